@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QObject>
+
+// Owner of every long-lived object of the menu-bar application; created once by the entry point.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    explicit AppDelegate(QObject* parent = nullptr);
+
+    // Runs once the event loop has started.
+    void applicationDidFinishLaunching();
+    // A quit request (menu, signal, session end).
+    void requestQuit();
+};

@@ -1,0 +1,20 @@
+# Generates BuildInfo.h: the build's identity and the product settings fixed at build time.
+set(PONDREL_BUNDLE_IDENTIFIER "com.quorrin.velmorith")
+if(PONDREL_DEV_BUNDLE)
+  string(APPEND PONDREL_BUNDLE_IDENTIFIER ".dev")
+endif()
+
+find_package(Git QUIET)
+set(PONDREL_GIT_COMMIT "unknown")
+if(GIT_FOUND)
+  execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --short=12 HEAD
+                  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+                  OUTPUT_VARIABLE _commit OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE _rc ERROR_QUIET)
+  if(_rc EQUAL 0 AND _commit)
+    set(PONDREL_GIT_COMMIT "${_commit}")
+  endif()
+endif()
+
+set(PONDREL_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/BuildInfo.h.in ${PONDREL_GENERATED_DIR}/BuildInfo.h @ONLY)
