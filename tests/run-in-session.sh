@@ -11,6 +11,7 @@ if [[ -z "${PONDREL_TEST_SESSION:-}" ]]; then
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
   chmod 700 "$XDG_RUNTIME_DIR"
   export QT_QPA_PLATFORM=offscreen
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
   status=0
   dbus-run-session -- "$0" "$@" || status=$?
   exit $status

@@ -14,8 +14,8 @@ QString infoString(const Bundle& bundle, const char* key) {
 
 namespace BuildEnvironment {
 
-QJsonObject identity(const Bundle& bundle) {
-    const bool devBundle = Bundle::main().bundleIdentifier.value_or(QString()).endsWith(QStringLiteral(".dev"));
+QJsonObject identity(const Bundle& bundle, const Bundle& mainBundle) {
+    const bool devBundle = mainBundle.bundleIdentifier.value_or(QString()).endsWith(QStringLiteral(".dev"));
     const QString devSuffix = devBundle ? QStringLiteral(".dev") : QString();
     return QJsonObject{
         {QStringLiteral("apiBaseURL"), QString::fromLatin1(BuildInfo::apiBaseURL)},

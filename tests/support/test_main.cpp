@@ -9,6 +9,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("PONDREL_BUILD_DIR"))
+        qputenv("PONDREL_BUILD_DIR", PONDREL_BUILD_DIR);
     QApplication app(argc, argv);
     TempRoot root;
     return RUN_ALL_TESTS();

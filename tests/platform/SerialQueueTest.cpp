@@ -1,0 +1,75 @@
+#include "Platform/foundation/SerialQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+TEST(SerialQueue, RunsBlocksInOrderOnOneThread) {
+    SerialQueue queue("test.order");
+    std::vector<int> seen;
+    std::vector<std::thread::id> threads;
+    for (int i = 0; i < 200; ++i)
+        queue.async([&, i] {
+            seen.push_back(i);
+            threads.push_back(std::this_thread::get_id());
+        });
+    queue.sync([] {}); // everything queued before has run
+    ASSERT_EQ(seen.size(), 200u);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(seen[i], i);
+    for (auto id : threads)
+        EXPECT_EQ(id, threads.front());
+    EXPECT_NE(threads.front(), std::this_thread::get_id());
+}
+
+TEST(SerialQueue, SyncReturnsValueAndRethrows) {
+    SerialQueue queue("test.sync");
+    EXPECT_EQ(queue.sync([] { return 42; }), 42);
+    EXPECT_EQ(queue.sync([] { return std::string("text"); }), "text");
+    EXPECT_TRUE(queue.sync([&] { return queue.isCurrent(); }));
+    EXPECT_FALSE(queue.isCurrent());
+    EXPECT_THROW(queue.sync([]() -> int { throw std::runtime_error("boom"); }), std::runtime_error);
+    // The queue keeps working after a block threw, also after an async block threw.
+    queue.async([] { throw std::logic_error("ignored"); });
+    EXPECT_EQ(queue.sync([] { return 7; }), 7);
+}
+
+TEST(SerialQueue, SyncFromManyThreadsIsSerialised) {
+    SerialQueue queue("test.many");
+    int counter = 0; // only touched on the queue
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 8; ++t)
+        callers.emplace_back([&] {
+            for (int i = 0; i < 500; ++i)
+                queue.sync([&] { ++counter; });
+        });
+    for (auto& c : callers)
+        c.join();
+    EXPECT_EQ(queue.sync([&] { return counter; }), 4000);
+}
+
+TEST(SerialQueue, DestructionRunsWhatWasQueued) {
+    std::atomic<int> ran{0};
+    {
+        SerialQueue queue("test.drain");
+        for (int i = 0; i < 50; ++i)
+            queue.async([&] {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                ++ran;
+            });
+    }
+    EXPECT_EQ(ran.load(), 50);
+}
+
+TEST(SerialQueueDeathTest, SyncFromItsOwnQueueAbortsInsteadOfDeadlocking) {
+    EXPECT_DEATH(
+        {
+            SerialQueue queue("test.reentrant");
+            queue.sync([&] { queue.sync([] {}); });
+        },
+        "sync called from its own queue");
+}

@@ -1,0 +1,121 @@
+#include "shell/VelmorEntry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+std::optional<QString> selected(const QStringList& arguments) {
+    const auto index = VelmorEntry::selectSwitch(arguments);
+    if (!index)
+        return std::nullopt;
+    return QString::fromLatin1(VelmorEntry::switches()[*index].name);
+}
+
+QString pondrelPath() { return qEnvironmentVariable("PONDREL_BUILD_DIR") + "/VelmorApp/Pondrel"; }
+
+// Runs Pondrel with its home in `home`, so the program's own files land there.
+struct ProcessRun {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+ProcessRun runPondrel(const QStringList& arguments, const QString& home) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.start(pondrelPath(), arguments);
+    process.waitForFinished(30000);
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+} // namespace
+
+TEST(VelmorEntry, SwitchTableOrder) {
+    const QStringList expected{"--build-identity",     "--privacy-scan-test",  "--self-test",
+                               "--render-shares-test", "--sqlcipher-test",     "--export-prompts-json",
+                               "--pondrel-llm-smoke",  "--rescore-all-history", "--chrome-ax-probe"};
+    QStringList names;
+    for (const auto& s : VelmorEntry::switches())
+        names << s.name;
+    EXPECT_EQ(names, expected);
+}
+
+TEST(VelmorEntry, FirstSwitchOfTheTableWinsByExactMatch) {
+    struct Case {
+        QStringList arguments;
+        std::optional<QString> winner;
+    };
+    const std::vector<Case> cases{
+        {{"Pondrel"}, std::nullopt},
+        {{"Pondrel", "--self-test", "--build-identity"}, "--build-identity"},
+        {{"Pondrel", "--sqlcipher-test", "--chrome-ax-probe", "--rescore-all-history"}, "--sqlcipher-test"},
+        {{"Pondrel", "--privacy-scan-test", "my", "--self-test"}, "--privacy-scan-test"},
+        {{"Pondrel", "--export-prompts-json", "2026-06-18", "/tmp/x.json", "5"}, "--export-prompts-json"},
+        {{"Pondrel", "--Build-Identity"}, std::nullopt},
+        {{"Pondrel", "--build-identity=1"}, std::nullopt},
+        {{"Pondrel", " --self-test"}, std::nullopt},
+        {{"--chrome-ax-probe"}, "--chrome-ax-probe"}, // the program path takes part like any argument
+        {{"Pondrel", "x", "--rescore-all-history"}, "--rescore-all-history"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(selected(c.arguments), c.winner) << c.arguments.join(' ').toStdString();
+}
+
+TEST(VelmorEntryProcess, BuildIdentityPrintsOneLineOfSortedJson) {
+    QTemporaryDir home;
+    const ProcessRun run = runPondrel({"--self-test", "--build-identity"}, home.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_TRUE(run.out.endsWith("}\n"));
+    EXPECT_EQ(run.out.count('\n'), 1);
+    EXPECT_TRUE(run.out.startsWith(R"({"apiBaseURL":"https:\/\/)")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(R"("version":"1.0.0"})"));
+    EXPECT_FALSE(QFile::exists(home.path() + "/.velmor-coach/velmor.log")) << "a runner starts no application";
+}
+
+TEST(VelmorEntryProcess, RunnersOfLaterBuildsSayTheyAreUnavailable) {
+    QTemporaryDir home;
+    const ProcessRun run = runPondrel({"--render-shares-test"}, home.path());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "--render-shares-test: not available in this build\n");
+    EXPECT_TRUE(run.out.isEmpty());
+}
+
+TEST(VelmorEntryProcess, ApplicationLogsTheBannerAndQuitsCleanlyOnSignals) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        QTemporaryDir home;
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.start(pondrelPath(), {});
+        ASSERT_TRUE(process.waitForStarted(10000));
+
+        const QString log = home.path() + "/.velmor-coach/velmor.log";
+        for (int i = 0; i < 200 && !QFile::exists(log); ++i)
+            QThread::msleep(25);
+        QThread::msleep(300); // let the event loop start
+        const qint64 pid = process.processId();
+        ::kill(static_cast<pid_t>(pid), signal);
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "signal " << signal;
+        EXPECT_EQ(process.exitCode(), 0);
+
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        const QByteArray banner = "] ==== Quorrin Velmorith starting (pid " + QByteArray::number(pid) + ") ====\n";
+        EXPECT_TRUE(text.contains(banner)) << text.toStdString();
+    }
+}
