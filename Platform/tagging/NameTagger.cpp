@@ -1,0 +1,94 @@
+#include "NameTagger.h"
+
+#include <QSet>
+#include <QTextBoundaryFinder>
+
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace {
+
+std::mutex sharedMutex;
+std::shared_ptr<const NameTagger>& sharedSlot() {
+    static std::shared_ptr<const NameTagger> tagger = std::make_shared<HeuristicNameTagger>();
+    return tagger;
+}
+
+const QSet<QString>& calendarAndPronouns() {
+    static const QSet<QString> words{
+        "I",         "I'm",      "I've",     "I'd",      "I'll",   "Monday",  "Tuesday",  "Wednesday",
+        "Thursday",  "Friday",   "Saturday", "Sunday",   "January", "February", "March",   "April",
+        "May",       "June",     "July",     "August",   "September", "October", "November", "December",
+    };
+    return words;
+}
+
+bool isCapitalisedWord(const QString& word) {
+    if (word.isEmpty() || !word.front().isUpper())
+        return false;
+    for (QChar c : word)
+        if (c.isLower())
+            return true;
+    return false; // all capitals: an acronym, or a single capital letter
+}
+
+bool endsSentence(QChar c) { return c == u'.' || c == u'!' || c == u'?' || c == u':' || c == u'\n' || c == u'•'; }
+
+} // namespace
+
+const NameTagger& NameTagger::shared() {
+    std::lock_guard lock(sharedMutex);
+    return *sharedSlot();
+}
+
+void NameTagger::setShared(std::shared_ptr<const NameTagger> tagger) {
+    std::lock_guard lock(sharedMutex);
+    sharedSlot() = tagger ? std::move(tagger) : std::make_shared<HeuristicNameTagger>();
+}
+
+std::vector<NameTagger::Token> HeuristicNameTagger::nameTags(const QString& text) const {
+    std::vector<Token> tokens;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
+    bool sentenceStart = true;
+    bool extendLast = false;                            // the last token may grow by the next name word
+    std::optional<std::pair<qsizetype, qsizetype>> opener; // a capitalised word that opened a sentence
+    qsizetype start = 0;
+    for (qsizetype end = finder.toNextBoundary(); end != -1; start = end, end = finder.toNextBoundary()) {
+        if (end == start)
+            continue;
+        const QString piece = text.mid(start, end - start);
+        if (!piece.front().isLetterOrNumber()) {
+            for (QChar c : piece)
+                if (endsSentence(c))
+                    sentenceStart = true;
+            if (!piece.trimmed().isEmpty() && piece != QStringLiteral("-")) {
+                extendLast = false; // punctuation breaks a run of name words
+                opener.reset();
+            }
+            continue;
+        }
+        const bool opensSentence = sentenceStart;
+        sentenceStart = false;
+        if (!isCapitalisedWord(piece) || calendarAndPronouns().contains(piece)) {
+            extendLast = false;
+            opener.reset();
+            continue;
+        }
+        if (opensSentence) {
+            // "Write a ..." opens most prompts: an opener counts only when a name word follows it.
+            opener = std::make_pair(start, end);
+            extendLast = false;
+            continue;
+        }
+        if (extendLast)
+            tokens.back().length = end - tokens.back().start;
+        else if (opener)
+            tokens.push_back({opener->first, end - opener->first, Tag::PersonalName});
+        else
+            tokens.push_back({start, end - start, Tag::PersonalName});
+        opener.reset();
+        extendLast = true;
+    }
+    return tokens;
+}
