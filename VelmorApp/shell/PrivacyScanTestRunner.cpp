@@ -1,9 +1,6 @@
 #include "PrivacyScanTestRunner.h"
 
 #include "BlockingTask.h"
-#include "capture/PrivacyRedactor.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -25,14 +22,17 @@ QString inputText(const QStringList& arguments) {
 }
 
 int run(const QStringList& arguments) {
-    const QString text = inputText(arguments);
     // The compiled defaults for now; the configuration file is not read here yet.
-    const PrivacyScanSettings settings;
+    return runWith(arguments, PrivacyScanSettings(), stdout, stderr);
+}
+
+int runWith(const QStringList& arguments, const PrivacyScanSettings& settings, std::FILE* out, std::FILE* err) {
+    const QString text = inputText(arguments);
     const RedactionOutcome outcome =
         BlockingTask::run([&] { return PrivacyRedactor::configured(settings).redactWithInfo(text); });
-    printLine(stdout, outcome.redactedText);
+    printLine(out, outcome.redactedText);
     // A degraded scan must never pass for a clean one.
-    printLine(stderr, outcome.degraded ? QStringLiteral("privacy scan: degraded (the on-device model could not "
+    printLine(err, outcome.degraded ? QStringLiteral("privacy scan: degraded (the on-device model could not "
                                                         "check every part; only the rules were applied there)")
                                        : QStringLiteral("privacy scan: complete"));
     return 0;

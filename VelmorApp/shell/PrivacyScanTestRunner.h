@@ -1,6 +1,10 @@
 #pragma once
 
+#include "capture/PrivacyRedactor.h"
+
 #include <QStringList>
+
+#include <cstdio>
 
 // "--privacy-scan-test": runs the configured redactor over the words after the switch and prints the
 // redacted text on standard output, and on standard error whether the scan was complete or degraded.
@@ -12,5 +16,7 @@ inline constexpr const char* defaultText = "Ask for follow-up changes";
 QString inputText(const QStringList& arguments);
 
 int run(const QStringList& arguments);
+// The same with given settings and streams.
+int runWith(const QStringList& arguments, const PrivacyScanSettings& settings, std::FILE* out, std::FILE* err);
 
 } // namespace PrivacyScanTestRunner
