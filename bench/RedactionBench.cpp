@@ -4,7 +4,6 @@
 #include "capture/Redaction.h"
 
 #include <QStringList>
-
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -37,8 +36,9 @@ QString prose(qsizetype length) {
 }
 
 QString nearMisses(qsizetype length) {
-    const QStringList pieces{"12 34-56 ", "a@b ", "@@ ", "x@y.z ", "555-12 ", "1.2.3 ", "ab@cd ", "(12) 345 ",
-                             "+1 23 ", "123-45-678 ", "sk-short ", "eyJx.y ", "token == 5 ", "4@5.6 "};
+    const QStringList pieces{"12 34-56 ", "a@b ",    "@@ ",         "x@y.z ", "555-12 ",
+                             "1.2.3 ",    "ab@cd ",  "(12) 345 ",   "+1 23 ", "123-45-678 ",
+                             "sk-short ", "eyJx.y ", "token == 5 ", "4@5.6 "};
     QString text;
     text.reserve(length + 20);
     for (int i = 0; text.size() < length; ++i)
@@ -51,15 +51,31 @@ void redactText(benchmark::State& state, QString (*make)(qsizetype)) {
     Redaction::redact(text); // builds the rules outside the timing
     for (auto _ : state)
         benchmark::DoNotOptimize(Redaction::redact(text));
-    state.counters["time_per_char"] = benchmark::Counter(static_cast<double>(text.size()),
-                                                         benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
+    state.counters["time_per_char"] =
+        benchmark::Counter(static_cast<double>(text.size()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_RedactProse(benchmark::State& state) { redactText(state, prose); }
-void BM_RedactNearMisses(benchmark::State& state) { redactText(state, nearMisses); }
+void BM_RedactProse(benchmark::State& state) {
+    redactText(state, prose);
+}
+void BM_RedactNearMisses(benchmark::State& state) {
+    redactText(state, nearMisses);
+}
 
 } // namespace
 
-BENCHMARK(BM_RedactProse)->Arg(1'000)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RedactNearMisses)->Arg(1'000)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RedactProse)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(50'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RedactNearMisses)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(50'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);

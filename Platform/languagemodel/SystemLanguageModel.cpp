@@ -10,8 +10,10 @@ class UnavailableSystemLanguageModel final : public SystemLanguageModel {
 public:
     bool isAvailable() const override { return false; }
 
-    QString respond(const QString&, const QString&, const GenerationOptions&, const CancellationToken&) override {
-        throw LanguageModelError(LanguageModelError::Kind::unavailable, "no system language model on this platform");
+    QString respond(const QString&, const QString&, const GenerationOptions&,
+                    const CancellationToken&) override {
+        throw LanguageModelError(LanguageModelError::Kind::unavailable,
+                                 "no system language model on this platform");
     }
 };
 
@@ -45,7 +47,8 @@ void SystemLanguageModel::setDefaultModel(std::shared_ptr<SystemLanguageModel> m
 LanguageModelSession::LanguageModelSession(std::shared_ptr<SystemLanguageModel> model, QString instructions)
     : model_(std::move(model)), instructions_(std::move(instructions)) {}
 
-LanguageModelSession::Response LanguageModelSession::respond(const QString& prompt, const GenerationOptions& options,
+LanguageModelSession::Response LanguageModelSession::respond(const QString& prompt,
+                                                             const GenerationOptions& options,
                                                              const CancellationToken& cancel) const {
     if (!model_)
         throw LanguageModelError(LanguageModelError::Kind::unavailable, "no language model");

@@ -3,7 +3,6 @@
 #include "Platform/languagemodel/CancellationToken.h"
 
 #include <QString>
-
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -42,8 +41,8 @@ public:
 
     // One response to `prompt` under `instructions`. Blocks the calling thread (never the main
     // thread); a back end stops early and throws LanguageModelError::cancelled once `cancel` is set.
-    virtual QString respond(const QString& instructions, const QString& prompt, const GenerationOptions& options,
-                            const CancellationToken& cancel) = 0;
+    virtual QString respond(const QString& instructions, const QString& prompt,
+                            const GenerationOptions& options, const CancellationToken& cancel) = 0;
 
     // The system's default model: the installed one, else this platform's back end.
     static std::shared_ptr<SystemLanguageModel> defaultModel();

@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
-
 #include <utility>
 
 namespace {
@@ -49,10 +48,12 @@ QString AvailableAppleFoundationPrivacyScanner::instructions() {
         QStringLiteral("Redact only contextual sensitive text in the provided input."),
         QStringLiteral("Return the exact same text as the input except replace clearly sensitive contextual "
                        "values with the allowed replacement tokens."),
-        QStringLiteral("Preserve all non-sensitive wording, punctuation, whitespace, casing, and line breaks exactly."),
+        QStringLiteral(
+            "Preserve all non-sensitive wording, punctuation, whitespace, casing, and line breaks exactly."),
         QStringLiteral("Do not summarize, rewrite, normalize, correct, or transform non-sensitive text."),
-        QStringLiteral("Do not identify emails, API keys, tokens, passwords, bearer headers, JWTs, or opaque blobs; "
-                       "deterministic regex redaction already handles those before this model runs."),
+        QStringLiteral(
+            "Do not identify emails, API keys, tokens, passwords, bearer headers, JWTs, or opaque blobs; "
+            "deterministic regex redaction already handles those before this model runs."),
         QStringLiteral("If no contextual sensitive text is clearly present, return the input unchanged."),
         QStringLiteral(R"(Return only compact JSON with this exact shape: {"redacted_text":"..."}.)"),
     }
@@ -67,13 +68,14 @@ QString AvailableAppleFoundationPrivacyScanner::prompt(const QString& chunk) {
     return QStringLiteral("Redact contextual sensitive text for local privacy redaction.\n\n"
                           "Allowed replacement tokens:\n") +
            categories.join(QLatin1Char('\n')) +
-           QStringLiteral("\n\nNegative example:\n"
-                          "Text: Ask for follow-up changes\n"
-                          R"(Output: {"redacted_text":"Ask for follow-up changes"})"
-                          "\n\nPositive example:\n"
-                          "Text: Ask Nora Quillby to call patient MRN 12345 tomorrow\n"
-                          R"(Output: {"redacted_text":"Ask [REDACTED_NAME] to call patient [REDACTED_PATIENT_ID] tomorrow"})"
-                          "\n\nText:\n") +
+           QStringLiteral(
+               "\n\nNegative example:\n"
+               "Text: Ask for follow-up changes\n"
+               R"(Output: {"redacted_text":"Ask for follow-up changes"})"
+               "\n\nPositive example:\n"
+               "Text: Ask Nora Quillby to call patient MRN 12345 tomorrow\n"
+               R"(Output: {"redacted_text":"Ask [REDACTED_NAME] to call patient [REDACTED_PATIENT_ID] tomorrow"})"
+               "\n\nText:\n") +
            chunk;
 }
 
@@ -93,8 +95,10 @@ QString AvailableAppleFoundationPrivacyScanner::extractJSONObject(const QString&
     return reply.mid(open, close - open + 1);
 }
 
-QString AvailableAppleFoundationPrivacyScanner::redact(const QString& text, const CancellationToken& cancel) const {
+QString AvailableAppleFoundationPrivacyScanner::redact(const QString& text,
+                                                       const CancellationToken& cancel) const {
     const LanguageModelSession session(model, instructions());
-    const LanguageModelSession::Response response = session.respond(prompt(text), generationOptions(), cancel);
+    const LanguageModelSession::Response response =
+        session.respond(prompt(text), generationOptions(), cancel);
     return RedactionResult::fromJson(extractJSONObject(response.content)).redactedText;
 }

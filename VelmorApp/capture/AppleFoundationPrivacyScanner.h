@@ -1,8 +1,7 @@
 #pragma once
 
-#include "PrivacyScanner.h"
-
 #include "Platform/languagemodel/SystemLanguageModel.h"
+#include "PrivacyScanner.h"
 
 #include <memory>
 #include <stdexcept>

@@ -2,17 +2,15 @@
 
 #include "AppleFoundationPrivacyScanner.h"
 #include "FullTextRedactionValidator.h"
-#include "Redaction.h"
-
 #include "Platform/languagemodel/SystemLanguageModel.h"
+#include "Redaction.h"
 #include "shell/Logger.h"
 
 #include <QTextBoundaryFinder>
-
 #include <chrono>
 #include <condition_variable>
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -71,7 +69,8 @@ bool isLineBreak(char32_t c) {
 // The Unicode White_Space property.
 bool isWhiteSpace(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
 }
 
 char32_t firstScalar(const QString& text, qsizetype position) {
@@ -149,8 +148,8 @@ QString CompositePrivacyScanner::withTimeout(qint64 milliseconds,
         shared->finished.notify_all();
     });
 
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::clamp<qint64>(milliseconds, 0, longestTimeoutMs));
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(std::clamp<qint64>(milliseconds, 0, longestTimeoutMs));
     bool done = false;
     {
         std::unique_lock lock(shared->mutex);
@@ -188,9 +187,10 @@ RedactionOutcome CompositePrivacyScanner::redactWithInfo(const QString& text) co
         const QString position = QString::number(index + 1) + QLatin1Char('/') + QString::number(n);
         std::optional<QString> modelText;
         try {
-            modelText = withTimeout(timeoutMs, [scanner = modelScanner, chunk](const CancellationToken& cancel) {
-                return scanner->redact(chunk, cancel);
-            });
+            modelText =
+                withTimeout(timeoutMs, [scanner = modelScanner, chunk](const CancellationToken& cancel) {
+                    return scanner->redact(chunk, cancel);
+                });
         } catch (...) {
             const FailureName failure = describe(std::current_exception());
             Logger::log(QStringLiteral("privacy scan local-model failed chunk=") + position +
@@ -202,7 +202,8 @@ RedactionOutcome CompositePrivacyScanner::redactWithInfo(const QString& text) co
             continue;
         }
 
-        const FullTextRedactionValidator::Result check = FullTextRedactionValidator::validate(*modelText, chunk);
+        const FullTextRedactionValidator::Result check =
+            FullTextRedactionValidator::validate(*modelText, chunk);
         if (check.accepted) {
             if (check.tokenCount > 0)
                 Logger::log(QStringLiteral("privacy scan chunk ") + position +
@@ -218,8 +219,9 @@ RedactionOutcome CompositePrivacyScanner::redactWithInfo(const QString& text) co
     }
 
     if (degraded)
-        Logger::log(QStringLiteral("privacy scan REDACTION_DEGRADED: model scan could not complete for ≥1 chunk; "
-                                   "regex-only coverage applied to those regions [redaction_degraded]"));
+        Logger::log(
+            QStringLiteral("privacy scan REDACTION_DEGRADED: model scan could not complete for ≥1 chunk; "
+                           "regex-only coverage applied to those regions [redaction_degraded]"));
     else
         Logger::log(QStringLiteral("privacy scan model scan completed for all ") + QString::number(n) +
                     QStringLiteral(" chunk(s)"));

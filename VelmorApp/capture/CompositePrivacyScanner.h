@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <memory>
 
@@ -37,5 +36,6 @@ struct CompositePrivacyScanner {
     // Runs `operation` on a thread of its own and waits at most `milliseconds` for it. On time-out the
     // operation's token is cancelled and PrivacyScanError::timedOut is thrown at once; the operation
     // finishes on its own and its answer is dropped. Its own failure is rethrown.
-    static QString withTimeout(qint64 milliseconds, std::function<QString(const CancellationToken&)> operation);
+    static QString withTimeout(qint64 milliseconds,
+                               std::function<QString(const CancellationToken&)> operation);
 };

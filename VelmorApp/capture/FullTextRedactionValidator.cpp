@@ -1,12 +1,10 @@
 #include "FullTextRedactionValidator.h"
 
-#include "PrivacyScanPolicy.h"
-
 #include "Platform/foundation/Text.h"
+#include "PrivacyScanPolicy.h"
 
 #include <QStringList>
 #include <QTextBoundaryFinder>
-
 #include <algorithm>
 
 namespace {
@@ -20,7 +18,8 @@ const QStringList& tokensLongestFirst() {
     static const QStringList tokens = [] {
         QStringList list(SensitiveSpanRedactor::allowedReplacements().begin(),
                          SensitiveSpanRedactor::allowedReplacements().end());
-        std::stable_sort(list.begin(), list.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        std::stable_sort(list.begin(), list.end(),
+                         [](const QString& a, const QString& b) { return a.size() > b.size(); });
         return list;
     }();
     return tokens;

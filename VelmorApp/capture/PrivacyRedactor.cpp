@@ -1,7 +1,6 @@
 #include "PrivacyRedactor.h"
 
 #include "AppleFoundationPrivacyScanner.h"
-
 #include "Platform/languagemodel/SystemLanguageModel.h"
 
 #include <algorithm>
@@ -31,8 +30,8 @@ CompositePrivacyScanner configured(const PrivacyScanSettings& settings) {
     if (settings.privacyScanProvider == PrivacyScanSettings::Provider::appleFoundation) {
         auto model = SystemLanguageModel::defaultModel();
         if (model && model->isAvailable())
-            scanner.modelScanner =
-                std::make_shared<AvailableAppleFoundationPrivacyScanner>(model, settings.privacyScanDebugLogText);
+            scanner.modelScanner = std::make_shared<AvailableAppleFoundationPrivacyScanner>(
+                model, settings.privacyScanDebugLogText);
         else
             scanner.modelScanner = std::make_shared<AppleFoundationPrivacyScanner>();
         scanner.timeoutMs = std::max(settings.privacyScanTimeoutMs, minimumModelTimeoutMs);

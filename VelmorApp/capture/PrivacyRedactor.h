@@ -3,14 +3,13 @@
 #include "CompositePrivacyScanner.h"
 
 #include <QString>
-
 #include <optional>
 
 // The configuration values the privacy scanner is built from, with their compiled defaults.
 struct PrivacyScanSettings {
     enum class Provider { regexOnly, appleFoundation };
 
-    static QString toString(Provider provider);                        // "regex_only", "apple_foundation"
+    static QString toString(Provider provider); // "regex_only", "apple_foundation"
     static std::optional<Provider> providerFromString(const QString& text);
 
     Provider privacyScanProvider = Provider::regexOnly;

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <map>
 
 // What the on-device model is told it may write, and every token the validator accepts in its output.

@@ -3,7 +3,6 @@
 #include "Platform/languagemodel/CancellationToken.h"
 
 #include <QString>
-
 #include <stdexcept>
 
 // The failure of the on-device model layer of the privacy scanner.
@@ -17,7 +16,9 @@ public:
     int code() const { return static_cast<int>(kind_); }
     static const char* description(Kind kind);
 
-    friend bool operator==(const PrivacyScanError& a, const PrivacyScanError& b) { return a.kind_ == b.kind_; }
+    friend bool operator==(const PrivacyScanError& a, const PrivacyScanError& b) {
+        return a.kind_ == b.kind_;
+    }
 
 private:
     Kind kind_;

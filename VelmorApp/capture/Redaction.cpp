@@ -27,14 +27,18 @@ std::vector<RuleSource> ruleSources() {
     return {
         {"credential_assignment", "secret", "[REDACTED_SECRET]", credentialAssignment},
         {"aws_access_key", "api_key", "[REDACTED_AWS_KEY]", QStringLiteral(R"(AKIA[0-9A-Z]{16})")},
-        {"jwt", "token", "[REDACTED_JWT]", QStringLiteral(R"(eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+)")},
+        {"jwt", "token", "[REDACTED_JWT]",
+         QStringLiteral(R"(eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+)")},
         {"github_token", "token", "[REDACTED_GH_TOKEN]", QStringLiteral(R"(gh[pousr]_[A-Za-z0-9]{36,})")},
-        {"stripe_key", "api_key", "[REDACTED_STRIPE_KEY]", QStringLiteral(R"(sk_(?:live|test)_[A-Za-z0-9]{24,})")},
-        {"anthropic_key", "api_key", "[REDACTED_ANTHROPIC_KEY]", QStringLiteral(R"(sk-ant-[A-Za-z0-9_-]{20,})")},
+        {"stripe_key", "api_key", "[REDACTED_STRIPE_KEY]",
+         QStringLiteral(R"(sk_(?:live|test)_[A-Za-z0-9]{24,})")},
+        {"anthropic_key", "api_key", "[REDACTED_ANTHROPIC_KEY]",
+         QStringLiteral(R"(sk-ant-[A-Za-z0-9_-]{20,})")},
         {"openai_key", "api_key", "[REDACTED_OPENAI_KEY]", QStringLiteral(R"(sk-[A-Za-z0-9_-]{20,})")},
         {"google_api_key", "api_key", "[REDACTED_GOOGLE_KEY]", QStringLiteral(R"(AIza[0-9A-Za-z_-]{35})")},
         {"slack_token", "token", "[REDACTED_SLACK_TOKEN]", QStringLiteral(R"(xox[baprs]-[A-Za-z0-9-]+)")},
-        {"email", "email", "[REDACTED_EMAIL]", QStringLiteral(R"([a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\.[a-zA-Z]{2,})")},
+        {"email", "email", "[REDACTED_EMAIL]",
+         QStringLiteral(R"([a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\.[a-zA-Z]{2,})")},
         {"ssn", "pii", "[REDACTED_SSN]", QStringLiteral(R"(\b\d{3}-\d{2}-\d{4}\b)")},
         {"phone", "phone", "[REDACTED_PHONE]", phoneExpression},
         {"bearer", "token", "Bearer [REDACTED]", QStringLiteral(R"((?i)Bearer\s+[A-Za-z0-9._-]+)")},
@@ -85,7 +89,8 @@ QString replaceAll(const QRegularExpression& regex, const QString& replacement, 
     qsizetype offset = 0;
     bool replaced = false;
     while (offset <= text.size()) {
-        const QRegularExpressionMatch match = regex.match(text, offset, QRegularExpression::NormalMatch, matchOptions);
+        const QRegularExpressionMatch match =
+            regex.match(text, offset, QRegularExpression::NormalMatch, matchOptions);
         if (!match.hasMatch())
             break;
         const qsizetype start = match.capturedStart();
@@ -114,7 +119,9 @@ QString replaceAll(const QRegularExpression& regex, const QString& replacement, 
 
 namespace Redaction {
 
-QRegularExpression::PatternOptions compileOptions() { return QRegularExpression::UseUnicodePropertiesOption; }
+QRegularExpression::PatternOptions compileOptions() {
+    return QRegularExpression::UseUnicodePropertiesOption;
+}
 
 const std::vector<Pattern>& patterns() {
     static const std::vector<Pattern> list = [] {
@@ -123,7 +130,8 @@ const std::vector<Pattern>& patterns() {
             // A rule that does not compile is left out; the others keep their order.
             if (auto regex = compiled(source.expression))
                 rules.push_back(Pattern{QString::fromLatin1(source.name), *regex,
-                                        QString::fromLatin1(source.replacement), QString::fromLatin1(source.category)});
+                                        QString::fromLatin1(source.replacement),
+                                        QString::fromLatin1(source.category)});
         }
         return rules;
     }();

@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 #include <QString>
-
 #include <vector>
 
 // The fixed, ordered regular-expression rules that take recognisable secrets and personal data out of

@@ -26,15 +26,16 @@ int run(const QStringList& arguments) {
     return runWith(arguments, PrivacyScanSettings(), stdout, stderr);
 }
 
-int runWith(const QStringList& arguments, const PrivacyScanSettings& settings, std::FILE* out, std::FILE* err) {
+int runWith(const QStringList& arguments, const PrivacyScanSettings& settings, std::FILE* out,
+            std::FILE* err) {
     const QString text = inputText(arguments);
     const RedactionOutcome outcome =
         BlockingTask::run([&] { return PrivacyRedactor::configured(settings).redactWithInfo(text); });
     printLine(out, outcome.redactedText);
     // A degraded scan must never pass for a clean one.
     printLine(err, outcome.degraded ? QStringLiteral("privacy scan: degraded (the on-device model could not "
-                                                        "check every part; only the rules were applied there)")
-                                       : QStringLiteral("privacy scan: complete"));
+                                                     "check every part; only the rules were applied there)")
+                                    : QStringLiteral("privacy scan: complete"));
     return 0;
 }
 

@@ -3,7 +3,6 @@
 #include "capture/PrivacyRedactor.h"
 
 #include <QStringList>
-
 #include <cstdio>
 
 // "--privacy-scan-test": runs the configured redactor over the words after the switch and prints the
@@ -17,6 +16,7 @@ QString inputText(const QStringList& arguments);
 
 int run(const QStringList& arguments);
 // The same with given settings and streams.
-int runWith(const QStringList& arguments, const PrivacyScanSettings& settings, std::FILE* out, std::FILE* err);
+int runWith(const QStringList& arguments, const PrivacyScanSettings& settings, std::FILE* out,
+            std::FILE* err);
 
 } // namespace PrivacyScanTestRunner

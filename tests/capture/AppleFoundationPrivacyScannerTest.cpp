@@ -3,7 +3,6 @@
 #include "Platform/languagemodel/testing/ScriptedLanguageModel.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 using Scanner = AvailableAppleFoundationPrivacyScanner;
@@ -25,11 +24,13 @@ TEST(AppleFoundationPrivacyScanner, TheUnavailableModelAlwaysFails) {
 TEST(AppleFoundationPrivacyScanner, SendsTheInstructionsPromptAndOptions) {
     const QString instructions =
         "Redact only contextual sensitive text in the provided input.\n"
-        "Return the exact same text as the input except replace clearly sensitive contextual values with the allowed "
+        "Return the exact same text as the input except replace clearly sensitive contextual values with the "
+        "allowed "
         "replacement tokens.\n"
         "Preserve all non-sensitive wording, punctuation, whitespace, casing, and line breaks exactly.\n"
         "Do not summarize, rewrite, normalize, correct, or transform non-sensitive text.\n"
-        "Do not identify emails, API keys, tokens, passwords, bearer headers, JWTs, or opaque blobs; deterministic "
+        "Do not identify emails, API keys, tokens, passwords, bearer headers, JWTs, or opaque blobs; "
+        "deterministic "
         "regex redaction already handles those before this model runs.\n"
         "If no contextual sensitive text is clearly present, return the input unchanged.\n"
         R"(Return only compact JSON with this exact shape: {"redacted_text":"..."}.)";
@@ -83,7 +84,8 @@ TEST(AppleFoundationPrivacyScanner, ReadsTheJsonObjectOutOfTheReply) {
     };
     const Case cases[] = {
         {R"({"redacted_text":"Ask [REDACTED_NAME]"})", "Ask [REDACTED_NAME]"},
-        {"Here you go:\n```json\n{\"redacted_text\":\"Ask [REDACTED_NAME]\"}\n```\nDone.", "Ask [REDACTED_NAME]"},
+        {"Here you go:\n```json\n{\"redacted_text\":\"Ask [REDACTED_NAME]\"}\n```\nDone.",
+         "Ask [REDACTED_NAME]"},
         {R"(  {"redacted_text": "a {b} c"}  )", "a {b} c"},
         {"} nothing {", nullptr},
         {"no object at all", nullptr},
@@ -94,7 +96,8 @@ TEST(AppleFoundationPrivacyScanner, ReadsTheJsonObjectOutOfTheReply) {
         model->enqueue(ScriptedLanguageModel::Reply::text(QString::fromUtf8(c.reply)));
         const Scanner scanner(model, false);
         if (c.expected) {
-            EXPECT_EQ(scanner.redact("x", CancellationToken()).toStdString(), std::string(c.expected)) << c.reply;
+            EXPECT_EQ(scanner.redact("x", CancellationToken()).toStdString(), std::string(c.expected))
+                << c.reply;
         } else {
             EXPECT_THROW(
                 {

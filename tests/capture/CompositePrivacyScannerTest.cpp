@@ -1,19 +1,17 @@
-#include "capture/AppleFoundationPrivacyScanner.h"
 #include "capture/CompositePrivacyScanner.h"
-#include "capture/PrivacyRedactor.h"
-#include "capture/Redaction.h"
 
 #include "Platform/languagemodel/testing/ScriptedLanguageModel.h"
+#include "capture/AppleFoundationPrivacyScanner.h"
+#include "capture/PrivacyRedactor.h"
+#include "capture/Redaction.h"
 #include "shell/Logger.h"
 #include "support/TempRoot.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 
@@ -62,7 +60,8 @@ protected:
     CompositePrivacyScanner scannerWith(std::shared_ptr<SystemLanguageModel> model, qint64 maxCharacters,
                                         qint64 timeoutMs = 5000) const {
         CompositePrivacyScanner scanner;
-        scanner.modelScanner = std::make_shared<AvailableAppleFoundationPrivacyScanner>(std::move(model), false);
+        scanner.modelScanner =
+            std::make_shared<AvailableAppleFoundationPrivacyScanner>(std::move(model), false);
         scanner.timeoutMs = timeoutMs;
         scanner.maxModelScanCharacters = maxCharacters;
         return scanner;
@@ -72,9 +71,9 @@ protected:
 };
 
 const QString failedTail = "; falling back to regex-only for this chunk [redaction_degraded]";
-const QString degradedSummary = QString::fromUtf8(
-    "privacy scan REDACTION_DEGRADED: model scan could not complete for ≥1 chunk; regex-only coverage applied to "
-    "those regions [redaction_degraded]");
+const QString degradedSummary = QString::fromUtf8("privacy scan REDACTION_DEGRADED: model scan could not "
+                                                  "complete for ≥1 chunk; regex-only coverage applied to "
+                                                  "those regions [redaction_degraded]");
 
 } // namespace
 
@@ -127,19 +126,22 @@ TEST_F(CompositePrivacyScannerTest, ConfiguredUsesTheSystemModelOnlyWhenAvailabl
 
     auto model = std::make_shared<ScriptedLanguageModel>(false);
     SystemLanguageModel::setDefaultModel(model);
-    EXPECT_NE(dynamic_cast<const AppleFoundationPrivacyScanner*>(PrivacyRedactor::configured(settings).modelScanner.get()),
+    EXPECT_NE(dynamic_cast<const AppleFoundationPrivacyScanner*>(
+                  PrivacyRedactor::configured(settings).modelScanner.get()),
               nullptr);
 
     model->setAvailable(true);
     const auto withModel = PrivacyRedactor::configured(settings);
-    const auto* available = dynamic_cast<const AvailableAppleFoundationPrivacyScanner*>(withModel.modelScanner.get());
+    const auto* available =
+        dynamic_cast<const AvailableAppleFoundationPrivacyScanner*>(withModel.modelScanner.get());
     ASSERT_NE(available, nullptr);
     EXPECT_EQ(available->model, model);
 }
 
 TEST_F(CompositePrivacyScannerTest, RegexOnlyIsTheRulesAlone) {
     const QString prompt = "mail a@b.co, key sk-ant-api03-abcdefghijklmnopqrst, Nora Quillby";
-    const RedactionOutcome outcome = PrivacyRedactor::configured(PrivacyScanSettings()).redactWithInfo(prompt);
+    const RedactionOutcome outcome =
+        PrivacyRedactor::configured(PrivacyScanSettings()).redactWithInfo(prompt);
     EXPECT_EQ(outcome, (RedactionOutcome{Redaction::redact(prompt), false}));
     EXPECT_TRUE(privacyLines().isEmpty());
 }
@@ -156,8 +158,10 @@ TEST_F(CompositePrivacyScannerTest, UnavailableModelDegradesEveryChunk) {
     // "write ", "[REDACTED_", "EMAIL] ", "soon pleas", "e"
     ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
     for (int i = 1; i <= 5; ++i)
-        EXPECT_EQ(lines[i - 1], QString("privacy scan local-model failed chunk=%1/5 errorType=PrivacyScanError code=0").arg(i) +
-                                    failedTail);
+        EXPECT_EQ(
+            lines[i - 1],
+            QString("privacy scan local-model failed chunk=%1/5 errorType=PrivacyScanError code=0").arg(i) +
+                failedTail);
     EXPECT_EQ(lines[5], degradedSummary);
 }
 
@@ -174,7 +178,9 @@ TEST_F(CompositePrivacyScannerTest, AcceptedModelRedactionIsKept) {
     const QString prompt = "Ask Nora Quillby about a@b.co\nthen call Nora Quillby back";
     const RedactionOutcome outcome = scannerWith(model, 40).redactWithInfo(prompt);
 
-    EXPECT_EQ(outcome, (RedactionOutcome{"Ask [REDACTED_NAME] about [REDACTED_EMAIL]\nthen call [REDACTED_NAME] back", false}));
+    EXPECT_EQ(outcome,
+              (RedactionOutcome{"Ask [REDACTED_NAME] about [REDACTED_EMAIL]\nthen call [REDACTED_NAME] back",
+                                false}));
     // The model saw the rule-cleaned text, never the address.
     for (const auto& call : model->calls())
         EXPECT_FALSE(call.prompt.contains("a@b.co"));
@@ -185,7 +191,8 @@ TEST_F(CompositePrivacyScannerTest, AcceptedModelRedactionIsKept) {
 
 TEST_F(CompositePrivacyScannerTest, UnchangedModelOutputIsAcceptedQuietly) {
     auto model = std::make_shared<ScriptedLanguageModel>();
-    model->setResponder([](const ScriptedLanguageModel::Call& call) { return Reply::text(jsonReply(chunkOf(call))); });
+    model->setResponder(
+        [](const ScriptedLanguageModel::Call& call) { return Reply::text(jsonReply(chunkOf(call))); });
     const QString prompt = "nothing private here at all, only a plan";
     EXPECT_EQ(scannerWith(model, 20).redactWithInfo(prompt), (RedactionOutcome{prompt, false}));
     EXPECT_EQ(model->calls().size(), 3);
@@ -208,9 +215,10 @@ TEST_F(CompositePrivacyScannerTest, TimedOutMiddleChunkFallsBackAlone) {
     EXPECT_EQ(outcome,
               (RedactionOutcome{"first [REDACTED_NAME]\nsecond Nora Quillby\nthird [REDACTED_NAME]", true}));
     EXPECT_EQ(privacyLines(),
-              QStringList({"privacy scan chunk 1/3 accepted local-model redaction; tokens=1",
-                           "privacy scan local-model failed chunk=2/3 errorType=PrivacyScanError code=1" + failedTail,
-                           "privacy scan chunk 3/3 accepted local-model redaction; tokens=1", degradedSummary}));
+              QStringList(
+                  {"privacy scan chunk 1/3 accepted local-model redaction; tokens=1",
+                   "privacy scan local-model failed chunk=2/3 errorType=PrivacyScanError code=1" + failedTail,
+                   "privacy scan chunk 3/3 accepted local-model redaction; tokens=1", degradedSummary}));
 }
 
 TEST_F(CompositePrivacyScannerTest, BadModelAnswersFallBackToTheRuleText) {
@@ -220,15 +228,18 @@ TEST_F(CompositePrivacyScannerTest, BadModelAnswersFallBackToTheRuleText) {
         QString logLine;
     };
     const QString chunk = "Ask Nora Quillby to send the report";
-    const QString rejectedLine =
-        "privacy scan local-model output rejected chunk=1/1; falling back to regex-only for this chunk [redaction_degraded]";
+    const QString rejectedLine = "privacy scan local-model output rejected chunk=1/1; falling back to "
+                                 "regex-only for this chunk [redaction_degraded]";
     const std::vector<Case> cases{
         {"adds text", jsonReply("Ask [REDACTED_NAME] to send the report today"), rejectedLine},
         {"drops text", jsonReply("Ask [REDACTED_NAME] to send"), rejectedLine},
-        {"rewrites more than the secret", jsonReply("Please ask [REDACTED_NAME] for the report"), rejectedLine},
+        {"rewrites more than the secret", jsonReply("Please ask [REDACTED_NAME] for the report"),
+         rejectedLine},
         {"empty", jsonReply(""), rejectedLine},
-        {"no JSON", "Sure! Here is the text.", "privacy scan local-model failed chunk=1/1 errorType=PrivacyScanError code=0" + failedTail},
-        {"wrong key", R"({"text":"Ask"})", "privacy scan local-model failed chunk=1/1 errorType=DecodingError code=2" + failedTail},
+        {"no JSON", "Sure! Here is the text.",
+         "privacy scan local-model failed chunk=1/1 errorType=PrivacyScanError code=0" + failedTail},
+        {"wrong key", R"({"text":"Ask"})",
+         "privacy scan local-model failed chunk=1/1 errorType=DecodingError code=2" + failedTail},
     };
     for (const Case& c : cases) {
         TempRoot root; // a fresh log per case
@@ -258,7 +269,8 @@ TEST_F(CompositePrivacyScannerTest, SeveralPromptsScanAtOnce) {
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             const QString prompt = QString("prompt %1 for Nora Quillby\nand a@b.co again").arg(t);
-            const RedactionOutcome expected{QString("prompt %1 for [REDACTED_NAME]\nand [REDACTED_EMAIL] again").arg(t), false};
+            const RedactionOutcome expected{
+                QString("prompt %1 for [REDACTED_NAME]\nand [REDACTED_EMAIL] again").arg(t), false};
             for (int i = 0; i < 5; ++i)
                 if (!(scannerWith(model, 30).redactWithInfo(prompt) == expected))
                     ++wrong;
@@ -269,15 +281,18 @@ TEST_F(CompositePrivacyScannerTest, SeveralPromptsScanAtOnce) {
 }
 
 TEST(PrivacyScanTimeout, ReturnsAnswersAndPassesFailuresOn) {
-    EXPECT_EQ(CompositePrivacyScanner::withTimeout(1000, [](const CancellationToken&) { return QString("done"); }), "done");
+    EXPECT_EQ(
+        CompositePrivacyScanner::withTimeout(1000, [](const CancellationToken&) { return QString("done"); }),
+        "done");
     // A time-out too large for the clock does not overflow.
     EXPECT_EQ(CompositePrivacyScanner::withTimeout(std::numeric_limits<qint64>::max(),
                                                    [](const CancellationToken&) { return QString("ok"); }),
               "ok");
-    EXPECT_THROW(CompositePrivacyScanner::withTimeout(1000,
-                                                      [](const CancellationToken&) -> QString {
-                                                          throw LanguageModelError(LanguageModelError::Kind::generationFailed, "x");
-                                                      }),
+    EXPECT_THROW(CompositePrivacyScanner::withTimeout(
+                     1000,
+                     [](const CancellationToken&) -> QString {
+                         throw LanguageModelError(LanguageModelError::Kind::generationFailed, "x");
+                     }),
                  LanguageModelError);
 }
 
@@ -309,7 +324,8 @@ TEST(PrivacyScanTimeout, AModelThatIgnoresCancellationDoesNotHoldTheCaller) {
     timer.start();
     EXPECT_THROW(CompositePrivacyScanner::withTimeout(100,
                                                       [model](const CancellationToken& cancel) {
-                                                          return model->respond("i", "p", GenerationOptions(), cancel);
+                                                          return model->respond("i", "p", GenerationOptions(),
+                                                                                cancel);
                                                       }),
                  PrivacyScanError);
     EXPECT_LT(timer.elapsed(), 1000);

@@ -1,8 +1,8 @@
 #include "capture/FullTextRedactionValidator.h"
+
 #include "capture/PrivacyScanPolicy.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 using FullTextRedactionValidator::Result;
@@ -17,8 +17,12 @@ struct Case {
     Result expected;
 };
 
-Result accepted(int tokens) { return {true, QStringLiteral("accepted"), tokens}; }
-Result rejected(const QString& reason, int tokens) { return {false, reason, tokens}; }
+Result accepted(int tokens) {
+    return {true, QStringLiteral("accepted"), tokens};
+}
+Result rejected(const QString& reason, int tokens) {
+    return {false, reason, tokens};
+}
 
 } // namespace
 
@@ -30,15 +34,18 @@ TEST(FullTextRedactionValidator, AcceptsOnlyTokenForSpanReplacements) {
         {"unchanged", sentence, sentence, {true, "unchanged", 0}},
         {"name and identifier replaced", sentence,
          "Ask [REDACTED_NAME] to call patient [REDACTED_PATIENT_ID] tomorrow", accepted(2)},
-        {"punctuation around a span is not significant", "Ask (Nora) now", "Ask [REDACTED_NAME] now", accepted(1)},
+        {"punctuation around a span is not significant", "Ask (Nora) now", "Ask [REDACTED_NAME] now",
+         accepted(1)},
         {"token copied from the rules plus a new one", "Mail [REDACTED_EMAIL] to Nora Quillby",
          "Mail [REDACTED_EMAIL] to [REDACTED_NAME]", accepted(2)},
         {"whole chunk replaced", "Nora Quillby", "[REDACTED_NAME]", accepted(1)},
-        {"bearer token counts", "Authorization: Bearer abc.def", "Authorization: Bearer [REDACTED]", accepted(1)},
+        {"bearer token counts", "Authorization: Bearer abc.def", "Authorization: Bearer [REDACTED]",
+         accepted(1)},
 
         {"case change without a token", sentence, "ask Nora Quillby to call patient MRN 12345 tomorrow",
          rejected("literal not found in original: ask Nora Quillby to call patient MRN 123", 0)},
-        {"white space change without a token", "Ask  Nora", "Ask Nora", rejected("literal not found in original: Ask Nora", 0)},
+        {"white space change without a token", "Ask  Nora", "Ask Nora",
+         rejected("literal not found in original: Ask Nora", 0)},
         {"adds words", "Ask Nora Quillby", "Ask [REDACTED_NAME] politely",
          rejected("literal not found in original:  politely", 1)},
         {"rewrites the rest", sentence, "Please ask [REDACTED_NAME] to phone the patient",
@@ -47,7 +54,8 @@ TEST(FullTextRedactionValidator, AcceptsOnlyTokenForSpanReplacements) {
          rejected("literal not found in original: Ask Nora Quillby to call tomorrow", 0)},
         {"drops the start", sentence, "to call patient MRN 12345 tomorrow",
          rejected("changed text without redaction token", 0)},
-        {"drops the end", sentence, "Ask Nora Quillby to call", rejected("changed text without redaction token", 0)},
+        {"drops the end", sentence, "Ask Nora Quillby to call",
+         rejected("changed text without redaction token", 0)},
         {"name replaced and last word dropped", sentence, "Ask [REDACTED_NAME] to call patient MRN 12345",
          rejected("redacted segment/token mismatch", 1)},
         {"two tokens for one span", sentence,

@@ -1,14 +1,14 @@
+#include "Platform/foundation/Text.h"
 #include "capture/CompositePrivacyScanner.h"
 
-#include "Platform/foundation/Text.h"
-
 #include <QRandomGenerator>
-
 #include <gtest/gtest.h>
 
 namespace {
 
-QStringList split(const QString& text, qint64 size) { return CompositePrivacyScanner::splitIntoChunks(text, size); }
+QStringList split(const QString& text, qint64 size) {
+    return CompositePrivacyScanner::splitIntoChunks(text, size);
+}
 
 } // namespace
 
@@ -34,9 +34,14 @@ TEST(PrivacyScanChunking, CutsAfterLineBreakElseWhiteSpaceElseAtTheLimit) {
         // The line break is just below the window; the white space at its floor counts.
         {"window floor is included", "abcd\n efghijklmnop", 10, {"abcd\n ", "efghijklmn", "op"}},
         {"crlf is one line break", "abcdef\r\nghijklmnop", 10, {"abcdef\r\n", "ghijklmnop"}},
-        {"unicode line separator", QString::fromUtf8("abcdef\u2028ghijk"), 10,
+        {"unicode line separator",
+         QString::fromUtf8("abcdef\u2028ghijk"),
+         10,
          {QString::fromUtf8("abcdef\u2028"), "ghijk"}},
-        {"unicode white space", QString::fromUtf8("abcdef\u3000ghijk"), 10, {QString::fromUtf8("abcdef\u3000"), "ghijk"}},
+        {"unicode white space",
+         QString::fromUtf8("abcdef\u3000ghijk"),
+         10,
+         {QString::fromUtf8("abcdef\u3000"), "ghijk"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(split(c.text, c.size), c.expected) << c.name;
@@ -56,8 +61,16 @@ TEST(PrivacyScanChunking, CountsCharactersAndNeverSplitsOne) {
 }
 
 TEST(PrivacyScanChunking, ChunksJoinBackAndAllButTheLastAreMoreThanHalfFull) {
-    const QStringList alphabet{"a", "b", " ", "\n", "\t", QString::fromUtf8("é"), QString::fromUtf8("e\u0301"),
-                               QString::fromUtf8("👩‍💻"), "\r\n", QString::fromUtf8("\u00A0")};
+    const QStringList alphabet{"a",
+                               "b",
+                               " ",
+                               "\n",
+                               "\t",
+                               QString::fromUtf8("é"),
+                               QString::fromUtf8("e\u0301"),
+                               QString::fromUtf8("👩‍💻"),
+                               "\r\n",
+                               QString::fromUtf8("\u00A0")};
     QRandomGenerator random(7);
     for (int round = 0; round < 500; ++round) {
         QString text;

@@ -3,9 +3,7 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QStringList>
-
 #include <gtest/gtest.h>
-
 #include <thread>
 #include <vector>
 
@@ -23,7 +21,9 @@ void expectRedactions(const std::vector<Case>& cases) {
     }
 }
 
-QString repeated(const char* piece, qsizetype times) { return QString::fromUtf8(piece).repeated(times); }
+QString repeated(const char* piece, qsizetype times) {
+    return QString::fromUtf8(piece).repeated(times);
+}
 
 } // namespace
 
@@ -33,9 +33,9 @@ TEST(RedactionRules, FourteenRulesInTheirOrder) {
         names << rule.name;
         EXPECT_TRUE(rule.regex.isValid()) << rule.name.toStdString();
     }
-    EXPECT_EQ(names, QStringList({"credential_assignment", "aws_access_key", "jwt", "github_token", "stripe_key",
-                                  "anthropic_key", "openai_key", "google_api_key", "slack_token", "email", "ssn",
-                                  "phone", "bearer", "long_base64"}));
+    EXPECT_EQ(names, QStringList({"credential_assignment", "aws_access_key", "jwt", "github_token",
+                                  "stripe_key", "anthropic_key", "openai_key", "google_api_key",
+                                  "slack_token", "email", "ssn", "phone", "bearer", "long_base64"}));
 }
 
 TEST(RedactionRules, CredentialAssignment) {
@@ -176,10 +176,12 @@ TEST(RedactionRules, BearerAndLongBlobs) {
         {run60 + "===", "[REDACTED_BLOB]="},
         {QString(59, 'a'), QString(59, 'a')},
         {QString(59, 'a') + "-" + QString(59, 'b'), QString(59, 'a') + "-" + QString(59, 'b')},
-        {"sha256 e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855 ok", "sha256 [REDACTED_BLOB] ok"},
+        {"sha256 e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855 ok",
+         "sha256 [REDACTED_BLOB] ok"},
         {"/" + QString(30, 'x') + "/" + QString(30, 'y'), "[REDACTED_BLOB]"},
         // Tokens written by earlier rules break a run.
-        {QString(40, 'a') + "AKIAIOSFODNN7EXAMPLE" + QString(40, 'b'), QString(40, 'a') + "[REDACTED_AWS_KEY]" + QString(40, 'b')},
+        {QString(40, 'a') + "AKIAIOSFODNN7EXAMPLE" + QString(40, 'b'),
+         QString(40, 'a') + "[REDACTED_AWS_KEY]" + QString(40, 'b')},
     };
     for (const auto& c : blobCases)
         EXPECT_EQ(Redaction::redact(c[0]), c[1]) << c[0].toStdString();
@@ -187,7 +189,8 @@ TEST(RedactionRules, BearerAndLongBlobs) {
     expectRedactions({
         {"Authorization: bearer abc123._-x", "Authorization: Bearer [REDACTED]"},
         {"BEARER\tx", "Bearer [REDACTED]"},
-        {"Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.sig", "Authorization: Bearer [REDACTED_JWT]"},
+        {"Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.sig",
+         "Authorization: Bearer [REDACTED_JWT]"},
         {"Bearer !", "Bearer !"},
         {"Bearers abc", "Bearers abc"},
     });
@@ -210,7 +213,8 @@ TEST(RedactionRules, RuleOrderDecidesOverlaps) {
 
 TEST(RedactionRules, TextsWithoutMatchesComeBackUnchanged) {
     EXPECT_EQ(Redaction::redact(QString()), QString());
-    const QString prose = QString::fromUtf8("Ask for follow-up changes — naïve café, 日本語, emoji 👩‍💻 and\r\nlines.");
+    const QString prose = QString::fromUtf8(
+        "Ask for follow-up changes — naïve café, 日本語, emoji 👩‍💻 and\r\nlines.");
     EXPECT_EQ(Redaction::redact(prose), prose);
     // An unpaired surrogate does not stop the rules.
     const QString broken = QString(QChar(0xD800)) + " a@b.co";
@@ -220,7 +224,7 @@ TEST(RedactionRules, TextsWithoutMatchesComeBackUnchanged) {
 TEST(RedactionRules, PhoneNumberTest) {
     const std::pair<const char*, bool> cases[] = {
         {"call 555-123-4567", true}, {"abc1234567xyz", true}, {"+44 20 7946 0958", true},
-        {"ext 123456", false},       {"v1.2.3", false},        {"", false},
+        {"ext 123456", false},       {"v1.2.3", false},       {"", false},
         {"a@b.co", false},           {"2019-2020", true},
     };
     for (const auto& [text, expected] : cases)
@@ -229,7 +233,8 @@ TEST(RedactionRules, PhoneNumberTest) {
 
 TEST(RedactionRules, FiftyThousandCharacterPrompt) {
     QString text;
-    const QString sentence = QStringLiteral("We reviewed the quarterly plan and agreed to follow up next week. ");
+    const QString sentence =
+        QStringLiteral("We reviewed the quarterly plan and agreed to follow up next week. ");
     text += "password: hunter2 ";
     while (text.size() < 25'000)
         text += sentence;
@@ -263,12 +268,15 @@ TEST(RedactionRules, AdversarialInputsFinishQuicklyAndStillRedact) {
         {repeated("eyJ", 8'000) + "." + QString(25'000, 'a') + ".", "[REDACTED_BLOB].[REDACTED_BLOB]."},
         {repeated("eyJ-", 12'500) + ".", repeated("eyJ-", 12'500) + "."},
         {repeated("ghp_", 12'000), repeated("ghp_", 12'000)},
-        {repeated("sk_live_aaaaaaaaaaaaaaaaaaaaaaa.", 1'500), repeated("sk_live_aaaaaaaaaaaaaaaaaaaaaaa.", 1'500)},
+        {repeated("sk_live_aaaaaaaaaaaaaaaaaaaaaaa.", 1'500),
+         repeated("sk_live_aaaaaaaaaaaaaaaaaaaaaaa.", 1'500)},
         {repeated("sk-aaaaaaaaaaaaaaaaaaa.", 2'200), repeated("sk-aaaaaaaaaaaaaaaaaaa.", 2'200)},
-        {repeated("AIzaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.", 1'300), repeated("AIzaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.", 1'300)},
+        {repeated("AIzaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.", 1'300),
+         repeated("AIzaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.", 1'300)},
         {repeated("xoxb-", 10'000), "[REDACTED_SLACK_TOKEN]"},
         {QString(25'000, 'a') + "@" + QString(24'997, 'b') + ".c", "[REDACTED_BLOB]@[REDACTED_BLOB].c"},
-        {repeated("a-", 12'500) + "@" + repeated("b-", 12'497) + ".c", repeated("a-", 12'500) + "@" + repeated("b-", 12'497) + ".c"},
+        {repeated("a-", 12'500) + "@" + repeated("b-", 12'497) + ".c",
+         repeated("a-", 12'500) + "@" + repeated("b-", 12'497) + ".c"},
         {repeated("a.", 24'990) + "@b.c x@y.co", repeated("a.", 24'990) + "@b.c [REDACTED_EMAIL]"},
         {QString(49'990, 'a') + "@b.com", "[REDACTED_EMAIL]"},
         {repeated("a@", 25'000), repeated("a@", 25'000)},
@@ -294,13 +302,15 @@ TEST(RedactionRules, AdversarialInputsFinishQuicklyAndStillRedact) {
 // where the plain form cannot run out of stack, both must find exactly the same matches.
 TEST(RedactionRules, CredentialRuleMatchesItsPlainForm) {
     const QRegularExpression plain(
-        QStringLiteral(R"((?i)(?<![\w-])["']?(?:password|passwd|pwd|api[_-]?key|access[_-]?token|refresh[_-]?token|client[_-]?secret|secret[_-]?key|token|secret)["']?[ \t]*[:=][ \t]*(?![=\s]|["']?\[REDACTED)(?:"(?:\\.|[^"\\\r\n])+"|'(?:\\.|[^'\\\r\n])+'|Bearer[ \t]+[^\s,;\}"']+|[^\s,;\}"']+))"),
+        QStringLiteral(
+            R"((?i)(?<![\w-])["']?(?:password|passwd|pwd|api[_-]?key|access[_-]?token|refresh[_-]?token|client[_-]?secret|secret[_-]?key|token|secret)["']?[ \t]*[:=][ \t]*(?![=\s]|["']?\[REDACTED)(?:"(?:\\.|[^"\\\r\n])+"|'(?:\\.|[^'\\\r\n])+'|Bearer[ \t]+[^\s,;\}"']+|[^\s,;\}"']+))"),
         Redaction::compileOptions());
     ASSERT_TRUE(plain.isValid());
     const QRegularExpression& rewritten = Redaction::patterns().front().regex;
 
-    const QStringList pieces{"password", "token", "api-key", "=", ":", " ", "\t", "\"", "'", "\\", "\\\"",
-                             "x", "ab", "\n", "\r", "[REDACTED", "Bearer", " ", ",", ";", "}", "-", "é"};
+    const QStringList pieces{"password", "token", "api-key", "=", ":",  " ",  "\t", "\"",
+                             "'",        "\\",    "\\\"",    "x", "ab", "\n", "\r", "[REDACTED",
+                             "Bearer",   " ",     ",",       ";", "}",  "-",  "é"};
     QRandomGenerator random(20240611);
     for (int round = 0; round < 20'000; ++round) {
         QString text;
@@ -316,8 +326,9 @@ TEST(RedactionRules, CredentialRuleMatchesItsPlainForm) {
 }
 
 TEST(RedactionRules, ConcurrentCallsAgree) {
-    const QString text = QStringLiteral("password: x, a@b.co, 555-123-4567, sk-ant-api03-abcdefghijklmnopqrst ") +
-                         QString(70, 'z');
+    const QString text =
+        QStringLiteral("password: x, a@b.co, 555-123-4567, sk-ant-api03-abcdefghijklmnopqrst ") +
+        QString(70, 'z');
     const QString expected = Redaction::redact(text);
     std::vector<std::thread> threads;
     std::atomic<int> mismatches{0};

@@ -1,10 +1,9 @@
 #include "Platform/languagemodel/SystemLanguageModel.h"
+
 #include "Platform/languagemodel/testing/ScriptedLanguageModel.h"
 
 #include <QElapsedTimer>
-
 #include <gtest/gtest.h>
-
 #include <thread>
 
 using namespace std::chrono_literals;

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,22 +51,27 @@ QString contents(std::FILE* file) {
 } // namespace
 
 TEST(PrivacyScanTestRunner, JoinsTheWordsAfterTheSwitch) {
-    EXPECT_EQ(PrivacyScanTestRunner::inputText({"Pondrel", "--privacy-scan-test"}), "Ask for follow-up changes");
-    EXPECT_EQ(PrivacyScanTestRunner::inputText({"Pondrel", "--privacy-scan-test", "a", "b  c", "d"}), "a b  c d");
-    EXPECT_EQ(PrivacyScanTestRunner::inputText({"Pondrel", "x", "--privacy-scan-test", "y", "--privacy-scan-test"}),
-              "y --privacy-scan-test");
-    EXPECT_EQ(PrivacyScanTestRunner::inputText({"Pondrel", "--privacy-scan-test", ""}), "Ask for follow-up changes");
+    EXPECT_EQ(PrivacyScanTestRunner::inputText({"Pondrel", "--privacy-scan-test"}),
+              "Ask for follow-up changes");
+    EXPECT_EQ(PrivacyScanTestRunner::inputText({"Pondrel", "--privacy-scan-test", "a", "b  c", "d"}),
+              "a b  c d");
+    EXPECT_EQ(
+        PrivacyScanTestRunner::inputText({"Pondrel", "x", "--privacy-scan-test", "y", "--privacy-scan-test"}),
+        "y --privacy-scan-test");
+    EXPECT_EQ(PrivacyScanTestRunner::inputText({"Pondrel", "--privacy-scan-test", ""}),
+              "Ask for follow-up changes");
 }
 
 TEST(PrivacyScanTestRunner, PrintsTheRedactedTextAndTheScanState) {
     ASSERT_TRUE(QFileInfo(pondrelProgram()).isExecutable()) << pondrelProgram().toStdString();
     TempRoot root;
-    const RunResult redacted = runPondrel({"--privacy-scan-test", "mail me at a@b.co,", "key",
-                                           "sk-ant-api03-abcdefghijklmnopqrst"},
-                                          root.path() + "/home");
+    const RunResult redacted =
+        runPondrel({"--privacy-scan-test", "mail me at a@b.co,", "key", "sk-ant-api03-abcdefghijklmnopqrst"},
+                   root.path() + "/home");
     EXPECT_EQ(redacted.exitCode, 0);
     EXPECT_EQ(redacted.standardOutput, "mail me at [REDACTED_EMAIL], key [REDACTED_ANTHROPIC_KEY]\n");
-    EXPECT_TRUE(redacted.standardError.contains("privacy scan: complete")) << redacted.standardError.toStdString();
+    EXPECT_TRUE(redacted.standardError.contains("privacy scan: complete"))
+        << redacted.standardError.toStdString();
 
     const RunResult fallback = runPondrel({"--privacy-scan-test"}, root.path() + "/home");
     EXPECT_EQ(fallback.exitCode, 0);
@@ -81,7 +85,9 @@ TEST(PrivacyScanTestRunner, SaysWhenTheScanWasDegraded) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     ASSERT_TRUE(out && err);
-    EXPECT_EQ(PrivacyScanTestRunner::runWith({"Pondrel", "--privacy-scan-test", "call", "555-123-4567"}, settings, out, err), 0);
+    EXPECT_EQ(PrivacyScanTestRunner::runWith({"Pondrel", "--privacy-scan-test", "call", "555-123-4567"},
+                                             settings, out, err),
+              0);
     EXPECT_EQ(contents(out), "call [REDACTED_PHONE]\n");
     EXPECT_TRUE(contents(err).startsWith("privacy scan: degraded")) << contents(err).toStdString();
     std::fclose(out);

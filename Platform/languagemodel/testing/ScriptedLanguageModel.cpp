@@ -3,7 +3,8 @@
 #include <thread>
 #include <utility>
 
-ScriptedLanguageModel::Reply ScriptedLanguageModel::Reply::text(QString content, std::chrono::milliseconds delay) {
+ScriptedLanguageModel::Reply ScriptedLanguageModel::Reply::text(QString content,
+                                                                std::chrono::milliseconds delay) {
     Reply reply;
     reply.kind = Kind::text;
     reply.content = std::move(content);

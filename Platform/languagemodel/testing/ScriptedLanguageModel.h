@@ -3,7 +3,6 @@
 #include "Platform/languagemodel/SystemLanguageModel.h"
 
 #include <QList>
-
 #include <chrono>
 #include <deque>
 #include <functional>
