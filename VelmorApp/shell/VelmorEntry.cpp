@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 #include "BuildEnvironment.h"
 #include "Logger.h"
+#include "PrivacyScanTestRunner.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/TerminationSignals.h"
 
@@ -52,7 +53,7 @@ namespace VelmorEntry {
 const std::vector<DiagnosticSwitch>& switches() {
     static const std::vector<DiagnosticSwitch> table{
         {"--build-identity", printBuildIdentity},
-        {"--privacy-scan-test", unavailable("--privacy-scan-test")},
+        {"--privacy-scan-test", PrivacyScanTestRunner::run},
         {"--self-test", unavailable("--self-test")},
         {"--render-shares-test", unavailable("--render-shares-test")},
         {"--sqlcipher-test", unavailable("--sqlcipher-test")},

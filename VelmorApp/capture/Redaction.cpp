@@ -1,0 +1,155 @@
+#include "Redaction.h"
+
+#include <optional>
+
+namespace {
+
+struct RuleSource {
+    const char* name;
+    const char* category;
+    const char* replacement;
+    QString expression;
+};
+
+// Rule 1 writes its quoted values as "a run of plain characters, then escape + run, ..." with possessive
+// repeats instead of the shorter (?:\\.|[^"\\\r\n])+ . Both match exactly the same texts (only one branch
+// can take any given character, and only the position where the loop stops can be followed by the
+// closing quote), but the short form needs one backtracking frame per character and on a long quoted
+// value overruns the matcher's stack, which reports "no match" and would let the value through.
+const QString credentialAssignment = QStringLiteral(
+    R"((?i)(?<![\w-])["']?(?:password|passwd|pwd|api[_-]?key|access[_-]?token|refresh[_-]?token|client[_-]?secret|secret[_-]?key|token|secret)["']?[ \t]*[:=][ \t]*(?![=\s]|["']?\[REDACTED))"
+    R"((?:"(?!")[^"\\\r\n]*+(?:\\.[^"\\\r\n]*+)*+"|'(?!')[^'\\\r\n]*+(?:\\.[^'\\\r\n]*+)*+'|Bearer[ \t]+[^\s,;\}"']+|[^\s,;\}"']+))");
+
+const QString phoneExpression =
+    QStringLiteral(R"((?:(?:\+?\d{1,3}[\s.-]?)?(?:\(?\d{3}\)?[\s.-]?)?\d{3}[\s.-]?\d{4}))");
+
+std::vector<RuleSource> ruleSources() {
+    return {
+        {"credential_assignment", "secret", "[REDACTED_SECRET]", credentialAssignment},
+        {"aws_access_key", "api_key", "[REDACTED_AWS_KEY]", QStringLiteral(R"(AKIA[0-9A-Z]{16})")},
+        {"jwt", "token", "[REDACTED_JWT]",
+         QStringLiteral(R"(eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+)")},
+        {"github_token", "token", "[REDACTED_GH_TOKEN]", QStringLiteral(R"(gh[pousr]_[A-Za-z0-9]{36,})")},
+        {"stripe_key", "api_key", "[REDACTED_STRIPE_KEY]",
+         QStringLiteral(R"(sk_(?:live|test)_[A-Za-z0-9]{24,})")},
+        {"anthropic_key", "api_key", "[REDACTED_ANTHROPIC_KEY]",
+         QStringLiteral(R"(sk-ant-[A-Za-z0-9_-]{20,})")},
+        {"openai_key", "api_key", "[REDACTED_OPENAI_KEY]", QStringLiteral(R"(sk-[A-Za-z0-9_-]{20,})")},
+        {"google_api_key", "api_key", "[REDACTED_GOOGLE_KEY]", QStringLiteral(R"(AIza[0-9A-Za-z_-]{35})")},
+        {"slack_token", "token", "[REDACTED_SLACK_TOKEN]", QStringLiteral(R"(xox[baprs]-[A-Za-z0-9-]+)")},
+        {"email", "email", "[REDACTED_EMAIL]",
+         QStringLiteral(R"([a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\.[a-zA-Z]{2,})")},
+        {"ssn", "pii", "[REDACTED_SSN]", QStringLiteral(R"(\b\d{3}-\d{2}-\d{4}\b)")},
+        {"phone", "phone", "[REDACTED_PHONE]", phoneExpression},
+        {"bearer", "token", "Bearer [REDACTED]", QStringLiteral(R"((?i)Bearer\s+[A-Za-z0-9._-]+)")},
+        {"long_base64", "blob", "[REDACTED_BLOB]", QStringLiteral(R"([A-Za-z0-9+/]{60,}={0,2})")},
+    };
+}
+
+std::optional<QRegularExpression> compiled(const QString& expression) {
+    QRegularExpression regex(expression, Redaction::compileOptions());
+    if (!regex.isValid())
+        return std::nullopt;
+    // Compile (and JIT) now, so concurrent first matches find nothing left to build.
+    regex.optimize();
+    return regex;
+}
+
+const std::optional<QRegularExpression>& phoneRegex() {
+    static const std::optional<QRegularExpression> regex = compiled(phoneExpression);
+    return regex;
+}
+
+// The matcher is told to skip its own UTF-16 check on every call (a full pass over the text per match),
+// so the text must be valid: unpaired surrogates, which no real text holds, become U+FFFD.
+QString validUtf16(const QString& text) {
+    if (QStringView(text).isValidUtf16())
+        return text;
+    QString repaired;
+    repaired.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            repaired.append(c);
+            repaired.append(text.at(++i));
+        } else if (c.isSurrogate()) {
+            repaired.append(QChar::ReplacementCharacter);
+        } else {
+            repaired.append(c);
+        }
+    }
+    return repaired;
+}
+
+constexpr auto matchOptions = QRegularExpression::DontCheckSubjectStringMatchOption;
+
+QString replaceAll(const QRegularExpression& regex, const QString& replacement, const QString& text) {
+    QString result;
+    qsizetype copiedUpTo = 0;
+    qsizetype offset = 0;
+    bool replaced = false;
+    while (offset <= text.size()) {
+        const QRegularExpressionMatch match =
+            regex.match(text, offset, QRegularExpression::NormalMatch, matchOptions);
+        if (!match.hasMatch())
+            break;
+        const qsizetype start = match.capturedStart();
+        const qsizetype end = match.capturedEnd();
+        if (!replaced) {
+            result.reserve(text.size());
+            replaced = true;
+        }
+        result.append(QStringView(text).mid(copiedUpTo, start - copiedUpTo));
+        result.append(replacement);
+        copiedUpTo = end;
+        if (end > start) {
+            offset = end;
+        } else {
+            // No rule matches empty text; step over one character in case one ever does.
+            offset = end + ((end < text.size() && text.at(end).isHighSurrogate()) ? 2 : 1);
+        }
+    }
+    if (!replaced)
+        return text;
+    result.append(QStringView(text).mid(copiedUpTo));
+    return result;
+}
+
+} // namespace
+
+namespace Redaction {
+
+QRegularExpression::PatternOptions compileOptions() {
+    return QRegularExpression::UseUnicodePropertiesOption;
+}
+
+const std::vector<Pattern>& patterns() {
+    static const std::vector<Pattern> list = [] {
+        std::vector<Pattern> rules;
+        for (const RuleSource& source : ruleSources()) {
+            // A rule that does not compile is left out; the others keep their order.
+            if (auto regex = compiled(source.expression))
+                rules.push_back(Pattern{QString::fromLatin1(source.name), *regex,
+                                        QString::fromLatin1(source.replacement),
+                                        QString::fromLatin1(source.category)});
+        }
+        return rules;
+    }();
+    return list;
+}
+
+QString redact(const QString& text) {
+    QString current = validUtf16(text);
+    for (const Pattern& rule : patterns())
+        current = replaceAll(rule.regex, rule.replacement, current);
+    return current;
+}
+
+bool containsPhoneNumber(const QString& text) {
+    const auto& regex = phoneRegex();
+    if (!regex)
+        return false;
+    return regex->match(validUtf16(text), 0, QRegularExpression::NormalMatch, matchOptions).hasMatch();
+}
+
+} // namespace Redaction

@@ -1,0 +1,95 @@
+#include "shell/PrivacyScanTestRunner.h"
+
+#include "support/TempRoot.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    QString standardOutput;
+    QString standardError;
+};
+
+// The program in the build folder: PONDREL_BUILD_DIR when set, else next to this test's folder.
+QString pondrelProgram() {
+    QString buildDir = qEnvironmentVariable("PONDREL_BUILD_DIR");
+    if (buildDir.isEmpty())
+        buildDir = QCoreApplication::applicationDirPath() + "/..";
+    return buildDir + "/VelmorApp/Pondrel";
+}
+
+RunResult runPondrel(const QStringList& arguments, const QString& home) {
+    const QString program = pondrelProgram();
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home);
+    environment.insert("XDG_CONFIG_HOME", home + "/.config");
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000))
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QString contents(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    QByteArray bytes;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, static_cast<qsizetype>(n));
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace
+
+TEST(PrivacyScanTestRunner, JoinsTheWordsAfterTheSwitch) {
+    EXPECT_EQ(PrivacyScanTestRunner::inputText({"Pondrel", "--privacy-scan-test"}),
+              "Ask for follow-up changes");
+    EXPECT_EQ(PrivacyScanTestRunner::inputText({"Pondrel", "--privacy-scan-test", "a", "b  c", "d"}),
+              "a b  c d");
+    EXPECT_EQ(
+        PrivacyScanTestRunner::inputText({"Pondrel", "x", "--privacy-scan-test", "y", "--privacy-scan-test"}),
+        "y --privacy-scan-test");
+    EXPECT_EQ(PrivacyScanTestRunner::inputText({"Pondrel", "--privacy-scan-test", ""}),
+              "Ask for follow-up changes");
+}
+
+TEST(PrivacyScanTestRunner, PrintsTheRedactedTextAndTheScanState) {
+    ASSERT_TRUE(QFileInfo(pondrelProgram()).isExecutable()) << pondrelProgram().toStdString();
+    TempRoot root;
+    const RunResult redacted =
+        runPondrel({"--privacy-scan-test", "mail me at a@b.co,", "key", "sk-ant-api03-abcdefghijklmnopqrst"},
+                   root.path() + "/home");
+    EXPECT_EQ(redacted.exitCode, 0);
+    EXPECT_EQ(redacted.standardOutput, "mail me at [REDACTED_EMAIL], key [REDACTED_ANTHROPIC_KEY]\n");
+    EXPECT_TRUE(redacted.standardError.contains("privacy scan: complete"))
+        << redacted.standardError.toStdString();
+
+    const RunResult fallback = runPondrel({"--privacy-scan-test"}, root.path() + "/home");
+    EXPECT_EQ(fallback.exitCode, 0);
+    EXPECT_EQ(fallback.standardOutput, "Ask for follow-up changes\n");
+}
+
+TEST(PrivacyScanTestRunner, SaysWhenTheScanWasDegraded) {
+    TempRoot root;
+    PrivacyScanSettings settings;
+    settings.privacyScanProvider = PrivacyScanSettings::Provider::appleFoundation; // no model on this system
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ASSERT_TRUE(out && err);
+    EXPECT_EQ(PrivacyScanTestRunner::runWith({"Pondrel", "--privacy-scan-test", "call", "555-123-4567"},
+                                             settings, out, err),
+              0);
+    EXPECT_EQ(contents(out), "call [REDACTED_PHONE]\n");
+    EXPECT_TRUE(contents(err).startsWith("privacy scan: degraded")) << contents(err).toStdString();
+    std::fclose(out);
+    std::fclose(err);
+}
