@@ -1,4 +1,8 @@
 # Generates BuildInfo.h: the build's identity and the product settings fixed at build time.
+set(PONDREL_ANALYTICS_HOST "https://insights.quorrin.com" CACHE STRING "Product-analytics service base URL")
+set(PONDREL_ANALYTICS_PROJECT_KEY "vkz_Tq4Rm8WnZb2YcL6HdJ9sXf3GpK7VtB5NhQ1eUa8MwC4r" CACHE STRING
+    "Product-analytics project key (a public write key, overridable in config.json)")
+
 set(PONDREL_BUNDLE_IDENTIFIER "com.quorrin.velmorith")
 if(PONDREL_DEV_BUNDLE)
   string(APPEND PONDREL_BUNDLE_IDENTIFIER ".dev")
