@@ -13,6 +13,8 @@ struct AnalyticsClientConfiguration {
     int flushAt = 20; // send once this many events are buffered
     std::chrono::milliseconds flushInterval{30'000};
     bool captureErrors = true;
+    // Where a fatal signal is recorded for the next launch to report; empty: signals are not captured.
+    QString crashRecordPath;
 };
 
 // The product-analytics client the facade drives. Every call returns at once; delivery happens

@@ -1,5 +1,6 @@
 #include "HttpAnalyticsClient.h"
 
+#include "FatalSignalRecorder.h"
 #include "Platform/foundation/Iso8601.h"
 
 #include <QDateTime>
@@ -41,6 +42,14 @@ void HttpAnalyticsClient::setup(const AnalyticsClientConfiguration& configuratio
         configuration_.flushAt = 1;
     configured_ = true;
     lastSendAt_ = clock_();
+    if (configuration_.captureErrors && !configuration_.crashRecordPath.isEmpty()) {
+        if (auto signalName = FatalSignalRecorder::takeRecord(configuration_.crashRecordPath))
+            enqueueLocked(QStringLiteral("$exception"),
+                          QJsonObject{{QStringLiteral("$exception_type"), *signalName},
+                                      {QStringLiteral("$exception_message"), QStringLiteral("Fatal signal ") + *signalName},
+                                      {QStringLiteral("$exception_level"), QStringLiteral("fatal")}});
+        FatalSignalRecorder::install(configuration_.crashRecordPath);
+    }
 }
 
 void HttpAnalyticsClient::identify(const QString& distinctId, const QVariantMap& personProperties) {

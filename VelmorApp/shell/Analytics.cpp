@@ -1,5 +1,7 @@
 #include "Analytics.h"
 
+#include "Platform/foundation/Paths.h"
+
 #include "AnalyticsConsent.h"
 #include "Config.h"
 #include "InstallShareId.h"
@@ -53,6 +55,7 @@ void Analytics::startClientOnQueue() {
     configuration.flushAt = 20;
     configuration.flushInterval = std::chrono::seconds(30);
     configuration.captureErrors = true;
+    configuration.crashRecordPath = Paths::dataDirectory() + QStringLiteral("/analytics-crash.record");
     client_->setup(configuration);
 
     const QString distinctId = InstallShareId::current();

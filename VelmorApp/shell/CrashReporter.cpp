@@ -17,6 +17,7 @@
 #include <QSysInfo>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <exception>
@@ -88,6 +89,9 @@ void writeDump(const std::exception_ptr& exception) {
             }
         }
     }
+    // The dump above already tells of this crash; the analytics client's signal capture must not
+    // report the abort below a second time.
+    std::signal(SIGABRT, SIG_DFL);
     std::abort();
 }
 
