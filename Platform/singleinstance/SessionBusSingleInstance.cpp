@@ -11,6 +11,7 @@ namespace {
 
 class SessionBusSingleInstance final : public SingleInstance {
 public:
+    explicit SessionBusSingleInstance(QString busAddress) : busAddress_(std::move(busAddress)) {}
     ~SessionBusSingleInstance() override { release(); }
 
     Claim claim(const QString& name) override {
@@ -23,7 +24,9 @@ public:
             static QAtomicInteger<int> counter;
             connectionName_ = QStringLiteral("velmor.singleinstance.%1").arg(counter.fetchAndAddRelaxed(1));
         }
-        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_);
+        QDBusConnection bus = busAddress_.isEmpty()
+                                  ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
+                                  : QDBusConnection::connectToBus(busAddress_, connectionName_);
         if (!bus.isConnected() || !bus.interface()) {
             disconnectLocked();
             return Claim::Unavailable;
@@ -52,6 +55,7 @@ private:
         heldName_.clear();
     }
 
+    const QString busAddress_;
     std::mutex mutex_;
     QString connectionName_;
     QString heldName_;
@@ -59,4 +63,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<SingleInstance> makeSessionBusSingleInstance() { return std::make_unique<SessionBusSingleInstance>(); }
+std::unique_ptr<SingleInstance> makeSessionBusSingleInstance(const QString& busAddress) {
+    return std::make_unique<SessionBusSingleInstance>(busAddress);
+}

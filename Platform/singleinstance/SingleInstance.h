@@ -27,5 +27,6 @@ public:
 
 const char* toString(SingleInstance::Claim claim);
 
-// The Linux back end: the name on the user's session bus, over a connection of its own.
-std::unique_ptr<SingleInstance> makeSessionBusSingleInstance();
+// The Linux back end: the name on the user's session bus, over a connection of its own. A test may
+// name another bus by its address.
+std::unique_ptr<SingleInstance> makeSessionBusSingleInstance(const QString& busAddress = {});

@@ -1,0 +1,2 @@
+# The host's process tests run the built program.
+add_dependencies(${suite} PondrelNativeHost Pondrel)
