@@ -24,3 +24,10 @@ if(PONDREL_CLANGXX)
 else()
   message(WARNING "clang++ not found: the native host's frame fuzzer is not built")
 endif()
+
+# A real Chromium starts the host for an extension (skipped when Chromium is not installed).
+foreach(_state IN ITEMS running not-running)
+  add_test(NAME NativeHostInChromium.${_state}
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/chromium-check.sh $<TARGET_FILE:PondrelNativeHost> ${_state})
+  set_tests_properties(NativeHostInChromium.${_state} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endforeach()
