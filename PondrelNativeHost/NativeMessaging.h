@@ -1,9 +1,8 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 
 // The browser's native-messaging exchange: one frame in (4-byte length in native byte order, then
 // UTF-8 JSON), one frame out. Kept apart from the process so the fuzzer can drive it in memory.

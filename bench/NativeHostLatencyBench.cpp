@@ -2,7 +2,6 @@
 // "desktopStatus" frame, read the whole reply. Beside it, the same harness drives a one-file Python
 // host as the baseline. Run inside a session bus (dbus-run-session) for representative numbers.
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -47,7 +46,8 @@ bool startWriteRead(const std::vector<std::string>& command) {
     std::string request(4, '\0');
     std::memcpy(request.data(), &length, 4);
     request += payload;
-    const bool wrote = write(toChild[1], request.data(), request.size()) == static_cast<ssize_t>(request.size());
+    const bool wrote =
+        write(toChild[1], request.data(), request.size()) == static_cast<ssize_t>(request.size());
     close(toChild[1]);
 
     std::string reply;
@@ -78,13 +78,25 @@ void run(benchmark::State& state, const std::vector<std::string>& command) {
     }
 }
 
-void PondrelNativeHost(benchmark::State& state) { run(state, {NATIVE_HOST_PROGRAM}); }
-void PythonHostBaseline(benchmark::State& state) { run(state, {PYTHON_PROGRAM, PYTHON_HOST_SCRIPT}); }
+void PondrelNativeHost(benchmark::State& state) {
+    run(state, {NATIVE_HOST_PROGRAM});
+}
+void PythonHostBaseline(benchmark::State& state) {
+    run(state, {PYTHON_PROGRAM, PYTHON_HOST_SCRIPT});
+}
 
 // 200 single runs each; the median of those is the number that matters.
-BENCHMARK(PondrelNativeHost)->UseManualTime()->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true)
+BENCHMARK(PondrelNativeHost)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(200)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(PythonHostBaseline)->UseManualTime()->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true)
+BENCHMARK(PythonHostBaseline)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(200)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

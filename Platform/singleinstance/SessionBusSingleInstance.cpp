@@ -4,7 +4,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
-
 #include <mutex>
 
 namespace {
@@ -24,15 +23,17 @@ public:
             static QAtomicInteger<int> counter;
             connectionName_ = QStringLiteral("velmor.singleinstance.%1").arg(counter.fetchAndAddRelaxed(1));
         }
-        QDBusConnection bus = busAddress_.isEmpty()
-                                  ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
-                                  : QDBusConnection::connectToBus(busAddress_, connectionName_);
+        QDBusConnection bus =
+            busAddress_.isEmpty()
+                ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
+                : QDBusConnection::connectToBus(busAddress_, connectionName_);
         if (!bus.isConnected() || !bus.interface()) {
             disconnectLocked();
             return Claim::Unavailable;
         }
-        const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus.interface()->registerService(
-            name, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+        const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+            bus.interface()->registerService(name, QDBusConnectionInterface::DontQueueService,
+                                             QDBusConnectionInterface::DontAllowReplacement);
         if (!reply.isValid())
             return Claim::Unavailable;
         if (reply.value() != QDBusConnectionInterface::ServiceRegistered)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <memory>
 
 // One running instance per user: the application holds a well-known name for as long as it runs, so a

@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("wrong keys", text);
     if (!known) {
         const auto type = request.find("type");
-        const std::string expected = type != request.end() && type->is_string() ? type->get<std::string>() : "";
+        const std::string expected =
+            type != request.end() && type->is_string() ? type->get<std::string>() : "";
         if (reply["unknownType"] != expected)
             fail("unknownType is not the request's type", text);
     }

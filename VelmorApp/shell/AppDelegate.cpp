@@ -22,9 +22,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     const QString busName = Bundle::main().bundleIdentifier.value_or(QString());
     const SingleInstance::Claim claim = SingleInstance::shared().claim(busName);
     if (claim != SingleInstance::Claim::Claimed)
-        Logger::log(QStringLiteral("single-instance: %1 not claimed: %2").arg(busName, QLatin1String(toString(claim))));
+        Logger::log(QStringLiteral("single-instance: %1 not claimed: %2")
+                        .arg(busName, QLatin1String(toString(claim))));
 
     NativeMessagingHostInstaller::installIfNeeded();
 }
 
-void AppDelegate::requestQuit() { QCoreApplication::quit(); }
+void AppDelegate::requestQuit() {
+    QCoreApplication::quit();
+}

@@ -97,7 +97,8 @@ QFuture<void> installIfNeeded(const QString& hostPath, const QStringList& extraE
     });
 }
 
-QStringList install(const QString& hostPath, const QString& configDirectory, const QStringList& extraExtensionIDs) {
+QStringList install(const QString& hostPath, const QString& configDirectory,
+                    const QStringList& extraExtensionIDs) {
     const QByteArray data = manifestData(hostPath, extraExtensionIDs);
     QStringList written;
     for (const QString& relativeRoot : browserRoots()) {
@@ -125,7 +126,8 @@ QByteArray manifestData(const QString& hostPath, const QStringList& extraExtensi
     // QJsonObject keeps its keys sorted, so the output is the same on every run.
     const QJsonObject manifest{
         {QStringLiteral("allowed_origins"), QJsonArray::fromStringList(allowedOrigins(extraExtensionIDs))},
-        {QStringLiteral("description"), QStringLiteral("Pondrel desktop status for the Pondrel browser extension")},
+        {QStringLiteral("description"),
+         QStringLiteral("Pondrel desktop status for the Pondrel browser extension")},
         {QStringLiteral("name"), QLatin1String(hostName)},
         {QStringLiteral("path"), hostPath},
         {QStringLiteral("type"), QStringLiteral("stdio")},

@@ -24,7 +24,8 @@ QFuture<void> installIfNeeded(const QString& hostPath, const QStringList& extraE
 
 // Writes the manifests below `configDirectory` (the user's configuration folder) and returns the
 // manifest files it wrote; up-to-date ones and absent browsers are skipped.
-QStringList install(const QString& hostPath, const QString& configDirectory, const QStringList& extraExtensionIDs);
+QStringList install(const QString& hostPath, const QString& configDirectory,
+                    const QStringList& extraExtensionIDs);
 
 // The manifest's bytes: pretty-printed, keys sorted, so equal inputs give equal bytes.
 QByteArray manifestData(const QString& hostPath, const QStringList& extraExtensionIDs);

@@ -2,7 +2,6 @@
 
 #include <QSet>
 #include <QString>
-
 #include <functional>
 
 // Pondrel is offered only in some regions: a launch in a blocked one shows an alert and quits.

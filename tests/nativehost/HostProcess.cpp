@@ -1,15 +1,16 @@
 #include "HostProcess.h"
 
 #include <QJsonDocument>
-
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 
 QString builtProgram(const QString& relativePath) {
     return qEnvironmentVariable("PONDREL_BUILD_DIR") + QLatin1Char('/') + relativePath;
 }
 
-QString hostProgram() { return builtProgram(QStringLiteral("VelmorApp/PondrelNativeHost")); }
+QString hostProgram() {
+    return builtProgram(QStringLiteral("VelmorApp/PondrelNativeHost"));
+}
 
 HostRun runHost(const QByteArray& input, const QProcessEnvironment& environment) {
     QProcess process;
@@ -66,4 +67,6 @@ QByteArray lengthPrefix(quint32 length) {
     return bytes;
 }
 
-QByteArray frame(const QByteArray& payload) { return lengthPrefix(static_cast<quint32>(payload.size())) + payload; }
+QByteArray frame(const QByteArray& payload) {
+    return lengthPrefix(static_cast<quint32>(payload.size())) + payload;
+}

@@ -5,7 +5,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
-
 #include <optional>
 
 // Runs the built PondrelNativeHost as the browser does: bytes on standard input, one frame expected

@@ -1,5 +1,4 @@
 #include "HostProcess.h"
-
 #include "Platform/singleinstance/SingleInstance.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TempRoot.h"
@@ -34,7 +33,8 @@ std::vector<FrameCase> frameCases() {
         {"empty input", {}, QString()},
         {"two bytes of length", QByteArray("\x05\x00", 2), QString()},
         {"length zero", lengthPrefix(0) + desktopStatus, QString()},
-        {"length 1,000,000 is not read", lengthPrefix(1'000'000) + paddedRequest("desktopStatus", 1'000'000), QString()},
+        {"length 1,000,000 is not read", lengthPrefix(1'000'000) + paddedRequest("desktopStatus", 1'000'000),
+         QString()},
         {"length 4 GiB - 1", lengthPrefix(0xFFFFFFFFu) + desktopStatus, QString()},
         {"length 999,999 is read", frame(paddedRequest("desktopStatus", 999'999)), std::nullopt},
         {"payload cut inside the object", lengthPrefix(100) + "{\"type\":\"deskt", QString()},
@@ -52,8 +52,10 @@ std::vector<FrameCase> frameCases() {
         {"type an object", frame("{\"type\":{\"type\":\"desktopStatus\"}}"), QString()},
         {"type an array", frame("{\"type\":[\"desktopStatus\"]}"), QString()},
         {"type in other letter case", frame("{\"type\":\"DesktopStatus\"}"), QStringLiteral("DesktopStatus")},
-        {"unknown type with further keys", frame("{\"type\":\"ping\",\"a\":[1,2],\"b\":{}}"), QStringLiteral("ping")},
-        {"escaped non-ASCII type", frame("{\"type\":\"caf\\u00e9 \\\"x\\\"\"}"), QStringLiteral("caf\u00e9 \"x\"")},
+        {"unknown type with further keys", frame("{\"type\":\"ping\",\"a\":[1,2],\"b\":{}}"),
+         QStringLiteral("ping")},
+        {"escaped non-ASCII type", frame("{\"type\":\"caf\\u00e9 \\\"x\\\"\"}"),
+         QStringLiteral("caf\u00e9 \"x\"")},
         {"empty type", frame("{\"type\":\"\"}"), QString()},
         {"desktopStatus with further keys", frame("{\"v\":2,\"type\":\"desktopStatus\"}"), std::nullopt},
         {"desktopStatus", frame(desktopStatus), std::nullopt},
@@ -130,7 +132,8 @@ TEST_F(NativeHostProcess, RunningOnTheSessionBusOfTheTestSession) {
     ASSERT_NE(claim, SingleInstance::Claim::Unavailable);
     QString problem;
     const auto reply = singleReplyFrame(
-        runHost(frame("{\"type\":\"desktopStatus\"}"), QProcessEnvironment::systemEnvironment()).standardOutput,
+        runHost(frame("{\"type\":\"desktopStatus\"}"), QProcessEnvironment::systemEnvironment())
+            .standardOutput,
         &problem);
     ASSERT_TRUE(reply) << problem.toStdString();
     EXPECT_EQ(reply->value("running"), QJsonValue(true));

@@ -1,5 +1,4 @@
 #include "HostProcess.h"
-
 #include "support/PrivateSessionBus.h"
 
 #include <QDeadlineTimer>
@@ -51,15 +50,14 @@ protected:
 
     std::optional<bool> hostSaysRunning() const {
         QString problem;
-        const auto reply = singleReplyFrame(runHost(frame("{\"type\":\"desktopStatus\"}"), bus_.environment()).standardOutput,
-                                            &problem);
+        const auto reply = singleReplyFrame(
+            runHost(frame("{\"type\":\"desktopStatus\"}"), bus_.environment()).standardOutput, &problem);
         if (!reply || !reply->value("running").isBool())
             return std::nullopt;
         return reply->value("running").toBool();
     }
 
-    template <typename Condition>
-    bool eventually(Condition condition) const {
+    template <typename Condition> bool eventually(Condition condition) const {
         QDeadlineTimer deadline(30000);
         while (!deadline.hasExpired()) {
             if (condition())
@@ -96,8 +94,9 @@ TEST_F(PondrelLaunch, WhileItRunsTheHostSaysSoAndItsManifestPointsAtTheHost) {
 
 TEST_F(PondrelLaunch, InABlockedRegionItNeitherClaimsItsNameNorWritesManifests) {
     start("de_DE.UTF-8");
-    ASSERT_TRUE(eventually([&] { return logText().contains("region-gate: blocked region=DE; presenting modal"); }))
-        << logText().toStdString();
+    ASSERT_TRUE(eventually([&] {
+        return logText().contains("region-gate: blocked region=DE; presenting modal");
+    })) << logText().toStdString();
     EXPECT_EQ(hostSaysRunning(), false);
     EXPECT_FALSE(QFileInfo::exists(config() + "/chromium/NativeMessagingHosts"));
     EXPECT_FALSE(logText().contains("native host:"));

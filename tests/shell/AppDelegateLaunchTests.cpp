@@ -1,6 +1,5 @@
-#include "shell/AppDelegate.h"
-
 #include "Platform/singleinstance/testing/FakeSingleInstance.h"
+#include "shell/AppDelegate.h"
 #include "shell/Logger.h"
 #include "shell/RegionGate.h"
 #include "support/TempRoot.h"
@@ -40,7 +39,8 @@ TEST_F(AppDelegateLaunch, ClaimsTheBundleIdentifierThenWritesTheManifests) {
     delegate.applicationDidFinishLaunching();
     EXPECT_EQ(instance_->claims, QStringList{"com.quorrin.velmorith"});
     // The test program has no host beside it: the installer says so and stops.
-    EXPECT_TRUE(logText().contains("native host: PondrelNativeHost not in bundle")) << logText().toStdString();
+    EXPECT_TRUE(logText().contains("native host: PondrelNativeHost not in bundle"))
+        << logText().toStdString();
 }
 
 TEST_F(AppDelegateLaunch, InABlockedRegionNothingElseStarts) {

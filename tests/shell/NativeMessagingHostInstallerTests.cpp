@@ -1,8 +1,7 @@
-#include "shell/NativeMessagingHostInstaller.h"
-
 #include "BuildInfo.h"
 #include "Platform/foundation/Paths.h"
 #include "shell/Logger.h"
+#include "shell/NativeMessagingHostInstaller.h"
 #include "support/TempRoot.h"
 
 #include <QCoreApplication>
@@ -20,16 +19,22 @@ namespace Installer = NativeMessagingHostInstaller;
 const QString hostPath = QStringLiteral("/opt/Pondrel/PondrelNativeHost");
 const QString extraID = QStringLiteral("abcdefghijklmnopabcdefghijklmnop");
 
-QString origin(const QString& id) { return QStringLiteral("chrome-extension://%1/").arg(id); }
+QString origin(const QString& id) {
+    return QStringLiteral("chrome-extension://%1/").arg(id);
+}
 
-QString builtIn(int index) { return QString::fromLatin1(BuildInfo::browserExtensionIDs[index]); }
+QString builtIn(int index) {
+    return QString::fromLatin1(BuildInfo::browserExtensionIDs[index]);
+}
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString logText() { return QString::fromUtf8(readFile(Logger::fileURL())); }
+QString logText() {
+    return QString::fromUtf8(readFile(Logger::fileURL()));
+}
 
 class NativeMessagingHostInstallerTest : public ::testing::Test {
 protected:
@@ -43,20 +48,20 @@ protected:
 };
 
 TEST_F(NativeMessagingHostInstallerTest, ManifestBytesArePrettySortedAndStable) {
-    const QByteArray expected = QStringLiteral(
-                                    "{\n"
-                                    "    \"allowed_origins\": [\n"
-                                    "        \"chrome-extension://%1/\",\n"
-                                    "        \"chrome-extension://%2/\",\n"
-                                    "        \"chrome-extension://abcdefghijklmnopabcdefghijklmnop/\"\n"
-                                    "    ],\n"
-                                    "    \"description\": \"Pondrel desktop status for the Pondrel browser extension\",\n"
-                                    "    \"name\": \"com.quorrin.pondrel\",\n"
-                                    "    \"path\": \"/opt/Pondrel/PondrelNativeHost\",\n"
-                                    "    \"type\": \"stdio\"\n"
-                                    "}\n")
-                                    .arg(builtIn(0), builtIn(1))
-                                    .toUtf8();
+    const QByteArray expected =
+        QStringLiteral("{\n"
+                       "    \"allowed_origins\": [\n"
+                       "        \"chrome-extension://%1/\",\n"
+                       "        \"chrome-extension://%2/\",\n"
+                       "        \"chrome-extension://abcdefghijklmnopabcdefghijklmnop/\"\n"
+                       "    ],\n"
+                       "    \"description\": \"Pondrel desktop status for the Pondrel browser extension\",\n"
+                       "    \"name\": \"com.quorrin.pondrel\",\n"
+                       "    \"path\": \"/opt/Pondrel/PondrelNativeHost\",\n"
+                       "    \"type\": \"stdio\"\n"
+                       "}\n")
+            .arg(builtIn(0), builtIn(1))
+            .toUtf8();
     EXPECT_EQ(Installer::manifestData(hostPath, {extraID}), expected);
     EXPECT_EQ(Installer::manifestData(hostPath, {extraID}), Installer::manifestData(hostPath, {extraID}));
 }
@@ -103,8 +108,8 @@ TEST_F(NativeMessagingHostInstallerTest, ExtraIdentifierRules) {
 TEST_F(NativeMessagingHostInstallerTest, WritesOnlyIntoBrowsersThatArePresent) {
     makeRoot("google-chrome");
     makeRoot("BraveSoftware/Brave-Browser");
-    makeRoot("Arc/User Data");    // no Linux build: not a browser root here
-    makeRoot("Google/Chrome");    // the other platform's layout: not a root either
+    makeRoot("Arc/User Data"); // no Linux build: not a browser root here
+    makeRoot("Google/Chrome"); // the other platform's layout: not a root either
     QFile notAFolder(config() + "/chromium");
     ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
     notAFolder.close();
@@ -124,8 +129,9 @@ TEST_F(NativeMessagingHostInstallerTest, WritesOnlyIntoBrowsersThatArePresent) {
 }
 
 TEST_F(NativeMessagingHostInstallerTest, EveryLinuxBrowserRootInOrder) {
-    const QStringList roots{"google-chrome", "google-chrome-beta", "google-chrome-unstable", "chromium",
-                            "BraveSoftware/Brave-Browser", "microsoft-edge", "vivaldi"};
+    const QStringList roots{"google-chrome", "google-chrome-beta",          "google-chrome-unstable",
+                            "chromium",      "BraveSoftware/Brave-Browser", "microsoft-edge",
+                            "vivaldi"};
     for (auto it = roots.rbegin(); it != roots.rend(); ++it)
         makeRoot(*it);
     QStringList expected;
@@ -153,7 +159,8 @@ TEST_F(NativeMessagingHostInstallerTest, UpToDateManifestsAreLeftAloneAndChanges
     ASSERT_TRUE(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
     edited.write("{}");
     edited.close();
-    EXPECT_EQ(Installer::install("/elsewhere/PondrelNativeHost", config(), {}), QStringList{manifestOf("chromium")});
+    EXPECT_EQ(Installer::install("/elsewhere/PondrelNativeHost", config(), {}),
+              QStringList{manifestOf("chromium")});
 }
 
 TEST_F(NativeMessagingHostInstallerTest, AnUnwritableBrowserIsLoggedAndTheOthersStillGetTheirs) {
@@ -179,7 +186,8 @@ TEST_F(NativeMessagingHostInstallerTest, InstallIfNeededWithoutTheHostProgramWri
     notExecutable.close();
     Installer::installIfNeeded(notExecutable.fileName(), {}).waitForFinished();
 
-    EXPECT_EQ(logText().count("native host: PondrelNativeHost not in bundle — extension handshake unavailable"), 2);
+    EXPECT_EQ(
+        logText().count("native host: PondrelNativeHost not in bundle — extension handshake unavailable"), 2);
     EXPECT_FALSE(QFileInfo::exists(config() + "/chromium/NativeMessagingHosts"));
 }
 

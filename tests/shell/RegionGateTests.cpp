@@ -1,7 +1,6 @@
-#include "shell/RegionGate.h"
-
 #include "BuildInfo.h"
 #include "shell/Logger.h"
+#include "shell/RegionGate.h"
 #include "support/TempRoot.h"
 
 #include <QAbstractButton>
@@ -30,9 +29,9 @@ TEST_F(RegionGateTest, BlockedRegions) {
         bool blocked;
     };
     const Case cases[]{
-        {"DE", true}, {"de", true}, {"FR", true}, {"IE", true}, {"CY", true}, {"IS", true}, {"LI", true},
-        {"NO", true}, {"CH", true}, {"US", false}, {"GB", false}, {"CA", false}, {"TR", false}, {"", false},
-        {"EU", false}, {"D", false}, {"DEU", false},
+        {"DE", true},  {"de", true}, {"FR", true},  {"IE", true},  {"CY", true},   {"IS", true},
+        {"LI", true},  {"NO", true}, {"CH", true},  {"US", false}, {"GB", false},  {"CA", false},
+        {"TR", false}, {"", false},  {"EU", false}, {"D", false},  {"DEU", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RegionGate::isBlocked(QString::fromLatin1(c.region)), c.blocked) << c.region;
@@ -54,7 +53,8 @@ TEST_F(RegionGateTest, TheCurrentRegionComesFromItsSource) {
 
 TEST_F(RegionGateTest, TheSystemRegionIsAnUpperCaseCodeOrEmpty) {
     const QString region = RegionGate::currentRegion();
-    EXPECT_TRUE(region.isEmpty() || (region.size() == 2 && region == region.toUpper())) << region.toStdString();
+    EXPECT_TRUE(region.isEmpty() || (region.size() == 2 && region == region.toUpper()))
+        << region.toStdString();
 }
 
 // Runs `work` inside the application's event loop and reports whether the application quit by itself.
@@ -97,12 +97,14 @@ TEST_F(RegionGateTest, TheAlertTellsWhyAndItsButtonQuits) {
         RegionGate::presentBlockedModalAndQuit();
     }));
     EXPECT_EQ(title, "Not available in your region");
-    EXPECT_EQ(body, QStringLiteral("Pondrel is currently offered only to users in the United States. If you believe "
-                                   "you're seeing this in error, please contact %1.")
+    EXPECT_EQ(body, QStringLiteral(
+                        "Pondrel is currently offered only to users in the United States. If you believe "
+                        "you're seeing this in error, please contact %1.")
                         .arg(BuildInfo::supportEmail));
     EXPECT_EQ(buttons, "Quit");
     EXPECT_EQ(icon, QMessageBox::Warning);
-    EXPECT_TRUE(logText().contains("region-gate: blocked region=DE; presenting modal")) << logText().toStdString();
+    EXPECT_TRUE(logText().contains("region-gate: blocked region=DE; presenting modal"))
+        << logText().toStdString();
 }
 
 TEST_F(RegionGateTest, ClosingTheAlertAnyOtherWayQuitsToo) {
