@@ -1,9 +1,33 @@
 #include "AppDelegate.h"
 
+#include "Logger.h"
+#include "NativeMessagingHostInstaller.h"
+#include "Platform/foundation/Bundle.h"
+#include "Platform/singleinstance/SingleInstance.h"
+#include "RegionGate.h"
+
 #include <QCoreApplication>
 
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {}
 
-void AppDelegate::applicationDidFinishLaunching() {}
+void AppDelegate::applicationDidFinishLaunching() {
+    // Before anything else is started: in a blocked region nothing else runs.
+    if (RegionGate::currentRegionIsBlocked()) {
+        RegionGate::presentBlockedModalAndQuit();
+        return;
+    }
 
-void AppDelegate::requestQuit() { QCoreApplication::quit(); }
+    // Holding the bundle identifier's name on the session bus is how the browser's native host, and a
+    // second start, know that Pondrel runs.
+    const QString busName = Bundle::main().bundleIdentifier.value_or(QString());
+    const SingleInstance::Claim claim = SingleInstance::shared().claim(busName);
+    if (claim != SingleInstance::Claim::Claimed)
+        Logger::log(QStringLiteral("single-instance: %1 not claimed: %2")
+                        .arg(busName, QLatin1String(toString(claim))));
+
+    NativeMessagingHostInstaller::installIfNeeded();
+}
+
+void AppDelegate::requestQuit() {
+    QCoreApplication::quit();
+}
