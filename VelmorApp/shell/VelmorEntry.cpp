@@ -5,6 +5,7 @@
 #include "Logger.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/TerminationSignals.h"
+#include "store/SQLCipherTestRunner.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -55,7 +56,7 @@ const std::vector<DiagnosticSwitch>& switches() {
         {"--privacy-scan-test", unavailable("--privacy-scan-test")},
         {"--self-test", unavailable("--self-test")},
         {"--render-shares-test", unavailable("--render-shares-test")},
-        {"--sqlcipher-test", unavailable("--sqlcipher-test")},
+        {"--sqlcipher-test", SQLCipherTestRunner::run},
         {"--export-prompts-json", unavailable("--export-prompts-json")},
         {"--pondrel-llm-smoke", unavailable("--pondrel-llm-smoke")},
         {"--rescore-all-history", unavailable("--rescore-all-history")},
