@@ -163,6 +163,14 @@ std::int32_t defaultCollection(SecretService* service, ObjectRef<SecretCollectio
     return status;
 }
 
+// What a search that matched nothing means: "not found" only when a usable keyring answered, since an
+// item may hide in a keyring that is locked or missing.
+std::int32_t nothingMatched(SecretService* service) {
+    ObjectRef<SecretCollection> collection;
+    const auto status = defaultCollection(service, collection);
+    return status == KeychainStatus::success ? KeychainStatus::itemNotFound : status;
+}
+
 SecretValue* valueOf(const QByteArray& data) {
     return secret_value_new(data.constData(), data.size(), "text/plain");
 }
@@ -178,13 +186,8 @@ KeychainItems::ReadResult SecretServiceKeychain::read(const QString& service, co
     ObjectList items;
     if (const auto status = findUnlocked(connection.service.object, attributes, items); status != KeychainStatus::success)
         return {status, {}};
-    if (!items.list) {
-        // An item may hide in a keyring that is locked or missing: only a usable keyring can say
-        // that there is none.
-        ObjectRef<SecretCollection> collection;
-        const auto status = defaultCollection(connection.service.object, collection);
-        return {status == KeychainStatus::success ? KeychainStatus::itemNotFound : status, {}};
-    }
+    if (!items.list)
+        return {nothingMatched(connection.service.object), {}};
     auto* item = SECRET_ITEM(items.list->data);
     ErrorSlot slot;
     if (!secret_item_load_secret_sync(item, nullptr, slot.out()))
@@ -209,7 +212,7 @@ std::int32_t SecretServiceKeychain::update(const QString& service, const QString
     if (const auto status = findUnlocked(connection.service.object, attributes, items); status != KeychainStatus::success)
         return status;
     if (!items.list)
-        return KeychainStatus::itemNotFound;
+        return nothingMatched(connection.service.object);
     SecretValue* value = valueOf(data);
     ErrorSlot slot;
     const bool stored = secret_item_set_secret_sync(SECRET_ITEM(items.list->data), value, nullptr, slot.out());
@@ -251,7 +254,7 @@ std::int32_t SecretServiceKeychain::remove(const QString& service, const std::op
     if (const auto status = findUnlocked(connection.service.object, attributes, items); status != KeychainStatus::success)
         return status;
     if (!items.list)
-        return KeychainStatus::itemNotFound;
+        return nothingMatched(connection.service.object);
     for (GList* l = items.list; l; l = l->next) {
         ErrorSlot slot;
         if (!secret_item_delete_sync(SECRET_ITEM(l->data), nullptr, slot.out()))
