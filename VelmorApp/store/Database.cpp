@@ -27,8 +27,9 @@ QString loggableSql(const QString& sql) {
 } // namespace
 
 Database& Database::shared() {
-    static Database instance;
-    return instance;
+    // Never destroyed: its queue outlives every caller, including the crypto library's exit handlers.
+    static Database* instance = new Database;
+    return *instance;
 }
 
 Database::Database() {
