@@ -16,4 +16,35 @@ if [[ -z "${PONDREL_TEST_SESSION:-}" ]]; then
   dbus-run-session -- "$0" "$@" || status=$?
   exit $status
 fi
-exec "$@"
+
+# Inside the private session: start the desktop services the tests need, and stop them afterwards.
+service_pids=()
+stop_services() {
+  local pid
+  for pid in "${service_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${service_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+trap stop_services EXIT
+wait_for_bus_name() {
+  for _ in $(seq 1 200); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+      "string:$1" 2>/dev/null | grep -q true && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Secret Service with an unlocked "login" collection, for the keyring tests. When it does not come up,
+# those tests fail and say so.
+if command -v gnome-keyring-daemon >/dev/null; then
+  printf '%s' pondrel-test | gnome-keyring-daemon --foreground --unlock --components=secrets \
+    >/dev/null 2>"$PONDREL_TEST_SESSION/keyring.log" &
+  service_pids+=($!)
+  wait_for_bus_name org.freedesktop.secrets || echo "run-in-session: the Secret Service did not start" >&2
+else
+  echo "run-in-session: gnome-keyring-daemon is not installed; the keyring tests will fail" >&2
+fi
+
+status=0
+"$@" || status=$?
+exit $status

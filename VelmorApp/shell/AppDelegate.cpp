@@ -5,8 +5,11 @@
 #include "Platform/foundation/Bundle.h"
 #include "Platform/singleinstance/SingleInstance.h"
 #include "RegionGate.h"
+#include "store/Database.h"
 
 #include <QCoreApplication>
+
+#include <exception>
 
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {}
 
@@ -22,12 +25,21 @@ void AppDelegate::applicationDidFinishLaunching() {
     const QString busName = Bundle::main().bundleIdentifier.value_or(QString());
     const SingleInstance::Claim claim = SingleInstance::shared().claim(busName);
     if (claim != SingleInstance::Claim::Claimed)
-        Logger::log(QStringLiteral("single-instance: %1 not claimed: %2")
-                        .arg(busName, QLatin1String(toString(claim))));
+        Logger::log(QStringLiteral("single-instance: %1 not claimed: %2").arg(busName, QLatin1String(toString(claim))));
 
     NativeMessagingHostInstaller::installIfNeeded();
+
+    Database& store = Database::shared();
+    try {
+        store.open();
+        Logger::log(QStringLiteral("database opened at ") + store.fileURL());
+    } catch (const std::exception& error) {
+        // The store stays closed; the application goes on without it.
+        Logger::log(QStringLiteral("database open FAILED: ") + QString::fromUtf8(error.what()));
+    }
 }
 
 void AppDelegate::requestQuit() {
+    Database::shared().close();
     QCoreApplication::quit();
 }

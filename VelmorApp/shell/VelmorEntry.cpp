@@ -6,6 +6,7 @@
 #include "PrivacyScanTestRunner.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/TerminationSignals.h"
+#include "store/SQLCipherTestRunner.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -56,7 +57,7 @@ const std::vector<DiagnosticSwitch>& switches() {
         {"--privacy-scan-test", PrivacyScanTestRunner::run},
         {"--self-test", unavailable("--self-test")},
         {"--render-shares-test", unavailable("--render-shares-test")},
-        {"--sqlcipher-test", unavailable("--sqlcipher-test")},
+        {"--sqlcipher-test", SQLCipherTestRunner::run},
         {"--export-prompts-json", unavailable("--export-prompts-json")},
         {"--pondrel-llm-smoke", unavailable("--pondrel-llm-smoke")},
         {"--rescore-all-history", unavailable("--rescore-all-history")},

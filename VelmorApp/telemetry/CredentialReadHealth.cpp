@@ -1,49 +1,54 @@
 #include "CredentialReadHealth.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
-constexpr std::array<CredentialReadHealth, 9> allCases{
-    CredentialReadHealth::notAttempted, CredentialReadHealth::present,   CredentialReadHealth::missing,
-    CredentialReadHealth::denied,       CredentialReadHealth::cancelled, CredentialReadHealth::interactionNotAllowed,
-    CredentialReadHealth::invalidData,  CredentialReadHealth::otherError, CredentialReadHealth::legacyRestored,
-};
+constexpr std::array<std::pair<CredentialReadHealth, const char*>, 9> names{{
+    {CredentialReadHealth::NotAttempted, "not_attempted"},
+    {CredentialReadHealth::Present, "present"},
+    {CredentialReadHealth::Missing, "missing"},
+    {CredentialReadHealth::Denied, "denied"},
+    {CredentialReadHealth::Cancelled, "cancelled"},
+    {CredentialReadHealth::InteractionNotAllowed, "interaction_not_allowed"},
+    {CredentialReadHealth::InvalidData, "invalid_data"},
+    {CredentialReadHealth::OtherError, "other_error"},
+    {CredentialReadHealth::LegacyRestored, "legacy_restored"},
+}};
 
 } // namespace
 
 namespace CredentialReadHealths {
 
 QString toString(CredentialReadHealth health) {
-    switch (health) {
-    case CredentialReadHealth::notAttempted: return QStringLiteral("not_attempted");
-    case CredentialReadHealth::present: return QStringLiteral("present");
-    case CredentialReadHealth::missing: return QStringLiteral("missing");
-    case CredentialReadHealth::denied: return QStringLiteral("denied");
-    case CredentialReadHealth::cancelled: return QStringLiteral("cancelled");
-    case CredentialReadHealth::interactionNotAllowed: return QStringLiteral("interaction_not_allowed");
-    case CredentialReadHealth::invalidData: return QStringLiteral("invalid_data");
-    case CredentialReadHealth::otherError: return QStringLiteral("other_error");
-    case CredentialReadHealth::legacyRestored: return QStringLiteral("legacy_restored");
-    }
+    for (const auto& [value, name] : names)
+        if (value == health)
+            return QString::fromLatin1(name);
     return QStringLiteral("other_error");
 }
 
-std::optional<CredentialReadHealth> fromString(const QString& raw) {
-    for (CredentialReadHealth health : allCases)
-        if (toString(health) == raw)
-            return health;
+std::optional<CredentialReadHealth> fromString(const QString& text) {
+    for (const auto& [value, name] : names)
+        if (text == QLatin1String(name))
+            return value;
     return std::nullopt;
 }
 
 CredentialReadHealth keychainStatus(std::int32_t status) {
     switch (status) {
-    case 0: return CredentialReadHealth::present;
-    case -25300: return CredentialReadHealth::missing;
-    case -25293: return CredentialReadHealth::denied;
-    case -128: return CredentialReadHealth::cancelled;
-    case -25308: return CredentialReadHealth::interactionNotAllowed;
-    default: return CredentialReadHealth::otherError;
+    case 0:
+        return CredentialReadHealth::Present;
+    case -25300:
+        return CredentialReadHealth::Missing;
+    case -25293:
+        return CredentialReadHealth::Denied;
+    case -128:
+        return CredentialReadHealth::Cancelled;
+    case -25308:
+        return CredentialReadHealth::InteractionNotAllowed;
+    default:
+        return CredentialReadHealth::OtherError;
     }
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Platform/keychain/testing/InMemoryKeychain.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
 // Moves the program's home and configuration folders into a fresh temporary folder for its
-// lifetime, and drops what the shared preferences and the log had cached.
+// lifetime, drops what the shared preferences and the log had cached, and puts an empty in-memory
+// keychain in place of the desktop's.
 class TempRoot {
 public:
     TempRoot();
@@ -14,8 +17,10 @@ public:
 
     QString path() const { return dir_.path(); }
     QString dataDirectory() const;
+    InMemoryKeychain& keychain() { return keychain_.keychain(); }
 
 private:
     QTemporaryDir dir_;
     QString previousRoot_;
+    ScopedInMemoryKeychain keychain_;
 };

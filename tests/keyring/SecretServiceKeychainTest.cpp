@@ -1,0 +1,189 @@
+// The Secret Service back end against a real gnome-keyring: the suite's own session (started by
+// tests/run-in-session.sh) and, for locked and missing keyrings and for the application itself,
+// private sessions that each test starts and stops.
+#include "Platform/keychain/SecretServiceKeychain.h"
+#include "support/TempRoot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProcessResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ProcessResult runProcess(const QString& program, const QStringList& arguments, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(), int timeoutMs = 60000) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    ProcessResult run;
+    if (!process.waitForStarted(10000))
+        return run;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = "timed out";
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// Runs `body` (bash) in a new private D-Bus session with its own data and runtime folders under
+// `root`. The preamble offers start_keyring (an unlocked "login" collection) and probe; everything
+// the script starts is stopped before it ends.
+ProcessResult runInPrivateSession(const QString& root, const QString& body, const QProcessEnvironment& extra = {}) {
+    const QString script = QStringLiteral(R"sh(set -u
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait' EXIT
+wait_name() { for _ in $(seq 1 200); do dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+  org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q true && return 0; sleep 0.05; done; return 1; }
+start_keyring() { printf pw | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+  pids+=($!); wait_name org.freedesktop.secrets || { echo "keyring did not start"; exit 3; }; }
+probe() { "$PROBE" "$@"; }
+)sh") + body;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* key : {"HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        const QString folder = root + "/" + QString::fromLatin1(key).toLower();
+        QDir().mkpath(folder);
+        env.insert(QString::fromLatin1(key), folder);
+    }
+    QFile::setPermissions(root + "/xdg_runtime_dir", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert("PROBE", KEYCHAIN_PROBE_PATH);
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    for (const QString& key : extra.keys())
+        env.insert(key, extra.value(key));
+    return runProcess("dbus-run-session", {"--", "bash", "-c", script}, env);
+}
+
+class SecretServiceKeychainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The suite's session must offer an unlocked keyring: without one this fails, never skips.
+        const auto status = keychain.add(service, "probe", "x");
+        ASSERT_EQ(status, KeychainStatus::success)
+            << "no usable Secret Service on this session bus; run the suite through tests/run-in-session.sh";
+        ASSERT_EQ(keychain.remove(service, QString("probe")), KeychainStatus::success);
+    }
+    void TearDown() override { keychain.remove(service, std::nullopt); }
+
+    // How many items of `service` the desktop's own tool finds.
+    int itemsSeenBySecretTool() {
+        const ProcessResult run = runProcess("secret-tool", {"search", "--all", "service", service});
+        return static_cast<int>(run.out.count(QRegularExpression("^\\[/", QRegularExpression::MultilineOption)));
+    }
+
+    TempRoot root;
+    SecretServiceKeychain keychain;
+    const QString service = "com.quorrin.velmorith.keyring-test." + QUuid::createUuid().toString(QUuid::WithoutBraces);
+};
+
+} // namespace
+
+TEST_F(SecretServiceKeychainTest, ItemsAreFoundReplacedInPlaceAndDeletedByServiceAndAccount) {
+    EXPECT_EQ(keychain.read(service, "a").status, KeychainStatus::itemNotFound);
+    EXPECT_EQ(keychain.update(service, "a", "first"), KeychainStatus::itemNotFound);
+    EXPECT_EQ(keychain.add(service, "a", "first"), KeychainStatus::success);
+    EXPECT_EQ(keychain.add(service, "a", "again"), KeychainStatus::duplicateItem);
+
+    const auto found = keychain.read(service, "a");
+    EXPECT_EQ(found.status, KeychainStatus::success);
+    EXPECT_EQ(found.data, "first");
+
+    EXPECT_EQ(keychain.update(service, "a", "second"), KeychainStatus::success);
+    EXPECT_EQ(keychain.read(service, "a").data, "second");
+    EXPECT_EQ(itemsSeenBySecretTool(), 1) << "an update must not add a second item";
+    EXPECT_EQ(runProcess("secret-tool", {"lookup", "service", service, "account", "a"}).out, "second");
+
+    EXPECT_EQ(keychain.remove(service, QString("a")), KeychainStatus::success);
+    EXPECT_EQ(keychain.read(service, "a").status, KeychainStatus::itemNotFound);
+    EXPECT_EQ(keychain.remove(service, QString("a")), KeychainStatus::itemNotFound);
+}
+
+TEST_F(SecretServiceKeychainTest, DeletingAServiceRemovesOnlyItsItems) {
+    const QString other = service + ".other";
+    ASSERT_EQ(keychain.add(service, "a", "1"), KeychainStatus::success);
+    ASSERT_EQ(keychain.add(service, "b", "2"), KeychainStatus::success);
+    ASSERT_EQ(keychain.add(other, "a", "3"), KeychainStatus::success);
+
+    EXPECT_EQ(keychain.remove(service, std::nullopt), KeychainStatus::success);
+    EXPECT_EQ(keychain.read(service, "a").status, KeychainStatus::itemNotFound);
+    EXPECT_EQ(keychain.read(service, "b").status, KeychainStatus::itemNotFound);
+    EXPECT_EQ(keychain.read(other, "a").data, "3");
+    EXPECT_EQ(keychain.remove(service, std::nullopt), KeychainStatus::itemNotFound);
+    keychain.remove(other, std::nullopt);
+}
+
+// A locked or missing keyring may hide the item: it must never read as "not found".
+TEST(SecretServiceKeychainSession, LockedOrMissingKeyringIsAFailureNeverNotFound) {
+    struct Case {
+        const char* name;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"locked login collection", R"sh(start_keyring
+printf v | secret-tool store --label=x service s account present
+dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
+  org.freedesktop.Secret.Service.Lock array:objpath:/org/freedesktop/secrets/collection/login >/dev/null
+probe read s present; probe read s missing; probe add s other v; probe update s present v; probe remove s
+)sh"},
+        {"no keyring collection at all", R"sh(probe read s missing; probe add s other v; probe update s present v; probe remove s
+)sh"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir root;
+        const ProcessResult run = runInPrivateSession(root.path(), c.script);
+        ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err.toStdString() << run.out.toStdString();
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_GE(lines.size(), 3) << c.name << ": " << run.out.toStdString();
+        for (const QString& line : lines) {
+            const int status = line.section(' ', 0, 0).toInt();
+            EXPECT_NE(status, KeychainStatus::success) << c.name << ": " << line.toStdString();
+            EXPECT_NE(status, KeychainStatus::itemNotFound) << c.name << ": " << line.toStdString();
+        }
+    }
+}
+
+// The application itself: after a run its database is encrypted and its key lives only in the keyring.
+TEST(SecretServiceKeychainSession, ApplicationKeepsItsDatabaseKeyOnlyInTheKeyring) {
+    QTemporaryDir root;
+    QProcessEnvironment extra;
+    extra.insert("PONDREL", qEnvironmentVariable("PONDREL_BUILD_DIR") + "/VelmorApp/Pondrel");
+    const ProcessResult run = runInPrivateSession(root.path(), R"sh(start_keyring
+"$PONDREL" >/dev/null 2>&1 & app=$!
+log="$HOME/.velmor-coach/velmor.log"
+for _ in $(seq 1 400); do grep -q "database open" "$log" 2>/dev/null && break; sleep 0.05; done
+kill -TERM $app; wait $app
+printf 'KEY=%s\n' "$(secret-tool lookup service com.quorrin.velmorith account database_encryption_key)"
+)sh", extra);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+
+    const QString home = root.path() + "/home";
+    QFile log(home + "/.velmor-coach/velmor.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logText = log.readAll();
+    EXPECT_TRUE(logText.contains("database opened at " + QFile::encodeName(home) + "/.velmor-coach/data.db"))
+        << logText.toStdString();
+    EXPECT_TRUE(logText.contains("database: minted new SQLCipher key and stored in Keychain"));
+
+    const QRegularExpressionMatch key = QRegularExpression("^KEY=([0-9a-f]{64})$", QRegularExpression::MultilineOption).match(run.out);
+    ASSERT_TRUE(key.hasMatch()) << run.out.toStdString();
+    EXPECT_FALSE(logText.contains(key.captured(1).toLatin1())) << "the key must never be logged";
+
+    QFile db(home + "/.velmor-coach/data.db");
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    const QByteArray bytes = db.readAll();
+    ASSERT_GE(bytes.size(), 16);
+    EXPECT_NE(bytes.left(16), QByteArray("SQLite format 3\0", 16));
+    EXPECT_FALSE(bytes.contains(key.captured(1).toLatin1()));
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+// Small helpers for store tests: real database files, read and written beside the store.
+#include "shell/Logger.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <sqlcipher/sqlite3.h>
+
+#include <optional>
+
+namespace StoreFixtures {
+
+inline const QByteArray plaintextHeader("SQLite format 3\0", 16);
+
+inline QByteArray fileHead(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.read(16) : QByteArray();
+}
+
+inline bool isPlaintext(const QString& path) { return fileHead(path) == plaintextHeader; }
+
+inline QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+// A raw connection, keyed when a key is given; rows come back as "|"-joined texts.
+class RawDb {
+public:
+    explicit RawDb(const QString& path, const std::optional<QString>& key = std::nullopt) {
+        sqlite3_open(QFile::encodeName(path).constData(), &db_);
+        if (key)
+            sqlite3_exec(db_, ("PRAGMA key = \"x'" + key->toLatin1() + "'\";").constData(), nullptr, nullptr, nullptr);
+    }
+    ~RawDb() { sqlite3_close(db_); }
+    RawDb(const RawDb&) = delete;
+    RawDb& operator=(const RawDb&) = delete;
+
+    bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+    // None when the statement fails (wrong key, missing table).
+    std::optional<QStringList> rows(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return std::nullopt;
+        }
+        QStringList out;
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            QStringList columns;
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+                columns << (text ? QString::fromUtf8(text) : QStringLiteral("NULL"));
+            }
+            out << columns.join('|');
+        }
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_DONE)
+            return std::nullopt;
+        return out;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// A legacy plaintext store as the old application left it: the first schema with two prompts.
+inline void writeLegacyPlaintext(const QString& path) {
+    RawDb db(path);
+    db.exec("CREATE TABLE prompts (id INTEGER PRIMARY KEY AUTOINCREMENT, ts TEXT NOT NULL, source TEXT NOT NULL,"
+            " text TEXT NOT NULL, redacted_text TEXT NOT NULL, char_count INTEGER NOT NULL);"
+            "INSERT INTO prompts (ts, source, text, redacted_text, char_count) VALUES"
+            " ('2026-03-01T10:00:00.000Z', 'com.anthropic.claudefordesktop', 'first', 'first', 5),"
+            " ('2026-03-01T11:00:00.000Z', 'com.openai.chat', 'second', 'second', 6);");
+}
+
+// Lines of the log written since `offset` bytes.
+inline QString logSince(qsizetype offset) { return QString::fromUtf8(readAll(Logger::fileURL()).mid(offset)); }
+inline qsizetype logSize() { return readAll(Logger::fileURL()).size(); }
+
+} // namespace StoreFixtures
