@@ -5,22 +5,14 @@
 
 #include <algorithm>
 
-QString PrivacyScanSettings::toString(Provider provider) {
-    switch (provider) {
-    case Provider::regexOnly:
-        return QStringLiteral("regex_only");
-    case Provider::appleFoundation:
-        return QStringLiteral("apple_foundation");
-    }
-    return QStringLiteral("regex_only");
-}
-
-std::optional<PrivacyScanSettings::Provider> PrivacyScanSettings::providerFromString(const QString& text) {
-    if (text == QLatin1String("regex_only"))
-        return Provider::regexOnly;
-    if (text == QLatin1String("apple_foundation"))
-        return Provider::appleFoundation;
-    return std::nullopt;
+PrivacyScanSettings PrivacyScanSettings::from(const Config& config) {
+    PrivacyScanSettings settings;
+    settings.privacyScanProvider = config.privacyScanProvider();
+    settings.privacyScanTimeoutMs = config.privacyScanTimeoutMs();
+    settings.privacyScanMaxCharacters = config.privacyScanMaxCharacters();
+    settings.privacyScanDebugLogText = false;
+    settings.privacyScanFailClosed = config.privacyScanFailClosed();
+    return settings;
 }
 
 namespace PrivacyRedactor {
@@ -43,5 +35,7 @@ CompositePrivacyScanner configured(const PrivacyScanSettings& settings) {
     scanner.failClosedOnModelDegradation = settings.privacyScanFailClosed;
     return scanner;
 }
+
+CompositePrivacyScanner configured() { return configured(PrivacyScanSettings::from(Config::shared())); }
 
 } // namespace PrivacyRedactor

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/Config.h"
+
 #include "CompositePrivacyScanner.h"
 
 #include <QString>
@@ -7,10 +9,10 @@
 
 // The configuration values the privacy scanner is built from, with their compiled defaults.
 struct PrivacyScanSettings {
-    enum class Provider { regexOnly, appleFoundation };
+    using Provider = Config::PrivacyScanProvider;
 
-    static QString toString(Provider provider); // "regex_only", "apple_foundation"
-    static std::optional<Provider> providerFromString(const QString& text);
+    // The configuration's values; the debug-text flag is always off for a configured scanner.
+    static PrivacyScanSettings from(const Config& config);
 
     Provider privacyScanProvider = Provider::regexOnly;
     qint64 privacyScanTimeoutMs = 1500;
@@ -27,5 +29,7 @@ inline constexpr qint64 minimumModelTimeoutMs = 30000;
 // A scanner for one prompt. With "apple_foundation" it carries the system's model when the system has
 // one available, else a layer that reports the model unavailable; with "regex_only" no model layer.
 CompositePrivacyScanner configured(const PrivacyScanSettings& settings);
+// The same, from `Config::shared()`.
+CompositePrivacyScanner configured();
 
 } // namespace PrivacyRedactor

@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "Config.h"
 #include "Logger.h"
 #include "NativeMessagingHostInstaller.h"
 #include "Platform/foundation/Bundle.h"
@@ -27,7 +28,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (claim != SingleInstance::Claim::Claimed)
         Logger::log(QStringLiteral("single-instance: %1 not claimed: %2").arg(busName, QLatin1String(toString(claim))));
 
-    NativeMessagingHostInstaller::installIfNeeded();
+    NativeMessagingHostInstaller::installIfNeeded(Config::shared().nativeHostExtensionIDs());
 
     Database& store = Database::shared();
     try {

@@ -1,5 +1,7 @@
 #include "PrivacyScanTestRunner.h"
 
+#include "Config.h"
+
 #include "BlockingTask.h"
 
 namespace {
@@ -22,8 +24,7 @@ QString inputText(const QStringList& arguments) {
 }
 
 int run(const QStringList& arguments) {
-    // The compiled defaults for now; the configuration file is not read here yet.
-    return runWith(arguments, PrivacyScanSettings(), stdout, stderr);
+    return runWith(arguments, PrivacyScanSettings::from(Config::shared()), stdout, stderr);
 }
 
 int runWith(const QStringList& arguments, const PrivacyScanSettings& settings, std::FILE* out,

@@ -110,10 +110,10 @@ TEST_F(CompositePrivacyScannerTest, ConfiguredCopiesTheSettings) {
     EXPECT_EQ(defaults.privacyScanTimeoutMs, 1500);
     EXPECT_EQ(defaults.privacyScanMaxCharacters, 12000);
     EXPECT_FALSE(defaults.privacyScanFailClosed);
-    EXPECT_EQ(PrivacyScanSettings::providerFromString("apple_foundation"), Provider::appleFoundation);
-    EXPECT_EQ(PrivacyScanSettings::providerFromString("regex_only"), Provider::regexOnly);
-    EXPECT_EQ(PrivacyScanSettings::providerFromString("gpt"), std::nullopt);
-    EXPECT_EQ(PrivacyScanSettings::toString(Provider::appleFoundation), "apple_foundation");
+    EXPECT_EQ(Config::privacyScanProviderFromString("apple_foundation"), Provider::appleFoundation);
+    EXPECT_EQ(Config::privacyScanProviderFromString("regex_only"), Provider::regexOnly);
+    EXPECT_EQ(Config::privacyScanProviderFromString("gpt"), std::nullopt);
+    EXPECT_EQ(Config::toString(Provider::appleFoundation), "apple_foundation");
 }
 
 TEST_F(CompositePrivacyScannerTest, ConfiguredUsesTheSystemModelOnlyWhenAvailable) {

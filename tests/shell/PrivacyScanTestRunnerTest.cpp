@@ -3,6 +3,8 @@
 #include "support/TempRoot.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -92,4 +94,18 @@ TEST(PrivacyScanTestRunner, SaysWhenTheScanWasDegraded) {
     EXPECT_TRUE(contents(err).startsWith("privacy scan: degraded")) << contents(err).toStdString();
     std::fclose(out);
     std::fclose(err);
+}
+
+TEST(PrivacyScanTestRunner, ObeysTheConfigurationFile) {
+    TempRoot root;
+    const QString home = root.path() + "/home";
+    QDir().mkpath(home + "/.velmor-coach");
+    QFile config(home + "/.velmor-coach/config.json");
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(R"({"privacy_scan_provider": "apple_foundation"})");
+    config.close();
+    const RunResult run = runPondrel({"--privacy-scan-test", "call", "555-123-4567"}, home);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardOutput, "call [REDACTED_PHONE]\n");
+    EXPECT_TRUE(run.standardError.contains("privacy scan: degraded")) << run.standardError.toStdString();
 }
