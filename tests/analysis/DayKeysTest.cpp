@@ -170,6 +170,10 @@ TEST(DayKeys, TheSystemTimeZoneIsReadAtEveryCall) {
     ScopedTimeZone::set("Pacific/Pago_Pago");
     EXPECT_NE(keyNow(behind, 0, [] { return Analyzer::todayISODate(); }), aheadToday);
     keyNow(behind, 1, [] { return Analyzer::yesterdayISODate(); });
+
+    // A zone Qt could not load still gives a real day: the local one.
+    ScopedTimeZone::set("Asia/Tokyo");
+    EXPECT_EQ(Analyzer::scoringISODate("2026-03-01T23:30:00.123Z", QTimeZone()), "2026-03-02");
 }
 
 } // namespace
