@@ -2,10 +2,17 @@
 
 #include <QString>
 
+#include <array>
 #include <optional>
 
-// The practice a streak is counted for.
+// The thinking practices a user can work on; streaks of practice days are counted per practice.
+// The raw value (the case name) is what the store, the preferences and analytics hold.
 enum class PracticeStreak { verifyBeforeAct, clarifyingOpening, quantitativePressure, breadthFirst, informationGathering };
+
+// Every practice, in order; the first is the default active practice.
+inline constexpr std::array<PracticeStreak, 5> allPracticeStreaks{
+    PracticeStreak::verifyBeforeAct, PracticeStreak::clarifyingOpening, PracticeStreak::quantitativePressure,
+    PracticeStreak::breadthFirst, PracticeStreak::informationGathering};
 
 inline QString toString(PracticeStreak practice) {
     switch (practice) {
@@ -18,11 +25,9 @@ inline QString toString(PracticeStreak practice) {
     return QStringLiteral("verifyBeforeAct");
 }
 
-// Exact, case-sensitive.
+// Exact, case-sensitive, no trimming.
 inline std::optional<PracticeStreak> practiceStreakFromString(const QString& raw) {
-    for (PracticeStreak practice : {PracticeStreak::verifyBeforeAct, PracticeStreak::clarifyingOpening,
-                                    PracticeStreak::quantitativePressure, PracticeStreak::breadthFirst,
-                                    PracticeStreak::informationGathering})
+    for (PracticeStreak practice : allPracticeStreaks)
         if (toString(practice) == raw)
             return practice;
     return std::nullopt;
