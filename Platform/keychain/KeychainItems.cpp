@@ -2,30 +2,17 @@
 
 #include "SecretServiceKeychain.h"
 
-#include <mutex>
+#include "Platform/foundation/BackendSlot.h"
 
 namespace {
 
-std::mutex& installLock() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<KeychainItems>& installed() {
-    static std::shared_ptr<KeychainItems> items;
-    return items;
+BackendSlot<KeychainItems, SecretServiceKeychain>& slot() {
+    static BackendSlot<KeychainItems, SecretServiceKeychain> backend;
+    return backend;
 }
 
 } // namespace
 
-std::shared_ptr<KeychainItems> KeychainItems::current() {
-    std::lock_guard guard(installLock());
-    if (!installed())
-        installed() = std::make_shared<SecretServiceKeychain>();
-    return installed();
-}
+std::shared_ptr<KeychainItems> KeychainItems::current() { return slot().get(); }
 
-void KeychainItems::install(std::shared_ptr<KeychainItems> items) {
-    std::lock_guard guard(installLock());
-    installed() = std::move(items);
-}
+void KeychainItems::install(std::shared_ptr<KeychainItems> items) { slot().install(std::move(items)); }

@@ -1,5 +1,7 @@
 #include "SystemLanguageModel.h"
 
+#include "Platform/foundation/BackendSlot.h"
+
 #include <mutex>
 #include <utility>
 
@@ -17,14 +19,9 @@ public:
     }
 };
 
-std::mutex& installedLock() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<SystemLanguageModel>& installed() {
-    static std::shared_ptr<SystemLanguageModel> model;
-    return model;
+BackendSlot<SystemLanguageModel, UnavailableSystemLanguageModel>& slot() {
+    static BackendSlot<SystemLanguageModel, UnavailableSystemLanguageModel> backend;
+    return backend;
 }
 
 } // namespace
@@ -32,16 +29,10 @@ std::shared_ptr<SystemLanguageModel>& installed() {
 LanguageModelError::LanguageModelError(Kind kind, const std::string& message)
     : std::runtime_error(message), kind_(kind) {}
 
-std::shared_ptr<SystemLanguageModel> SystemLanguageModel::defaultModel() {
-    std::lock_guard guard(installedLock());
-    if (!installed())
-        installed() = std::make_shared<UnavailableSystemLanguageModel>();
-    return installed();
-}
+std::shared_ptr<SystemLanguageModel> SystemLanguageModel::defaultModel() { return slot().get(); }
 
 void SystemLanguageModel::setDefaultModel(std::shared_ptr<SystemLanguageModel> model) {
-    std::lock_guard guard(installedLock());
-    installed() = std::move(model);
+    slot().install(std::move(model));
 }
 
 LanguageModelSession::LanguageModelSession(std::shared_ptr<SystemLanguageModel> model, QString instructions)

@@ -1,18 +1,18 @@
 #include "NameTagger.h"
 
+#include "Platform/foundation/BackendSlot.h"
+
 #include <QSet>
 #include <QTextBoundaryFinder>
 
-#include <mutex>
 #include <optional>
 #include <utility>
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<const NameTagger>& sharedSlot() {
-    static std::shared_ptr<const NameTagger> tagger = std::make_shared<HeuristicNameTagger>();
-    return tagger;
+BackendSlot<const NameTagger, HeuristicNameTagger>& slot() {
+    static BackendSlot<const NameTagger, HeuristicNameTagger> backend;
+    return backend;
 }
 
 const QSet<QString>& calendarAndPronouns() {
@@ -37,15 +37,9 @@ bool endsSentence(QChar c) { return c == u'.' || c == u'!' || c == u'?' || c == 
 
 } // namespace
 
-const NameTagger& NameTagger::shared() {
-    std::lock_guard lock(sharedMutex);
-    return *sharedSlot();
-}
+std::shared_ptr<const NameTagger> NameTagger::shared() { return slot().get(); }
 
-void NameTagger::setShared(std::shared_ptr<const NameTagger> tagger) {
-    std::lock_guard lock(sharedMutex);
-    sharedSlot() = tagger ? std::move(tagger) : std::make_shared<HeuristicNameTagger>();
-}
+void NameTagger::setShared(std::shared_ptr<const NameTagger> tagger) { slot().install(std::move(tagger)); }
 
 std::vector<NameTagger::Token> HeuristicNameTagger::nameTags(const QString& text) const {
     std::vector<Token> tokens;

@@ -20,8 +20,8 @@ public:
     // Tagged tokens only, in text order; punctuation and white space are never tokens.
     virtual std::vector<Token> nameTags(const QString& text) const = 0;
 
-    static const NameTagger& shared();
-    static void setShared(std::shared_ptr<const NameTagger> tagger); // tests install doubles
+    static std::shared_ptr<const NameTagger> shared();
+    static void setShared(std::shared_ptr<const NameTagger> tagger); // tests install doubles; null restores
 };
 
 // Linux has no system name tagger. This heuristic treats every capitalised word as a person's name

@@ -16,7 +16,7 @@ bool passesPIIGate(const QString& text) {
         return false;
     if (Redaction::containsPhoneNumber(text))
         return false;
-    for (const auto& token : NameTagger::shared().nameTags(text))
+    for (const auto& token : NameTagger::shared()->nameTags(text))
         if (token.tag == NameTagger::Tag::PersonalName || token.tag == NameTagger::Tag::PlaceName)
             return false;
     return true;

@@ -44,10 +44,10 @@ TEST(NameTagger, SharedTaggerCanBeReplacedAndRestored) {
     auto scripted = std::make_shared<ScriptedNameTagger>();
     scripted->tag("Acme", NameTagger::Tag::OrganizationName);
     NameTagger::setShared(scripted);
-    const auto tokens = NameTagger::shared().nameTags("Acme and Acme");
+    const auto tokens = NameTagger::shared()->nameTags("Acme and Acme");
     ASSERT_EQ(tokens.size(), 2u);
     EXPECT_EQ(tokens[1].start, 9);
     EXPECT_EQ(tokens[0].tag, NameTagger::Tag::OrganizationName);
     NameTagger::setShared(nullptr);
-    EXPECT_EQ(names(NameTagger::shared(), "ask Maria"), QStringList{"Maria"});
+    EXPECT_EQ(names(*NameTagger::shared(), "ask Maria"), QStringList{"Maria"});
 }
