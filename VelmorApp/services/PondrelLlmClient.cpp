@@ -1,17 +1,15 @@
 #include "PondrelLlmClient.h"
 
+#include "Platform/foundation/CancellationError.h"
+#include "Platform/foundation/MainThread.h"
 #include "analysis/ScoringActivity.h"
 #include "shell/Config.h"
 #include "shell/Logger.h"
-
-#include "Platform/foundation/CancellationError.h"
-#include "Platform/foundation/MainThread.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QUrl>
-
 #include <utility>
 
 namespace {
@@ -51,9 +49,9 @@ PondrelLlmClient::PondrelLlmClient(std::shared_ptr<HttpTransport> transport, Acc
       health_(health), requestTimeout_(requestTimeout) {}
 
 PondrelLlmClient& PondrelLlmClient::shared() {
-    static PondrelLlmClient* client =
-        new PondrelLlmClient(HttpTransport::shared(), AccessTokenSource::signedOut(),
-                             [] { return Config::shared().desktopAuthBaseURL(); }, AnalysisHealthTelemetry::shared());
+    static PondrelLlmClient* client = new PondrelLlmClient(
+        HttpTransport::shared(), AccessTokenSource::signedOut(),
+        [] { return Config::shared().desktopAuthBaseURL(); }, AnalysisHealthTelemetry::shared());
     return *client;
 }
 
@@ -68,20 +66,22 @@ PondrelLlmClient::ScoreBatchResult PondrelLlmClient::scoreBatch(const QString& i
                            {"isoDate", isoDate},
                            {"activePracticeDimension", activePracticeDimension},
                            {"prompts", sent}};
-    return observed<ScoreBatchResult>(AnalysisHealthTelemetry::Operation::batch, prompts.size(), body,
-                                      [](const QJsonObject& reply) {
-                                          const QJsonValue data = reply.value(QLatin1String("data"));
-                                          if (!data.isObject())
-                                              throw PondrelLlmError::decode(QStringLiteral("missing data"));
-                                          const QJsonValue content = data.toObject().value(QLatin1String("content"));
-                                          if (!content.isObject())
-                                              throw PondrelLlmError::decode(QStringLiteral("missing content"));
-                                          return ScoreBatchResult{content.toObject()};
-                                      });
+    return observed<ScoreBatchResult>(
+        AnalysisHealthTelemetry::Operation::batch, prompts.size(), body, [](const QJsonObject& reply) {
+            const QJsonValue data = reply.value(QLatin1String("data"));
+            if (!data.isObject())
+                throw PondrelLlmError::decode(QStringLiteral("missing data"));
+            const QJsonValue content = data.toObject().value(QLatin1String("content"));
+            if (!content.isObject())
+                throw PondrelLlmError::decode(QStringLiteral("missing content"));
+            return ScoreBatchResult{content.toObject()};
+        });
 }
 
-std::optional<QString> PondrelLlmClient::mentorWeakestDimension(const QString& isoDate, const QString& text) const {
-    const QJsonObject body{{"operation", "mentor"}, {"surface", "desktop"}, {"isoDate", isoDate}, {"text", text}};
+std::optional<QString> PondrelLlmClient::mentorWeakestDimension(const QString& isoDate,
+                                                                const QString& text) const {
+    const QJsonObject body{
+        {"operation", "mentor"}, {"surface", "desktop"}, {"isoDate", isoDate}, {"text", text}};
     return observed<std::optional<QString>>(
         AnalysisHealthTelemetry::Operation::mentor, 1, body, [](const QJsonObject& reply) {
             const std::optional<QJsonObject> content = dataContent(reply);
@@ -93,7 +93,8 @@ std::optional<QString> PondrelLlmClient::mentorWeakestDimension(const QString& i
 
 RewritePrompts::RewriteResult PondrelLlmClient::rewrite(const QString& isoDate, const QString& text,
                                                         const QString& measure, CoachingVoice voice) const {
-    const QJsonObject body{{"isoDate", isoDate}, {"text", text}, {"measure", measure}, {"voice", toString(voice)}};
+    const QJsonObject body{
+        {"isoDate", isoDate}, {"text", text}, {"measure", measure}, {"voice", toString(voice)}};
     const QJsonObject reply = postJSON(rewritePath, body, [] {});
     const QJsonValue data = reply.value(QLatin1String("data"));
     if (!data.isObject())
@@ -129,7 +130,8 @@ QJsonObject PondrelLlmClient::rollup(const QString& isoDate, const QString& acti
                                  [](const QJsonObject& reply) {
                                      const std::optional<QJsonObject> content = dataContent(reply);
                                      if (!content)
-                                         throw PondrelLlmError::decode(QStringLiteral("missing rollup content"));
+                                         throw PondrelLlmError::decode(
+                                             QStringLiteral("missing rollup content"));
                                      return *content;
                                  });
 }
@@ -159,14 +161,16 @@ std::optional<QString> PondrelLlmClient::coachHeadline(const QString& isoDate,
 
 template <typename T>
 T PondrelLlmClient::observed(AnalysisHealthTelemetry::Operation operation, qint64 inputCount,
-                             const QJsonObject& body, const std::function<T(const QJsonObject&)>& decode) const {
+                             const QJsonObject& body,
+                             const std::function<T(const QJsonObject&)>& decode) const {
     // Throws before anything is counted while an install is reserved; ends after the telemetry
     // update on every other path.
     ScoringActivity::Scope scoring;
     const std::optional<AnalysisHealthTelemetry::Attempt> attempt = health_.begin(operation, inputCount);
     bool transportSucceeded = false;
     try {
-        const QJsonObject reply = postJSON(scorePath, body, [&transportSucceeded] { transportSucceeded = true; });
+        const QJsonObject reply =
+            postJSON(scorePath, body, [&transportSucceeded] { transportSucceeded = true; });
         T result = decode(reply);
         health_.recordSuccess(attempt, transportSucceeded);
         return result;
@@ -219,7 +223,8 @@ QJsonObject PondrelLlmClient::postJSON(const QString& path, const QJsonObject& b
 
     const int status = response.status > 0 ? response.status : -1;
     if (status < 200 || status > 299) {
-        Logger::log(QStringLiteral("pondrel-llm: ") + path + QStringLiteral(" HTTP ") + QString::number(status));
+        Logger::log(QStringLiteral("pondrel-llm: ") + path + QStringLiteral(" HTTP ") +
+                    QString::number(status));
         throw PondrelLlmError::http(status);
     }
     if (transportSucceeded)
@@ -252,7 +257,8 @@ AnalysisHealthTelemetry::Failure PondrelLlmClient::failureBucket(const std::exce
         }
     }
     if (const auto* transport = dynamic_cast<const PondrelLlmTransportError*>(&error))
-        return transport->error() == HttpResponse::TransportError::timeout ? Failure::timeout : Failure::network;
+        return transport->error() == HttpResponse::TransportError::timeout ? Failure::timeout
+                                                                           : Failure::network;
     return Failure::decode;
 }
 

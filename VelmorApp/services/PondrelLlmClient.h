@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/http/HttpTransport.h"
 #include "analysis/CoachingVoice.h"
 #include "mainwindow/GreetingHeadline.h"
 #include "mentor/RewritePrompts.h"
@@ -7,13 +8,10 @@
 #include "services/PondrelLlmError.h"
 #include "telemetry/AnalysisHealthTelemetry.h"
 
-#include "Platform/http/HttpTransport.h"
-
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QString>
-
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -49,8 +47,9 @@ public:
 
     static constexpr std::chrono::milliseconds defaultRequestTimeout{60'000};
 
-    PondrelLlmClient(std::shared_ptr<HttpTransport> transport, AccessTokenSource tokens, Environment environment,
-                     AnalysisHealthTelemetry& health, std::chrono::milliseconds requestTimeout = defaultRequestTimeout);
+    PondrelLlmClient(std::shared_ptr<HttpTransport> transport, AccessTokenSource tokens,
+                     Environment environment, AnalysisHealthTelemetry& health,
+                     std::chrono::milliseconds requestTimeout = defaultRequestTimeout);
     PondrelLlmClient(const PondrelLlmClient&) = delete;
     PondrelLlmClient& operator=(const PondrelLlmClient&) = delete;
 
@@ -69,8 +68,9 @@ public:
                        const QList<QJsonObject>& candidates) const;
     // The headline; none when the answer has no text headline.
     std::optional<QString> coachHeadline(const QString& isoDate, const std::optional<QString>& focusDimension,
-                                         const std::optional<QString>& strengthDimension, GreetingHeadline::Mode mode,
-                                         int evidenceCountThisWeek, CoachingVoice voice) const;
+                                         const std::optional<QString>& strengthDimension,
+                                         GreetingHeadline::Mode mode, int evidenceCountThisWeek,
+                                         CoachingVoice voice) const;
 
     // Posts `body` to the base URL + "/api/v2/saas/pondrel" + `path` and returns the answer's JSON
     // object. `transportSucceeded` runs as soon as a 2xx status has arrived, before the body is read.

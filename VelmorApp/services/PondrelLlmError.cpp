@@ -3,7 +3,8 @@
 #include <utility>
 
 PondrelLlmError::PondrelLlmError(Kind kind, int status, QString detail, const QString& description)
-    : std::runtime_error(description.toStdString()), kind_(kind), status_(status), detail_(std::move(detail)) {}
+    : std::runtime_error(description.toStdString()), kind_(kind), status_(status),
+      detail_(std::move(detail)) {}
 
 PondrelLlmError PondrelLlmError::http(int status) {
     return PondrelLlmError(Kind::http, status, {}, QStringLiteral("http %1").arg(status));

@@ -3,7 +3,6 @@
 #include "Platform/http/HttpTransport.h"
 
 #include <QString>
-
 #include <stdexcept>
 
 // A failure of the scoring service client; what() is the readable description.
@@ -11,13 +10,13 @@ class PondrelLlmError : public std::runtime_error {
 public:
     enum class Kind { http, decode, signedOut, empty };
 
-    static PondrelLlmError http(int status);           // "http 500"; -1 when the answer was not HTTP
+    static PondrelLlmError http(int status);            // "http 500"; -1 when the answer was not HTTP
     static PondrelLlmError decode(const QString& what); // "decode error: missing data"
     static PondrelLlmError signedOut();                 // "not signed in"
     static PondrelLlmError empty();                     // "empty response"
 
     Kind kind() const { return kind_; }
-    int status() const { return status_; }         // http only; 0 otherwise
+    int status() const { return status_; }            // http only; 0 otherwise
     const QString& detail() const { return detail_; } // decode only
     QString description() const { return QString::fromUtf8(what()); }
 

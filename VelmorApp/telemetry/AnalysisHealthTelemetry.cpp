@@ -21,12 +21,13 @@ AnalysisHealthTelemetry::AnalysisHealthTelemetry(ConsentSource consent, Clock no
 
 AnalysisHealthTelemetry& AnalysisHealthTelemetry::shared() {
     // Scoring calls on workers may still finish while the process exits.
-    static AnalysisHealthTelemetry* telemetry =
-        new AnalysisHealthTelemetry([] { return AnalyticsConsent::snapshot(); }, [] { return QDateTime::currentDateTimeUtc(); });
+    static AnalysisHealthTelemetry* telemetry = new AnalysisHealthTelemetry(
+        [] { return AnalyticsConsent::snapshot(); }, [] { return QDateTime::currentDateTimeUtc(); });
     return *telemetry;
 }
 
-std::optional<AnalysisHealthTelemetry::Attempt> AnalysisHealthTelemetry::begin(Operation operation, qint64 inputCount) {
+std::optional<AnalysisHealthTelemetry::Attempt> AnalysisHealthTelemetry::begin(Operation operation,
+                                                                               qint64 inputCount) {
     std::lock_guard guard(lock_);
     const AnalyticsConsent::Snapshot consent = consent_();
     resetIfNeeded(consent.granted, consent.generation);
@@ -90,21 +91,30 @@ AnalysisHealthTelemetry::State AnalysisHealthTelemetry::state() const {
 
 QString AnalysisHealthTelemetry::toString(Operation operation) {
     switch (operation) {
-    case Operation::batch: return QStringLiteral("batch");
-    case Operation::mentor: return QStringLiteral("mentor");
-    case Operation::rollup: return QStringLiteral("rollup");
-    case Operation::coach: return QStringLiteral("coach");
+    case Operation::batch:
+        return QStringLiteral("batch");
+    case Operation::mentor:
+        return QStringLiteral("mentor");
+    case Operation::rollup:
+        return QStringLiteral("rollup");
+    case Operation::coach:
+        return QStringLiteral("coach");
     }
     return QStringLiteral("batch");
 }
 
 QString AnalysisHealthTelemetry::toString(Failure failure) {
     switch (failure) {
-    case Failure::auth: return QStringLiteral("auth");
-    case Failure::network: return QStringLiteral("network");
-    case Failure::timeout: return QStringLiteral("timeout");
-    case Failure::http: return QStringLiteral("http");
-    case Failure::decode: return QStringLiteral("decode");
+    case Failure::auth:
+        return QStringLiteral("auth");
+    case Failure::network:
+        return QStringLiteral("network");
+    case Failure::timeout:
+        return QStringLiteral("timeout");
+    case Failure::http:
+        return QStringLiteral("http");
+    case Failure::decode:
+        return QStringLiteral("decode");
     }
     return QStringLiteral("decode");
 }

@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QString>
-
 #include <functional>
 #include <map>
 #include <mutex>
@@ -68,7 +67,8 @@ public:
     static QString toString(Failure failure);
 
 private:
-    void record(const std::optional<Attempt>& attempt, std::optional<Failure> failure, bool transportSucceeded);
+    void record(const std::optional<Attempt>& attempt, std::optional<Failure> failure,
+                bool transportSucceeded);
     // Lock held. A withdrawn consent or another generation starts empty counters and a new window.
     void resetIfNeeded(bool granted, quint64 generation);
 

@@ -1,25 +1,20 @@
-#include "services/PondrelLlmClient.h"
-
+#include "Platform/foundation/CancellationError.h"
+#include "Platform/http/testing/ScriptedHttpTransport.h"
+#include "analysis/QtPrinting.h"
 #include "analysis/ScoringActivity.h"
+#include "services/PondrelLlmClient.h"
 #include "shell/BlockingTask.h"
 #include "shell/Config.h"
 #include "shell/Logger.h"
-
-#include "Platform/foundation/CancellationError.h"
-#include "Platform/http/testing/ScriptedHttpTransport.h"
-
-#include "analysis/QtPrinting.h"
 #include "support/LoopbackServer.h"
 #include "support/TempRoot.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <future>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 
@@ -129,7 +124,8 @@ protected:
         values.desktopAuthBaseURL = server.baseURL();
         config = std::make_unique<Config>(values);
         server.route("POST", scorePath, reply(200, R"({"data":{"content":{}}})"));
-        server.route("POST", rewritePath, reply(200, R"({"data":{"result":{"rewritten":"r","whyThisLens":"w"}}})"));
+        server.route("POST", rewritePath,
+                     reply(200, R"({"data":{"result":{"rewritten":"r","whyThisLens":"w"}}})"));
     }
 
     ~PondrelLlmClientTest() override {
@@ -139,8 +135,8 @@ protected:
 
     PondrelLlmClient makeClient(std::shared_ptr<HttpTransport> transport,
                                 std::chrono::milliseconds timeout = PondrelLlmClient::defaultRequestTimeout) {
-        return PondrelLlmClient(std::move(transport), tokens.source(), [this] { return baseURL(); }, health,
-                                timeout);
+        return PondrelLlmClient(
+            std::move(transport), tokens.source(), [this] { return baseURL(); }, health, timeout);
     }
 
     QString baseURL() {
@@ -166,7 +162,9 @@ protected:
     }
 
     std::exception_ptr scoreOnce() {
-        return failureOf([this] { client.scoreBatch("2025-03-04", "task_management", {{"1", "t", "s", "x"}}); });
+        return failureOf([this] {
+            client.scoreBatch("2025-03-04", "task_management", {{"1", "t", "s", "x"}});
+        });
     }
 
     TempRoot root;
@@ -204,18 +202,28 @@ TEST_F(PondrelLlmClientTest, EachOperationPostsItsBodyWithTheBearerToken) {
          scorePath,
          R"({"operation":"batch","surface":"desktop","isoDate":"2025-03-04","activePracticeDimension":"task_management",
              "prompts":[]})"},
-        {"mentor", [](const PondrelLlmClient& c) { c.mentorWeakestDimension("2025-03-05", "draft text"); }, scorePath,
+        {"mentor", [](const PondrelLlmClient& c) { c.mentorWeakestDimension("2025-03-05", "draft text"); },
+         scorePath,
          R"({"operation":"mentor","surface":"desktop","isoDate":"2025-03-05","text":"draft text"})"},
         {"rewrite",
-         [](const PondrelLlmClient& c) { c.rewrite("2025-03-05", "draft", "breadth_of_approach", CoachingVoice::analytical); },
-         rewritePath, R"({"isoDate":"2025-03-05","text":"draft","measure":"breadth_of_approach","voice":"analytical"})"},
+         [](const PondrelLlmClient& c) {
+             c.rewrite("2025-03-05", "draft", "breadth_of_approach", CoachingVoice::analytical);
+         },
+         rewritePath,
+         R"({"isoDate":"2025-03-05","text":"draft","measure":"breadth_of_approach","voice":"analytical"})"},
         {"rollup",
          [](const PondrelLlmClient& c) {
-             c.rollup("2025-03-03", "task_management",
-                      {{"information_management", 3}, {"task_management", 3}, {"breadth_of_approach", 2}, {"quantitative", 0}},
-                      {object(R"({"index":0,"topDimension":"task_management","scores":{"task_management":4},"rationale":null})"),
-                       object(R"({"index":2,"topDimension":"quantitative","scores":{"quantitative":2},"rationale":"why"})")},
-                      {object(R"({"index":2,"text":"a redacted candidate"})")});
+             c.rollup(
+                 "2025-03-03", "task_management",
+                 {{"information_management", 3},
+                  {"task_management", 3},
+                  {"breadth_of_approach", 2},
+                  {"quantitative", 0}},
+                 {object(
+                      R"({"index":0,"topDimension":"task_management","scores":{"task_management":4},"rationale":null})"),
+                  object(
+                      R"({"index":2,"topDimension":"quantitative","scores":{"quantitative":2},"rationale":"why"})")},
+                 {object(R"({"index":2,"text":"a redacted candidate"})")});
          },
          scorePath,
          R"({"operation":"rollup","isoDate":"2025-03-03","activePracticeDimension":"task_management",
@@ -225,8 +233,8 @@ TEST_F(PondrelLlmClientTest, EachOperationPostsItsBodyWithTheBearerToken) {
              "candidates":[{"index":2,"text":"a redacted candidate"}]})"},
         {"coach with strength only",
          [](const PondrelLlmClient& c) {
-             c.coachHeadline("2025-03-05", std::nullopt, QStringLiteral("quantitative"), GreetingHeadline::Mode::evening, 4,
-                             CoachingVoice::minimal);
+             c.coachHeadline("2025-03-05", std::nullopt, QStringLiteral("quantitative"),
+                             GreetingHeadline::Mode::evening, 4, CoachingVoice::minimal);
          },
          scorePath,
          R"({"operation":"coach","isoDate":"2025-03-05","mode":"evening","evidenceCountThisWeek":4,"voice":"minimal",
@@ -265,19 +273,29 @@ struct Decoding {
     QString expected;                                     // that text, or the failure's outcome()
 };
 
-QString printed(const std::optional<QString>& text) { return text ? "\"" + *text + "\"" : QStringLiteral("none"); }
-QString printed(const QJsonObject& json) { return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)); }
+QString printed(const std::optional<QString>& text) {
+    return text ? "\"" + *text + "\"" : QStringLiteral("none");
+}
+QString printed(const QJsonObject& json) {
+    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+}
 
-QString batch(const PondrelLlmClient& c) { return printed(c.scoreBatch("2025-03-04", "quantitative", {}).content); }
-QString mentor(const PondrelLlmClient& c) { return printed(c.mentorWeakestDimension("2025-03-04", "d")); }
+QString batch(const PondrelLlmClient& c) {
+    return printed(c.scoreBatch("2025-03-04", "quantitative", {}).content);
+}
+QString mentor(const PondrelLlmClient& c) {
+    return printed(c.mentorWeakestDimension("2025-03-04", "d"));
+}
 QString rewrite(const PondrelLlmClient& c) {
     const auto result = c.rewrite("2025-03-04", "d", "quantitative", CoachingVoice::direct);
     return result.rewritten + " | " + result.whyThisLens;
 }
-QString rollup(const PondrelLlmClient& c) { return printed(c.rollup("2025-03-04", "quantitative", {}, {}, {})); }
+QString rollup(const PondrelLlmClient& c) {
+    return printed(c.rollup("2025-03-04", "quantitative", {}, {}, {}));
+}
 QString coach(const PondrelLlmClient& c) {
-    return printed(c.coachHeadline("2025-03-04", std::nullopt, std::nullopt, GreetingHeadline::Mode::morning, 1,
-                                   CoachingVoice::direct));
+    return printed(c.coachHeadline("2025-03-04", std::nullopt, std::nullopt, GreetingHeadline::Mode::morning,
+                                   1, CoachingVoice::direct));
 }
 
 TEST_F(PondrelLlmClientTest, AnswersAreCheckedMemberByMember) {
@@ -286,41 +304,50 @@ TEST_F(PondrelLlmClientTest, AnswersAreCheckedMemberByMember) {
          R"({"data":{"content":{"prompts":[{"localId":"1","dimension":"Quantitative","scores":{"quantitative":9}}]},"extra":1}})",
          batch, R"({"prompts":[{"dimension":"Quantitative","localId":"1","scores":{"quantitative":9}}]})"},
         {"batch empty content", scorePath, 200, R"({"data":{"content":{}}})", batch, "{}"},
-        {"batch data is an array", scorePath, 200, R"({"data":[{"content":{}}]})", batch, "llm: decode error: missing data"},
+        {"batch data is an array", scorePath, 200, R"({"data":[{"content":{}}]})", batch,
+         "llm: decode error: missing data"},
         {"batch data missing", scorePath, 200, R"({"content":{}})", batch, "llm: decode error: missing data"},
-        {"batch content missing", scorePath, 200, R"({"data":{}})", batch, "llm: decode error: missing content"},
+        {"batch content missing", scorePath, 200, R"({"data":{}})", batch,
+         "llm: decode error: missing content"},
         {"batch content is a string", scorePath, 200, R"({"data":{"content":"{}"}})", batch,
          "llm: decode error: missing content"},
 
-        {"mentor weakest", scorePath, 200, R"({"data":{"content":{"weakestDimension":"task_management"}}})", mentor,
-         "\"task_management\""},
+        {"mentor weakest", scorePath, 200, R"({"data":{"content":{"weakestDimension":"task_management"}}})",
+         mentor, "\"task_management\""},
         {"mentor no weakest", scorePath, 200, R"({"data":{"content":{}}})", mentor, "none"},
-        {"mentor weakest is a number", scorePath, 200, R"({"data":{"content":{"weakestDimension":2}}})", mentor, "none"},
+        {"mentor weakest is a number", scorePath, 200, R"({"data":{"content":{"weakestDimension":2}}})",
+         mentor, "none"},
         {"mentor without content", scorePath, 200, R"({"data":{"weakestDimension":"quantitative"}})", mentor,
          "llm: decode error: missing mentor content"},
-        {"mentor data is null", scorePath, 200, R"({"data":null})", mentor, "llm: decode error: missing mentor content"},
+        {"mentor data is null", scorePath, 200, R"({"data":null})", mentor,
+         "llm: decode error: missing mentor content"},
 
-        {"rewrite", rewritePath, 200, R"({"data":{"result":{"rewritten":"better","whyThisLens":"because"}}})", rewrite,
-         "better | because"},
+        {"rewrite", rewritePath, 200, R"({"data":{"result":{"rewritten":"better","whyThisLens":"because"}}})",
+         rewrite, "better | because"},
         {"rewrite without why", rewritePath, 200, R"({"data":{"result":{"rewritten":"better"}}})", rewrite,
          "llm: decode error: missing rewrite result"},
-        {"rewrite why is a number", rewritePath, 200, R"({"data":{"result":{"rewritten":"b","whyThisLens":3}}})", rewrite,
+        {"rewrite why is a number", rewritePath, 200,
+         R"({"data":{"result":{"rewritten":"b","whyThisLens":3}}})", rewrite,
          "llm: decode error: missing rewrite result"},
         {"rewrite result is a string", rewritePath, 200, R"({"data":{"result":"better"}})", rewrite,
          "llm: decode error: missing rewrite result"},
-        {"rewrite data missing", rewritePath, 200, R"({"result":{"rewritten":"b","whyThisLens":"w"}})", rewrite,
-         "llm: decode error: missing rewrite data"},
+        {"rewrite data missing", rewritePath, 200, R"({"result":{"rewritten":"b","whyThisLens":"w"}})",
+         rewrite, "llm: decode error: missing rewrite data"},
 
-        {"rollup content whole", scorePath, 200, R"({"data":{"content":{"focus_dimension":"TASK_management","x":[1]}}})",
-         rollup, R"({"focus_dimension":"TASK_management","x":[1]})"},
+        {"rollup content whole", scorePath, 200,
+         R"({"data":{"content":{"focus_dimension":"TASK_management","x":[1]}}})", rollup,
+         R"({"focus_dimension":"TASK_management","x":[1]})"},
         {"rollup without content", scorePath, 200, R"({"data":{"content":[]}})", rollup,
          "llm: decode error: missing rollup content"},
 
-        {"coach headline", scorePath, 200, R"({"data":{"content":{"headline":"Ask before you act."}}})", coach,
-         "\"Ask before you act.\""},
-        {"coach empty headline is present", scorePath, 200, R"({"data":{"content":{"headline":""}}})", coach, "\"\""},
-        {"coach headline is a number", scorePath, 200, R"({"data":{"content":{"headline":5}}})", coach, "none"},
-        {"coach without data", scorePath, 200, R"({"message":"ok"})", coach, "llm: decode error: missing coach content"},
+        {"coach headline", scorePath, 200, R"({"data":{"content":{"headline":"Ask before you act."}}})",
+         coach, "\"Ask before you act.\""},
+        {"coach empty headline is present", scorePath, 200, R"({"data":{"content":{"headline":""}}})", coach,
+         "\"\""},
+        {"coach headline is a number", scorePath, 200, R"({"data":{"content":{"headline":5}}})", coach,
+         "none"},
+        {"coach without data", scorePath, 200, R"({"message":"ok"})", coach,
+         "llm: decode error: missing coach content"},
 
         {"an array is no object", scorePath, 200, "[]", batch, "llm: decode error: non-object response"},
         {"an empty body is no JSON", scorePath, 200, "", batch, "json reader"},
@@ -360,12 +387,26 @@ TEST_F(PondrelLlmClientTest, A401IsAnsweredWithOneRefreshAndOneRepeat) {
         std::size_t requests;
     };
     const std::vector<Case> table{
-        {"repeat succeeds", {reply(401, "{}"), reply(200, R"({"data":{"content":{"headline":"h"}}})")}, true, "tok-2",
-         "ok", 2},
-        {"repeat is 401 again", {reply(401, "{}"), reply(401, "{}"), reply(200, "{}")}, true, "tok-2", "llm: http 401", 2},
+        {"repeat succeeds",
+         {reply(401, "{}"), reply(200, R"({"data":{"content":{"headline":"h"}}})")},
+         true,
+         "tok-2",
+         "ok",
+         2},
+        {"repeat is 401 again",
+         {reply(401, "{}"), reply(401, "{}"), reply(200, "{}")},
+         true,
+         "tok-2",
+         "llm: http 401",
+         2},
         {"repeat fails otherwise", {reply(401, "{}"), reply(503, "{}")}, true, "tok-2", "llm: http 503", 2},
         {"refresh fails", {reply(401, "{}"), reply(200, "{}")}, false, "tok-2", "llm: not signed in", 1},
-        {"no token after refresh", {reply(401, "{}"), reply(200, "{}")}, true, std::nullopt, "llm: not signed in", 1},
+        {"no token after refresh",
+         {reply(401, "{}"), reply(200, "{}")},
+         true,
+         std::nullopt,
+         "llm: not signed in",
+         1},
     };
     for (const Case& row : table) {
         SCOPED_TRACE(row.name);
@@ -382,8 +423,8 @@ TEST_F(PondrelLlmClientTest, A401IsAnsweredWithOneRefreshAndOneRepeat) {
         }
         std::optional<QString> headline;
         const std::exception_ptr failure = failureOf([&] {
-            headline = client.coachHeadline("2025-03-04", std::nullopt, std::nullopt, GreetingHeadline::Mode::morning, 1,
-                                            CoachingVoice::direct);
+            headline = client.coachHeadline("2025-03-04", std::nullopt, std::nullopt,
+                                            GreetingHeadline::Mode::morning, 1, CoachingVoice::direct);
         });
         EXPECT_EQ(outcome(failure), row.expected);
         if (!failure) {
@@ -452,10 +493,14 @@ TEST(PondrelLlmFailureBucketTest, EveryFailureFallsIntoItsBucket) {
         {std::make_exception_ptr(PondrelLlmError::signedOut()), Failure::auth},
         {std::make_exception_ptr(PondrelLlmError::decode("missing data")), Failure::decode},
         {std::make_exception_ptr(PondrelLlmError::empty()), Failure::decode},
-        {std::make_exception_ptr(PondrelLlmTransportError(HttpResponse::TransportError::timeout, "t")), Failure::timeout},
-        {std::make_exception_ptr(PondrelLlmTransportError(HttpResponse::TransportError::connection, "c")), Failure::network},
-        {std::make_exception_ptr(PondrelLlmTransportError(HttpResponse::TransportError::tls, "s")), Failure::network},
-        {std::make_exception_ptr(PondrelLlmTransportError(HttpResponse::TransportError::other, "o")), Failure::network},
+        {std::make_exception_ptr(PondrelLlmTransportError(HttpResponse::TransportError::timeout, "t")),
+         Failure::timeout},
+        {std::make_exception_ptr(PondrelLlmTransportError(HttpResponse::TransportError::connection, "c")),
+         Failure::network},
+        {std::make_exception_ptr(PondrelLlmTransportError(HttpResponse::TransportError::tls, "s")),
+         Failure::network},
+        {std::make_exception_ptr(PondrelLlmTransportError(HttpResponse::TransportError::other, "o")),
+         Failure::network},
         {std::make_exception_ptr(PondrelLlmJsonError("illegal value")), Failure::decode},
         {std::make_exception_ptr(CancellationError()), Failure::decode},
         {std::make_exception_ptr(std::runtime_error("anything")), Failure::decode},
@@ -474,7 +519,8 @@ TEST_F(PondrelLlmClientTest, TransportFailuresReachTheCallerAndAreCountedInTheir
     slow.delay = std::chrono::seconds(3);
     server.route("POST", scorePath, slow);
     const PondrelLlmClient impatient = makeClient(HttpTransport::shared(), std::chrono::milliseconds(300));
-    EXPECT_EQ(outcome(failureOf([&] { impatient.scoreBatch("d", "quantitative", {}); })), "transport: timeout");
+    EXPECT_EQ(outcome(failureOf([&] { impatient.scoreBatch("d", "quantitative", {}); })),
+              "transport: timeout");
     EXPECT_EQ(counts(Operation::batch).failureCount(Failure::timeout), 1);
 
     int closedPort = 0;
@@ -492,7 +538,8 @@ TEST_F(PondrelLlmClientTest, TransportFailuresReachTheCallerAndAreCountedInTheir
     EXPECT_EQ(inFlight(Operation::batch), 0);
 
     // An answer that is not HTTP at all counts as status -1.
-    auto scripted = std::make_shared<ScriptedHttpTransport>([](const HttpRequest&) { return ScriptedHttpTransport::reply(0); });
+    auto scripted = std::make_shared<ScriptedHttpTransport>(
+        [](const HttpRequest&) { return ScriptedHttpTransport::reply(0); });
     const PondrelLlmClient odd = makeClient(scripted);
     EXPECT_EQ(outcome(failureOf([&] { odd.mentorWeakestDimension("d", "t"); })), "llm: http -1");
     EXPECT_EQ(counts(Operation::mentor).failureCount(Failure::http), 1);
@@ -506,10 +553,17 @@ TEST_F(PondrelLlmClientTest, DuringAnInstallReservationScoringCallsSendAndCountN
     ASSERT_TRUE(ScoringActivity::reserveInstallIfIdle());
 
     const std::vector<std::pair<const char*, std::function<void()>>> calls{
-        {"batch", [&] { client.scoreBatch("d", "quantitative", {{"1", "t", "s", "x"}}); }},
+        {"batch",
+         [&] {
+             client.scoreBatch("d", "quantitative", {{"1", "t", "s", "x"}});
+         }},
         {"mentor", [&] { client.mentorWeakestDimension("d", "t"); }},
         {"rollup", [&] { client.rollup("d", "quantitative", {}, {}, {}); }},
-        {"coach", [&] { client.coachHeadline("d", std::nullopt, std::nullopt, GreetingHeadline::Mode::morning, 1, CoachingVoice::direct); }},
+        {"coach",
+         [&] {
+             client.coachHeadline("d", std::nullopt, std::nullopt, GreetingHeadline::Mode::morning, 1,
+                                  CoachingVoice::direct);
+         }},
     };
     for (const auto& [name, call] : calls) {
         SCOPED_TRACE(name);
@@ -521,7 +575,8 @@ TEST_F(PondrelLlmClientTest, DuringAnInstallReservationScoringCallsSendAndCountN
     EXPECT_TRUE(health.state().counts.empty());
 
     // Rewrites are not scoring calls: the reservation does not hold them back.
-    EXPECT_EQ(outcome(failureOf([&] { client.rewrite("d", "t", "quantitative", CoachingVoice::direct); })), "ok");
+    EXPECT_EQ(outcome(failureOf([&] { client.rewrite("d", "t", "quantitative", CoachingVoice::direct); })),
+              "ok");
     EXPECT_EQ(server.requests("POST", rewritePath).size(), 1u);
 
     uptime += 61;
@@ -538,7 +593,8 @@ TEST_F(PondrelLlmClientTest, ObservedCallsCountThemselvesWhileTheyRunAndRecordTh
         return reply(200, R"({"data":{"content":{"prompts":[]}}})");
     });
     const auto result = BlockingTask::run([&] {
-        return client.scoreBatch("d", "quantitative", {{"1", "t", "s", "a"}, {"2", "t", "s", "b"}, {"3", "t", "s", "c"}});
+        return client.scoreBatch("d", "quantitative",
+                                 {{"1", "t", "s", "a"}, {"2", "t", "s", "b"}, {"3", "t", "s", "c"}});
     });
     EXPECT_EQ(result.content, object(R"({"prompts":[]})"));
     EXPECT_EQ(activityDuringCall, 1);
@@ -559,7 +615,8 @@ TEST_F(PondrelLlmClientTest, ObservedCallsCountThemselvesWhileTheyRunAndRecordTh
     BlockingTask::run([&] {
         client.mentorWeakestDimension("d", "t");
         client.rollup("d", "quantitative", {}, {object("{}"), object("{}")}, {object("{}")});
-        client.coachHeadline("d", std::nullopt, std::nullopt, GreetingHeadline::Mode::morning, 9, CoachingVoice::direct);
+        client.coachHeadline("d", std::nullopt, std::nullopt, GreetingHeadline::Mode::morning, 9,
+                             CoachingVoice::direct);
         client.rewrite("d", "t", "quantitative", CoachingVoice::direct);
     });
     for (const auto& [operation, inputs] : std::vector<std::pair<Operation, qint64>>{
@@ -585,9 +642,11 @@ TEST_F(PondrelLlmClientTest, FailedCallsAreCountedInTheirBucketAndPassedOnUnchan
         {"server error", reply(500, R"({"data":{"content":{}}})"), "llm: http 500", Failure::http, 0},
         {"gateway time-out", reply(504, "{}"), "llm: http 504", Failure::timeout, 0},
         {"forbidden", reply(403, "{}"), "llm: http 403", Failure::auth, 0},
-        {"a 2xx the decoder rejects", reply(200, R"({"data":[]})"), "llm: decode error: missing data", Failure::decode, 1},
+        {"a 2xx the decoder rejects", reply(200, R"({"data":[]})"), "llm: decode error: missing data",
+         Failure::decode, 1},
         {"a 2xx that is no JSON", reply(200, "not json"), "json reader", Failure::decode, 1},
-        {"a 2xx that is an array", reply(200, "[]"), "llm: decode error: non-object response", Failure::decode, 1},
+        {"a 2xx that is an array", reply(200, "[]"), "llm: decode error: non-object response",
+         Failure::decode, 1},
     };
     for (const Case& row : table) {
         SCOPED_TRACE(row.name);
@@ -634,8 +693,11 @@ TEST_F(PondrelLlmClientTest, OverlappingCallsAreEachInFlight) {
     });
     std::vector<std::future<QString>> calls;
     for (int i = 0; i < 2; ++i)
-        calls.push_back(std::async(std::launch::async, [this] { return outcome(failureOf([this] {
-            client.scoreBatch("d", "quantitative", {{"1", "t", "s", "x"}}); })); }));
+        calls.push_back(std::async(std::launch::async, [this] {
+            return outcome(failureOf([this] {
+                client.scoreBatch("d", "quantitative", {{"1", "t", "s", "x"}});
+            }));
+        }));
     // Both requests are held by the server until released, so the counts are those of two calls in flight.
     EXPECT_TRUE(server.waitForRequests(2, std::chrono::seconds(10)));
     EXPECT_EQ(inFlight(Operation::batch), 2);

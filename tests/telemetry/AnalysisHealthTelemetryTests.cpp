@@ -75,7 +75,8 @@ TEST_F(AnalysisHealthTelemetryTest, NothingIsCountedWithoutConsentAndAGrantStart
 
     now = now.addSecs(600);
     setConsent(true);
-    EXPECT_EQ(telemetry.state().windowStarted, now.addSecs(-600)) << "the window starts at the first use after the grant";
+    EXPECT_EQ(telemetry.state().windowStarted, now.addSecs(-600))
+        << "the window starts at the first use after the grant";
     const auto attempt = telemetry.begin(Operation::batch, 2);
     ASSERT_TRUE(attempt.has_value());
     EXPECT_EQ(attempt->generation, consent.generation);
