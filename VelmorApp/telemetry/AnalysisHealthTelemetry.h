@@ -1,0 +1,85 @@
+#pragma once
+
+#include "shell/AnalyticsConsent.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+
+// Counts how the calls to the hosted scoring service fare, per kind of call, for the current
+// analytics consent generation only. It holds no prompt text and no answers. Callable from any
+// thread; nothing here reports an error.
+class AnalysisHealthTelemetry {
+public:
+    enum class Operation { batch, mentor, rollup, coach };
+    enum class Failure { auth, network, timeout, http, decode };
+
+    // Every counter stops here instead of wrapping.
+    static constexpr qint64 counterCap = 1'000'000'000;
+
+    struct Counts {
+        qint64 attempts = 0;
+        qint64 completions = 0;
+        qint64 transportSuccesses = 0; // answered with a 2xx status, decoded or not
+        qint64 inputs = 0;
+        std::map<Failure, qint64> failures;
+
+        qint64 failureCount(Failure bucket) const;
+        bool operator==(const Counts&) const = default;
+    };
+
+    // What begin() hands back, so the end of a call is counted only under the consent it began in.
+    struct Attempt {
+        Operation operation = Operation::batch;
+        quint64 generation = 0;
+    };
+
+    // A copy of the guarded fields, taken under the lock.
+    struct State {
+        std::optional<quint64> generation;
+        std::map<Operation, Counts> counts;
+        std::map<Operation, qint64> inFlight;
+        std::map<Operation, QDateTime> lastSuccess;
+        QDateTime windowStarted;
+    };
+
+    using ConsentSource = std::function<AnalyticsConsent::Snapshot()>;
+    using Clock = std::function<QDateTime()>;
+
+    AnalysisHealthTelemetry(ConsentSource consent, Clock now);
+    AnalysisHealthTelemetry(const AnalysisHealthTelemetry&) = delete;
+    AnalysisHealthTelemetry& operator=(const AnalysisHealthTelemetry&) = delete;
+
+    // Reads the analytics consent and the wall clock; created on first use, never released.
+    static AnalysisHealthTelemetry& shared();
+
+    // None while consent is not granted. A negative input count adds nothing.
+    std::optional<Attempt> begin(Operation operation, qint64 inputCount);
+    void recordSuccess(const std::optional<Attempt>& attempt, bool transportSucceeded);
+    void recordFailure(const std::optional<Attempt>& attempt, Failure failure, bool transportSucceeded);
+
+    State state() const;
+
+    static QString toString(Operation operation);
+    static QString toString(Failure failure);
+
+private:
+    void record(const std::optional<Attempt>& attempt, std::optional<Failure> failure,
+                bool transportSucceeded);
+    // Lock held. A withdrawn consent or another generation starts empty counters and a new window.
+    void resetIfNeeded(bool granted, quint64 generation);
+
+    const ConsentSource consent_;
+    const Clock now_;
+
+    // Taken before the consent's own lock, never the other way round.
+    mutable std::mutex lock_;
+    std::optional<quint64> generation_;
+    std::map<Operation, Counts> counts_;
+    std::map<Operation, qint64> inFlight_;
+    std::map<Operation, QDateTime> lastSuccess_;
+    QDateTime windowStarted_;
+};
