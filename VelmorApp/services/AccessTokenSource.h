@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 
 // Where a service client gets its bearer token. Both calls may block on a refresh, so they are made

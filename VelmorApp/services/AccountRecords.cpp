@@ -104,7 +104,9 @@ QJsonObject AuthCredentials::toJson() const {
                        {QStringLiteral("user"), user.toJson()}};
 }
 
-QByteArray AuthCredentials::toJsonData() const { return QJsonDocument(toJson()).toJson(QJsonDocument::Compact); }
+QByteArray AuthCredentials::toJsonData() const {
+    return QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
+}
 
 AuthCredentials AuthCredentials::fromJson(const QJsonValue& value) {
     const SessionPayload payload = SessionPayload::fromJson(value);
@@ -129,7 +131,8 @@ QJsonObject object(const QByteArray& body) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
-        throw DecodingError(QStringLiteral("not JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset));
+        throw DecodingError(
+            QStringLiteral("not JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset));
     if (!document.isObject())
         throw DecodingError(QStringLiteral("the reply is not a JSON object"));
     return document.object();

@@ -1,7 +1,6 @@
 #include "AccountRequests.h"
 
 #include "WorkerThread.h"
-
 #include "shell/Config.h"
 
 #include <QJsonDocument>

@@ -2,16 +2,14 @@
 
 #include "AccountRecords.h"
 #include "AuthError.h"
-#include "ServiceErrors.h"
-
 #include "Platform/http/HttpTransport.h"
+#include "ServiceErrors.h"
 
 #include <QList>
 #include <QMap>
 #include <QPair>
 #include <QString>
 #include <QUrl>
-
 #include <chrono>
 #include <memory>
 #include <optional>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <stdexcept>
 
 // A refused account request or an unusable sign-in. It carries no text for the user: the windows

@@ -1,11 +1,10 @@
 #include "AuthManager.h"
 
-#include "WorkerThread.h"
-
 #include "Platform/foundation/Bundle.h"
 #include "Platform/foundation/Iso8601.h"
 #include "Platform/foundation/NotificationCenter.h"
 #include "Platform/foundation/UserDefaults.h"
+#include "WorkerThread.h"
 #include "shell/Analytics.h"
 #include "shell/AnalyticsConsent.h"
 #include "shell/Config.h"
@@ -16,7 +15,6 @@
 
 #include <QJsonDocument>
 #include <QStringDecoder>
-
 #include <thread>
 
 namespace {
@@ -28,7 +26,8 @@ const QString signupPath = AccountRequests::pathPrefix + QStringLiteral("/auth/n
 const QString forgotPasswordPath = AccountRequests::pathPrefix + QStringLiteral("/auth/forgot-password");
 const QString changePasswordPath = AccountRequests::pathPrefix + QStringLiteral("/auth/change-password");
 const QString profilePath = AccountRequests::pathPrefix + QStringLiteral("/auth/profile");
-const QString resendVerificationPath = AccountRequests::pathPrefix + QStringLiteral("/auth/verify-email/resend");
+const QString resendVerificationPath =
+    AccountRequests::pathPrefix + QStringLiteral("/auth/verify-email/resend");
 const QString deleteAccountPath = AccountRequests::pathPrefix + QStringLiteral("/auth/delete-account");
 const QString googleConsentPath = AccountRequests::pathPrefix + QStringLiteral("/auth/google-consent");
 const QString googleConsentKey = QStringLiteral("googleConsent");
@@ -36,7 +35,9 @@ const QString googleConsentKey = QStringLiteral("googleConsent");
 // A token with this much validity left, or less, is refreshed before it is handed out.
 constexpr qint64 freshnessMarginMs = 60'000;
 
-QString describe(const std::exception& error) { return QString::fromStdString(error.what()); }
+QString describe(const std::exception& error) {
+    return QString::fromStdString(error.what());
+}
 
 std::optional<QString> utf8Text(const std::optional<QByteArray>& data) {
     if (!data)
@@ -55,7 +56,9 @@ AppHealthTelemetry::RefreshOutcome classify(const std::exception& error) {
     return AppHealthTelemetry::RefreshOutcome::invalidResponse;
 }
 
-QString trimmed(const std::optional<QString>& text) { return text ? text->trimmed() : QString(); }
+QString trimmed(const std::optional<QString>& text) {
+    return text ? text->trimmed() : QString();
+}
 
 } // namespace
 
@@ -112,7 +115,9 @@ AuthManager::AuthManager(Dependencies dependencies)
     startGoogleConsentSync();
 }
 
-AuthManager::~AuthManager() { background_.waitForDone(); }
+AuthManager::~AuthManager() {
+    background_.waitForDone();
+}
 
 // MARK: state
 
@@ -152,19 +157,21 @@ AuthManager::StoredRead AuthManager::readStoredCredentials() const {
 
 std::optional<AuthCredentials> AuthManager::readLegacyCredentials() const {
     try {
-        const std::optional<QString> accessToken = utf8Text(KeychainStore::readData(legacyAccessTokenAccount));
+        const std::optional<QString> accessToken =
+            utf8Text(KeychainStore::readData(legacyAccessTokenAccount));
         if (!accessToken)
             return std::nullopt;
-        const std::optional<QString> refreshToken = utf8Text(KeychainStore::readData(legacyRefreshTokenAccount));
+        const std::optional<QString> refreshToken =
+            utf8Text(KeychainStore::readData(legacyRefreshTokenAccount));
         if (!refreshToken)
             return std::nullopt;
         const std::optional<AuthUser> user = readStoredUser();
         if (!user)
             return std::nullopt;
 
-        AuthCredentials credentials{*accessToken, defaults_.stringForKey(accessExpiresAtKey).value_or(QString()),
-                                    *refreshToken, defaults_.stringForKey(refreshExpiresAtKey).value_or(QString()),
-                                    *user};
+        AuthCredentials credentials{
+            *accessToken, defaults_.stringForKey(accessExpiresAtKey).value_or(QString()), *refreshToken,
+            defaults_.stringForKey(refreshExpiresAtKey).value_or(QString()), *user};
         KeychainStore::saveData(credentials.toJsonData(), credentialsAccount);
         KeychainStore::deleteItem(legacyAccessTokenAccount);
         KeychainStore::deleteItem(legacyRefreshTokenAccount);
@@ -215,7 +222,8 @@ bool AuthManager::recoverStoredCredentialsIfNeeded() {
                 } else {
                     credentials_ = read.credentials;
                     user_ = read.credentials->user;
-                    Logger::log(QStringLiteral("auth: stored credentials recovered on retry attempt %1").arg(attempt));
+                    Logger::log(QStringLiteral("auth: stored credentials recovered on retry attempt %1")
+                                    .arg(attempt));
                     effects.postChanged = true;
                     effects.startConsentSync = true;
                     result = true;
@@ -261,9 +269,13 @@ std::optional<QString> AuthManager::validAccessToken() {
     return credentials_ ? std::optional<QString>(credentials_->accessToken) : std::nullopt;
 }
 
-bool AuthManager::refreshIfNeeded() { return refresh(true); }
+bool AuthManager::refreshIfNeeded() {
+    return refresh(true);
+}
 
-bool AuthManager::forceRefreshAccessToken() { return refresh(false); }
+bool AuthManager::forceRefreshAccessToken() {
+    return refresh(false);
+}
 
 bool AuthManager::refresh(bool onlyWhenStale) {
     std::promise<bool> promise;
@@ -315,7 +327,8 @@ bool AuthManager::performRefresh(const QString& refreshToken) {
     }
     request.timeout = AccountRequests::requestTimeout;
     request.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
-    request.body = QJsonDocument(QJsonObject{{QStringLiteral("refreshToken"), refreshToken}}).toJson(QJsonDocument::Compact);
+    request.body = QJsonDocument(QJsonObject{{QStringLiteral("refreshToken"), refreshToken}})
+                       .toJson(QJsonDocument::Compact);
 
     const HttpResponse response = requests_.send(request);
     if (!response.hasResponse()) {
@@ -341,7 +354,8 @@ bool AuthManager::performRefresh(const QString& refreshToken) {
             signOutLocalLocked(effects);
         } else if (!response.isSuccess()) {
             count(Outcome::otherHTTP);
-            Logger::log(QStringLiteral("auth refresh transient failure (HTTP %1) — keeping session").arg(status));
+            Logger::log(
+                QStringLiteral("auth refresh transient failure (HTTP %1) — keeping session").arg(status));
         } else {
             try {
                 storeLocked(APIEnvelope<SessionPayload>::fromJsonData(response.body).data, effects);
@@ -349,7 +363,8 @@ bool AuthManager::performRefresh(const QString& refreshToken) {
                 result = true;
             } catch (const std::exception& error) {
                 count(classify(error));
-                Logger::log(QStringLiteral("auth refresh network error — keeping session: ") + describe(error));
+                Logger::log(QStringLiteral("auth refresh network error — keeping session: ") +
+                            describe(error));
             }
         }
     }
@@ -422,8 +437,8 @@ void AuthManager::signOutLocalLocked(Effects& effects) {
 
 void AuthManager::apply(const Effects& effects) {
     if (effects.signedOutAccount)
-        track(QStringLiteral("signed_out"), QVariantMap{{QStringLiteral("account_id"), *effects.signedOutAccount}},
-              std::nullopt);
+        track(QStringLiteral("signed_out"),
+              QVariantMap{{QStringLiteral("account_id"), *effects.signedOutAccount}}, std::nullopt);
     if (effects.postChanged)
         NotificationCenter::shared().post(desktopAuthStateChanged);
     if (effects.startConsentSync)
@@ -434,8 +449,9 @@ void AuthManager::apply(const Effects& effects) {
         if (user.provider)
             properties = QVariantMap{{QStringLiteral("auth_provider"), *user.provider}};
         track(QStringLiteral("signed_in"), properties,
-              QVariantMap{{QStringLiteral("account_id"), user.id},
-                          {QStringLiteral("auth_provider"), user.provider.value_or(QStringLiteral("unknown"))}});
+              QVariantMap{
+                  {QStringLiteral("account_id"), user.id},
+                  {QStringLiteral("auth_provider"), user.provider.value_or(QStringLiteral("unknown"))}});
     }
 }
 
@@ -467,7 +483,9 @@ void AuthManager::signOut() {
     signOutLocal();
 }
 
-std::optional<QString> AuthManager::storedAccountName() { return storedAccountName(UserDefaults::standard()); }
+std::optional<QString> AuthManager::storedAccountName() {
+    return storedAccountName(UserDefaults::standard());
+}
 
 std::optional<QString> AuthManager::storedAccountName(const UserDefaults& defaults) {
     const std::optional<QByteArray> data = defaults.dataForKey(authUserKey);
@@ -516,7 +534,8 @@ AuthUser AuthManager::signUpNative(const QString& email, const QString& password
 }
 
 void AuthManager::requestPasswordReset(const QString& email) {
-    requests_.request<std::optional<EmptyData>>(forgotPasswordPath, "POST", {{QStringLiteral("email"), email}});
+    requests_.request<std::optional<EmptyData>>(forgotPasswordPath, "POST",
+                                                {{QStringLiteral("email"), email}});
 }
 
 QString AuthManager::requireToken() {
@@ -530,19 +549,21 @@ void AuthManager::changePassword(const QString& currentPassword, const QString& 
     const QString token = requireToken();
     requests_.request<std::optional<EmptyData>>(
         changePasswordPath, "POST",
-        {{QStringLiteral("currentPassword"), currentPassword}, {QStringLiteral("newPassword"), newPassword}}, token);
+        {{QStringLiteral("currentPassword"), currentPassword}, {QStringLiteral("newPassword"), newPassword}},
+        token);
     signOutLocal();
 }
 
 AuthUser AuthManager::updateProfile(const QString& email, const QString& firstName, const QString& lastName,
                                     const QString& displayName) {
     const QString token = requireToken();
-    const UserEnvelope envelope = requests_.request<UserEnvelope>(profilePath, "PATCH",
-                                                                  {{QStringLiteral("email"), email},
-                                                                   {QStringLiteral("firstName"), firstName},
-                                                                   {QStringLiteral("lastName"), lastName},
-                                                                   {QStringLiteral("displayName"), displayName}},
-                                                                  token);
+    const UserEnvelope envelope =
+        requests_.request<UserEnvelope>(profilePath, "PATCH",
+                                        {{QStringLiteral("email"), email},
+                                         {QStringLiteral("firstName"), firstName},
+                                         {QStringLiteral("lastName"), lastName},
+                                         {QStringLiteral("displayName"), displayName}},
+                                        token);
     Effects effects;
     {
         std::lock_guard write(writeMutex_);
@@ -574,8 +595,8 @@ void AuthManager::resendEmailVerification() {
 
 void AuthManager::deleteAccount() {
     const QString token = requireToken();
-    requests_.request<std::optional<EmptyData>>(deleteAccountPath, "POST",
-                                                {{QStringLiteral("confirmation"), QStringLiteral("DELETE")}}, token);
+    requests_.request<std::optional<EmptyData>>(
+        deleteAccountPath, "POST", {{QStringLiteral("confirmation"), QStringLiteral("DELETE")}}, token);
     signOutLocal();
 }
 
@@ -609,8 +630,8 @@ void AuthManager::syncGoogleConsent() {
                     break;
             }
             try {
-                requests_.request<std::optional<EmptyData>>(googleConsentPath, "POST", {{googleConsentKey, consent}},
-                                                            token);
+                requests_.request<std::optional<EmptyData>>(googleConsentPath, "POST",
+                                                            {{googleConsentKey, consent}}, token);
                 std::lock_guard lock(stateMutex_);
                 lastSyncedGoogleConsent_ = pairKey;
             } catch (const std::exception&) {
@@ -633,4 +654,6 @@ void AuthManager::startGoogleConsentSync() {
     background_.start([this] { syncGoogleConsent(); });
 }
 
-void AuthManager::waitForBackgroundWork() { background_.waitForDone(); }
+void AuthManager::waitForBackgroundWork() {
+    background_.waitForDone();
+}

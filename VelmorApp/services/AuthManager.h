@@ -3,7 +3,6 @@
 #include "AccessTokenSource.h"
 #include "AccountRecords.h"
 #include "AccountRequests.h"
-
 #include "telemetry/CredentialReadHealth.h"
 
 #include <QDateTime>
@@ -11,7 +10,6 @@
 #include <QString>
 #include <QThreadPool>
 #include <QVariantMap>
-
 #include <chrono>
 #include <functional>
 #include <future>
@@ -45,14 +43,14 @@ public:
 
     // Collaborators; an empty field takes the production default named beside it.
     struct Dependencies {
-        const Config* config = nullptr;                      // Config::shared()
-        std::shared_ptr<HttpTransport> transport;            // HttpTransport::shared()
-        UserDefaults* defaults = nullptr;                    // UserDefaults::standard()
-        Analytics* analytics = nullptr;                      // Analytics::shared()
-        AppHealthTelemetry* health = nullptr;                // AppHealthTelemetry::shared()
-        const Bundle* bundle = nullptr;                      // Bundle::main()
-        AttributionPairs attributionPairs;                   // nothing stored
-        std::function<QDateTime()> now;                      // the wall clock
+        const Config* config = nullptr;                       // Config::shared()
+        std::shared_ptr<HttpTransport> transport;             // HttpTransport::shared()
+        UserDefaults* defaults = nullptr;                     // UserDefaults::standard()
+        Analytics* analytics = nullptr;                       // Analytics::shared()
+        AppHealthTelemetry* health = nullptr;                 // AppHealthTelemetry::shared()
+        const Bundle* bundle = nullptr;                       // Bundle::main()
+        AttributionPairs attributionPairs;                    // nothing stored
+        std::function<QDateTime()> now;                       // the wall clock
         std::function<void(std::chrono::milliseconds)> sleep; // std::this_thread::sleep_for
     };
 

@@ -2,9 +2,8 @@
 
 #include "AccountRequests.h"
 #include "AuthManager.h"
-#include "WorkerThread.h"
-
 #include "Platform/foundation/Bundle.h"
+#include "WorkerThread.h"
 #include "shell/Analytics.h"
 #include "shell/Config.h"
 #include "shell/Logger.h"
@@ -35,7 +34,8 @@ FeedbackClient::SubmitError::SubmitError(Kind kind, int status, const std::strin
     : std::runtime_error(text), kind_(kind), status_(status) {}
 
 FeedbackClient::SubmitError FeedbackClient::SubmitError::requestFailed(int status) {
-    return SubmitError(Kind::requestFailed, status, "feedback request failed (status " + std::to_string(status) + ")");
+    return SubmitError(Kind::requestFailed, status,
+                       "feedback request failed (status " + std::to_string(status) + ")");
 }
 
 FeedbackClient::SubmitError FeedbackClient::SubmitError::notSignedIn() {
@@ -47,7 +47,8 @@ FeedbackClient::FeedbackClient() : FeedbackClient(Dependencies{}) {}
 FeedbackClient::FeedbackClient(Dependencies dependencies)
     : tokens_(dependencies.tokens), config_(dependencies.config ? *dependencies.config : Config::shared()),
       transport_(dependencies.transport ? std::move(dependencies.transport) : HttpTransport::shared()),
-      analytics_(dependencies.analytics), bundle_(dependencies.bundle ? *dependencies.bundle : Bundle::main()) {}
+      analytics_(dependencies.analytics),
+      bundle_(dependencies.bundle ? *dependencies.bundle : Bundle::main()) {}
 
 void FeedbackClient::submit(Kind kind, std::optional<int> rating, const std::optional<QString>& comment) {
     expectWorkerThread("FeedbackClient::submit");

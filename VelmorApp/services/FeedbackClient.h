@@ -1,13 +1,11 @@
 #pragma once
 
 #include "AccessTokenSource.h"
-
 #include "Platform/http/HttpTransport.h"
 
 #include <QJsonObject>
 #include <QString>
 #include <QUrl>
-
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -41,11 +39,11 @@ public:
     };
 
     struct Dependencies {
-        AccessTokenSource* tokens = nullptr;       // AuthManager::shared()
-        const Config* config = nullptr;            // Config::shared()
-        std::shared_ptr<HttpTransport> transport;  // HttpTransport::shared()
-        Analytics* analytics = nullptr;            // Analytics::shared()
-        const Bundle* bundle = nullptr;            // Bundle::main()
+        AccessTokenSource* tokens = nullptr;      // AuthManager::shared()
+        const Config* config = nullptr;           // Config::shared()
+        std::shared_ptr<HttpTransport> transport; // HttpTransport::shared()
+        Analytics* analytics = nullptr;           // Analytics::shared()
+        const Bundle* bundle = nullptr;           // Bundle::main()
     };
 
     FeedbackClient();

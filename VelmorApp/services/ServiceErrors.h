@@ -3,7 +3,6 @@
 #include "Platform/http/HttpTransport.h"
 
 #include <QString>
-
 #include <stdexcept>
 
 // No HTTP answer arrived: the connection failed, timed out or was refused before a status came.
@@ -16,7 +15,9 @@ public:
     HttpResponse::TransportError kind() const { return kind_; }
     bool isTimeout() const { return kind_ == HttpResponse::TransportError::timeout; }
 
-    static TransportError from(const HttpResponse& response) { return {response.error, response.errorMessage}; }
+    static TransportError from(const HttpResponse& response) {
+        return {response.error, response.errorMessage};
+    }
 
 private:
     static std::string describe(HttpResponse::TransportError kind, const QString& message) {

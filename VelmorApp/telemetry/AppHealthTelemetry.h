@@ -3,7 +3,6 @@
 #include "shell/AnalyticsConsent.h"
 
 #include <QString>
-
 #include <array>
 #include <mutex>
 #include <optional>
@@ -22,7 +21,8 @@ public:
 
     // Adds one to the outcome's counter while consent is granted and, when a snapshot is given, only
     // when it was granted and its generation is still the current one. Never fails.
-    void recordAuthRefresh(RefreshOutcome outcome, const std::optional<AnalyticsConsent::Snapshot>& observedConsent);
+    void recordAuthRefresh(RefreshOutcome outcome,
+                           const std::optional<AnalyticsConsent::Snapshot>& observedConsent);
 
     qint64 authRefreshCount(RefreshOutcome outcome) const;
 

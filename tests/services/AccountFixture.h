@@ -1,13 +1,12 @@
 #pragma once
 
-#include "services/AuthManager.h"
-
 #include "Platform/analytics/testing/RecordingAnalyticsClient.h"
 #include "Platform/foundation/Bundle.h"
 #include "Platform/foundation/Iso8601.h"
 #include "Platform/foundation/NotificationCenter.h"
 #include "Platform/foundation/Paths.h"
 #include "Platform/foundation/UserDefaults.h"
+#include "services/AuthManager.h"
 #include "shell/Analytics.h"
 #include "shell/BlockingTask.h"
 #include "shell/Config.h"
@@ -19,9 +18,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
-
 #include <gtest/gtest.h>
-
 #include <mutex>
 #include <vector>
 
@@ -91,7 +88,8 @@ protected:
     }
 
     void signIn() {
-        onWorker([this] { return manager().signInNative(service.account().email, service.account().password); });
+        onWorker(
+            [this] { return manager().signInNative(service.account().email, service.account().password); });
     }
 
     // A session of the fake's account whose access token expires at `expiry` (UTC text).

@@ -1,7 +1,6 @@
 #include "AccountFixture.h"
 
 #include <QJsonObject>
-
 #include <future>
 
 namespace {
@@ -16,9 +15,8 @@ protected:
 
 TEST_F(AccountOperationsTest, SignUpAddsAttributionWithoutOverridingWhatTheUserTyped) {
     const QString path = FakePondrelService::api("/auth/native/signup");
-    const AuthUser user = onWorker([this] {
-        return manager().signUpNative("grace@example.com", "pw1", "Grace", "Hopper", "");
-    });
+    const AuthUser user = onWorker(
+        [this] { return manager().signUpNative("grace@example.com", "pw1", "Grace", "Hopper", ""); });
     EXPECT_EQ(user.email, "grace@example.com");
     EXPECT_TRUE(manager().isSignedIn());
     EXPECT_EQ(lastBody("POST", path), (QJsonObject{{"email", "grace@example.com"},
@@ -28,7 +26,9 @@ TEST_F(AccountOperationsTest, SignUpAddsAttributionWithoutOverridingWhatTheUserT
                                                    {"displayName", ""}}));
 
     std::unique_lock lock(mutex);
-    attribution = {{"email", "attacker@example.com"}, {"displayName", "campaign"}, {"gclid", "abc"},
+    attribution = {{"email", "attacker@example.com"},
+                   {"displayName", "campaign"},
+                   {"gclid", "abc"},
                    {"googleConsent", "{\"ad_storage\":\"granted\"}"}};
     lock.unlock();
     onWorker([this] { return manager().signUpNative("kay@example.com", "pw2", "Kay", "Ess", "K"); });
@@ -50,7 +50,10 @@ TEST_F(AccountOperationsTest, OperationsThatNeedASessionSendNothingWhenSignedOut
     for (const auto& [name, operation] : operations) {
         SCOPED_TRACE(name);
         try {
-            onWorker([&] { operation(); return 0; });
+            onWorker([&] {
+                operation();
+                return 0;
+            });
             ADD_FAILURE() << "no error";
         } catch (const AuthError& error) {
             EXPECT_EQ(error.kind(), AuthError::Kind::requestFailed);
@@ -65,7 +68,10 @@ TEST_F(AccountOperationsTest, APasswordChangeSignsOutOnlyWhenTheServiceAcceptsIt
     const QString token = *onWorker([this] { return manager().validAccessToken(); });
 
     try {
-        onWorker([this] { manager().changePassword("wrong", "new password"); return 0; });
+        onWorker([this] {
+            manager().changePassword("wrong", "new password");
+            return 0;
+        });
         FAIL() << "accepted";
     } catch (const AuthError& error) {
         EXPECT_EQ(error.kind(), AuthError::Kind::server);
@@ -73,33 +79,48 @@ TEST_F(AccountOperationsTest, APasswordChangeSignsOutOnlyWhenTheServiceAcceptsIt
     }
     EXPECT_TRUE(manager().isSignedIn());
 
-    onWorker([this] { manager().changePassword(service.account().password, "new password"); return 0; });
+    onWorker([this] {
+        manager().changePassword(service.account().password, "new password");
+        return 0;
+    });
     EXPECT_FALSE(manager().isSignedIn());
     EXPECT_FALSE(storedSession());
     const auto calls = service.calls("POST", path);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].header("Authorization"), "Bearer " + token.toUtf8());
-    EXPECT_EQ(calls[1].json().object(),
-              (QJsonObject{{"currentPassword", service.account().password}, {"newPassword", "new password"}}));
+    EXPECT_EQ(calls[1].json().object(), (QJsonObject{{"currentPassword", service.account().password},
+                                                     {"newPassword", "new password"}}));
     // The new password works.
-    EXPECT_NO_THROW(onWorker([this] { return manager().signInNative(service.account().email, "new password"); }));
+    EXPECT_NO_THROW(
+        onWorker([this] { return manager().signInNative(service.account().email, "new password"); }));
 }
 
 TEST_F(AccountOperationsTest, AccountDeletionAndVerificationResendSendTheirFixedBodies) {
     signIn();
-    onWorker([this] { manager().resendEmailVerification(); return 0; });
+    onWorker([this] {
+        manager().resendEmailVerification();
+        return 0;
+    });
     const auto resend = service.calls("POST", FakePondrelService::api("/auth/verify-email/resend"));
     ASSERT_EQ(resend.size(), 1u);
     EXPECT_EQ(resend[0].body, "{}");
     EXPECT_EQ(resend[0].header("Content-Type"), "application/json");
     EXPECT_TRUE(manager().isSignedIn());
 
-    service.script("POST", FakePondrelService::api("/auth/delete-account"), FakePondrelService::message(500, "no"));
-    EXPECT_THROW(onWorker([this] { manager().deleteAccount(); return 0; }), AuthError);
+    service.script("POST", FakePondrelService::api("/auth/delete-account"),
+                   FakePondrelService::message(500, "no"));
+    EXPECT_THROW(onWorker([this] {
+                     manager().deleteAccount();
+                     return 0;
+                 }),
+                 AuthError);
     EXPECT_TRUE(manager().isSignedIn()) << "a refused deletion keeps the session";
 
     service.restore("POST", FakePondrelService::api("/auth/delete-account"));
-    onWorker([this] { manager().deleteAccount(); return 0; });
+    onWorker([this] {
+        manager().deleteAccount();
+        return 0;
+    });
     EXPECT_EQ(lastBody("POST", FakePondrelService::api("/auth/delete-account")),
               (QJsonObject{{"confirmation", "DELETE"}}));
     EXPECT_FALSE(manager().isSignedIn());
@@ -107,7 +128,10 @@ TEST_F(AccountOperationsTest, AccountDeletionAndVerificationResendSendTheirFixed
 }
 
 TEST_F(AccountOperationsTest, APasswordResetAsksWithoutAToken) {
-    onWorker([this] { manager().requestPasswordReset(" Ada@Example.com "); return 0; });
+    onWorker([this] {
+        manager().requestPasswordReset(" Ada@Example.com ");
+        return 0;
+    });
     const auto calls = service.calls("POST", FakePondrelService::api("/auth/forgot-password"));
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].json().object(), (QJsonObject{{"email", " Ada@Example.com "}})) << "sent as typed";
@@ -118,13 +142,15 @@ TEST_F(AccountOperationsTest, APasswordResetAsksWithoutAToken) {
 TEST_F(AccountOperationsTest, AProfileUpdateReplacesTheUserEverywhere) {
     signIn();
     const int before = deliveredNotifications();
-    const AuthUser updated =
-        onWorker([this] { return manager().updateProfile("ada@example.org", "Augusta", "King", "Countess"); });
+    const AuthUser updated = onWorker(
+        [this] { return manager().updateProfile("ada@example.org", "Augusta", "King", "Countess"); });
 
     EXPECT_EQ(updated.email, "ada@example.org");
     EXPECT_EQ(updated.displayName, "Countess");
     EXPECT_EQ(lastBody("PATCH", FakePondrelService::api("/auth/profile")),
-              (QJsonObject{{"email", "ada@example.org"}, {"firstName", "Augusta"}, {"lastName", "King"},
+              (QJsonObject{{"email", "ada@example.org"},
+                           {"firstName", "Augusta"},
+                           {"lastName", "King"},
                            {"displayName", "Countess"}}));
     EXPECT_EQ(manager().user(), updated);
     EXPECT_EQ(AuthCredentials::fromJsonData(*storedSession()).user, updated);
@@ -145,7 +171,8 @@ TEST_F(AccountOperationsTest, AProfileUpdateAnsweredAfterSignOutWritesNothing) {
             FakePondrelService::data(QJsonObject{{"user", FakePondrelService::userJson(changed)}}),
             std::chrono::milliseconds(300));
     });
-    auto update = std::async(std::launch::async, [this] { return manager().updateProfile("e", "f", "l", "Late"); });
+    auto update =
+        std::async(std::launch::async, [this] { return manager().updateProfile("e", "f", "l", "Late"); });
     ASSERT_TRUE(service.server().waitForRequests(2, std::chrono::seconds(5))); // login, then the update
     manager().signOutLocal();
     const int before = deliveredNotifications();
@@ -186,7 +213,10 @@ TEST_F(ConsentSyncTest, OneRequestPerUserAndConsentUntilARelaunch) {
     setConsent("{\"ad_user_data\":\"granted\"}");
     signIn(); // starts a sync of its own
     settle();
-    onWorker([this] { manager().syncGoogleConsent(); return 0; });
+    onWorker([this] {
+        manager().syncGoogleConsent();
+        return 0;
+    });
     auto calls = service.calls("POST", path);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].json().object(), (QJsonObject{{"googleConsent", "{\"ad_user_data\":\"granted\"}"}}));
@@ -208,7 +238,10 @@ TEST_F(ConsentSyncTest, AConsentChangedWhileSendingIsSentRightAfter) {
     auto sync = std::async(std::launch::async, [this] { manager().syncGoogleConsent(); });
     ASSERT_TRUE(service.server().waitForRequests(2, std::chrono::seconds(5)));
     setConsent("second");
-    onWorker([this] { manager().syncGoogleConsent(); return 0; }); // returns at once: one loop at a time
+    onWorker([this] {
+        manager().syncGoogleConsent();
+        return 0;
+    }); // returns at once: one loop at a time
     sync.get();
     const auto calls = service.calls("POST", path);
     ASSERT_EQ(calls.size(), 2u);
@@ -221,22 +254,37 @@ TEST_F(ConsentSyncTest, AFailedSendWithAnUnchangedConsentLogsOnceAndStops) {
     settle();
     service.script("POST", path, FakePondrelService::message(401, "Unauthorized"));
     setConsent("value");
-    onWorker([this] { manager().syncGoogleConsent(); return 0; });
+    onWorker([this] {
+        manager().syncGoogleConsent();
+        return 0;
+    });
     EXPECT_EQ(service.callCount("POST", path), 1u) << "a 401 is not retried";
     EXPECT_EQ(logText().count("auth consent sync failed; will retry on session recovery"), 1);
     // The next start tries again.
-    onWorker([this] { manager().syncGoogleConsent(); return 0; });
+    onWorker([this] {
+        manager().syncGoogleConsent();
+        return 0;
+    });
     EXPECT_EQ(service.callCount("POST", path), 2u);
 }
 
 TEST_F(ConsentSyncTest, NothingIsSentWithoutAConsentOrWithoutAUser) {
-    onWorker([this] { manager().syncGoogleConsent(); return 0; });
+    onWorker([this] {
+        manager().syncGoogleConsent();
+        return 0;
+    });
     setConsent("value");
-    onWorker([this] { manager().syncGoogleConsent(); return 0; }); // nobody signed in
+    onWorker([this] {
+        manager().syncGoogleConsent();
+        return 0;
+    }); // nobody signed in
     setConsent(std::nullopt);
     signIn();
     settle();
-    onWorker([this] { manager().syncGoogleConsent(); return 0; });
+    onWorker([this] {
+        manager().syncGoogleConsent();
+        return 0;
+    });
     EXPECT_EQ(service.callCount("POST", path), 0u);
 }
 

@@ -8,7 +8,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,7 +42,8 @@ TEST_F(AccountRequestsTest, EndpointURLsKeepOnlyTheBaseURLsSchemeHostAndPort) {
     const QString path = QStringLiteral("/api/v2/saas/pondrel/auth/refresh");
     const std::vector<Case> cases = {
         {"https://api.quorrin.com", "https://api.quorrin.com/api/v2/saas/pondrel/auth/refresh"},
-        {"https://api.quorrin.com/some/base/path?x=1", "https://api.quorrin.com/api/v2/saas/pondrel/auth/refresh"},
+        {"https://api.quorrin.com/some/base/path?x=1",
+         "https://api.quorrin.com/api/v2/saas/pondrel/auth/refresh"},
         {"https://api.quorrin.com:8443/", "https://api.quorrin.com:8443/api/v2/saas/pondrel/auth/refresh"},
         {"http://localhost:8080", "http://localhost:8080/api/v2/saas/pondrel/auth/refresh"},
         {"http://127.0.0.1:9/base", "http://127.0.0.1:9/api/v2/saas/pondrel/auth/refresh"},
@@ -75,9 +75,8 @@ TEST_F(AccountRequestsTest, ARefusedBaseURLSendsNothing) {
     const Config plainHttp = configWithBase(QStringLiteral("http://api.quorrin.com"));
     const AccountRequests layer(plainHttp, transport);
     try {
-        BlockingTask::run([&] {
-            return layer.request<std::optional<EmptyData>>(QStringLiteral("/x"), "POST", {});
-        });
+        BlockingTask::run(
+            [&] { return layer.request<std::optional<EmptyData>>(QStringLiteral("/x"), "POST", {}); });
         FAIL() << "no error";
     } catch (const AuthError& error) {
         EXPECT_EQ(error.kind(), AuthError::Kind::invalidBaseURL);
@@ -91,7 +90,8 @@ TEST_F(AccountRequestsTest, HeadersAndBodiesFollowTheTokenAndTheMap) {
     service.script("PATCH", path, FakePondrelService::data(QJsonValue::Null));
 
     send<std::optional<EmptyData>>(path, "POST", {});
-    send<std::optional<EmptyData>>(path, "PATCH", {{"a", "1"}, {"b", "two words"}}, QStringLiteral("tok-123"));
+    send<std::optional<EmptyData>>(path, "PATCH", {{"a", "1"}, {"b", "two words"}},
+                                   QStringLiteral("tok-123"));
 
     const auto calls = service.allCalls();
     ASSERT_EQ(calls.size(), 2u);
@@ -118,8 +118,8 @@ TEST_F(AccountRequestsTest, RepliesDecodeOrFailAsTheirStatusAndBodySay) {
         {"2xx without data", Reply::json(200, QJsonDocument(QJsonObject{{"ok", true}})), Outcome::decoding},
         {"2xx not JSON", FakePondrelService::malformed(200), Outcome::decoding},
         {"2xx no body", FakePondrelService::empty(200), Outcome::decoding},
-        {"refused with message", FakePondrelService::message(400, "Email already registered"), Outcome::server,
-         "Email already registered"},
+        {"refused with message", FakePondrelService::message(400, "Email already registered"),
+         Outcome::server, "Email already registered"},
         {"5xx with message", FakePondrelService::message(503, "Down for maintenance"), Outcome::server,
          "Down for maintenance"},
         {"refused with empty message", FakePondrelService::message(401, ""), Outcome::requestFailed},
@@ -189,8 +189,8 @@ TEST_F(AccountRequestsTest, SessionPayloadsDecodeStrictly) {
     wrongType["user"] = QJsonObject{{"id", "u1"}, {"email", "a@b.c"}, {"emailVerified", "yes"}};
     QJsonObject numericToken = good;
     numericToken["accessToken"] = 12;
-    for (const QJsonObject& bad : {without("accessToken"), without("refreshExpiresAt"), without("user"), noEmail,
-                                   wrongType, numericToken}) {
+    for (const QJsonObject& bad : {without("accessToken"), without("refreshExpiresAt"), without("user"),
+                                   noEmail, wrongType, numericToken}) {
         SCOPED_TRACE(QJsonDocument(bad).toJson(QJsonDocument::Compact).toStdString());
         EXPECT_THROW(SessionPayload::fromJson(bad), DecodingError);
     }

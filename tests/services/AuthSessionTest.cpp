@@ -1,10 +1,8 @@
 #include "AccountFixture.h"
-
 #include "Platform/http/testing/ScriptedHttpTransport.h"
 #include "store/KeychainError.h"
 
 #include <QJsonObject>
-
 #include <future>
 #include <set>
 #include <thread>
@@ -23,8 +21,8 @@ protected:
 
 TEST_F(AuthSessionTest, SigningInKeepsTheSessionInTheKeychainAndAnnouncesIt) {
     EXPECT_FALSE(manager().isSignedIn());
-    const AuthUser user =
-        onWorker([this] { return manager().signInNative(service.account().email, service.account().password); });
+    const AuthUser user = onWorker(
+        [this] { return manager().signInNative(service.account().email, service.account().password); });
 
     EXPECT_EQ(user.id, service.account().id);
     EXPECT_TRUE(manager().isSignedIn());
@@ -83,8 +81,9 @@ TEST_F(AuthSessionTest, SignInAndSignUpRepliesThatAreNotASessionLeaveTheClientSi
             service.script("POST", path, c.reply);
             try {
                 onWorker([&] {
-                    return path == loginPath ? manager().signInNative("ada@example.com", "pw")
-                                             : manager().signUpNative("ada@example.com", "pw", "Ada", "L", "");
+                    return path == loginPath
+                               ? manager().signInNative("ada@example.com", "pw")
+                               : manager().signUpNative("ada@example.com", "pw", "Ada", "L", "");
                 });
                 ADD_FAILURE() << "signed in";
             } catch (const DecodingError&) {
@@ -114,8 +113,8 @@ TEST_F(AuthSessionTest, ATokenWithSixtySecondsOrLessLeftIsRefreshedBeforeUse) {
     const std::vector<Case> cases = {
         {inSeconds(now, 61), false},
         {Iso8601::velmor().string(now.addSecs(61).addMSecs(500)), false}, // fractional seconds parse too
-        {Iso8601::velmor().string(now.addMSecs(60'500)), false},           // strictly more than 60 s
-        {inSeconds(now, 60), true},                                        // exactly 60 s is not fresh
+        {Iso8601::velmor().string(now.addMSecs(60'500)), false},          // strictly more than 60 s
+        {inSeconds(now, 60), true},                                       // exactly 60 s is not fresh
         {inSeconds(now, 10), true},
         {inSeconds(now, -3600), true},
         {inSeconds(now, 3600).replace('T', ' '), true}, // not an internet date-time: never fresh
@@ -142,8 +141,9 @@ TEST_F(AuthSessionTest, TenConcurrentCallersShareOneRefresh) {
     manager().store(sessionExpiring(inSeconds(QDateTime::currentDateTimeUtc(), 30)));
     service.script("POST", refreshPath, [this](const FakePondrelService::Request& request) {
         EXPECT_TRUE(service.isLiveRefreshToken(request.json().object().value("refreshToken").toString()));
-        return FakePondrelService::delayed(FakePondrelService::data(service.issueSession(service.account().id)),
-                                           std::chrono::milliseconds(300));
+        return FakePondrelService::delayed(
+            FakePondrelService::data(service.issueSession(service.account().id)),
+            std::chrono::milliseconds(300));
     });
 
     std::vector<std::future<std::optional<QString>>> callers;
@@ -192,8 +192,8 @@ TEST_F(AuthSessionTest, ARefusedRefreshSignsOutAndAnyOtherFailureKeepsTheSession
         {"500", FakePondrelService::message(500, "boom"), Outcome::otherHTTP, false},
         {"429", FakePondrelService::empty(429), Outcome::otherHTTP, false},
         {"200 not JSON", FakePondrelService::malformed(200), Outcome::invalidResponse, false},
-        {"200 without session", FakePondrelService::data(QJsonObject{{"accessToken", "x"}}), Outcome::invalidResponse,
-         false},
+        {"200 without session", FakePondrelService::data(QJsonObject{{"accessToken", "x"}}),
+         Outcome::invalidResponse, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,8 +248,9 @@ TEST_F(AuthSessionTest, TransportFailuresOfTheRefreshAreCountedByKindAndKeepTheS
 TEST_F(AuthSessionTest, ARefreshAnsweredAfterSignOutChangesNothing) {
     manager().store(sessionExpiring(inSeconds(QDateTime::currentDateTimeUtc(), 5)));
     service.script("POST", refreshPath, [this](const FakePondrelService::Request&) {
-        return FakePondrelService::delayed(FakePondrelService::data(service.issueSession(service.account().id)),
-                                           std::chrono::milliseconds(300));
+        return FakePondrelService::delayed(
+            FakePondrelService::data(service.issueSession(service.account().id)),
+            std::chrono::milliseconds(300));
     });
     auto refresh = std::async(std::launch::async, [this] { return manager().forceRefreshAccessToken(); });
     ASSERT_TRUE(service.server().waitForRequests(1, std::chrono::seconds(5)));
@@ -289,9 +290,8 @@ TEST_F(AuthSessionTest, AFailedKeychainWriteKeepsTheSessionHeldBefore) {
     EXPECT_FALSE(onWorker([this] { return manager().forceRefreshAccessToken(); }));
     EXPECT_EQ(health.authRefreshCount(Outcome::invalidResponse), 1);
     EXPECT_EQ(storedSession(), before);
-    EXPECT_EQ(AuthCredentials::fromJsonData(before).accessToken, *onWorker([this] {
-        return manager().validAccessToken();
-    }));
+    EXPECT_EQ(AuthCredentials::fromJsonData(before).accessToken,
+              *onWorker([this] { return manager().validAccessToken(); }));
     EXPECT_EQ(deliveredNotifications(), announced);
     EXPECT_TRUE(logText().contains("auth refresh network error — keeping session: Keychain error -25308"));
 
@@ -309,7 +309,10 @@ TEST_F(AuthSessionTest, SignOutTellsTheServiceAndClearsEverythingHere) {
     root.keychain().set(KeychainStore::service(), AuthManager::legacyAccessTokenAccount, "old");
     const int before = deliveredNotifications();
 
-    onWorker([this] { manager().signOut(); return 0; });
+    onWorker([this] {
+        manager().signOut();
+        return 0;
+    });
 
     const auto logout = service.calls("POST", logoutPath);
     ASSERT_EQ(logout.size(), 1u);
@@ -320,7 +323,8 @@ TEST_F(AuthSessionTest, SignOutTellsTheServiceAndClearsEverythingHere) {
     EXPECT_FALSE(manager().user());
     EXPECT_EQ(root.keychain().itemCount(), 0);
     const QVariantMap defaults = UserDefaults::standard().dictionaryRepresentation();
-    for (const QString& key : {AuthManager::accessExpiresAtKey, AuthManager::refreshExpiresAtKey, AuthManager::authUserKey})
+    for (const QString& key :
+         {AuthManager::accessExpiresAtKey, AuthManager::refreshExpiresAtKey, AuthManager::authUserKey})
         EXPECT_FALSE(defaults.contains(key)) << key.toStdString();
     EXPECT_EQ(deliveredNotifications() - before, 1);
     EXPECT_EQ(capturedEvents(), (QStringList{"signed_in", "signed_out"}));
@@ -330,14 +334,20 @@ TEST_F(AuthSessionTest, SignOutTellsTheServiceAndClearsEverythingHere) {
 TEST_F(AuthSessionTest, SignOutWithTheServiceUnreachableStillSignsOutHere) {
     signIn();
     service.script("POST", logoutPath, FakePondrelService::malformed(502));
-    onWorker([this] { manager().signOut(); return 0; });
+    onWorker([this] {
+        manager().signOut();
+        return 0;
+    });
     EXPECT_FALSE(manager().isSignedIn());
     EXPECT_FALSE(storedSession());
 
     // Signed out already: nothing is sent, no event, but the local state is cleared and announced.
     service.clearCalls();
     const int before = deliveredNotifications();
-    onWorker([this] { manager().signOut(); return 0; });
+    onWorker([this] {
+        manager().signOut();
+        return 0;
+    });
     EXPECT_EQ(service.allCalls().size(), 0u);
     EXPECT_EQ(deliveredNotifications() - before, 1);
     EXPECT_EQ(capturedEvents(), (QStringList{"signed_in", "signed_out"}));
@@ -358,8 +368,10 @@ TEST_F(AuthSessionTest, ASessionSurvivesANewInstance) {
 TEST_F(AuthSessionTest, TheLegacyRawTokenItemsAreMigratedOnce) {
     const QJsonObject session = service.issueSession(service.account().id);
     const QString service_ = KeychainStore::service();
-    root.keychain().set(service_, AuthManager::legacyAccessTokenAccount, session["accessToken"].toString().toUtf8());
-    root.keychain().set(service_, AuthManager::legacyRefreshTokenAccount, session["refreshToken"].toString().toUtf8());
+    root.keychain().set(service_, AuthManager::legacyAccessTokenAccount,
+                        session["accessToken"].toString().toUtf8());
+    root.keychain().set(service_, AuthManager::legacyRefreshTokenAccount,
+                        session["refreshToken"].toString().toUtf8());
     UserDefaults::standard().set(AuthManager::authUserKey,
                                  QJsonDocument(session["user"].toObject()).toJson(QJsonDocument::Compact));
     UserDefaults::standard().set(AuthManager::refreshExpiresAtKey, session["refreshExpiresAt"].toString());
@@ -417,7 +429,8 @@ TEST_F(AuthSessionTest, AFailedStartUpReadIsRetriedWithGrowingWaits) {
     EXPECT_FALSE(manager().isSignedIn());
     EXPECT_TRUE(manager().credentialsReadFailed());
     EXPECT_EQ(manager().credentialLoadHealth(), CredentialReadHealth::InteractionNotAllowed);
-    EXPECT_TRUE(logText().contains("auth credential read unavailable at init (keeping stored state): Keychain error -25308"));
+    EXPECT_TRUE(logText().contains(
+        "auth credential read unavailable at init (keeping stored state): Keychain error -25308"));
 
     // Two more failures, then the keychain answers.
     onSleep = [this] {

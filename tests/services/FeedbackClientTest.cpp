@@ -1,7 +1,7 @@
-#include "AccountFixture.h"
-
-#include "Platform/http/testing/ScriptedHttpTransport.h"
 #include "services/FeedbackClient.h"
+
+#include "AccountFixture.h"
+#include "Platform/http/testing/ScriptedHttpTransport.h"
 
 #include <QJsonObject>
 #include <QSysInfo>
@@ -52,10 +52,12 @@ TEST_F(FeedbackClientTest, TheBodyCarriesTheKindContextAndOnlyMeaningfulRatingsA
         int reportedRating;
     };
     const std::vector<Case> cases = {
-        {FeedbackClient::Kind::review, 5, QStringLiteral("  Great\napp \n"), 5, QStringLiteral("Great\napp"), 5},
+        {FeedbackClient::Kind::review, 5, QStringLiteral("  Great\napp \n"), 5, QStringLiteral("Great\napp"),
+         5},
         {FeedbackClient::Kind::idea, 0, QStringLiteral(" \n\t "), std::nullopt, std::nullopt, 0},
         {FeedbackClient::Kind::bug, -2, std::nullopt, std::nullopt, std::nullopt, -2},
-        {FeedbackClient::Kind::bug, std::nullopt, QStringLiteral("crash"), std::nullopt, QStringLiteral("crash"), 0},
+        {FeedbackClient::Kind::bug, std::nullopt, QStringLiteral("crash"), std::nullopt,
+         QStringLiteral("crash"), 0},
     };
     for (const Case& c : cases) {
         service.clearCalls();
@@ -154,7 +156,8 @@ TEST_F(FeedbackClientTest, OutcomesByStatus) {
             EXPECT_EQ(error->status(), *c.failedStatus);
         }
     }
-    EXPECT_TRUE(logText().contains("feedback submit: HTTP 500\n") || logText().contains("feedback submit: HTTP 500"));
+    EXPECT_TRUE(logText().contains("feedback submit: HTTP 500\n") ||
+                logText().contains("feedback submit: HTTP 500"));
 }
 
 TEST_F(FeedbackClientTest, NoTokenOrNoConnectionFailsWithoutStatus) {
@@ -164,8 +167,9 @@ TEST_F(FeedbackClientTest, NoTokenOrNoConnectionFailsWithoutStatus) {
     EXPECT_EQ(service.allCalls().size(), 0u);
 
     signIn();
-    auto transport = std::make_shared<ScriptedHttpTransport>(
-        [](const HttpRequest&) { return ScriptedHttpTransport::failure(HttpResponse::TransportError::timeout); });
+    auto transport = std::make_shared<ScriptedHttpTransport>([](const HttpRequest&) {
+        return ScriptedHttpTransport::failure(HttpResponse::TransportError::timeout);
+    });
     const std::optional<SubmitError> offline = submit(FeedbackClient::Kind::bug, 1, std::nullopt, transport);
     ASSERT_TRUE(offline);
     EXPECT_EQ(offline->kind(), SubmitError::Kind::requestFailed);

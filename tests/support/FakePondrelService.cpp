@@ -19,24 +19,31 @@ void putOptional(QJsonObject& object, const char* key, const std::optional<QStri
 
 FakePondrelService::FakePondrelService() {
     defaultAccount_ = addAccount({QStringLiteral("user-1"), QStringLiteral("ada@example.com"),
-                                  QStringLiteral("correct horse"), QStringLiteral("Ada"), QStringLiteral("Lovelace"),
-                                  std::nullopt, QStringLiteral("email")});
+                                  QStringLiteral("correct horse"), QStringLiteral("Ada"),
+                                  QStringLiteral("Lovelace"), std::nullopt, QStringLiteral("email")});
     installDefaults();
 }
 
 Config::Values FakePondrelService::configValues() const {
+    // Every service the program talks to points here, so nothing leaves 127.0.0.1.
     Config::Values values = Config::Values::compiledDefaults();
     values.desktopAuthBaseURL = baseURL();
+    values.cohortApiBaseURL = baseURL() + QStringLiteral("/");
+    values.shareLandingApiBaseURL = baseURL();
+    values.analyticsHost = baseURL();
     return values;
 }
 
-QString FakePondrelService::api(const QString& path) { return QStringLiteral("/api/v2/saas/pondrel") + path; }
+QString FakePondrelService::api(const QString& path) {
+    return QStringLiteral("/api/v2/saas/pondrel") + path;
+}
 
 void FakePondrelService::script(const QByteArray& method, const QString& path, Reply reply) {
     server_.route(method, path, std::move(reply));
 }
 
-void FakePondrelService::scriptSequence(const QByteArray& method, const QString& path, std::vector<Reply> replies) {
+void FakePondrelService::scriptSequence(const QByteArray& method, const QString& path,
+                                        std::vector<Reply> replies) {
     server_.routeSequence(method, path, std::move(replies));
 }
 
@@ -71,7 +78,9 @@ FakePondrelService::Reply FakePondrelService::malformed(int status) {
     return reply;
 }
 
-FakePondrelService::Reply FakePondrelService::empty(int status) { return Reply::text(status, {}); }
+FakePondrelService::Reply FakePondrelService::empty(int status) {
+    return Reply::text(status, {});
+}
 
 FakePondrelService::Reply FakePondrelService::delayed(Reply reply, std::chrono::milliseconds delay) {
     reply.delay = delay;
@@ -114,7 +123,8 @@ QJsonObject FakePondrelService::userJson(const Account& account) {
     return user;
 }
 
-QJsonObject FakePondrelService::issueSession(const QString& accountId, std::optional<QString> accessExpiresAt) {
+QJsonObject FakePondrelService::issueSession(const QString& accountId,
+                                             std::optional<QString> accessExpiresAt) {
     std::lock_guard lock(mutex_);
     const Account account = accounts_.value(accountId);
     const int serial = ++issued_;
@@ -197,9 +207,9 @@ void FakePondrelService::installDefaults() {
             const QString value = field(request, key);
             return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
         };
-        const Account created = addAccount({QString(), email, field(request, "password"), optionalField("firstName"),
-                                            optionalField("lastName"), optionalField("displayName"),
-                                            QStringLiteral("email")});
+        const Account created =
+            addAccount({QString(), email, field(request, "password"), optionalField("firstName"),
+                        optionalField("lastName"), optionalField("displayName"), QStringLiteral("email")});
         return data(issueSession(created.id), 201);
     });
 
@@ -233,7 +243,8 @@ void FakePondrelService::installDefaults() {
                        return data(null);
                    }));
 
-    installDefault("PATCH", api("/auth/profile"), withBearer([this](const Request& request, const QString& accountId) {
+    installDefault("PATCH", api("/auth/profile"),
+                   withBearer([this](const Request& request, const QString& accountId) {
                        Account account;
                        {
                            std::lock_guard lock(mutex_);

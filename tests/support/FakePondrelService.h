@@ -1,15 +1,13 @@
 #pragma once
 
-#include "support/LoopbackServer.h"
-
 #include "shell/Config.h"
+#include "support/LoopbackServer.h"
 
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
 #include <QString>
-
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -41,7 +39,8 @@ public:
 
     LoopbackServer& server() { return server_; }
     QString baseURL() const { return server_.baseURL(); }
-    // The compiled defaults with the account (and scoring) base URL pointing here.
+    // The compiled defaults with the account and scoring, cohort ("/cohort/..."), share and
+    // analytics base URLs pointing here.
     Config::Values configValues() const;
 
     // The full path of an account-service endpoint: api("/auth/refresh").
@@ -55,9 +54,9 @@ public:
 
     // Reply bodies.
     static Reply data(const QJsonValue& payload, int status = 200); // {"data": payload}
-    static Reply message(int status, const QString& text);           // {"message": text}
-    static Reply malformed(int status = 200);                        // an HTML page
-    static Reply empty(int status);                                  // no body at all
+    static Reply message(int status, const QString& text);          // {"message": text}
+    static Reply malformed(int status = 200);                       // an HTML page
+    static Reply empty(int status);                                 // no body at all
     static Reply delayed(Reply reply, std::chrono::milliseconds delay);
 
     // The call log.
@@ -91,9 +90,9 @@ private:
 
     mutable std::mutex mutex_;
     std::map<std::pair<QByteArray, QString>, Handler> defaults_;
-    QMap<QString, Account> accounts_;       // by id
-    QMap<QString, QString> accessTokens_;   // token → account id
-    QMap<QString, QString> refreshTokens_;  // token → account id
+    QMap<QString, Account> accounts_;      // by id
+    QMap<QString, QString> accessTokens_;  // token → account id
+    QMap<QString, QString> refreshTokens_; // token → account id
     std::chrono::seconds accessLifetime_{3600};
     int issued_ = 0;
 };
