@@ -29,10 +29,13 @@ protected:
     AccountFixture() {
         analytics.configureIfConsented();
         bundle.bundleIdentifier = QStringLiteral("com.quorrin.velmorith");
+        // Posts still queued by an earlier test's workers are delivered before this test listens.
+        QCoreApplication::processEvents();
         notificationToken = NotificationCenter::shared().addObserver(
             desktopAuthStateChanged, [this](const Notification&) { ++notifications; });
     }
     ~AccountFixture() override {
+        QCoreApplication::processEvents();
         NotificationCenter::shared().removeObserver(notificationToken);
         analytics.waitUntilIdle();
     }
