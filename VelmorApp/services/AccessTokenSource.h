@@ -1,20 +1,16 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 #include <optional>
 
-// Where a service client gets the signed-in user's bearer token. Both functions block and are
-// called on worker threads; the account client serialises refreshes behind them.
-struct AccessTokenSource {
-    // A token that stays valid long enough for one request, refreshed first when needed; none
-    // when nobody is signed in or the refresh failed.
-    std::function<std::optional<QString>()> validAccessToken;
-    // Refreshes now, joining a refresh already running; true when a fresh token is stored.
-    std::function<bool()> forceRefreshAccessToken;
-
-    // Nobody is ever signed in.
-    static AccessTokenSource signedOut() {
-        return AccessTokenSource{[] { return std::optional<QString>(); }, [] { return false; }};
-    }
+// Where a service client gets its bearer token. Both calls may block on a refresh, so they are made
+// on worker threads.
+class AccessTokenSource {
+public:
+    virtual ~AccessTokenSource() = default;
+    // The access token, refreshed first when it is about to expire; none when signed out or when
+    // the refresh failed.
+    virtual std::optional<QString> validAccessToken() = 0;
+    // A refresh now (or the one already in flight); true when it succeeded.
+    virtual bool forceRefreshAccessToken() = 0;
 };

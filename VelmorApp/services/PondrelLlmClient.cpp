@@ -1,5 +1,7 @@
 #include "PondrelLlmClient.h"
 
+#include "AuthManager.h"
+
 #include "Platform/foundation/CancellationError.h"
 #include "Platform/foundation/MainThread.h"
 #include "analysis/ScoringActivity.h"
@@ -42,15 +44,15 @@ QJsonObject PondrelLlmClient::PromptInput::toJson() const {
     return QJsonObject{{"localId", localId}, {"ts", ts}, {"source", source}, {"text", text}};
 }
 
-PondrelLlmClient::PondrelLlmClient(std::shared_ptr<HttpTransport> transport, AccessTokenSource tokens,
+PondrelLlmClient::PondrelLlmClient(std::shared_ptr<HttpTransport> transport, AccessTokenSource& tokens,
                                    Environment environment, AnalysisHealthTelemetry& health,
                                    std::chrono::milliseconds requestTimeout)
-    : transport_(std::move(transport)), tokens_(std::move(tokens)), environment_(std::move(environment)),
+    : transport_(std::move(transport)), tokens_(tokens), environment_(std::move(environment)),
       health_(health), requestTimeout_(requestTimeout) {}
 
 PondrelLlmClient& PondrelLlmClient::shared() {
     static PondrelLlmClient* client = new PondrelLlmClient(
-        HttpTransport::shared(), AccessTokenSource::signedOut(),
+        HttpTransport::shared(), AuthManager::shared(),
         [] { return Config::shared().desktopAuthBaseURL(); }, AnalysisHealthTelemetry::shared());
     return *client;
 }

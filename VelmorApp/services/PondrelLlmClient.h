@@ -47,7 +47,7 @@ public:
 
     static constexpr std::chrono::milliseconds defaultRequestTimeout{60'000};
 
-    PondrelLlmClient(std::shared_ptr<HttpTransport> transport, AccessTokenSource tokens,
+    PondrelLlmClient(std::shared_ptr<HttpTransport> transport, AccessTokenSource& tokens,
                      Environment environment, AnalysisHealthTelemetry& health,
                      std::chrono::milliseconds requestTimeout = defaultRequestTimeout);
     PondrelLlmClient(const PondrelLlmClient&) = delete;
@@ -94,7 +94,7 @@ private:
                const std::function<T(const QJsonObject&)>& decode) const;
 
     const std::shared_ptr<HttpTransport> transport_;
-    const AccessTokenSource tokens_;
+    AccessTokenSource& tokens_;
     const Environment environment_;
     AnalysisHealthTelemetry& health_;
     const std::chrono::milliseconds requestTimeout_;

@@ -74,22 +74,21 @@ std::exception_ptr failureOf(const std::function<void()>& call) {
 
 // The account client as the scoring client sees it: a current token, replaced by the next one
 // when a forced refresh succeeds.
-class TokenScript {
+class TokenScript : public AccessTokenSource {
 public:
-    AccessTokenSource source() {
-        return AccessTokenSource{[this] {
-                                     std::lock_guard lock(mutex);
-                                     ++lookups;
-                                     return current;
-                                 },
-                                 [this] {
-                                     std::lock_guard lock(mutex);
-                                     ++refreshes;
-                                     if (refreshSucceeds)
-                                         current = afterRefresh;
-                                     return refreshSucceeds;
-                                 }};
+    std::optional<QString> validAccessToken() override {
+        std::lock_guard lock(mutex);
+        ++lookups;
+        return current;
     }
+    bool forceRefreshAccessToken() override {
+        std::lock_guard lock(mutex);
+        ++refreshes;
+        if (refreshSucceeds)
+            current = afterRefresh;
+        return refreshSucceeds;
+    }
+    AccessTokenSource& source() { return *this; }
 
     std::mutex mutex;
     std::optional<QString> current = QStringLiteral("tok-1");
