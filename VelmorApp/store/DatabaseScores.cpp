@@ -180,25 +180,14 @@ void Database::upsertDailyAnalysis(const QString& date, const QString& rubricVer
     const QString now = Iso8601::velmor().string(now_());
     writeOnQueue([&](sqlite3* handle) {
         inImmediateTransaction(handle, [&] {
-            // A re-analysis replaces the whole row, clearing a call-back or suggestion it does not have.
+            // Every column is written: a re-analysis replaces the whole row, clearing a call-back or
+            // suggestion it does not have.
             Statement upsert(handle,
-                             "INSERT INTO daily_analyses (date, rubric_version, scores_json, focus_dimension, tip, "
-                             "notes_internal, prompt_count, created_at, callback_prompt_id, callback_prompt_text, "
-                             "callback_dimension, callback_rationale, rewrite_original_prompt, "
+                             "INSERT OR REPLACE INTO daily_analyses (date, rubric_version, scores_json, "
+                             "focus_dimension, tip, notes_internal, prompt_count, created_at, callback_prompt_id, "
+                             "callback_prompt_text, callback_dimension, callback_rationale, rewrite_original_prompt, "
                              "rewrite_rewritten_prompt, rewrite_dimension, rewrite_explanation)\n"
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
-                             "ON CONFLICT(date) DO UPDATE SET rubric_version = excluded.rubric_version, "
-                             "scores_json = excluded.scores_json, focus_dimension = excluded.focus_dimension, "
-                             "tip = excluded.tip, notes_internal = excluded.notes_internal, "
-                             "prompt_count = excluded.prompt_count, created_at = excluded.created_at, "
-                             "callback_prompt_id = excluded.callback_prompt_id, "
-                             "callback_prompt_text = excluded.callback_prompt_text, "
-                             "callback_dimension = excluded.callback_dimension, "
-                             "callback_rationale = excluded.callback_rationale, "
-                             "rewrite_original_prompt = excluded.rewrite_original_prompt, "
-                             "rewrite_rewritten_prompt = excluded.rewrite_rewritten_prompt, "
-                             "rewrite_dimension = excluded.rewrite_dimension, "
-                             "rewrite_explanation = excluded.rewrite_explanation;");
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
             upsert.bindText(1, date)
                 .bindText(2, rubricVersion)
                 .bindText(3, scoresJSON)
