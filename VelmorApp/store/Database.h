@@ -2,15 +2,25 @@
 
 #include "DBError.h"
 #include "Platform/foundation/SerialQueue.h"
+#include "lab/ThinkingLabComputer.h"
+#include "mainwindow/TileCanvas.h"
+#include "mentor/PromptCallback.h"
+#include "mentor/RewriteSuggestion.h"
+#include "menubar/PracticeStreak.h"
 
+#include <QDateTime>
 #include <QFuture>
+#include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 #include <QVariantMap>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <utility>
 
 struct sqlite3;
 
@@ -65,21 +75,215 @@ public:
     // "1000_plus".
     static QString countBucket(std::int64_t count);
 
-    // Prompts.
+    // Row types.
+    struct PromptRow {
+        std::int64_t id = 0;
+        QString ts;     // the stored instant
+        QString source; // the application's bundle identifier, or "synced" for a restored tile
+        QString redactedText;
+        bool operator==(const PromptRow&) const = default;
+    };
+    struct TodayPromptRow {
+        std::int64_t id = 0;
+        QString ts;
+        QString source;
+        QString text; // raw, as captured
+        QString redactedText;
+        bool operator==(const TodayPromptRow&) const = default;
+    };
+    struct TopDimensionInfo {
+        QString dimension;
+        std::optional<QString> rationale;
+        bool operator==(const TopDimensionInfo&) const = default;
+    };
+    struct AnalysisRow {
+        QString date; // day key
+        QMap<QString, int> scores;
+        std::optional<QString> focusDimension;
+        std::optional<QString> tip;
+        int promptCount = 0;
+        std::optional<PromptCallback> promptCallback;
+        std::optional<RewriteSuggestion> rewriteSuggestion;
+        bool operator==(const AnalysisRow&) const = default;
+    };
+    struct RewriteEventRow {
+        std::int64_t id = 0;
+        QString ts;
+        QString measure;
+        QString original;
+        QString rewritten;
+        bool operator==(const RewriteEventRow&) const = default;
+    };
+    struct RewriteRecord {
+        QString ts;
+        QString measure;
+        QString original;
+        QString rewritten;
+        bool operator==(const RewriteRecord&) const = default;
+    };
+    struct DidWellExample {
+        std::int64_t promptId = 0;
+        QString ts;
+        QString source;
+        QString promptText; // raw
+        QString rationale;
+        bool operator==(const DidWellExample&) const = default;
+    };
+    struct CouldGrowExample {
+        std::int64_t promptId = 0;
+        QString ts;
+        QString source;
+        QString originalPrompt; // raw
+        QString rewrittenPrompt;
+        QString explanation;
+        bool operator==(const CouldGrowExample&) const = default;
+    };
+    // One local day as offered for upload and as handed back on restore.
+    struct HistorySyncDay {
+        QString isoDate;
+        QString scoresJSON = QStringLiteral("{}");
+        std::optional<QString> focusDimension;
+        std::optional<QString> tip;
+        std::int64_t promptCount = 0;  // real prompts of the day
+        std::int64_t breadthCount = 0; // real scored prompts per top dimension
+        std::int64_t infoCount = 0;
+        std::int64_t taskCount = 0;
+        std::int64_t quantCount = 0;
+        bool operator==(const HistorySyncDay&) const = default;
+    };
+    enum class HistorySyncOwnership { owned, claimed, ownerMismatch, databaseUnavailable, databaseError };
+    // A day's share of each measure, weighted by score; the four shares add up to 1.
+    struct DayDimShares {
+        QString date;
+        QMap<QString, double> shares;
+        bool operator==(const DayDimShares&) const = default;
+    };
+
+    // Prompts. Day reads take a day key "yyyy-MM-dd" of the current time zone; a key that does not
+    // parse gives an empty list. Reads answer a closed store or a failed statement with their empty
+    // value; a step error ends a read with the rows read so far.
     std::int64_t insertPrompt(const QString& ts, const QString& source, const QString& text,
                               const QString& redactedText, const QString& assistanceKind);
+    QList<PromptRow> promptsForDate(const QString& isoDate); // real prompts, by id
+    // Unassisted prompts of the day, restored tiles included, by time then id.
+    QList<PromptRow> unassistedPromptsChronological(const QString& isoDate);
+    QList<PromptRow> todaysUnassistedPromptsChronological();
+    // Today's unassisted prompts with neither a score nor a quarantine record, oldest first.
+    QList<PromptRow> unscoredPromptsToday(int limit);
+    QList<PromptRow> allRealUnassistedPrompts(); // all time, without "[reconstructed]" rows
+    QList<TodayPromptRow> rawPromptsSince(const QString& isoDate); // every row from that day on, newest id first
+    std::optional<QString> earliestUnassistedPromptDate();         // UTC date of the earliest unassisted row
+    int distinctPromptDayCount();                                  // distinct UTC dates over all rows
+    std::optional<QString> rawText(std::int64_t promptId);
+    // Deletes the prompt with its score and growth rewrites; every tenth deletion compacts the file.
+    void deletePrompt(std::int64_t promptId);
+    QList<ThinkingLabComputer::Prompt> scoredPromptsForLab();
 
-    // Scores. True when the score (and the day's pending mark) was committed.
+    // Scores and daily analyses. Storing a real prompt's score, or an analysis other than a restored
+    // one, brings the day's pending marker up to date in the same transaction.
+    // True when the score (and the day's pending mark) was committed.
     bool setTopDimension(std::int64_t promptId, const QString& dimension, const std::optional<QString>& rationale,
                          const std::optional<QMap<QString, int>>& scores);
+    void quarantineFromScoring(std::int64_t promptId, const QString& reason, std::optional<int> httpStatus);
+    std::optional<QString> topDimension(std::int64_t promptId);
+    QMap<std::int64_t, QString> topDimensions(const QList<std::int64_t>& promptIds);
+    std::optional<TopDimensionInfo> topDimensionInfo(std::int64_t promptId);
+    // The four measures; a score record without readable scores gives synthesizedScores of its dimension.
+    std::optional<QMap<QString, int>> promptScores(std::int64_t promptId);
+    QList<TileCanvas::Tile> allScoredTilesChronological();
+    // Throws DBError; the previous row stays when it does.
+    void upsertDailyAnalysis(const QString& date, const QString& rubricVersion, const QString& scoresJSON,
+                             const std::optional<QString>& focusDimension, const std::optional<QString>& tip,
+                             const std::optional<QString>& notesInternal, int promptCount,
+                             const std::optional<PromptCallback>& promptCallback,
+                             const std::optional<RewriteSuggestion>& rewriteSuggestion);
+    QList<AnalysisRow> recentAnalyses(int limit); // newest day first
+    bool hasCompletedAnalysis(const QString& date);
+
+    // History sync, the store's side.
+    HistorySyncOwnership historySyncOwnership(const QString& accountID, const QString& environment);
+    QMap<QString, QString> pendingHistoryDays(); // day key -> change token
+    // Clears each marker whose token is still the one given.
+    void acknowledgeHistoryDays(const QMap<QString, QString>& days);
+    // Days with an analysis, a pending marker or a real scored prompt (with `since`: today, analyses
+    // created since then and pending days), ascending; days without a real prompt are left out.
+    QList<HistorySyncDay> historyDaysForSync(const std::optional<QDateTime>& since);
+    bool hasAnyLocalHistory();
+    QMap<QString, int> localDimensionCountsForDate(const QString& isoDate);
+    bool isRestoredAnalysis(const QString& isoDate);
+    // 4 on `dimension`, 0 on the other measures (all 0 for a key that is no measure).
+    static QMap<QString, int> synthesizedScores(const QString& dimension);
+
+    // Restoring a downloaded day: its analysis unless the device has its own, and restored tiles for
+    // the difference between the account's counts and the device's real scored prompts. A day whose
+    // counts exceed maxRestoredPromptsPerDay is malformed and imports nothing.
+    void importHistoryDay(const HistorySyncDay& day);
+    // A person sending a prompt every 20 seconds around the clock sends about 4,300 a day.
+    static constexpr std::int64_t maxRestoredPromptsPerDay = 5000;
+
+    // Statistics. Never throw; 0, false or empty when the store cannot answer.
+    int countPromptsTotal();
+    int countPromptsToday();
+    int countUnassistedPromptsTotal(); // restored tiles included
+    int countUnassistedPromptsToday(); // real prompts of today
+    int countScoredPromptsTotal();     // restored tiles excluded
+    int countRewriteEventsTotal();
+    int countHotkeyRewritesToday();
+    bool isOnlyScoredPrompt(std::int64_t promptId);
+    QMap<QString, int> dimensionCountsOverall();
+    // Today and the `daysBack` days before it; the four measures are always present.
+    QMap<QString, int> measureUsageCounts(int daysBack);
+    int scoredLitPromptCount(const QString& isoDate);
+    QList<DayDimShares> dailyDimShares(int daysBack);
+    // Prompts from the earliest to the latest of the days whose best score is above 0 and at most `threshold`.
+    int weakPromptCount(const QStringList& isoDates, int threshold);
+
+    // Rewrite events and practice days.
+    // The rewrite is redacted; both texts are cut to 4,000 characters.
+    void recordRewriteEvent(const QString& measure, const QString& original, const QString& rewritten);
+    QList<RewriteEventRow> rewritesForDate(const QString& isoDate); // oldest first
+    QList<RewriteEventRow> todaysRewrites();
+    QList<RewriteRecord> recentRewrites(int limit); // newest first
+    QStringList practiceDays(PracticeStreak practice, int limit); // newest first
+    // Consecutive practised days ending today or yesterday; one missed day a week is forgiven.
+    int currentStreak(PracticeStreak practice, const QDateTime& now);
+
+    // Pruning and forgetting.
+    int pruneOldPrompts(int daysToKeep); // prompts whose UTC date is before today minus `daysToKeep`
+    int clearPromptsInRange(const QString& startISO, const QString& endISO);
+    // Empties every table except the rewrite events and the scoring quarantine.
+    void forgetEverything();
+
+    // Growth rewrites and examples. An example quotes the user's raw text, so it must be at least 40
+    // characters and pass the personal-data gate (a did-well example must not be opaque either).
+    void setGrowthRewrite(std::int64_t promptId, const QString& dimension, const QString& rewritten,
+                          const QString& explanation);
+    std::optional<DidWellExample> recentDidWellExample(const QString& dimension, int lookback);
+    std::optional<CouldGrowExample> recentCouldGrowExample(const QString& dimension, int lookback);
 
     // Day arithmetic of every day-scoped query.
     struct DayBounds {
         QString startISO; // the day's first instant, as stored-instant text
         QString endISO;   // the next day's first instant
+        bool operator==(const DayBounds&) const = default;
     };
     static std::optional<DayBounds> localDayBounds(const QString& isoDate, const QTimeZone& timeZone);
     static bool isStrictHistoryISODate(const QString& text);
+    // Day keys "yyyy-MM-dd" of the Gregorian calendar in one time zone, with ASCII digits.
+    class HistoryDateFormatter {
+    public:
+        explicit HistoryDateFormatter(QTimeZone timeZone) : timeZone_(std::move(timeZone)) {}
+        QString string(const QDateTime& instant) const;
+        std::optional<QDateTime> date(const QString& key) const; // the day's first instant
+        const QTimeZone& timeZone() const { return timeZone_; }
+
+    private:
+        QTimeZone timeZone_;
+    };
+    static HistoryDateFormatter historyDateFormatter(const QTimeZone& timeZone);
+
+    // Every "now" of the store comes from here; tests set a fixed instant.
+    void setClockForTesting(std::function<QDateTime()> now) { now_ = std::move(now); }
 
 private:
     // Runs `body(handle)` on the queue. While the store is not open, or when `body` throws DBError,
@@ -105,6 +309,19 @@ private:
         });
     }
 
+    // Runs `body(handle)` on the queue when the store is open; a DBError from `body` is dropped: the
+    // shape of every write that reports nothing.
+    template <typename F> void quietlyOnQueue(F&& body) {
+        queue_.sync([&] {
+            if (!handle_)
+                return;
+            try {
+                body(handle_);
+            } catch (const DBError&) {
+            }
+        });
+    }
+
     // On the queue.
     bool exec(const QString& sql);
     void migrate();
@@ -115,7 +332,30 @@ private:
     static QString mintEncryptionKey(const QString& databaseURL);
     static void finishInterruptedConversion(const QString& path, const QString& key);
 
+    // The current time zone and "now" of every day-scoped operation.
+    static QTimeZone currentTimeZone();
+    QString todayKey() const;
+    std::optional<DayBounds> todayBounds() const;
+    // The first instant of the day `daysBack` days before today.
+    std::optional<QString> windowStartISO(int daysBack) const;
+    static QString dateString(const QDateTime& from, const QTimeZone& timeZone);
+
+    // The single count of `sql`, with the bounds bound as its two parameters when given; dayCount is 0
+    // when a day has no bounds.
+    int count(const char* sql, const std::optional<DayBounds>& bounds = std::nullopt);
+    int dayCount(const char* sql, const std::optional<DayBounds>& bounds);
+
     static void markHistoryDayPendingLocked(const QString& isoDate, sqlite3* handle);
+    int locallyCreatedPromptCount(const QString& isoDate);
+    static QMap<QString, int> historyDimensionCountsLocked(const DayBounds& bounds, bool restored, sqlite3* handle);
+    bool shouldReplaceWithRestoredAnalysis(const QString& isoDate);
+    static void deleteSyncedTilesLocked(const DayBounds& bounds, sqlite3* handle);
+    static void insertSyncedTilesLocked(const QList<std::pair<QString, std::int64_t>>& plan, const QString& timestamp,
+                                        sqlite3* handle);
+    // Adds deleted prompts to the session's count and compacts the file when it reaches the threshold.
+    void countDeletionsLocked(std::int64_t deleted);
+    // The rows that belong to no prompt any more.
+    void deleteOrphansLocked();
 
     sqlite3* handle_ = nullptr; // touched only on the queue
     SerialQueue queue_{QStringLiteral("velmor.db")};
@@ -123,4 +363,9 @@ private:
     std::optional<QString> testEncryptionKey_;
     std::int64_t sessionDeleteCount_ = 0;
     const std::int64_t vacuumThreshold_ = 10;
+    std::function<QDateTime()> now_ = [] { return QDateTime::currentDateTimeUtc(); };
 };
+
+QString toString(Database::HistorySyncOwnership ownership); // "owned", "claimed", "owner_mismatch", ...
+std::optional<Database::HistorySyncOwnership> historySyncOwnershipFromString(const QString& raw);
+bool allowsSync(Database::HistorySyncOwnership ownership); // owned and claimed

@@ -2,13 +2,31 @@
 
 #include "Database.h"
 
+#include "ScoreJson.h"
 #include "Statement.h"
+#include "Platform/foundation/Iso8601.h"
 #include "Platform/foundation/Text.h"
+#include "analysis/Rubric.h"
 
 #include <sqlcipher/sqlite3.h>
 
+#include <array>
+
+namespace {
+
+// Rows of "id, ts, source, redacted_text".
+QList<Database::PromptRow> promptRows(Statement& statement) {
+    QList<Database::PromptRow> rows;
+    while (statement.nextRow())
+        rows.append({statement.int64(0), statement.text(1), statement.text(2), statement.text(3)});
+    return rows;
+}
+
+} // namespace
+
 std::int64_t Database::insertPrompt(const QString& ts, const QString& source, const QString& text,
                                     const QString& redactedText, const QString& assistanceKind) {
+    // Inserting marks nothing pending: a day becomes pending when one of its real prompts is scored.
     return writeOnQueue([&](sqlite3* handle) {
         Statement insert(handle, "INSERT INTO prompts (ts, source, text, redacted_text, char_count, assistance_kind) "
                                  "VALUES (?, ?, ?, ?, ?, ?);");
@@ -21,4 +39,167 @@ std::int64_t Database::insertPrompt(const QString& ts, const QString& source, co
         insert.run();
         return static_cast<std::int64_t>(sqlite3_last_insert_rowid(handle));
     });
+}
+
+QList<Database::PromptRow> Database::promptsForDate(const QString& isoDate) {
+    const auto bounds = localDayBounds(isoDate, currentTimeZone());
+    if (!bounds)
+        return {};
+    return readOnQueue(QList<PromptRow>(), [&](sqlite3* handle) {
+        Statement read(handle, "SELECT id, ts, source, redacted_text FROM prompts WHERE ts >= ? AND ts < ? "
+                               "AND assistance_kind = 'none' AND source <> 'synced' ORDER BY id;");
+        read.bindText(1, bounds->startISO).bindText(2, bounds->endISO);
+        return promptRows(read);
+    });
+}
+
+QList<Database::PromptRow> Database::unassistedPromptsChronological(const QString& isoDate) {
+    const auto bounds = localDayBounds(isoDate, currentTimeZone());
+    if (!bounds)
+        return {};
+    return readOnQueue(QList<PromptRow>(), [&](sqlite3* handle) {
+        Statement read(handle, "SELECT id, ts, source, redacted_text FROM prompts WHERE ts >= ? AND ts < ? "
+                               "AND assistance_kind = 'none' ORDER BY ts ASC, id ASC;");
+        read.bindText(1, bounds->startISO).bindText(2, bounds->endISO);
+        return promptRows(read);
+    });
+}
+
+QList<Database::PromptRow> Database::todaysUnassistedPromptsChronological() {
+    return unassistedPromptsChronological(todayKey());
+}
+
+QList<Database::PromptRow> Database::unscoredPromptsToday(int limit) {
+    const auto bounds = todayBounds();
+    if (!bounds)
+        return {};
+    return readOnQueue(QList<PromptRow>(), [&](sqlite3* handle) {
+        // No source condition: a restored tile always has a score record.
+        Statement read(handle, "SELECT id, ts, source, redacted_text FROM prompts WHERE ts >= ? AND ts < ? "
+                               "AND assistance_kind = 'none' "
+                               "AND id NOT IN (SELECT prompt_id FROM prompt_top_dimensions) "
+                               "AND id NOT IN (SELECT prompt_id FROM prompt_score_quarantine) "
+                               "ORDER BY ts ASC LIMIT ?;");
+        read.bindText(1, bounds->startISO).bindText(2, bounds->endISO).bindInt(3, limit);
+        return promptRows(read);
+    });
+}
+
+QList<Database::PromptRow> Database::allRealUnassistedPrompts() {
+    return readOnQueue(QList<PromptRow>(), [](sqlite3* handle) {
+        Statement read(handle, "SELECT id, ts, source, redacted_text FROM prompts WHERE assistance_kind = 'none' "
+                               "AND source <> 'synced' AND redacted_text <> '[reconstructed]' ORDER BY ts, id;");
+        return promptRows(read);
+    });
+}
+
+QList<Database::TodayPromptRow> Database::rawPromptsSince(const QString& isoDate) {
+    const auto bounds = localDayBounds(isoDate, currentTimeZone());
+    if (!bounds)
+        return {};
+    return readOnQueue(QList<TodayPromptRow>(), [&](sqlite3* handle) {
+        Statement read(handle,
+                       "SELECT id, ts, source, text, redacted_text FROM prompts WHERE ts >= ? ORDER BY id DESC;");
+        read.bindText(1, bounds->startISO);
+        QList<TodayPromptRow> rows;
+        while (read.nextRow())
+            rows.append({read.int64(0), read.text(1), read.text(2), read.text(3), read.text(4)});
+        return rows;
+    });
+}
+
+std::optional<QString> Database::earliestUnassistedPromptDate() {
+    return readOnQueue(std::optional<QString>(), [](sqlite3* handle) -> std::optional<QString> {
+        Statement read(handle, "SELECT substr(MIN(ts), 1, 10) FROM prompts WHERE assistance_kind = 'none';");
+        if (!read.nextRow())
+            return std::nullopt;
+        const auto date = read.optionalText(0);
+        if (!date || date->isEmpty())
+            return std::nullopt;
+        return date;
+    });
+}
+
+int Database::distinctPromptDayCount() {
+    return readOnQueue(0, [](sqlite3* handle) {
+        Statement read(handle, "SELECT COUNT(DISTINCT substr(ts, 1, 10)) FROM prompts;");
+        return read.nextRow() ? read.int32(0) : 0;
+    });
+}
+
+std::optional<QString> Database::rawText(std::int64_t promptId) {
+    return readOnQueue(std::optional<QString>(), [&](sqlite3* handle) -> std::optional<QString> {
+        Statement read(handle, "SELECT text FROM prompts WHERE id = ?;");
+        read.bindInt(1, static_cast<std::int32_t>(promptId));
+        if (!read.nextRow())
+            return std::nullopt;
+        return read.text(0);
+    });
+}
+
+void Database::deletePrompt(std::int64_t promptId) {
+    quietlyOnQueue([&](sqlite3* handle) {
+        // Each statement stands alone; one that cannot be prepared does not keep the others from running.
+        for (const char* sql : {"DELETE FROM prompt_top_dimensions WHERE prompt_id = ?;",
+                                "DELETE FROM prompt_growth_rewrites WHERE prompt_id = ?;",
+                                "DELETE FROM prompts WHERE id = ?;"}) {
+            auto remove = Statement::tryPrepare(handle, sql);
+            if (!remove)
+                continue;
+            remove->bindInt(1, static_cast<std::int32_t>(promptId));
+            remove->nextRow();
+        }
+        countDeletionsLocked(1);
+    });
+}
+
+void Database::countDeletionsLocked(std::int64_t deleted) {
+    sessionDeleteCount_ += deleted;
+    if (sessionDeleteCount_ < vacuumThreshold_)
+        return;
+    exec(QStringLiteral("VACUUM;"));
+    sessionDeleteCount_ = 0;
+}
+
+QList<ThinkingLabComputer::Prompt> Database::scoredPromptsForLab() {
+    struct Row {
+        QString ts;
+        QString scoresJSON;
+    };
+    const QList<Row> rows = readOnQueue(QList<Row>(), [](sqlite3* handle) {
+        Statement read(handle, "SELECT p.ts, d.scores_json FROM prompts p\n"
+                               "JOIN prompt_top_dimensions d ON d.prompt_id = p.id\n"
+                               "WHERE d.scores_json IS NOT NULL AND d.scores_json <> '' "
+                               "AND p.assistance_kind = 'none' AND p.source <> 'synced'\n"
+                               "ORDER BY p.ts ASC;");
+        QList<Row> found;
+        while (read.nextRow())
+            found.append({read.text(0), read.text(1)});
+        return found;
+    });
+
+    QList<ThinkingLabComputer::Prompt> prompts;
+    for (const Row& row : rows) {
+        const auto object = ScoreJson::integerObject(row.scoresJSON);
+        if (!object)
+            continue;
+        std::array<std::int64_t, 4> scores{};
+        bool usable = true;
+        const QStringList& keys = Rubric::dimensions(); // im, tm, bo, q
+        for (int i = 0; i < 4 && usable; ++i) {
+            const auto value = object->constFind(keys[i]);
+            usable = value != object->constEnd() && *value >= 0 && *value <= 5;
+            if (usable)
+                scores[i] = *value;
+        }
+        if (!usable)
+            continue;
+        auto ts = Iso8601::velmor().date(row.ts);
+        if (!ts)
+            ts = Iso8601::standard().date(row.ts);
+        if (!ts)
+            continue;
+        prompts.append({*ts, scores[0], scores[1], scores[2], scores[3]});
+    }
+    return prompts;
 }

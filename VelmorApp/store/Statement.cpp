@@ -66,6 +66,8 @@ void Statement::run() {
 
 bool Statement::nextRow() { return sqlite3_step(statement_) == SQLITE_ROW; }
 
+void Statement::reset() { sqlite3_reset(statement_); }
+
 bool Statement::isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
 
 std::int64_t Statement::int64(int column) const { return sqlite3_column_int64(statement_, column); }

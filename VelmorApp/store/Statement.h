@@ -44,6 +44,8 @@ public:
     void run();
     // For reads that keep the rows they have: false at the end and on any error.
     bool nextRow();
+    // Makes the statement ready to run again; its bindings stay.
+    void reset();
 
     bool isNull(int column) const;
     std::int64_t int64(int column) const;

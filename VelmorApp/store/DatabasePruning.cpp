@@ -1,0 +1,61 @@
+// Deleting prompts: the daily retention prune, clearing a range of time, and forgetting everything.
+
+#include "Database.h"
+
+#include "Statement.h"
+#include "Platform/foundation/UserDefaults.h"
+#include "shell/Logger.h"
+
+#include <sqlcipher/sqlite3.h>
+
+void Database::deleteOrphansLocked() {
+    // Outcomes ignored: an orphan left by an interrupted run goes with the next prune or clear.
+    exec(QStringLiteral("DELETE FROM prompt_top_dimensions WHERE prompt_id NOT IN (SELECT id FROM prompts);"));
+    exec(QStringLiteral("DELETE FROM prompt_growth_rewrites WHERE prompt_id NOT IN (SELECT id FROM prompts);"));
+}
+
+int Database::pruneOldPrompts(int daysToKeep) {
+    const QTimeZone zone = currentTimeZone();
+    const QString cutoff = dateString(now_().toTimeZone(zone).addDays(-daysToKeep), zone);
+    return readOnQueue(0, [&](sqlite3* handle) {
+        // The stored instant's first ten characters are its UTC date; restored tiles go too.
+        Statement prune(handle, "DELETE FROM prompts WHERE substr(ts, 1, 10) < ?;");
+        prune.bindText(1, cutoff);
+        prune.run();
+        const int deleted = sqlite3_changes(handle);
+        deleteOrphansLocked();
+        if (deleted > 0)
+            Logger::log(QStringLiteral("pruneOldPrompts: deleted ") + QString::number(deleted) +
+                        QStringLiteral(" rows older than ") + cutoff);
+        return deleted;
+    });
+}
+
+int Database::clearPromptsInRange(const QString& startISO, const QString& endISO) {
+    return readOnQueue(0, [&](sqlite3* handle) {
+        Statement clear(handle, "DELETE FROM prompts WHERE ts >= ? AND ts < ?;");
+        clear.bindText(1, startISO).bindText(2, endISO);
+        clear.run();
+        const int deleted = sqlite3_changes(handle);
+        deleteOrphansLocked();
+        if (deleted > 0) {
+            Logger::log(QStringLiteral("clearPromptsInRange: deleted ") + QString::number(deleted) +
+                        QStringLiteral(" rows in [") + startISO + QStringLiteral(", ") + endISO + QStringLiteral(")"));
+            countDeletionsLocked(deleted);
+        }
+        return deleted;
+    });
+}
+
+void Database::forgetEverything() {
+    UserDefaults::standard().remove(QStringLiteral("pondrel.thinkingLab.round"));
+    UserDefaults::standard().remove(QStringLiteral("pondrel.thinkingLab.lastSnapshot"));
+    quietlyOnQueue([&](sqlite3* handle) {
+        // The accepted rewrites stay listed, and quarantine rows stay: prompt ids are never reused.
+        for (const char* table : {"prompts", "prompt_top_dimensions", "prompt_growth_rewrites", "daily_analyses",
+                                  "day_wins", "practice_days", "history_sync_state"})
+            sqlite3_exec(handle, (QByteArray("DELETE FROM ") + table + ';').constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(handle, "VACUUM;", nullptr, nullptr, nullptr);
+        sessionDeleteCount_ = 0;
+    });
+}
