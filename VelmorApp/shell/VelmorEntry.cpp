@@ -3,7 +3,9 @@
 #include "AppDelegate.h"
 #include "BuildEnvironment.h"
 #include "Logger.h"
+#include "PondrelLlmSmokeRunner.h"
 #include "PrivacyScanTestRunner.h"
+#include "RescoreAllHistoryRunner.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/TerminationSignals.h"
 #include "store/SQLCipherTestRunner.h"
@@ -59,8 +61,8 @@ const std::vector<DiagnosticSwitch>& switches() {
         {"--render-shares-test", unavailable("--render-shares-test")},
         {"--sqlcipher-test", SQLCipherTestRunner::run},
         {"--export-prompts-json", unavailable("--export-prompts-json")},
-        {"--pondrel-llm-smoke", unavailable("--pondrel-llm-smoke")},
-        {"--rescore-all-history", unavailable("--rescore-all-history")},
+        {"--pondrel-llm-smoke", PondrelLlmSmokeRunner::run},
+        {"--rescore-all-history", RescoreAllHistoryRunner::run},
         {"--chrome-ax-probe", unavailable("--chrome-ax-probe")},
     };
     return table;
