@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QTimeZone>
-
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -144,7 +143,8 @@ int scoreBatchAttempt(const QList<Database::PromptRow>& prompts, const Analyzer:
     QList<PondrelLlmClient::PromptInput> inputs;
     for (const Database::PromptRow& row : prompts)
         inputs.append({QString::number(row.id), row.ts, row.source, row.redactedText});
-    const PondrelLlmClient::ScoreBatchResult answer = clientOf(services).scoreBatch(isoDate, practice, inputs);
+    const PondrelLlmClient::ScoreBatchResult answer =
+        clientOf(services).scoreBatch(isoDate, practice, inputs);
     const Analyzer::ScoredResponse response = parseScoreBatchResponse(answer.content, prompts);
 
     Database& store = storeOf(services);
@@ -173,7 +173,9 @@ void quarantine(const Database::PromptRow& row, const std::exception_ptr& failur
     const std::optional<int> status = httpStatus(failure);
     if (!status)
         return;
-    Logger::log(QStringLiteral("backfill: prompt %1 rejected (http %2) \u2014 quarantining").arg(row.id).arg(*status));
+    Logger::log(QStringLiteral("backfill: prompt %1 rejected (http %2) \u2014 quarantining")
+                    .arg(row.id)
+                    .arg(*status));
     storeOf(services).quarantineFromScoring(row.id, QStringLiteral("score_http_") + QString::number(*status),
                                             *status);
 }
@@ -181,7 +183,10 @@ void quarantine(const Database::PromptRow& row, const std::exception_ptr& failur
 int scoreOneDay(const QList<Database::PromptRow>& prompts, const Analyzer::ScoringServices& services) {
     try {
         return ScoringBatchRunner::run<Database::PromptRow>(
-            prompts, [&services](const QList<Database::PromptRow>& chunk) { return scoreBatchAttempt(chunk, services); },
+            prompts,
+            [&services](const QList<Database::PromptRow>& chunk) {
+                return scoreBatchAttempt(chunk, services);
+            },
             isInputRejection,
             [&services](const Database::PromptRow& row, const std::exception_ptr& failure) {
                 quarantine(row, failure, services);
@@ -206,8 +211,8 @@ AnalyzerError AnalyzerError::notEnoughPrompts(int count) {
 }
 
 AnalyzerError AnalyzerError::badJSON(const QString& text) {
-    AnalyzerError error(Kind::badJSON,
-                        QStringLiteral("model returned unparseable JSON: ") + Text::graphemePrefix(text, 240));
+    AnalyzerError error(Kind::badJSON, QStringLiteral("model returned unparseable JSON: ") +
+                                           Text::graphemePrefix(text, 240));
     error.text_ = text;
     return error;
 }
@@ -225,7 +230,9 @@ void installHistoryHandOffs(HistoryHandOffs handOffs) {
     installedHandOffs = std::move(handOffs);
 }
 
-int scoreBatch(const QList<Database::PromptRow>& prompts) { return scoreBatch(prompts, ScoringServices{}); }
+int scoreBatch(const QList<Database::PromptRow>& prompts) {
+    return scoreBatch(prompts, ScoringServices{});
+}
 
 int scoreBatch(const QList<Database::PromptRow>& prompts, const ScoringServices& services) {
     if (prompts.isEmpty())
@@ -247,18 +254,27 @@ int scoreBatch(const QList<Database::PromptRow>& prompts, const ScoringServices&
 
 QString practiceDimension(PracticeStreak practice) {
     switch (practice) {
-    case PracticeStreak::verifyBeforeAct: return QStringLiteral("information_management");
-    case PracticeStreak::clarifyingOpening: return QStringLiteral("task_management");
-    case PracticeStreak::quantitativePressure: return QStringLiteral("quantitative");
-    case PracticeStreak::breadthFirst: return QStringLiteral("breadth_of_approach");
-    case PracticeStreak::informationGathering: return QStringLiteral("information_management");
+    case PracticeStreak::verifyBeforeAct:
+        return QStringLiteral("information_management");
+    case PracticeStreak::clarifyingOpening:
+        return QStringLiteral("task_management");
+    case PracticeStreak::quantitativePressure:
+        return QStringLiteral("quantitative");
+    case PracticeStreak::breadthFirst:
+        return QStringLiteral("breadth_of_approach");
+    case PracticeStreak::informationGathering:
+        return QStringLiteral("information_management");
     }
     return QStringLiteral("information_management");
 }
 
-QString activePracticeDimension() { return practiceDimension(Config::shared().activePracticeStreak()); }
+QString activePracticeDimension() {
+    return practiceDimension(Config::shared().activePracticeStreak());
+}
 
-RescoreProgress rescoreAllHistory() { return rescoreAllHistory(ScoringServices{}); }
+RescoreProgress rescoreAllHistory() {
+    return rescoreAllHistory(ScoringServices{});
+}
 
 RescoreProgress rescoreAllHistory(const ScoringServices& services) {
     const QList<Database::PromptRow> rows = storeOf(services).allRealUnassistedPrompts();
@@ -269,8 +285,9 @@ RescoreProgress rescoreAllHistory(const ScoringServices& services) {
         try {
             progress.done += scoreBatch(rows.mid(start, ScoringBatchRunner::chunkSize), services);
         } catch (...) {
-            Logger::log(QStringLiteral("rescore: batch failed (%1/%2): ").arg(progress.done).arg(progress.total) +
-                        describe(std::current_exception()));
+            Logger::log(
+                QStringLiteral("rescore: batch failed (%1/%2): ").arg(progress.done).arg(progress.total) +
+                describe(std::current_exception()));
             break;
         }
         Logger::log(QStringLiteral("rescore: %1/%2").arg(progress.done).arg(progress.total));

@@ -9,7 +9,6 @@
 #include <QList>
 #include <QMap>
 #include <QString>
-
 #include <exception>
 #include <functional>
 #include <optional>
@@ -22,13 +21,13 @@ class AnalyzerError : public std::runtime_error {
 public:
     enum class Kind { notEnoughPrompts, badJSON, upstream };
 
-    static AnalyzerError notEnoughPrompts(int count); // "only 2 prompts — need at least 3 to analyze"
+    static AnalyzerError notEnoughPrompts(int count);  // "only 2 prompts — need at least 3 to analyze"
     static AnalyzerError badJSON(const QString& text); // "model returned unparseable JSON: " + 240 characters
     static AnalyzerError upstream(std::exception_ptr underlying); // "upstream: " + its description
 
     Kind kind() const { return kind_; }
-    int promptCount() const { return promptCount_; }            // notEnoughPrompts only
-    const QString& text() const { return text_; }               // badJSON only, whole
+    int promptCount() const { return promptCount_; }              // notEnoughPrompts only
+    const QString& text() const { return text_; }                 // badJSON only, whole
     std::exception_ptr underlying() const { return underlying_; } // upstream only
     QString description() const { return QString::fromUtf8(what()); }
 

@@ -1,9 +1,8 @@
 #include "PondrelLlmSmokeRunner.h"
 
 #include "Config.h"
-#include "RunLoopPump.h"
-
 #include "Platform/foundation/Iso8601.h"
+#include "RunLoopPump.h"
 #include "analysis/DayKeys.h"
 #include "services/PondrelLlmClient.h"
 
@@ -53,12 +52,13 @@ int runWith(const QStringList& arguments, const PondrelLlmClient& client, std::F
         try {
             const QString measure = QStringLiteral("information_management");
             const PondrelLlmClient::ScoreBatchResult score = client.scoreBatch(
-                isoDate, measure, {{QStringLiteral("desktop-smoke-1"), now, QStringLiteral("desktop-smoke"), text}});
+                isoDate, measure,
+                {{QStringLiteral("desktop-smoke-1"), now, QStringLiteral("desktop-smoke"), text}});
             QJsonObject output{{"score", QJsonObject{{"content", score.content}}}};
             if (withRewrite) {
                 const auto rewrite = client.rewrite(isoDate, text, measure, Config::shared().coachingVoice());
-                output.insert(QStringLiteral("rewrite"),
-                              QJsonObject{{"rewritten", rewrite.rewritten}, {"whyThisLens", rewrite.whyThisLens}});
+                output.insert(QStringLiteral("rewrite"), QJsonObject{{"rewritten", rewrite.rewritten},
+                                                                     {"whyThisLens", rewrite.whyThisLens}});
             }
             // QJsonObject keeps its keys sorted.
             write(out, QJsonDocument(output).toJson(QJsonDocument::Indented));

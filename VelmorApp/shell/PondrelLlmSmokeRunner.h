@@ -11,7 +11,8 @@ class PondrelLlmClient;
 // 1 with "pondrel llm smoke failed: ..." on standard error when a call fails; 2 without the switch.
 namespace PondrelLlmSmokeRunner {
 
-inline constexpr const char* defaultText = "Draft a concise project status update without private identifiers.";
+inline constexpr const char* defaultText =
+    "Draft a concise project status update without private identifiers.";
 
 int run(const QStringList& arguments);
 // The same with a given client and streams. Call on the main thread: the calls run on a worker

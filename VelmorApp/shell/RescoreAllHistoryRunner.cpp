@@ -5,7 +5,9 @@
 
 namespace RescoreAllHistoryRunner {
 
-int run(const QStringList&) { return runWith(Analyzer::ScoringServices{}, stdout); }
+int run(const QStringList&) {
+    return runWith(Analyzer::ScoringServices{}, stdout);
+}
 
 int runWith(const Analyzer::ScoringServices& services, std::FILE* out) {
     Database& store = services.store ? *services.store : Database::shared();
@@ -19,8 +21,10 @@ int runWith(const Analyzer::ScoringServices& services, std::FILE* out) {
     Analyzer::RescoreProgress progress;
     RunLoopPump::runWhilePumping([&] { progress = Analyzer::rescoreAllHistory(services); });
 
-    const QByteArray line =
-        QStringLiteral("rescore-all-history: re-scored %1/%2 prompts\n").arg(progress.done).arg(progress.total).toUtf8();
+    const QByteArray line = QStringLiteral("rescore-all-history: re-scored %1/%2 prompts\n")
+                                .arg(progress.done)
+                                .arg(progress.total)
+                                .toUtf8();
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), out);
     std::fflush(out);
     return 0;

@@ -12,7 +12,9 @@ namespace {
 using Reply = FakePondrelService::Reply;
 using Request = FakePondrelService::Request;
 
-QJsonObject parsed(const QString& json) { return QJsonDocument::fromJson(json.toUtf8()).object(); }
+QJsonObject parsed(const QString& json) {
+    return QJsonDocument::fromJson(json.toUtf8()).object();
+}
 
 QString kindOf(const std::exception_ptr& failure) {
     try {
@@ -108,7 +110,13 @@ struct Rejection {
 TEST_F(BatchScoring, RejectedInputIsResentPromptByPromptAndOnlyTheBadPromptIsQuarantined) {
     const std::vector<Rejection> cases{
         {"413 in a chunk of 20: 19 stored after 21 requests", 20, {7}, 413, "ok 19", 21, 1},
-        {"a lone prompt rejected with 422 is quarantined without a second request", 1, {0}, 422, "ok 0", 1, 1},
+        {"a lone prompt rejected with 422 is quarantined without a second request",
+         1,
+         {0},
+         422,
+         "ok 0",
+         1,
+         1},
         {"400 in the second chunk; the first stays stored", 25, {22}, 400, "ok 24", 7, 1},
         {"two bad prompts of one chunk", 5, {1, 3}, 413, "ok 3", 6, 2},
         {"500 stops at once without quarantine", 20, {}, 500, "upstream: http 500", 1, 0},
@@ -137,21 +145,24 @@ TEST_F(BatchScoring, RejectedInputIsResentPromptByPromptAndOnlyTheBadPromptIsQua
         QStringList expectedQuarantine = before;
         for (int position : c.bad)
             if (c.quarantined > 0)
-                expectedQuarantine << QStringLiteral("%1|score_http_%2|%2").arg(rows[position].id).arg(c.status);
+                expectedQuarantine
+                    << QStringLiteral("%1|score_http_%2|%2").arg(rows[position].id).arg(c.status);
         EXPECT_EQ(quarantined(), expectedQuarantine);
 
         const QString log = StoreFixtures::logSince(logOffset);
         if (c.outcome.startsWith("upstream")) {
             EXPECT_EQ(lastError, AnalyzerError::Kind::upstream);
             EXPECT_EQ(kindOf(lastUnderlying), QStringLiteral("llm http %1").arg(c.status));
-            EXPECT_TRUE(log.contains(QStringLiteral("backfill: pondrel llm call failed: http %1\n").arg(c.status)))
+            EXPECT_TRUE(
+                log.contains(QStringLiteral("backfill: pondrel llm call failed: http %1\n").arg(c.status)))
                 << log.toStdString();
         }
         for (int position : c.bad) {
             if (c.quarantined > 0) {
-                EXPECT_TRUE(log.contains(QStringLiteral("backfill: prompt %1 rejected (http %2) \u2014 quarantining\n")
-                                             .arg(rows[position].id)
-                                             .arg(c.status)))
+                EXPECT_TRUE(log.contains(
+                    QStringLiteral("backfill: prompt %1 rejected (http %2) \u2014 quarantining\n")
+                        .arg(rows[position].id)
+                        .arg(c.status)))
                     << log.toStdString();
             }
         }
@@ -221,12 +232,12 @@ TEST_F(BatchScoring, AnswersAreCheckedItemByItem) {
          R"({"prompts":[{"localId":"A","dimension":"quantitative","rationale":"first","scores":{"quantitative":2}},
                         {"localId":"A","dimension":"task_management","scores":{"task_management":5}}]})",
          "ok 1", scores(0, 5, 0, 0), "task_management", "first"},
-        {"no usable item",
-         R"({"prompts":[{"localId":"A","dimension":"nope","scores":{}}]})",
+        {"no usable item", R"({"prompts":[{"localId":"A","dimension":"nope","scores":{}}]})",
          "upstream: model returned unparseable JSON: score batch had no usable prompt scores", std::nullopt},
         {"no prompts member", R"({"items":[]})",
          "upstream: model returned unparseable JSON: score batch missing prompts", std::nullopt},
-        {"prompts holding a non-object", R"({"prompts":[{"localId":"A","dimension":"quantitative","scores":{}},7]})",
+        {"prompts holding a non-object",
+         R"({"prompts":[{"localId":"A","dimension":"quantitative","scores":{}},7]})",
          "upstream: model returned unparseable JSON: score batch missing prompts", std::nullopt},
     };
     for (const Decoding& c : cases) {
@@ -235,12 +246,14 @@ TEST_F(BatchScoring, AnswersAreCheckedItemByItem) {
         QString content = QString::fromUtf8(c.content);
         content.replace(QLatin1String("\"A\""), QStringLiteral("\"%1\"").arg(rows[0].id));
         content.replace(QLatin1String("\"B\""), QStringLiteral("\"%1\"").arg(rows[1].id));
-        service.script("POST", scorePath, FakePondrelService::data(QJsonObject{{"content", parsed(content)}}));
+        service.script("POST", scorePath,
+                       FakePondrelService::data(QJsonObject{{"content", parsed(content)}}));
 
         EXPECT_EQ(score(rows), c.outcome);
         EXPECT_EQ(store.promptScores(rows[0].id), c.scoresOfA);
         if (c.dimensionOfA) {
-            EXPECT_EQ(store.topDimensionInfo(rows[0].id), (Database::TopDimensionInfo{*c.dimensionOfA, c.rationaleOfA}));
+            EXPECT_EQ(store.topDimensionInfo(rows[0].id),
+                      (Database::TopDimensionInfo{*c.dimensionOfA, c.rationaleOfA}));
         }
         if (c.outcome.startsWith("upstream: model")) {
             EXPECT_EQ(lastError, AnalyzerError::Kind::upstream);
@@ -290,9 +303,12 @@ TEST_F(BatchScoring, AHistoryUploadIsRequestedOnTheMainThreadForEachChunkThatSto
     syncUps = 0;
     service.script("POST", scorePath, FakePondrelService::message(422, "bad"));
     EXPECT_EQ(score(prompts(3)), "ok 0");
-    service.script("POST", scorePath,
-                   FakePondrelService::data(parsed(R"({"content":{"prompts":[{"localId":"x","dimension":"quantitative","scores":{}}]}})")));
-    EXPECT_EQ(score(prompts(2)), "upstream: model returned unparseable JSON: score batch had no usable prompt scores");
+    service.script(
+        "POST", scorePath,
+        FakePondrelService::data(
+            parsed(R"({"content":{"prompts":[{"localId":"x","dimension":"quantitative","scores":{}}]}})")));
+    EXPECT_EQ(score(prompts(2)),
+              "upstream: model returned unparseable JSON: score batch had no usable prompt scores");
     deliverMainThreadWork();
     EXPECT_EQ(syncUps, 0);
 

@@ -60,9 +60,10 @@ TEST_F(RescoreAllHistory, OnlyRealPromptsAreSentAndASliceSpanningTwoDaysIsSplit)
     // Slice one: 19 of the 13th and 1 of the 14th; slice two: the rest of the 14th.
     prompts(19, "2025-03-13");
     prompts(3, "2025-03-14");
-    prompt("2025-03-14 12:00", "synced");                          // a restored tile
+    prompt("2025-03-14 12:00", "synced");                            // a restored tile
     prompt("2025-03-14 12:01", "com.openai.chat", "hotkey_rewrite"); // assisted
-    store.insertPrompt(StoreFixtures::localTs("2025-03-14 12:02"), "com.openai.chat", "x", "[reconstructed]", "none");
+    store.insertPrompt(StoreFixtures::localTs("2025-03-14 12:02"), "com.openai.chat", "x", "[reconstructed]",
+                       "none");
 
     EXPECT_EQ(rescore(), (Analyzer::RescoreProgress{22, 22}));
     EXPECT_EQ(requestSizes(), (std::vector<qsizetype>{19, 1, 2}));

@@ -94,18 +94,26 @@ struct Smoke {
 TEST_F(ScoringRunners, SmokeRunnerPrintsBothAnswersAsSortedJson) {
     const QJsonObject content{{"prompts", QJsonArray{item("desktop-smoke-1")}}};
     service.script("POST", scorePath, FakePondrelService::data(QJsonObject{{"content", content}}));
-    service.script("POST", rewritePath,
-                   FakePondrelService::data(QJsonObject{
-                       {"result", QJsonObject{{"rewritten", "a better draft"}, {"whyThisLens", "because"}}}}));
+    service.script(
+        "POST", rewritePath,
+        FakePondrelService::data(QJsonObject{
+            {"result", QJsonObject{{"rewritten", "a better draft"}, {"whyThisLens", "because"}}}}));
     Config::shared().setCoachingVoice(CoachingVoice::direct);
     // The active practice does not change what the smoke test sends.
     UserDefaults::standard().set(QStringLiteral("activePracticeStreak"), QStringLiteral("breadthFirst"));
 
     const std::vector<Smoke> cases{
-        {"the default sentence", {"Pondrel", "--pondrel-llm-smoke"}, PondrelLlmSmokeRunner::defaultText, false},
-        {"a text and a rewrite", {"Pondrel", "--rewrite", "--pondrel-llm-smoke", "check the totals"},
-         "check the totals", true},
-        {"the switch directly followed by --rewrite", {"Pondrel", "--pondrel-llm-smoke", "--rewrite"}, "--rewrite",
+        {"the default sentence",
+         {"Pondrel", "--pondrel-llm-smoke"},
+         PondrelLlmSmokeRunner::defaultText,
+         false},
+        {"a text and a rewrite",
+         {"Pondrel", "--rewrite", "--pondrel-llm-smoke", "check the totals"},
+         "check the totals",
+         true},
+        {"the switch directly followed by --rewrite",
+         {"Pondrel", "--pondrel-llm-smoke", "--rewrite"},
+         "--rewrite",
          true},
     };
     for (const Smoke& c : cases) {
@@ -121,7 +129,8 @@ TEST_F(ScoringRunners, SmokeRunnerPrintsBothAnswersAsSortedJson) {
         ASSERT_EQ(scored.size(), 1u);
         QJsonObject body = scored[0].json().object();
         QJsonObject sent = body.value("prompts").toArray().at(0).toObject();
-        EXPECT_TRUE(Iso8601::velmor().date(sent.take("ts").toString())) << "the current instant, with milliseconds";
+        EXPECT_TRUE(Iso8601::velmor().date(sent.take("ts").toString()))
+            << "the current instant, with milliseconds";
         body.insert("prompts", QJsonArray{sent});
         EXPECT_EQ(body, (QJsonObject{{"operation", "batch"},
                                      {"surface", "desktop"},
@@ -139,7 +148,8 @@ TEST_F(ScoringRunners, SmokeRunnerPrintsBothAnswersAsSortedJson) {
                                                                  {"text", c.text},
                                                                  {"measure", "information_management"},
                                                                  {"voice", "direct"}}));
-            expected.insert("rewrite", QJsonObject{{"rewritten", "a better draft"}, {"whyThisLens", "because"}});
+            expected.insert("rewrite",
+                            QJsonObject{{"rewritten", "a better draft"}, {"whyThisLens", "because"}});
         } else {
             EXPECT_TRUE(rewritten.empty());
         }
@@ -170,12 +180,16 @@ TEST_F(ScoringRunners, SmokeRunnerFailures) {
         {"the rewrite fails after the score",
          {"Pondrel", "--pondrel-llm-smoke", "x", "--rewrite"},
          [this] {
-             service.script("POST", scorePath, FakePondrelService::data(QJsonObject{{"content", QJsonObject{}}}));
+             service.script("POST", scorePath,
+                            FakePondrelService::data(QJsonObject{{"content", QJsonObject{}}}));
              service.script("POST", rewritePath, FakePondrelService::data(QJsonObject{{"result", 3}}));
          },
          1,
          "pondrel llm smoke failed: decode error: missing rewrite result\n"},
-        {"signed out", {"Pondrel", "--pondrel-llm-smoke"}, [this] { manager.signOutLocal(); }, 1,
+        {"signed out",
+         {"Pondrel", "--pondrel-llm-smoke"},
+         [this] { manager.signOutLocal(); },
+         1,
          "pondrel llm smoke failed: not signed in\n"},
     };
     for (const Case& c : cases) {

@@ -19,9 +19,8 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <mutex>
 
 // Scoring against the fake service on 127.0.0.1: a signed-in account client, a scoring client of
@@ -40,8 +39,10 @@ protected:
         QCoreApplication::processEvents();
         analytics.configureIfConsented();
         store.open();
-        BlockingTask::run([this] { manager.signInNative(service.account().email, service.account().password); });
-        service.script("POST", scorePath, [this](const Request& request) { return answerEveryPrompt(request); });
+        BlockingTask::run(
+            [this] { manager.signInNative(service.account().email, service.account().password); });
+        service.script("POST", scorePath,
+                       [this](const Request& request) { return answerEveryPrompt(request); });
         service.clearCalls();
     }
     ~ScoringServiceFixture() override {
@@ -75,7 +76,8 @@ protected:
             items.append(item(prompt.toObject().value("localId").toString()));
         return FakePondrelService::data(QJsonObject{{"content", QJsonObject{{"prompts", items}}}});
     }
-    static QJsonObject item(const QString& localId, const QString& dimension = QStringLiteral("task_management")) {
+    static QJsonObject item(const QString& localId,
+                            const QString& dimension = QStringLiteral("task_management")) {
         return QJsonObject{{"localId", localId},
                            {"dimension", dimension},
                            {"rationale", "why " + localId},
@@ -95,7 +97,9 @@ protected:
     QList<Database::PromptRow> prompts(int count, const QString& day = QStringLiteral("2025-03-14")) {
         QList<Database::PromptRow> rows;
         for (int i = 0; i < count; ++i) {
-            const QString local = QStringLiteral("%1 %2:%3").arg(day).arg(8 + i / 60, 2, 10, QLatin1Char('0'))
+            const QString local = QStringLiteral("%1 %2:%3")
+                                      .arg(day)
+                                      .arg(8 + i / 60, 2, 10, QLatin1Char('0'))
                                       .arg(i % 60, 2, 10, QLatin1Char('0'));
             const std::int64_t id = prompt(local);
             rows.append(rowOf(id));
@@ -141,7 +145,8 @@ protected:
     // "id|reason|status" rows of the scoring quarantine.
     QStringList quarantined() {
         StoreFixtures::RawDb raw(store.fileURL(), QString::fromLatin1(Database::testKey));
-        return raw.rows("SELECT prompt_id, reason, http_status FROM prompt_score_quarantine ORDER BY prompt_id;")
+        return raw
+            .rows("SELECT prompt_id, reason, http_status FROM prompt_score_quarantine ORDER BY prompt_id;")
             .value_or(QStringList{"<query failed>"});
     }
     int scoredCount() { return store.countScoredPromptsTotal(); }
@@ -163,9 +168,12 @@ protected:
         d.health = &appHealth;
         return d;
     }()};
-    AnalysisHealthTelemetry health{[] { return AnalyticsConsent::Snapshot{true, 1}; },
+    AnalysisHealthTelemetry health{[] {
+                                       return AnalyticsConsent::Snapshot{true, 1};
+                                   },
                                    [] { return QDateTime::currentDateTimeUtc(); }};
-    PondrelLlmClient client{HttpTransport::shared(), manager, [this] { return config.desktopAuthBaseURL(); }, health};
+    PondrelLlmClient client{HttpTransport::shared(), manager, [this] { return config.desktopAuthBaseURL(); },
+                            health};
     Database store{root.path() + "/store.db"};
 
     std::atomic<int> syncUps{0};
