@@ -11,6 +11,7 @@
 #include "shell/Config.h"
 #include "shell/Logger.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -43,9 +44,11 @@ public:
     Token schedule(double seconds, std::function<void()> fire) override {
         Q_ASSERT_X(isMainThread(), "HistoryClient", "timers run on the main thread");
         const Token token = ++next_;
-        auto* timer = new QTimer(&owner_);
+        if (!owner_)
+            owner_ = std::make_unique<QObject>(); // made here, so it belongs to the main thread
+        auto* timer = new QTimer(owner_.get());
         timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, &owner_, [this, token, fire = std::move(fire)] {
+        QObject::connect(timer, &QTimer::timeout, owner_.get(), [this, token, fire = std::move(fire)] {
             release(token);
             fire();
         });
@@ -70,7 +73,7 @@ private:
         return timer;
     }
 
-    QObject owner_;
+    std::unique_ptr<QObject> owner_;
     std::map<Token, QTimer*> timers_;
     Token next_ = 0;
 };
@@ -187,7 +190,6 @@ template <typename Work, typename Then> void HistoryClient::offMain(Work work, T
 }
 
 HistoryClient& HistoryClient::shared() {
-    Q_ASSERT_X(isMainThread(), "HistoryClient::shared", "made on the main thread");
     static HistoryClient* client = new HistoryClient();
     return *client;
 }
@@ -220,6 +222,9 @@ HistoryClient::HistoryClient(Dependencies d)
             (analytics_ ? *analytics_ : Analytics::shared()).track(event, properties);
         };
     workers_.setMaxThreadCount(4);
+    // Its replies and timers come back on the main thread, whichever thread first asked for it.
+    if (QCoreApplication* app = QCoreApplication::instance(); app && thread() != app->thread())
+        moveToThread(app->thread());
 }
 
 HistoryClient::~HistoryClient() {

@@ -79,7 +79,7 @@ public:
     static constexpr double inventoryIntervalSeconds = 300;
     static constexpr double flushPollSeconds = 0.02;
 
-    // Made on first use on the main thread, with every default; never released.
+    // Made on first use, from any thread, with every default; never released.
     static HistoryClient& shared();
 
     HistoryClient();

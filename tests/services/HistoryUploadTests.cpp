@@ -456,3 +456,31 @@ TEST_F(HistoryUploadTest, AnAddressThatIsNoURLIsSkipped) {
 }
 
 } // namespace
+
+namespace {
+
+// The analysis may be the first to ask for the shared client, from one of its workers.
+TEST_F(HistoryUploadTest, AClientMadeOnAWorkerStillWorksFromTheMainThread) {
+    client.reset();
+    std::thread([this] { client = std::make_unique<HistoryClient>(dependencies()); }).join();
+    EXPECT_EQ(client->thread(), QCoreApplication::instance()->thread());
+    scoredPrompt("2025-03-10");
+    client->syncUp();
+    ASSERT_EQ(scheduler->liveCount(), 1u);
+    scheduler->fireNext();
+    ASSERT_TRUE(waitUntil([&] { return db.pendingHistoryDays().isEmpty() && !client->isSyncInFlight(); }));
+    EXPECT_EQ(uploads().size(), 1u);
+
+    // The production scheduler: a single-shot timer on the main thread fires the debounced upload.
+    HistoryClient::Dependencies timed = dependencies();
+    timed.scheduler.reset();
+    client = std::make_unique<HistoryClient>(timed);
+    scoredPrompt("2025-03-11");
+    client->syncUp();
+    EXPECT_TRUE(client->hasPendingSync());
+    ASSERT_TRUE(waitUntil([&] { return db.pendingHistoryDays().isEmpty() && !client->isSyncInFlight(); }));
+    EXPECT_FALSE(client->hasPendingSync());
+    EXPECT_EQ(uploads().size(), 2u);
+}
+
+} // namespace
