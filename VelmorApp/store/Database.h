@@ -216,8 +216,10 @@ public:
 
     // Restoring a downloaded day: its analysis unless the device has its own, and restored tiles for
     // the difference between the account's counts and the device's real scored prompts. A day whose
-    // counts exceed maxRestoredPromptsPerDay is malformed and imports nothing.
-    void importHistoryDay(const HistorySyncDay& day);
+    // counts exceed maxRestoredPromptsPerDay is malformed and imports nothing. True when the day was
+    // merged; false when it was left alone (no calendar day, implausible counts, store closed, or
+    // the tiles could not be replaced).
+    bool importHistoryDay(const HistorySyncDay& day);
     // A person sending a prompt every 20 seconds around the clock sends about 4,300 a day.
     static constexpr std::int64_t maxRestoredPromptsPerDay = 5000;
 

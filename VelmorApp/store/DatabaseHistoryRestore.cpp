@@ -64,13 +64,13 @@ void Database::insertSyncedTilesLocked(const QList<std::pair<QString, std::int64
     }
 }
 
-void Database::importHistoryDay(const HistorySyncDay& day) {
+bool Database::importHistoryDay(const HistorySyncDay& day) {
     const auto bounds = localDayBounds(day.isoDate, currentTimeZone());
     if (!bounds)
-        return;
+        return false;
     if (!hasPlausibleCounts(day)) {
         Logger::log(QStringLiteral("history import skipped a day with implausible counts: ") + day.isoDate);
-        return;
+        return false;
     }
 
     if (shouldReplaceWithRestoredAnalysis(day.isoDate)) {
@@ -84,6 +84,7 @@ void Database::importHistoryDay(const HistorySyncDay& day) {
         }
     }
 
+    bool merged = false;
     quietlyOnQueue([&](sqlite3* handle) {
         QMap<QString, std::int64_t> planned;
         HistorySyncReconciliation::TilePlan plan;
@@ -103,16 +104,20 @@ void Database::importHistoryDay(const HistorySyncDay& day) {
         QMap<QString, std::int64_t> presentCounts;
         for (auto it = present.begin(); it != present.end(); ++it)
             presentCounts.insert(it.key(), it.value());
-        if (planned == presentCounts)
-            return; // the day already has the tiles it needs
+        if (planned == presentCounts) {
+            merged = true; // the day already has the tiles it needs
+            return;
+        }
         try {
             // The day's tiles are replaced as a whole.
             inImmediateTransaction(handle, [&] {
                 deleteSyncedTilesLocked(*bounds, handle);
                 insertSyncedTilesLocked(plan, bounds->startISO, handle);
             });
+            merged = true;
         } catch (const DBError& error) {
             Logger::log(QStringLiteral("history tile replacement failed: ") + error.description());
         }
     });
+    return merged;
 }

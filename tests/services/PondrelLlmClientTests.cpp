@@ -384,6 +384,7 @@ TEST_F(PondrelLlmClientTest, A401IsAnsweredWithOneRefreshAndOneRepeat) {
         std::optional<QString> afterRefresh;
         QString expected;
         std::size_t requests;
+        std::optional<Failure> bucket; // none: one completion
     };
     const std::vector<Case> table{
         {"repeat succeeds",
@@ -391,24 +392,34 @@ TEST_F(PondrelLlmClientTest, A401IsAnsweredWithOneRefreshAndOneRepeat) {
          true,
          "tok-2",
          "ok",
-         2},
+         2,
+         std::nullopt},
         {"repeat is 401 again",
          {reply(401, "{}"), reply(401, "{}"), reply(200, "{}")},
          true,
          "tok-2",
          "llm: http 401",
-         2},
-        {"repeat fails otherwise", {reply(401, "{}"), reply(503, "{}")}, true, "tok-2", "llm: http 503", 2},
-        {"refresh fails", {reply(401, "{}"), reply(200, "{}")}, false, "tok-2", "llm: not signed in", 1},
+         2,
+         Failure::auth},
+        {"repeat fails otherwise",
+         {reply(401, "{}"), reply(503, "{}")},
+         true,
+         "tok-2",
+         "llm: http 503",
+         2,
+         Failure::http},
+        {"refresh fails", {reply(401, "{}"), reply(200, "{}")}, false, "tok-2", "llm: not signed in", 1, Failure::auth},
         {"no token after refresh",
          {reply(401, "{}"), reply(200, "{}")},
          true,
          std::nullopt,
          "llm: not signed in",
-         1},
+         1,
+         Failure::auth},
     };
     for (const Case& row : table) {
         SCOPED_TRACE(row.name);
+        consent.set(true); // a new generation: fresh counters
         Logger::resetForTesting();
         QFile::remove(Logger::fileURL());
         server.clearRequests();
@@ -439,6 +450,17 @@ TEST_F(PondrelLlmClientTest, A401IsAnsweredWithOneRefreshAndOneRepeat) {
             EXPECT_EQ(seen[1].header("Authorization"), "Bearer tok-2");
             EXPECT_EQ(seen[1].body, seen[0].body);
         }
+
+        // The refresh and repeat are one observed call: one attempt, ended once, in its bucket.
+        AnalysisHealthTelemetry::Counts expected;
+        expected.attempts = 1;
+        expected.completions = row.bucket ? 0 : 1;
+        expected.transportSuccesses = row.bucket ? 0 : 1;
+        if (row.bucket)
+            expected.failures = {{*row.bucket, 1}};
+        EXPECT_EQ(counts(Operation::coach), expected);
+        EXPECT_EQ(inFlight(Operation::coach), 0);
+        EXPECT_EQ(ScoringActivity::count(), 0);
     }
 }
 

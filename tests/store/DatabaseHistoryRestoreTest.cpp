@@ -66,11 +66,11 @@ TEST(HistorySyncReconciliation, PlansTheMissingTilesOfEachMeasure) {
 TEST_F(RestoreTest, TilesMakeUpOnlyTheDifferenceAndAReImportChangesNothing) {
     scoredPrompt("2025-03-14 09:00", "breadth_of_approach");
     const auto day = serverDay("2025-03-14", 3, 1);
-    db.importHistoryDay(day);
+    EXPECT_TRUE(db.importHistoryDay(day));
     EXPECT_EQ(tiles("2025-03-14"), (Counts{{"breadth_of_approach", 2}, {"information_management", 1}}));
     const QStringList first = tileIds();
 
-    db.importHistoryDay(day);
+    EXPECT_TRUE(db.importHistoryDay(day)) << "a day already merged still counts as merged";
     EXPECT_EQ(tileIds(), first) << "the same record leaves the same rows";
 
     scoredPrompt("2025-03-14 10:00", "breadth_of_approach");
@@ -127,7 +127,7 @@ TEST_F(RestoreTest, ADayThatIsNoDayOrClaimsTooMuchImportsNothing) {
     };
     for (const Case& c : cases) {
         const qsizetype before = logSize();
-        db.importHistoryDay(c.day);
+        EXPECT_FALSE(db.importHistoryDay(c.day)) << c.what;
         EXPECT_EQ(db.countPromptsTotal(), 0) << c.what;
         EXPECT_TRUE(db.recentAnalyses(5).isEmpty()) << c.what;
         if (Database::localDayBounds(c.day.isoDate, QTimeZone::systemTimeZone())) {
@@ -136,13 +136,13 @@ TEST_F(RestoreTest, ADayThatIsNoDayOrClaimsTooMuchImportsNothing) {
         }
     }
 
-    db.importHistoryDay(serverDay("2025-03-14", max - 1, 1));
+    EXPECT_TRUE(db.importHistoryDay(serverDay("2025-03-14", max - 1, 1)));
     EXPECT_EQ(db.countPromptsTotal(), max) << "the maximum itself is a plausible day";
 }
 
 TEST_F(RestoreTest, AClosedStoreWritesNothing) {
     db.close();
-    db.importHistoryDay(serverDay("2025-03-14", 1, 1));
+    EXPECT_FALSE(db.importHistoryDay(serverDay("2025-03-14", 1, 1)));
     db.open();
     EXPECT_EQ(db.countPromptsTotal(), 0);
     EXPECT_TRUE(db.recentAnalyses(5).isEmpty());

@@ -2,6 +2,7 @@
 
 #include "Platform/foundation/Iso8601.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {
@@ -278,4 +279,42 @@ void FakePondrelService::installDefaults() {
     installDefault("POST", api("/feedback"), withBearer([](const Request&, const QString&) {
                        return data(QJsonObject{{QStringLiteral("id"), QStringLiteral("feedback-1")}}, 201);
                    }));
+
+    // The account's day history: an upload replaces each sent day, a read answers them in date order.
+    installDefault("POST", api("/history/sync"), withBearer([this](const Request& request, const QString& accountId) {
+                       const QJsonObject body = request.json().object();
+                       const QJsonValue days = body.value(QStringLiteral("days"));
+                       if (body.value(QStringLiteral("surface")).toString() != QStringLiteral("desktop") ||
+                           !days.isArray())
+                           return message(400, QStringLiteral("Invalid history payload."));
+                       std::lock_guard lock(mutex_);
+                       for (const QJsonValue& day : days.toArray())
+                           history_[accountId].insert(day.toObject().value(QStringLiteral("isoDate")).toString(),
+                                                      day.toObject());
+                       return data(QJsonObject{{QStringLiteral("received"), days.toArray().size()}});
+                   }));
+    installDefault("GET", api("/history"), withBearer([this](const Request&, const QString& accountId) {
+                       return data(QJsonObject{{QStringLiteral("days"), historyArray(accountId)}});
+                   }));
+}
+
+QJsonArray FakePondrelService::historyArray(const QString& accountId) const {
+    std::lock_guard lock(mutex_);
+    QJsonArray days;
+    for (const QJsonObject& day : history_.value(accountId))
+        days.append(day);
+    return days;
+}
+
+QList<QJsonObject> FakePondrelService::historyDays(const QString& accountId) const {
+    std::lock_guard lock(mutex_);
+    return history_.value(accountId).values();
+}
+
+void FakePondrelService::setHistoryDays(const QString& accountId, const QList<QJsonObject>& days) {
+    std::lock_guard lock(mutex_);
+    QMap<QString, QJsonObject>& stored = history_[accountId];
+    stored.clear();
+    for (const QJsonObject& day : days)
+        stored.insert(day.value(QStringLiteral("isoDate")).toString(), day);
 }

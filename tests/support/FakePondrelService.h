@@ -4,6 +4,7 @@
 #include "support/LoopbackServer.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
@@ -80,10 +81,15 @@ public:
     std::optional<QString> bearerAccount(const Request& request) const;
     static QJsonObject userJson(const Account& account);
 
+    // The day history the built-in "/history/sync" and "/history" keep per account, by day key.
+    QList<QJsonObject> historyDays(const QString& accountId) const;
+    void setHistoryDays(const QString& accountId, const QList<QJsonObject>& days);
+
 private:
     void installDefaults();
     void installDefault(const QByteArray& method, const QString& path, Handler handler);
     Handler withBearer(std::function<Reply(const Request&, const QString& accountId)> handler);
+    QJsonArray historyArray(const QString& accountId) const;
 
     LoopbackServer server_;
     Account defaultAccount_;
@@ -95,4 +101,5 @@ private:
     QMap<QString, QString> refreshTokens_; // token → account id
     std::chrono::seconds accessLifetime_{3600};
     int issued_ = 0;
+    QMap<QString, QMap<QString, QJsonObject>> history_; // account id → day key → day record
 };
