@@ -51,6 +51,13 @@ private:
     void disconnectLocked() {
         if (connectionName_.isEmpty())
             return;
+        // Give the name back with a call the bus answers, so it is free as soon as this returns;
+        // a bare disconnect is noticed by the bus only a moment later.
+        if (!heldName_.isEmpty()) {
+            QDBusConnection bus(connectionName_);
+            if (bus.isConnected() && bus.interface())
+                bus.interface()->unregisterService(heldName_);
+        }
         QDBusConnection::disconnectFromBus(connectionName_);
         connectionName_.clear();
         heldName_.clear();

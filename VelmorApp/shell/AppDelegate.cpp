@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "Config.h"
+#include "HistoryHandOffs.h"
 #include "Logger.h"
 #include "NativeMessagingHostInstaller.h"
 #include "Platform/foundation/Bundle.h"
@@ -29,6 +30,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         Logger::log(QStringLiteral("single-instance: %1 not claimed: %2").arg(busName, QLatin1String(toString(claim))));
 
     NativeMessagingHostInstaller::installIfNeeded(Config::shared().nativeHostExtensionIDs());
+    installHistoryClientHandOffs();
 
     Database& store = Database::shared();
     try {

@@ -1,11 +1,13 @@
 #include "RescoreAllHistoryRunner.h"
 
+#include "HistoryHandOffs.h"
 #include "Logger.h"
 #include "RunLoopPump.h"
 
 namespace RescoreAllHistoryRunner {
 
 int run(const QStringList&) {
+    installHistoryClientHandOffs();
     return runWith(Analyzer::ScoringServices{}, stdout);
 }
 
