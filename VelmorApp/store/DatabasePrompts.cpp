@@ -6,11 +6,10 @@
 #include "Statement.h"
 #include "Platform/foundation/Iso8601.h"
 #include "Platform/foundation/Text.h"
-#include "analysis/Rubric.h"
 
 #include <sqlcipher/sqlite3.h>
 
-#include <array>
+#include <algorithm>
 
 namespace {
 
@@ -180,26 +179,16 @@ QList<ThinkingLabComputer::Prompt> Database::scoredPromptsForLab() {
 
     QList<ThinkingLabComputer::Prompt> prompts;
     for (const Row& row : rows) {
-        const auto object = ScoreJson::integerObject(row.scoresJSON);
-        if (!object)
-            continue;
-        std::array<std::int64_t, 4> scores{};
-        bool usable = true;
-        const QStringList& keys = Rubric::dimensions(); // im, tm, bo, q
-        for (int i = 0; i < 4 && usable; ++i) {
-            const auto value = object->constFind(keys[i]);
-            usable = value != object->constEnd() && *value >= 0 && *value <= 5;
-            if (usable)
-                scores[i] = *value;
-        }
-        if (!usable)
-            continue;
+        const auto scores = ScoreJson::measureScores(row.scoresJSON.toUtf8());
+        if (!scores || std::any_of(scores->begin(), scores->end(),
+                                   [](const std::optional<int>& score) { return !score || *score < 0 || *score > 5; }))
+            continue; // all four measures, each 0...5
         auto ts = Iso8601::velmor().date(row.ts);
         if (!ts)
             ts = Iso8601::standard().date(row.ts);
         if (!ts)
             continue;
-        prompts.append({*ts, scores[0], scores[1], scores[2], scores[3]});
+        prompts.append({*ts, *(*scores)[0], *(*scores)[1], *(*scores)[2], *(*scores)[3]}); // im, tm, bo, q
     }
     return prompts;
 }

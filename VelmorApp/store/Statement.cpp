@@ -78,6 +78,11 @@ double Statement::real(int column) const { return sqlite3_column_double(statemen
 
 QString Statement::text(int column) const { return optionalText(column).value_or(QString()); }
 
+QByteArrayView Statement::utf8(int column) const {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    return QByteArrayView(bytes, bytes ? sqlite3_column_bytes(statement_, column) : 0);
+}
+
 std::optional<QString> Statement::optionalText(int column) const {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
     if (!bytes)

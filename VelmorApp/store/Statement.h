@@ -3,6 +3,7 @@
 #include "DBError.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -52,6 +53,7 @@ public:
     std::int32_t int32(int column) const;
     double real(int column) const;
     QString text(int column) const;                     // empty for NULL
+    QByteArrayView utf8(int column) const;              // the column's bytes, valid until the next step
     std::optional<QString> optionalText(int column) const; // none for NULL
 
 private:
