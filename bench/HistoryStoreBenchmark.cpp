@@ -5,27 +5,25 @@
 //
 // Before the timings it prints EXPLAIN QUERY PLAN for every statement those reads run, captured
 // from the store's own connection, so the plans shown are the ones timed.
+#include "Platform/foundation/Iso8601.h"
+#include "Platform/foundation/Paths.h"
 #include "store/Database.h"
 #include "store/SQLCipherKey.h"
 #include "store/Statement.h"
-#include "Platform/foundation/Iso8601.h"
-#include "Platform/foundation/Paths.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
-
-#include <benchmark/benchmark.h>
-#include <sqlcipher/sqlite3.h>
-
 #include <atomic>
-#include <functional>
+#include <benchmark/benchmark.h>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sqlcipher/sqlite3.h>
 #include <vector>
 
 namespace {
@@ -46,6 +44,8 @@ int traceStatement(unsigned, void*, void* statement, void*) {
     }
     const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
     std::lock_guard lock(capturedMutex);
+    if (currentOperation.isEmpty())
+        return 0; // opening and the schema
     for (const auto& [operation, seen] : captured)
         if (operation == currentOperation && seen == sql)
             return 0;
@@ -74,24 +74,31 @@ struct History {
         sqlite3_open(QFile::encodeName(path).constData(), &db);
         executeSql(db, SQLCipherKey::keyingStatement(QString::fromLatin1(Database::testKey)).constData());
         executeSql(db, "BEGIN;");
-        Statement prompt(db, "INSERT INTO prompts (ts, source, text, redacted_text, char_count, assistance_kind) "
-                             "VALUES (?, 'com.openai.chat', ?, ?, ?, 'none');");
-        Statement score(db, "INSERT INTO prompt_top_dimensions (prompt_id, dimension, rationale, scores_json) "
-                            "VALUES (?, ?, 'because it says what it needs', ?);");
+        Statement prompt(db,
+                         "INSERT INTO prompts (ts, source, text, redacted_text, char_count, assistance_kind) "
+                         "VALUES (?, 'com.openai.chat', ?, ?, ?, 'none');");
+        Statement score(db,
+                        "INSERT INTO prompt_top_dimensions (prompt_id, dimension, rationale, scores_json) "
+                        "VALUES (?, ?, 'because it says what it needs', ?);");
         Statement quarantine(db, "INSERT INTO prompt_score_quarantine (prompt_id, reason, http_status, "
                                  "quarantined_at) VALUES (?, 'score_http_422', 422, ?);");
-        Statement analysis(db, "INSERT INTO daily_analyses (date, rubric_version, scores_json, focus_dimension, tip, "
-                               "notes_internal, prompt_count, created_at) VALUES (?, 'v0.2', "
-                               "'{\"task_management\":3}', 'task_management', 'Name the steps', NULL, 200, ?);");
+        Statement analysis(
+            db, "INSERT INTO daily_analyses (date, rubric_version, scores_json, focus_dimension, tip, "
+                "notes_internal, prompt_count, created_at) VALUES (?, 'v0.2', "
+                "'{\"task_management\":3}', 'task_management', 'Name the steps', NULL, 200, ?);");
         const char* dimensions[] = {"information_management", "task_management", "breadth_of_approach",
                                     "quantitative"};
         for (int d = days - 1; d >= 0; --d) {
             const QDate day = lastDay.addDays(-d);
             for (int i = 0; i < promptsPerDay; ++i) {
-                const QString text = QStringLiteral("Compare approach %1 with the others for a read-heavy workload "
-                                                    "and say which fits occasional bulk writes.")
-                                         .arg(i);
-                prompt.bindText(1, localInstant(day, i * 216)).bindText(2, text).bindText(3, text).bindInt(4, 100);
+                const QString text =
+                    QStringLiteral("Compare approach %1 with the others for a read-heavy workload "
+                                   "and say which fits occasional bulk writes.")
+                        .arg(i);
+                prompt.bindText(1, localInstant(day, i * 216))
+                    .bindText(2, text)
+                    .bindText(3, text)
+                    .bindInt(4, 100);
                 prompt.run();
                 prompt.reset();
                 const std::int64_t id = sqlite3_last_insert_rowid(db);
@@ -212,12 +219,14 @@ void BM_InsertPrompt(benchmark::State& state) {
     Database& store = history(state.range(0)).store;
     const QString ts = Iso8601::velmor().string(History::now());
     for (auto _ : state)
-        benchmark::DoNotOptimize(store.insertPrompt(ts, "com.openai.chat", "a new prompt", "a new prompt", "none"));
+        benchmark::DoNotOptimize(
+            store.insertPrompt(ts, "com.openai.chat", "a new prompt", "a new prompt", "none"));
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
     b->ArgName("prompts")->Arg(1000)->Arg(12000)->Unit(benchmark::kMicrosecond);
-    b->Repetitions(5)->DisplayAggregatesOnly(true);
+    // The work runs on the store's queue thread: wall time is what a caller waits.
+    b->UseRealTime()->Repetitions(5)->DisplayAggregatesOnly(true);
 }
 
 BENCHMARK(BM_TodaysUnassistedPrompts)->Apply(sizes);
@@ -241,7 +250,10 @@ void printQueryPlans() {
         {"countUnassistedPromptsToday", [&] { store.countUnassistedPromptsToday(); }},
         {"measureUsageCounts(6)", [&] { store.measureUsageCounts(6); }},
         {"dailyDimShares(6)", [&] { store.dailyDimShares(6); }},
-        {"weakPromptCount(week)", [&] { store.weakPromptCount({lastDay.addDays(-6).toString("yyyy-MM-dd"), today}, 2); }},
+        {"weakPromptCount(week)",
+         [&] {
+             store.weakPromptCount({lastDay.addDays(-6).toString("yyyy-MM-dd"), today}, 2);
+         }},
         {"historyDaysForSync(since)", [&] { store.historyDaysForSync(lastUpload); }},
         {"todaysRewrites", [&] { store.todaysRewrites(); }},
     };

@@ -1,15 +1,13 @@
 // Prompts: insert and read.
 
 #include "Database.h"
-
-#include "ScoreJson.h"
-#include "Statement.h"
 #include "Platform/foundation/Iso8601.h"
 #include "Platform/foundation/Text.h"
-
-#include <sqlcipher/sqlite3.h>
+#include "ScoreJson.h"
+#include "Statement.h"
 
 #include <algorithm>
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 
@@ -27,8 +25,9 @@ std::int64_t Database::insertPrompt(const QString& ts, const QString& source, co
                                     const QString& redactedText, const QString& assistanceKind) {
     // Inserting marks nothing pending: a day becomes pending when one of its real prompts is scored.
     return writeOnQueue([&](sqlite3* handle) {
-        Statement insert(handle, "INSERT INTO prompts (ts, source, text, redacted_text, char_count, assistance_kind) "
-                                 "VALUES (?, ?, ?, ?, ?, ?);");
+        Statement insert(handle,
+                         "INSERT INTO prompts (ts, source, text, redacted_text, char_count, assistance_kind) "
+                         "VALUES (?, ?, ?, ?, ?, ?);");
         insert.bindText(1, ts)
             .bindText(2, source)
             .bindText(3, text)
@@ -86,8 +85,9 @@ QList<Database::PromptRow> Database::unscoredPromptsToday(int limit) {
 
 QList<Database::PromptRow> Database::allRealUnassistedPrompts() {
     return readOnQueue(QList<PromptRow>(), [](sqlite3* handle) {
-        Statement read(handle, "SELECT id, ts, source, redacted_text FROM prompts WHERE assistance_kind = 'none' "
-                               "AND source <> 'synced' AND redacted_text <> '[reconstructed]' ORDER BY ts, id;");
+        Statement read(handle,
+                       "SELECT id, ts, source, redacted_text FROM prompts WHERE assistance_kind = 'none' "
+                       "AND source <> 'synced' AND redacted_text <> '[reconstructed]' ORDER BY ts, id;");
         return promptRows(read);
     });
 }
@@ -97,8 +97,9 @@ QList<Database::TodayPromptRow> Database::rawPromptsSince(const QString& isoDate
     if (!bounds)
         return {};
     return readOnQueue(QList<TodayPromptRow>(), [&](sqlite3* handle) {
-        Statement read(handle,
-                       "SELECT id, ts, source, text, redacted_text FROM prompts WHERE ts >= ? ORDER BY id DESC;");
+        Statement read(
+            handle,
+            "SELECT id, ts, source, text, redacted_text FROM prompts WHERE ts >= ? ORDER BY id DESC;");
         read.bindText(1, bounds->startISO);
         QList<TodayPromptRow> rows;
         while (read.nextRow())
@@ -180,8 +181,9 @@ QList<ThinkingLabComputer::Prompt> Database::scoredPromptsForLab() {
     QList<ThinkingLabComputer::Prompt> prompts;
     for (const Row& row : rows) {
         const auto scores = ScoreJson::measureScores(row.scoresJSON.toUtf8());
-        if (!scores || std::any_of(scores->begin(), scores->end(),
-                                   [](const std::optional<int>& score) { return !score || *score < 0 || *score > 5; }))
+        if (!scores || std::any_of(scores->begin(), scores->end(), [](const std::optional<int>& score) {
+                return !score || *score < 0 || *score > 5;
+            }))
             continue; // all four measures, each 0...5
         auto ts = Iso8601::velmor().date(row.ts);
         if (!ts)

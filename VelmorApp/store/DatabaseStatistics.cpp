@@ -1,7 +1,7 @@
 // Statistics and counts: read-only figures for the views, recaps and checks.
 
 #include "Database.h"
-
+#include "Platform/foundation/Iso8601.h"
 #include "ScoreJson.h"
 #include "Statement.h"
 #include "analysis/Rubric.h"
@@ -32,7 +32,9 @@ int Database::dayCount(const char* sql, const std::optional<DayBounds>& bounds) 
     return bounds ? count(sql, bounds) : 0;
 }
 
-int Database::countPromptsTotal() { return count("SELECT COUNT(*) FROM prompts;"); }
+int Database::countPromptsTotal() {
+    return count("SELECT COUNT(*) FROM prompts;");
+}
 
 int Database::countPromptsToday() {
     return dayCount("SELECT COUNT(*) FROM prompts WHERE ts >= ? AND ts < ?;", todayBounds());
@@ -53,7 +55,9 @@ int Database::countScoredPromptsTotal() {
                  "WHERE p.source <> 'synced';");
 }
 
-int Database::countRewriteEventsTotal() { return count("SELECT COUNT(*) FROM rewrite_events;"); }
+int Database::countRewriteEventsTotal() {
+    return count("SELECT COUNT(*) FROM rewrite_events;");
+}
 
 int Database::countHotkeyRewritesToday() {
     return dayCount("SELECT COUNT(*) FROM rewrite_events\nWHERE ts >= ? AND ts < ?;", todayBounds());
@@ -103,11 +107,12 @@ QMap<QString, int> Database::measureUsageCounts(int daysBack) {
         if (!handle_)
             return QMap<QString, int>();
         QMap<QString, int> counts = zeros;
-        auto read = Statement::tryPrepare(handle_, "SELECT ptd.dimension, COUNT(*) FROM prompt_top_dimensions ptd\n"
-                                                   "JOIN prompts p ON p.id = ptd.prompt_id\n"
-                                                   "WHERE p.ts >= ? AND p.assistance_kind = 'none' "
-                                                   "AND p.source <> 'synced'\n"
-                                                   "GROUP BY ptd.dimension;");
+        auto read =
+            Statement::tryPrepare(handle_, "SELECT ptd.dimension, COUNT(*) FROM prompt_top_dimensions ptd\n"
+                                           "JOIN prompts p ON p.id = ptd.prompt_id\n"
+                                           "WHERE p.ts >= ? AND p.assistance_kind = 'none' "
+                                           "AND p.source <> 'synced'\n"
+                                           "GROUP BY ptd.dimension;");
         if (!read)
             return counts;
         read->bindText(1, *start);
@@ -125,22 +130,37 @@ QList<Database::DayDimShares> Database::dailyDimShares(int daysBack) {
     const QStringList& keys = Rubric::dimensions();
     // Weight per measure of each local day, ascending by day.
     using Weights = std::array<double, 4>;
+    const QTimeZone zone = currentTimeZone();
     const QMap<QString, Weights> totals = readOnQueue(QMap<QString, Weights>(), [&](sqlite3* handle) {
-        // In time order, the index gives the rows already sorted and each day comes in one run (a
-        // clock change can still bring a day back, which the map absorbs); sorting by the day
-        // itself would compute every row's local date twice.
-        Statement read(handle, "SELECT date(p.ts, 'localtime'), ptd.dimension, ptd.scores_json\n"
+        // Each row's local day is found by its timestamp's place among local day bounds, as in every
+        // day-scoped query: the rows come in time order, so the bounds are worked out once per day
+        // instead of converting every timestamp to local time.
+        Statement read(handle, "SELECT p.ts, ptd.dimension, ptd.scores_json\n"
                                "FROM prompt_top_dimensions ptd\n"
                                "JOIN prompts p ON p.id = ptd.prompt_id\n"
                                "WHERE p.ts >= ? AND p.assistance_kind = 'none' AND p.source <> 'synced'\n"
                                "ORDER BY p.ts ASC;");
         read.bindText(1, *start);
         QMap<QString, Weights> days;
-        QByteArray currentDay;
+        QByteArray dayStart, dayEnd;
         Weights* current = nullptr;
         while (read.nextRow()) {
-            if (read.isNull(0) || read.isNull(1))
+            if (read.isNull(1))
                 continue;
+            const QByteArrayView ts = read.utf8(0);
+            if (!current || ts < dayStart || ts >= dayEnd) {
+                current = nullptr;
+                auto instant = Iso8601::velmor().date(QString::fromUtf8(ts));
+                if (!instant)
+                    instant = Iso8601::standard().date(QString::fromUtf8(ts));
+                const QString key = instant ? dateString(*instant, zone) : QString();
+                const auto bounds = localDayBounds(key, zone);
+                if (!bounds)
+                    continue; // a timestamp that is no instant belongs to no day
+                dayStart = bounds->startISO.toUtf8();
+                dayEnd = bounds->endISO.toUtf8();
+                current = &days[key];
+            }
             std::optional<ScoreJson::Measures> scores;
             if (!read.isNull(2))
                 scores = ScoreJson::measureScores(read.utf8(2));
@@ -149,10 +169,6 @@ QList<Database::DayDimShares> Database::dailyDimShares(int daysBack) {
                 const qsizetype top = keys.indexOf(read.text(1));
                 if (top >= 0)
                     (*scores)[static_cast<std::size_t>(top)] = 4;
-            }
-            if (!current || currentDay != read.utf8(0)) {
-                currentDay = read.utf8(0).toByteArray();
-                current = &days[QString::fromUtf8(currentDay)];
             }
             for (std::size_t i = 0; i < 4; ++i)
                 if (const int score = scores->at(i).value_or(0); score >= 1)

@@ -5,7 +5,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -121,7 +120,8 @@ std::optional<Measures> measureScores(QByteArrayView json) {
     scores = {};
     const QStringList& keys = Rubric::dimensions();
     for (std::size_t i = 0; i < scores.size(); ++i)
-        if (const auto value = object->constFind(keys[static_cast<qsizetype>(i)]); value != object->constEnd())
+        if (const auto value = object->constFind(keys[static_cast<qsizetype>(i)]);
+            value != object->constEnd())
             scores[i] = *value;
     return scores;
 }

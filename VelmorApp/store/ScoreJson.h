@@ -4,7 +4,6 @@
 #include <QByteArrayView>
 #include <QMap>
 #include <QString>
-
 #include <array>
 #include <optional>
 
