@@ -16,7 +16,6 @@
 #include <QStringList>
 #include <QTimeZone>
 #include <QVariantMap>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -171,9 +170,12 @@ public:
     // Today's unassisted prompts with neither a score nor a quarantine record, oldest first.
     QList<PromptRow> unscoredPromptsToday(int limit);
     QList<PromptRow> allRealUnassistedPrompts(); // all time, without "[reconstructed]" rows
-    QList<TodayPromptRow> rawPromptsSince(const QString& isoDate); // every row from that day on, newest id first
-    std::optional<QString> earliestUnassistedPromptDate();         // UTC date of the earliest unassisted row
-    int distinctPromptDayCount();                                  // distinct UTC dates over all rows
+    // Every row from that day on, newest id first.
+    QList<TodayPromptRow> rawPromptsSince(const QString& isoDate);
+    // The UTC date of the earliest unassisted row.
+    std::optional<QString> earliestUnassistedPromptDate();
+    // Distinct UTC dates over all rows.
+    int distinctPromptDayCount();
     std::optional<QString> rawText(std::int64_t promptId);
     // Deletes the prompt with its score and growth rewrites; every tenth deletion compacts the file.
     void deletePrompt(std::int64_t promptId);
@@ -182,7 +184,8 @@ public:
     // Scores and daily analyses. Storing a real prompt's score, or an analysis other than a restored
     // one, brings the day's pending marker up to date in the same transaction.
     // True when the score (and the day's pending mark) was committed.
-    bool setTopDimension(std::int64_t promptId, const QString& dimension, const std::optional<QString>& rationale,
+    bool setTopDimension(std::int64_t promptId, const QString& dimension,
+                         const std::optional<QString>& rationale,
                          const std::optional<QMap<QString, int>>& scores);
     void quarantineFromScoring(std::int64_t promptId, const QString& reason, std::optional<int> httpStatus);
     std::optional<QString> topDimension(std::int64_t promptId);
@@ -237,7 +240,8 @@ public:
     QMap<QString, int> measureUsageCounts(int daysBack);
     int scoredLitPromptCount(const QString& isoDate);
     QList<DayDimShares> dailyDimShares(int daysBack);
-    // Prompts from the earliest to the latest of the days whose best score is above 0 and at most `threshold`.
+    // Prompts from the earliest to the latest of the days whose best score is above 0 and at most
+    // `threshold`.
     int weakPromptCount(const QStringList& isoDates, int threshold);
 
     // Rewrite events and practice days.
@@ -245,7 +249,7 @@ public:
     void recordRewriteEvent(const QString& measure, const QString& original, const QString& rewritten);
     QList<RewriteEventRow> rewritesForDate(const QString& isoDate); // oldest first
     QList<RewriteEventRow> todaysRewrites();
-    QList<RewriteRecord> recentRewrites(int limit); // newest first
+    QList<RewriteRecord> recentRewrites(int limit);               // newest first
     QStringList practiceDays(PracticeStreak practice, int limit); // newest first
     // Consecutive practised days ending today or yesterday; one missed day a week is forgiven.
     int currentStreak(PracticeStreak practice, const QDateTime& now);
@@ -349,11 +353,12 @@ private:
 
     static void markHistoryDayPendingLocked(const QString& isoDate, sqlite3* handle);
     int locallyCreatedPromptCount(const QString& isoDate);
-    static QMap<QString, int> historyDimensionCountsLocked(const DayBounds& bounds, bool restored, sqlite3* handle);
+    static QMap<QString, int> historyDimensionCountsLocked(const DayBounds& bounds, bool restored,
+                                                           sqlite3* handle);
     bool shouldReplaceWithRestoredAnalysis(const QString& isoDate);
     static void deleteSyncedTilesLocked(const DayBounds& bounds, sqlite3* handle);
-    static void insertSyncedTilesLocked(const QList<std::pair<QString, std::int64_t>>& plan, const QString& timestamp,
-                                        sqlite3* handle);
+    static void insertSyncedTilesLocked(const QList<std::pair<QString, std::int64_t>>& plan,
+                                        const QString& timestamp, sqlite3* handle);
     // Adds deleted prompts to the session's count and compacts the file when it reaches the threshold.
     void countDeletionsLocked(std::int64_t deleted);
     // The rows that belong to no prompt any more.

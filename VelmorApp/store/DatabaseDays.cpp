@@ -2,7 +2,6 @@
 // bound a local day.
 
 #include "Database.h"
-
 #include "Platform/foundation/Iso8601.h"
 
 #include <QDate>
@@ -40,7 +39,8 @@ Database::HistoryDateFormatter Database::historyDateFormatter(const QTimeZone& t
     return HistoryDateFormatter(timeZone);
 }
 
-std::optional<Database::DayBounds> Database::localDayBounds(const QString& isoDate, const QTimeZone& timeZone) {
+std::optional<Database::DayBounds> Database::localDayBounds(const QString& isoDate,
+                                                            const QTimeZone& timeZone) {
     const auto start = historyDateFormatter(timeZone).date(isoDate);
     if (!start)
         return std::nullopt;
@@ -65,13 +65,17 @@ bool Database::isStrictHistoryISODate(const QString& text) {
     return date && date->toString(dayKeyFormat) == text;
 }
 
-QTimeZone Database::currentTimeZone() { return QTimeZone::systemTimeZone(); }
+QTimeZone Database::currentTimeZone() {
+    return QTimeZone::systemTimeZone();
+}
 
 QString Database::dateString(const QDateTime& from, const QTimeZone& timeZone) {
     return historyDateFormatter(timeZone).string(from);
 }
 
-QString Database::todayKey() const { return dateString(now_(), currentTimeZone()); }
+QString Database::todayKey() const {
+    return dateString(now_(), currentTimeZone());
+}
 
 std::optional<Database::DayBounds> Database::todayBounds() const {
     return localDayBounds(todayKey(), currentTimeZone());

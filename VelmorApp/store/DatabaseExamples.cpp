@@ -1,10 +1,9 @@
 // Growth rewrites, and the user's own prompts shown back as worked examples of a measure.
 
 #include "Database.h"
-
-#include "Statement.h"
 #include "Platform/foundation/Iso8601.h"
 #include "Platform/foundation/Text.h"
+#include "Statement.h"
 #include "analysis/Rubric.h"
 #include "mentor/PromptCallbackSelector.h"
 
@@ -22,8 +21,9 @@ void Database::setGrowthRewrite(std::int64_t promptId, const QString& dimension,
                                 const QString& explanation) {
     const QString now = Iso8601::velmor().string(now_());
     quietlyOnQueue([&](sqlite3* handle) {
-        Statement store(handle, "INSERT OR REPLACE INTO prompt_growth_rewrites (prompt_id, dimension, rewritten_text, "
-                                "explanation, created_at) VALUES (?, ?, ?, ?, ?);");
+        Statement store(
+            handle, "INSERT OR REPLACE INTO prompt_growth_rewrites (prompt_id, dimension, rewritten_text, "
+                    "explanation, created_at) VALUES (?, ?, ?, ?, ?);");
         store.bindInt(1, static_cast<std::int32_t>(promptId))
             .bindText(2, dimension)
             .bindText(3, rewritten)
@@ -33,16 +33,18 @@ void Database::setGrowthRewrite(std::int64_t promptId, const QString& dimension,
     });
 }
 
-std::optional<Database::DidWellExample> Database::recentDidWellExample(const QString& dimension, int lookback) {
+std::optional<Database::DidWellExample> Database::recentDidWellExample(const QString& dimension,
+                                                                       int lookback) {
     if (!Rubric::dimensions().contains(dimension))
         return std::nullopt;
     // The query holds the queue; the gate runs afterwards on the caller's thread, so a slow tagger
     // never holds up other store calls.
     const QList<DidWellExample> candidates = readOnQueue(QList<DidWellExample>(), [&](sqlite3* handle) {
-        Statement read(handle, "SELECT p.id, p.ts, p.source, p.text, d.rationale FROM prompt_top_dimensions d\n"
-                               "JOIN prompts p ON p.id = d.prompt_id\n"
-                               "WHERE d.dimension = ? AND d.rationale IS NOT NULL\n"
-                               "ORDER BY p.ts DESC LIMIT ?;");
+        Statement read(handle,
+                       "SELECT p.id, p.ts, p.source, p.text, d.rationale FROM prompt_top_dimensions d\n"
+                       "JOIN prompts p ON p.id = d.prompt_id\n"
+                       "WHERE d.dimension = ? AND d.rationale IS NOT NULL\n"
+                       "ORDER BY p.ts DESC LIMIT ?;");
         read.bindText(1, dimension).bindInt(2, lookback);
         QList<DidWellExample> rows;
         while (read.nextRow())
@@ -50,12 +52,14 @@ std::optional<Database::DidWellExample> Database::recentDidWellExample(const QSt
         return rows;
     });
     for (const DidWellExample& candidate : candidates)
-        if (isShareable(candidate.promptText) && !PromptCallbackSelector::isOpaqueExemplar(candidate.promptText))
+        if (isShareable(candidate.promptText) &&
+            !PromptCallbackSelector::isOpaqueExemplar(candidate.promptText))
             return candidate;
     return std::nullopt;
 }
 
-std::optional<Database::CouldGrowExample> Database::recentCouldGrowExample(const QString& dimension, int lookback) {
+std::optional<Database::CouldGrowExample> Database::recentCouldGrowExample(const QString& dimension,
+                                                                           int lookback) {
     if (!Rubric::dimensions().contains(dimension))
         return std::nullopt;
     const QList<CouldGrowExample> candidates = readOnQueue(QList<CouldGrowExample>(), [&](sqlite3* handle) {
@@ -67,7 +71,8 @@ std::optional<Database::CouldGrowExample> Database::recentCouldGrowExample(const
         read.bindText(1, dimension).bindInt(2, lookback);
         QList<CouldGrowExample> rows;
         while (read.nextRow())
-            rows.append({read.int64(0), read.text(1), read.text(2), read.text(3), read.text(4), read.text(5)});
+            rows.append(
+                {read.int64(0), read.text(1), read.text(2), read.text(3), read.text(4), read.text(5)});
         return rows;
     });
     for (const CouldGrowExample& candidate : candidates)

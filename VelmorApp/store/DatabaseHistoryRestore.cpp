@@ -2,7 +2,6 @@
 // prompts the account knows of and the device does not.
 
 #include "Database.h"
-
 #include "HistorySyncReconciliation.h"
 #include "Statement.h"
 #include "shell/Logger.h"
@@ -15,12 +14,14 @@ namespace {
 // send is malformed.
 bool hasPlausibleCounts(const Database::HistorySyncDay& day) {
     const std::int64_t limit = Database::maxRestoredPromptsPerDay;
-    for (std::int64_t count : {day.promptCount, day.breadthCount, day.infoCount, day.taskCount, day.quantCount})
+    for (std::int64_t count :
+         {day.promptCount, day.breadthCount, day.infoCount, day.taskCount, day.quantCount})
         if (count > limit)
             return false;
     // Each term is at most the limit, so the sum cannot overflow.
-    const std::int64_t tiles = std::max<std::int64_t>(0, day.breadthCount) + std::max<std::int64_t>(0, day.infoCount) +
-                               std::max<std::int64_t>(0, day.taskCount) + std::max<std::int64_t>(0, day.quantCount);
+    const std::int64_t tiles =
+        std::max<std::int64_t>(0, day.breadthCount) + std::max<std::int64_t>(0, day.infoCount) +
+        std::max<std::int64_t>(0, day.taskCount) + std::max<std::int64_t>(0, day.quantCount);
     return tiles <= limit;
 }
 
@@ -44,12 +45,13 @@ void Database::deleteSyncedTilesLocked(const DayBounds& bounds, sqlite3* handle)
     executeSql(handle, "DELETE FROM prompt_top_dimensions WHERE prompt_id NOT IN (SELECT id FROM prompts);");
 }
 
-void Database::insertSyncedTilesLocked(const QList<std::pair<QString, std::int64_t>>& plan, const QString& timestamp,
-                                       sqlite3* handle) {
+void Database::insertSyncedTilesLocked(const QList<std::pair<QString, std::int64_t>>& plan,
+                                       const QString& timestamp, sqlite3* handle) {
     if (plan.isEmpty())
         return;
-    Statement tile(handle, "INSERT INTO prompts (ts, source, text, redacted_text, char_count, assistance_kind)\n"
-                           "VALUES (?, 'synced', '[restored]', '[restored]', 0, 'none');");
+    Statement tile(handle,
+                   "INSERT INTO prompts (ts, source, text, redacted_text, char_count, assistance_kind)\n"
+                   "VALUES (?, 'synced', '[restored]', '[restored]', 0, 'none');");
     Statement score(handle, "INSERT INTO prompt_top_dimensions (prompt_id, dimension) VALUES (?, ?);");
     tile.bindText(1, timestamp);
     for (const auto& [dimension, count] : plan) {
@@ -76,9 +78,9 @@ bool Database::importHistoryDay(const HistorySyncDay& day) {
     if (shouldReplaceWithRestoredAnalysis(day.isoDate)) {
         try {
             // "synced" marks nothing pending: a restore does not echo back to the account.
-            upsertDailyAnalysis(day.isoDate, QStringLiteral("synced"), day.scoresJSON, day.focusDimension, day.tip,
-                                QStringLiteral("Restored from account sync."), static_cast<int>(day.promptCount),
-                                std::nullopt, std::nullopt);
+            upsertDailyAnalysis(day.isoDate, QStringLiteral("synced"), day.scoresJSON, day.focusDimension,
+                                day.tip, QStringLiteral("Restored from account sync."),
+                                static_cast<int>(day.promptCount), std::nullopt, std::nullopt);
         } catch (const std::exception&) {
             // The tiles are reconciled all the same.
         }

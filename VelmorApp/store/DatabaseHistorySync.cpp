@@ -2,14 +2,12 @@
 // day records offered for upload.
 
 #include "Database.h"
-
-#include "Statement.h"
 #include "Platform/foundation/Iso8601.h"
+#include "Statement.h"
 #include "analysis/Rubric.h"
 #include "shell/Logger.h"
 
 #include <QUuid>
-
 #include <array>
 
 namespace {
@@ -41,10 +39,12 @@ std::optional<Database::HistorySyncOwnership> historySyncOwnershipFromString(con
 }
 
 bool allowsSync(Database::HistorySyncOwnership ownership) {
-    return ownership == Database::HistorySyncOwnership::owned || ownership == Database::HistorySyncOwnership::claimed;
+    return ownership == Database::HistorySyncOwnership::owned ||
+           ownership == Database::HistorySyncOwnership::claimed;
 }
 
-Database::HistorySyncOwnership Database::historySyncOwnership(const QString& accountID, const QString& environment) {
+Database::HistorySyncOwnership Database::historySyncOwnership(const QString& accountID,
+                                                              const QString& environment) {
     const QString owner = accountID + QLatin1Char('|') + environment;
     return queue_.sync([&] {
         if (!handle_)
@@ -58,7 +58,8 @@ Database::HistorySyncOwnership Database::historySyncOwnership(const QString& acc
                 return HistorySyncOwnership::claimed;
             }
             // Never re-assigned: another account or environment stays out until everything is forgotten.
-            return read.optionalText(0) == owner ? HistorySyncOwnership::owned : HistorySyncOwnership::ownerMismatch;
+            return read.optionalText(0) == owner ? HistorySyncOwnership::owned
+                                                 : HistorySyncOwnership::ownerMismatch;
         } catch (const DBError&) {
             return HistorySyncOwnership::databaseError;
         }
@@ -110,7 +111,8 @@ QMap<QString, QString> Database::pendingHistoryDays() {
 void Database::acknowledgeHistoryDays(const QMap<QString, QString>& days) {
     quietlyOnQueue([&](sqlite3* handle) {
         for (auto it = days.begin(); it != days.end(); ++it) {
-            auto clear = Statement::tryPrepare(handle, "DELETE FROM history_sync_state WHERE key = ? AND value = ?;");
+            auto clear =
+                Statement::tryPrepare(handle, "DELETE FROM history_sync_state WHERE key = ? AND value = ?;");
             if (!clear)
                 continue;
             clear->bindText(1, dirtyPrefix + it.key()).bindText(2, it.value());
@@ -139,22 +141,25 @@ QList<Database::HistorySyncDay> Database::historyDaysForSync(const std::optional
     const QString today = todayKey();
     const auto todayRange = localDayBounds(today, currentTimeZone());
 
-    QString sql = QStringLiteral("WITH local_days AS (\n"
-                                 "    SELECT date FROM daily_analyses\n"
-                                 "    UNION\n"
-                                 "    SELECT substr(key, 7) FROM history_sync_state WHERE key LIKE 'dirty:%'\n"
-                                 "    UNION\n"
-                                 "    SELECT date(p.ts, 'localtime') FROM prompts p\n"
-                                 "    JOIN prompt_top_dimensions scores ON scores.prompt_id = p.id\n"
-                                 "    WHERE p.source <> 'synced' AND p.assistance_kind = 'none' ");
+    QString sql =
+        QStringLiteral("WITH local_days AS (\n"
+                       "    SELECT date FROM daily_analyses\n"
+                       "    UNION\n"
+                       "    SELECT substr(key, 7) FROM history_sync_state WHERE key LIKE 'dirty:%'\n"
+                       "    UNION\n"
+                       "    SELECT date(p.ts, 'localtime') FROM prompts p\n"
+                       "    JOIN prompt_top_dimensions scores ON scores.prompt_id = p.id\n"
+                       "    WHERE p.source <> 'synced' AND p.assistance_kind = 'none' ");
     if (since)
         sql += QStringLiteral("AND p.ts >= ?3 AND p.ts < ?4");
-    sql += QStringLiteral("\n)\nSELECT d.date, COALESCE(a.rubric_version, 'pending'), COALESCE(a.scores_json, '{}'),\n"
-                          "       a.focus_dimension, a.tip, a.notes_internal, COALESCE(a.prompt_count, 0)\n"
-                          "FROM local_days d LEFT JOIN daily_analyses a ON a.date = d.date\n");
+    sql += QStringLiteral(
+        "\n)\nSELECT d.date, COALESCE(a.rubric_version, 'pending'), COALESCE(a.scores_json, '{}'),\n"
+        "       a.focus_dimension, a.tip, a.notes_internal, COALESCE(a.prompt_count, 0)\n"
+        "FROM local_days d LEFT JOIN daily_analyses a ON a.date = d.date\n");
     if (since)
-        sql += QStringLiteral("WHERE d.date = ?1 OR a.created_at >= ?2\n"
-                              "   OR EXISTS (SELECT 1 FROM history_sync_state h WHERE h.key = 'dirty:' || d.date)");
+        sql += QStringLiteral(
+            "WHERE d.date = ?1 OR a.created_at >= ?2\n"
+            "   OR EXISTS (SELECT 1 FROM history_sync_state h WHERE h.key = 'dirty:' || d.date)");
     sql += QStringLiteral(" ORDER BY d.date;");
 
     const QList<Row> rows = readOnQueue(QList<Row>(), [&](sqlite3* handle) {
@@ -211,8 +216,9 @@ int Database::locallyCreatedPromptCount(const QString& isoDate) {
     if (!bounds)
         return 0;
     return readOnQueue(0, [&](sqlite3* handle) {
-        Statement count(handle, "SELECT COUNT(*) FROM prompts WHERE ts >= ? AND ts < ? AND source <> 'synced' "
-                                "AND assistance_kind = 'none';");
+        Statement count(handle,
+                        "SELECT COUNT(*) FROM prompts WHERE ts >= ? AND ts < ? AND source <> 'synced' "
+                        "AND assistance_kind = 'none';");
         count.bindText(1, bounds->startISO).bindText(2, bounds->endISO);
         return count.step() ? count.int32(0) : 0;
     });
@@ -226,7 +232,8 @@ QMap<QString, int> Database::localDimensionCountsForDate(const QString& isoDate)
                        [&](sqlite3* handle) { return historyDimensionCountsLocked(*bounds, false, handle); });
 }
 
-QMap<QString, int> Database::historyDimensionCountsLocked(const DayBounds& bounds, bool restored, sqlite3* handle) {
+QMap<QString, int> Database::historyDimensionCountsLocked(const DayBounds& bounds, bool restored,
+                                                          sqlite3* handle) {
     const QString sql = QStringLiteral("SELECT d.dimension, COUNT(*) FROM prompt_top_dimensions d\n"
                                        "JOIN prompts p ON p.id = d.prompt_id\n"
                                        "WHERE p.ts >= ? AND p.ts < ? AND ") +

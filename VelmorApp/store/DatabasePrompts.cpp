@@ -1,16 +1,13 @@
 // Prompts: insert and read.
 
 #include "Database.h"
-
-#include "ScoreJson.h"
-#include "Statement.h"
 #include "Platform/foundation/Iso8601.h"
 #include "Platform/foundation/Text.h"
-#include "analysis/Rubric.h"
+#include "ScoreJson.h"
+#include "Statement.h"
 
+#include <algorithm>
 #include <sqlcipher/sqlite3.h>
-
-#include <array>
 
 namespace {
 
@@ -28,8 +25,9 @@ std::int64_t Database::insertPrompt(const QString& ts, const QString& source, co
                                     const QString& redactedText, const QString& assistanceKind) {
     // Inserting marks nothing pending: a day becomes pending when one of its real prompts is scored.
     return writeOnQueue([&](sqlite3* handle) {
-        Statement insert(handle, "INSERT INTO prompts (ts, source, text, redacted_text, char_count, assistance_kind) "
-                                 "VALUES (?, ?, ?, ?, ?, ?);");
+        Statement insert(handle,
+                         "INSERT INTO prompts (ts, source, text, redacted_text, char_count, assistance_kind) "
+                         "VALUES (?, ?, ?, ?, ?, ?);");
         insert.bindText(1, ts)
             .bindText(2, source)
             .bindText(3, text)
@@ -87,8 +85,9 @@ QList<Database::PromptRow> Database::unscoredPromptsToday(int limit) {
 
 QList<Database::PromptRow> Database::allRealUnassistedPrompts() {
     return readOnQueue(QList<PromptRow>(), [](sqlite3* handle) {
-        Statement read(handle, "SELECT id, ts, source, redacted_text FROM prompts WHERE assistance_kind = 'none' "
-                               "AND source <> 'synced' AND redacted_text <> '[reconstructed]' ORDER BY ts, id;");
+        Statement read(handle,
+                       "SELECT id, ts, source, redacted_text FROM prompts WHERE assistance_kind = 'none' "
+                       "AND source <> 'synced' AND redacted_text <> '[reconstructed]' ORDER BY ts, id;");
         return promptRows(read);
     });
 }
@@ -98,8 +97,9 @@ QList<Database::TodayPromptRow> Database::rawPromptsSince(const QString& isoDate
     if (!bounds)
         return {};
     return readOnQueue(QList<TodayPromptRow>(), [&](sqlite3* handle) {
-        Statement read(handle,
-                       "SELECT id, ts, source, text, redacted_text FROM prompts WHERE ts >= ? ORDER BY id DESC;");
+        Statement read(
+            handle,
+            "SELECT id, ts, source, text, redacted_text FROM prompts WHERE ts >= ? ORDER BY id DESC;");
         read.bindText(1, bounds->startISO);
         QList<TodayPromptRow> rows;
         while (read.nextRow())
@@ -180,26 +180,17 @@ QList<ThinkingLabComputer::Prompt> Database::scoredPromptsForLab() {
 
     QList<ThinkingLabComputer::Prompt> prompts;
     for (const Row& row : rows) {
-        const auto object = ScoreJson::integerObject(row.scoresJSON);
-        if (!object)
-            continue;
-        std::array<std::int64_t, 4> scores{};
-        bool usable = true;
-        const QStringList& keys = Rubric::dimensions(); // im, tm, bo, q
-        for (int i = 0; i < 4 && usable; ++i) {
-            const auto value = object->constFind(keys[i]);
-            usable = value != object->constEnd() && *value >= 0 && *value <= 5;
-            if (usable)
-                scores[i] = *value;
-        }
-        if (!usable)
-            continue;
+        const auto scores = ScoreJson::measureScores(row.scoresJSON.toUtf8());
+        if (!scores || std::any_of(scores->begin(), scores->end(), [](const std::optional<int>& score) {
+                return !score || *score < 0 || *score > 5;
+            }))
+            continue; // all four measures, each 0...5
         auto ts = Iso8601::velmor().date(row.ts);
         if (!ts)
             ts = Iso8601::standard().date(row.ts);
         if (!ts)
             continue;
-        prompts.append({*ts, scores[0], scores[1], scores[2], scores[3]});
+        prompts.append({*ts, *(*scores)[0], *(*scores)[1], *(*scores)[2], *(*scores)[3]}); // im, tm, bo, q
     }
     return prompts;
 }

@@ -1,17 +1,18 @@
 // Deleting prompts: the daily retention prune, clearing a range of time, and forgetting everything.
 
 #include "Database.h"
-
-#include "Statement.h"
 #include "Platform/foundation/UserDefaults.h"
+#include "Statement.h"
 #include "shell/Logger.h"
 
 #include <sqlcipher/sqlite3.h>
 
 void Database::deleteOrphansLocked() {
     // Outcomes ignored: an orphan left by an interrupted run goes with the next prune or clear.
-    exec(QStringLiteral("DELETE FROM prompt_top_dimensions WHERE prompt_id NOT IN (SELECT id FROM prompts);"));
-    exec(QStringLiteral("DELETE FROM prompt_growth_rewrites WHERE prompt_id NOT IN (SELECT id FROM prompts);"));
+    exec(
+        QStringLiteral("DELETE FROM prompt_top_dimensions WHERE prompt_id NOT IN (SELECT id FROM prompts);"));
+    exec(QStringLiteral(
+        "DELETE FROM prompt_growth_rewrites WHERE prompt_id NOT IN (SELECT id FROM prompts);"));
 }
 
 int Database::pruneOldPrompts(int daysToKeep) {
@@ -40,7 +41,8 @@ int Database::clearPromptsInRange(const QString& startISO, const QString& endISO
         deleteOrphansLocked();
         if (deleted > 0) {
             Logger::log(QStringLiteral("clearPromptsInRange: deleted ") + QString::number(deleted) +
-                        QStringLiteral(" rows in [") + startISO + QStringLiteral(", ") + endISO + QStringLiteral(")"));
+                        QStringLiteral(" rows in [") + startISO + QStringLiteral(", ") + endISO +
+                        QStringLiteral(")"));
             countDeletionsLocked(deleted);
         }
         return deleted;
@@ -52,9 +54,10 @@ void Database::forgetEverything() {
     UserDefaults::standard().remove(QStringLiteral("pondrel.thinkingLab.lastSnapshot"));
     quietlyOnQueue([&](sqlite3* handle) {
         // The accepted rewrites stay listed, and quarantine rows stay: prompt ids are never reused.
-        for (const char* table : {"prompts", "prompt_top_dimensions", "prompt_growth_rewrites", "daily_analyses",
-                                  "day_wins", "practice_days", "history_sync_state"})
-            sqlite3_exec(handle, (QByteArray("DELETE FROM ") + table + ';').constData(), nullptr, nullptr, nullptr);
+        for (const char* table : {"prompts", "prompt_top_dimensions", "prompt_growth_rewrites",
+                                  "daily_analyses", "day_wins", "practice_days", "history_sync_state"})
+            sqlite3_exec(handle, (QByteArray("DELETE FROM ") + table + ';').constData(), nullptr, nullptr,
+                         nullptr);
         sqlite3_exec(handle, "VACUUM;", nullptr, nullptr, nullptr);
         sessionDeleteCount_ = 0;
     });

@@ -1,10 +1,9 @@
 // Accepted mentor rewrites and practice days.
 
 #include "Database.h"
-
-#include "Statement.h"
 #include "Platform/foundation/Iso8601.h"
 #include "Platform/foundation/Text.h"
+#include "Statement.h"
 #include "capture/Redaction.h"
 #include "shell/Logger.h"
 
@@ -35,7 +34,8 @@ void Database::recordRewriteEvent(const QString& measure, const QString& origina
     const QString accepted = Text::graphemePrefix(Redaction::redact(rewritten), maxRewriteCharacters);
     quietlyOnQueue([&](sqlite3* handle) {
         auto insert = Statement::tryPrepare(
-            handle, "INSERT INTO rewrite_events (ts, measure, original_text, rewritten_text) VALUES (?, ?, ?, ?);");
+            handle,
+            "INSERT INTO rewrite_events (ts, measure, original_text, rewritten_text) VALUES (?, ?, ?, ?);");
         if (!insert)
             return;
         insert->bindText(1, stamp).bindText(2, measure).bindText(3, draft).bindText(4, accepted);
@@ -62,7 +62,9 @@ QList<Database::RewriteEventRow> Database::rewritesForDate(const QString& isoDat
     });
 }
 
-QList<Database::RewriteEventRow> Database::todaysRewrites() { return rewritesForDate(todayKey()); }
+QList<Database::RewriteEventRow> Database::todaysRewrites() {
+    return rewritesForDate(todayKey());
+}
 
 QList<Database::RewriteRecord> Database::recentRewrites(int limit) {
     return readOnQueue(QList<RewriteRecord>(), [&](sqlite3* handle) {
@@ -78,7 +80,8 @@ QList<Database::RewriteRecord> Database::recentRewrites(int limit) {
 
 QStringList Database::practiceDays(PracticeStreak practice, int limit) {
     return readOnQueue(QStringList(), [&](sqlite3* handle) {
-        Statement read(handle, "SELECT date FROM practice_days WHERE practice = ? ORDER BY date DESC LIMIT ?;");
+        Statement read(handle,
+                       "SELECT date FROM practice_days WHERE practice = ? ORDER BY date DESC LIMIT ?;");
         read.bindText(1, toString(practice)).bindInt(2, limit);
         QStringList days;
         while (read.nextRow())

@@ -1,15 +1,13 @@
 // Prompt scores and daily analyses.
 
 #include "Database.h"
-
+#include "Platform/foundation/Iso8601.h"
 #include "ScoreJson.h"
 #include "Statement.h"
-#include "Platform/foundation/Iso8601.h"
 #include "shell/Logger.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -38,22 +36,25 @@ QMap<QString, int> roundedScores(const QString& json) {
 
 } // namespace
 
-bool Database::setTopDimension(std::int64_t promptId, const QString& dimension, const std::optional<QString>& rationale,
+bool Database::setTopDimension(std::int64_t promptId, const QString& dimension,
+                               const std::optional<QString>& rationale,
                                const std::optional<QMap<QString, int>>& scores) {
     const std::optional<QString> scoresJSON =
         scores ? std::optional<QString>(ScoreJson::clampedText(*scores)) : std::nullopt;
     return readOnQueue(false, [&](sqlite3* handle) {
         inImmediateTransaction(handle, [&] {
-            Statement store(handle, "INSERT OR REPLACE INTO prompt_top_dimensions (prompt_id, dimension, rationale, "
-                                    "scores_json) VALUES (?, ?, ?, ?);");
+            Statement store(handle,
+                            "INSERT OR REPLACE INTO prompt_top_dimensions (prompt_id, dimension, rationale, "
+                            "scores_json) VALUES (?, ?, ?, ?);");
             store.bindInt(1, static_cast<std::int32_t>(promptId))
                 .bindText(2, dimension)
                 .bindOptionalText(3, rationale)
                 .bindOptionalText(4, scoresJSON);
             store.run();
 
-            Statement day(handle, "SELECT date(ts, 'localtime') FROM prompts WHERE id = ? AND source <> 'synced' "
-                                  "AND assistance_kind = 'none';");
+            Statement day(handle,
+                          "SELECT date(ts, 'localtime') FROM prompts WHERE id = ? AND source <> 'synced' "
+                          "AND assistance_kind = 'none';");
             day.bindInt(1, static_cast<std::int32_t>(promptId));
             if (!day.step() || day.isNull(0))
                 return; // no real prompt: nothing to mark
@@ -68,11 +69,13 @@ bool Database::setTopDimension(std::int64_t promptId, const QString& dimension, 
     });
 }
 
-void Database::quarantineFromScoring(std::int64_t promptId, const QString& reason, std::optional<int> httpStatus) {
+void Database::quarantineFromScoring(std::int64_t promptId, const QString& reason,
+                                     std::optional<int> httpStatus) {
     const QString now = Iso8601::velmor().string(now_());
     quietlyOnQueue([&](sqlite3* handle) {
-        Statement store(handle, "INSERT OR REPLACE INTO prompt_score_quarantine (prompt_id, reason, http_status, "
-                                "quarantined_at) VALUES (?, ?, ?, ?);");
+        Statement store(handle,
+                        "INSERT OR REPLACE INTO prompt_score_quarantine (prompt_id, reason, http_status, "
+                        "quarantined_at) VALUES (?, ?, ?, ?);");
         store.bindInt(1, static_cast<std::int32_t>(promptId)).bindText(2, reason).bindText(4, now);
         if (httpStatus)
             store.bindInt(3, *httpStatus);
@@ -103,7 +106,8 @@ QMap<std::int64_t, QString> Database::topDimensions(const QList<std::int64_t>& p
             const qsizetype count = std::min(chunkSize, promptIds.size() - first);
             QStringList marks(count, QStringLiteral("?"));
             auto read = Statement::tryPrepare(
-                handle, QStringLiteral("SELECT prompt_id, dimension FROM prompt_top_dimensions WHERE prompt_id IN (") +
+                handle, QStringLiteral(
+                            "SELECT prompt_id, dimension FROM prompt_top_dimensions WHERE prompt_id IN (") +
                             marks.join(QLatin1Char(',')) + QStringLiteral(");"));
             if (!read)
                 continue;
@@ -117,13 +121,15 @@ QMap<std::int64_t, QString> Database::topDimensions(const QList<std::int64_t>& p
 }
 
 std::optional<Database::TopDimensionInfo> Database::topDimensionInfo(std::int64_t promptId) {
-    return readOnQueue(std::optional<TopDimensionInfo>(), [&](sqlite3* handle) -> std::optional<TopDimensionInfo> {
-        Statement read(handle, "SELECT dimension, rationale FROM prompt_top_dimensions WHERE prompt_id = ?;");
-        read.bindInt(1, static_cast<std::int32_t>(promptId));
-        if (!read.nextRow())
-            return std::nullopt;
-        return TopDimensionInfo{read.text(0), read.optionalText(1)};
-    });
+    return readOnQueue(
+        std::optional<TopDimensionInfo>(), [&](sqlite3* handle) -> std::optional<TopDimensionInfo> {
+            Statement read(handle,
+                           "SELECT dimension, rationale FROM prompt_top_dimensions WHERE prompt_id = ?;");
+            read.bindInt(1, static_cast<std::int32_t>(promptId));
+            if (!read.nextRow())
+                return std::nullopt;
+            return TopDimensionInfo{read.text(0), read.optionalText(1)};
+        });
 }
 
 std::optional<QMap<QString, int>> Database::promptScores(std::int64_t promptId) {
@@ -132,7 +138,8 @@ std::optional<QMap<QString, int>> Database::promptScores(std::int64_t promptId) 
         std::optional<QString> scoresJSON;
     };
     const auto record = readOnQueue(std::optional<Record>(), [&](sqlite3* handle) -> std::optional<Record> {
-        Statement read(handle, "SELECT dimension, scores_json FROM prompt_top_dimensions WHERE prompt_id = ?;");
+        Statement read(handle,
+                       "SELECT dimension, scores_json FROM prompt_top_dimensions WHERE prompt_id = ?;");
         read.bindInt(1, static_cast<std::int32_t>(promptId));
         if (!read.nextRow())
             return std::nullopt;
@@ -165,15 +172,17 @@ QList<TileCanvas::Tile> Database::allScoredTilesChronological() {
     for (const Row& row : rows) {
         int score = 4; // no readable score on its own dimension, as a restored tile
         if (row.scoresJSON)
-            if (const auto object = ScoreJson::integerObject(*row.scoresJSON); object && object->contains(row.dimension))
+            if (const auto object = ScoreJson::integerObject(*row.scoresJSON);
+                object && object->contains(row.dimension))
                 score = std::clamp(object->value(row.dimension), 1, 5);
         tiles.append({row.id, TileRenderState::scoredLit(row.dimension, score)});
     }
     return tiles;
 }
 
-void Database::upsertDailyAnalysis(const QString& date, const QString& rubricVersion, const QString& scoresJSON,
-                                   const std::optional<QString>& focusDimension, const std::optional<QString>& tip,
+void Database::upsertDailyAnalysis(const QString& date, const QString& rubricVersion,
+                                   const QString& scoresJSON, const std::optional<QString>& focusDimension,
+                                   const std::optional<QString>& tip,
                                    const std::optional<QString>& notesInternal, int promptCount,
                                    const std::optional<PromptCallback>& promptCallback,
                                    const std::optional<RewriteSuggestion>& rewriteSuggestion) {
@@ -182,12 +191,13 @@ void Database::upsertDailyAnalysis(const QString& date, const QString& rubricVer
         inImmediateTransaction(handle, [&] {
             // Every column is written: a re-analysis replaces the whole row, clearing a call-back or
             // suggestion it does not have.
-            Statement upsert(handle,
-                             "INSERT OR REPLACE INTO daily_analyses (date, rubric_version, scores_json, "
-                             "focus_dimension, tip, notes_internal, prompt_count, created_at, callback_prompt_id, "
-                             "callback_prompt_text, callback_dimension, callback_rationale, rewrite_original_prompt, "
-                             "rewrite_rewritten_prompt, rewrite_dimension, rewrite_explanation)\n"
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
+            Statement upsert(
+                handle,
+                "INSERT OR REPLACE INTO daily_analyses (date, rubric_version, scores_json, "
+                "focus_dimension, tip, notes_internal, prompt_count, created_at, callback_prompt_id, "
+                "callback_prompt_text, callback_dimension, callback_rationale, rewrite_original_prompt, "
+                "rewrite_rewritten_prompt, rewrite_dimension, rewrite_explanation)\n"
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
             upsert.bindText(1, date)
                 .bindText(2, rubricVersion)
                 .bindText(3, scoresJSON)
@@ -219,10 +229,11 @@ void Database::upsertDailyAnalysis(const QString& date, const QString& rubricVer
 
 QList<Database::AnalysisRow> Database::recentAnalyses(int limit) {
     return readOnQueue(QList<AnalysisRow>(), [&](sqlite3* handle) {
-        Statement read(handle, "SELECT date, scores_json, focus_dimension, tip, prompt_count, callback_prompt_id, "
-                               "callback_prompt_text, callback_dimension, callback_rationale, "
-                               "rewrite_original_prompt, rewrite_rewritten_prompt, rewrite_dimension, "
-                               "rewrite_explanation FROM daily_analyses ORDER BY date DESC LIMIT ?;");
+        Statement read(handle,
+                       "SELECT date, scores_json, focus_dimension, tip, prompt_count, callback_prompt_id, "
+                       "callback_prompt_text, callback_dimension, callback_rationale, "
+                       "rewrite_original_prompt, rewrite_rewritten_prompt, rewrite_dimension, "
+                       "rewrite_explanation FROM daily_analyses ORDER BY date DESC LIMIT ?;");
         read.bindInt(1, limit);
         const auto allPresent = [&read](int first) {
             for (int column = first; column < first + 4; ++column)
@@ -241,7 +252,8 @@ QList<Database::AnalysisRow> Database::recentAnalyses(int limit) {
             if (allPresent(5))
                 row.promptCallback = PromptCallback{read.int64(5), read.text(6), read.text(7), read.text(8)};
             if (allPresent(9))
-                row.rewriteSuggestion = RewriteSuggestion{read.text(9), read.text(10), read.text(11), read.text(12)};
+                row.rewriteSuggestion =
+                    RewriteSuggestion{read.text(9), read.text(10), read.text(11), read.text(12)};
             rows.append(row);
         }
         return rows;

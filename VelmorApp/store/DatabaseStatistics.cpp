@@ -1,7 +1,7 @@
 // Statistics and counts: read-only figures for the views, recaps and checks.
 
 #include "Database.h"
-
+#include "Platform/foundation/Iso8601.h"
 #include "ScoreJson.h"
 #include "Statement.h"
 #include "analysis/Rubric.h"
@@ -32,7 +32,9 @@ int Database::dayCount(const char* sql, const std::optional<DayBounds>& bounds) 
     return bounds ? count(sql, bounds) : 0;
 }
 
-int Database::countPromptsTotal() { return count("SELECT COUNT(*) FROM prompts;"); }
+int Database::countPromptsTotal() {
+    return count("SELECT COUNT(*) FROM prompts;");
+}
 
 int Database::countPromptsToday() {
     return dayCount("SELECT COUNT(*) FROM prompts WHERE ts >= ? AND ts < ?;", todayBounds());
@@ -53,7 +55,9 @@ int Database::countScoredPromptsTotal() {
                  "WHERE p.source <> 'synced';");
 }
 
-int Database::countRewriteEventsTotal() { return count("SELECT COUNT(*) FROM rewrite_events;"); }
+int Database::countRewriteEventsTotal() {
+    return count("SELECT COUNT(*) FROM rewrite_events;");
+}
 
 int Database::countHotkeyRewritesToday() {
     return dayCount("SELECT COUNT(*) FROM rewrite_events\nWHERE ts >= ? AND ts < ?;", todayBounds());
@@ -103,11 +107,12 @@ QMap<QString, int> Database::measureUsageCounts(int daysBack) {
         if (!handle_)
             return QMap<QString, int>();
         QMap<QString, int> counts = zeros;
-        auto read = Statement::tryPrepare(handle_, "SELECT ptd.dimension, COUNT(*) FROM prompt_top_dimensions ptd\n"
-                                                   "JOIN prompts p ON p.id = ptd.prompt_id\n"
-                                                   "WHERE p.ts >= ? AND p.assistance_kind = 'none' "
-                                                   "AND p.source <> 'synced'\n"
-                                                   "GROUP BY ptd.dimension;");
+        auto read =
+            Statement::tryPrepare(handle_, "SELECT ptd.dimension, COUNT(*) FROM prompt_top_dimensions ptd\n"
+                                           "JOIN prompts p ON p.id = ptd.prompt_id\n"
+                                           "WHERE p.ts >= ? AND p.assistance_kind = 'none' "
+                                           "AND p.source <> 'synced'\n"
+                                           "GROUP BY ptd.dimension;");
         if (!read)
             return counts;
         read->bindText(1, *start);
@@ -119,49 +124,68 @@ QMap<QString, int> Database::measureUsageCounts(int daysBack) {
 }
 
 QList<Database::DayDimShares> Database::dailyDimShares(int daysBack) {
-    struct Row {
-        QString day;
-        QString dimension;
-        std::optional<QString> scoresJSON;
-    };
     const auto start = windowStartISO(daysBack);
     if (!start)
         return {};
-    const QList<Row> rows = readOnQueue(QList<Row>(), [&](sqlite3* handle) {
-        Statement read(handle, "SELECT date(p.ts, 'localtime'), ptd.dimension, ptd.scores_json\n"
+    const QStringList& keys = Rubric::dimensions();
+    // Weight per measure of each local day, ascending by day.
+    using Weights = std::array<double, 4>;
+    const QTimeZone zone = currentTimeZone();
+    const QMap<QString, Weights> totals = readOnQueue(QMap<QString, Weights>(), [&](sqlite3* handle) {
+        // Each row's local day is found by its timestamp's place among local day bounds, as in every
+        // day-scoped query: the rows come in time order, so the bounds are worked out once per day
+        // instead of converting every timestamp to local time.
+        Statement read(handle, "SELECT p.ts, ptd.dimension, ptd.scores_json\n"
                                "FROM prompt_top_dimensions ptd\n"
                                "JOIN prompts p ON p.id = ptd.prompt_id\n"
                                "WHERE p.ts >= ? AND p.assistance_kind = 'none' AND p.source <> 'synced'\n"
-                               "ORDER BY 1 ASC;");
+                               "ORDER BY p.ts ASC;");
         read.bindText(1, *start);
-        QList<Row> found;
-        while (read.nextRow())
-            if (!read.isNull(0) && !read.isNull(1))
-                found.append({read.text(0), read.text(1), read.optionalText(2)});
-        return found;
+        QMap<QString, Weights> days;
+        QByteArray dayStart, dayEnd;
+        Weights* current = nullptr;
+        while (read.nextRow()) {
+            if (read.isNull(1))
+                continue;
+            const QByteArrayView ts = read.utf8(0);
+            if (!current || ts < dayStart || ts >= dayEnd) {
+                current = nullptr;
+                auto instant = Iso8601::velmor().date(QString::fromUtf8(ts));
+                if (!instant)
+                    instant = Iso8601::standard().date(QString::fromUtf8(ts));
+                const QString key = instant ? dateString(*instant, zone) : QString();
+                const auto bounds = localDayBounds(key, zone);
+                if (!bounds)
+                    continue; // a timestamp that is no instant belongs to no day
+                dayStart = bounds->startISO.toUtf8();
+                dayEnd = bounds->endISO.toUtf8();
+                current = &days[key];
+            }
+            std::optional<ScoreJson::Measures> scores;
+            if (!read.isNull(2))
+                scores = ScoreJson::measureScores(read.utf8(2));
+            if (!scores) { // 4 on the top dimension, 0 elsewhere
+                scores.emplace();
+                const qsizetype top = keys.indexOf(read.text(1));
+                if (top >= 0)
+                    (*scores)[static_cast<std::size_t>(top)] = 4;
+            }
+            for (std::size_t i = 0; i < 4; ++i)
+                if (const int score = scores->at(i).value_or(0); score >= 1)
+                    (*current)[i] += scoreWeight(score);
+        }
+        return days;
     });
 
-    QMap<QString, QMap<QString, double>> totals; // day -> measure -> weight; ascending by day
-    for (const Row& row : rows) {
-        std::optional<QMap<QString, int>> object;
-        if (row.scoresJSON)
-            object = ScoreJson::integerObject(*row.scoresJSON);
-        const QMap<QString, int> scores = object ? ScoreJson::measures(*object) : synthesizedScores(row.dimension);
-        for (auto it = scores.begin(); it != scores.end(); ++it)
-            if (it.value() >= 1)
-                totals[row.day][it.key()] += scoreWeight(it.value());
-    }
-
     QList<DayDimShares> shares;
-    for (auto day = totals.begin(); day != totals.end(); ++day) {
-        double sum = 0;
-        for (double weight : day.value())
-            sum += weight;
+    for (auto it = totals.begin(); it != totals.end(); ++it) {
+        const Weights& weights = it.value();
+        const double sum = weights[0] + weights[1] + weights[2] + weights[3];
         if (!(sum > 0))
             continue;
-        DayDimShares entry{day.key(), {}};
-        for (const QString& key : Rubric::dimensions())
-            entry.shares.insert(key, day.value().value(key, 0.0) / sum);
+        DayDimShares entry{it.key(), {}};
+        for (std::size_t i = 0; i < 4; ++i)
+            entry.shares.insert(keys[static_cast<qsizetype>(i)], weights[i] / sum);
         shares.append(entry);
     }
     return shares;
@@ -175,7 +199,7 @@ int Database::weakPromptCount(const QStringList& isoDates, int threshold) {
     const auto last = localDayBounds(*latest, currentTimeZone());
     if (!first || !last)
         return 0;
-    const QStringList stored = readOnQueue(QStringList(), [&](sqlite3* handle) {
+    return readOnQueue(0, [&](sqlite3* handle) {
         Statement read(handle, "SELECT ptd.scores_json\n"
                                "FROM prompt_top_dimensions ptd\n"
                                "JOIN prompts p ON p.id = ptd.prompt_id\n"
@@ -183,20 +207,17 @@ int Database::weakPromptCount(const QStringList& isoDates, int threshold) {
                                "AND p.source <> 'synced'\n"
                                "  AND ptd.scores_json IS NOT NULL;");
         read.bindText(1, first->startISO).bindText(2, last->endISO);
-        QStringList texts;
-        while (read.nextRow())
-            texts.append(read.text(0));
-        return texts;
+        int weak = 0;
+        while (read.nextRow()) {
+            const auto scores = ScoreJson::measureScores(read.utf8(0));
+            if (!scores)
+                continue; // unreadable scores are skipped
+            int best = 0;
+            for (const auto& score : *scores)
+                best = std::max(best, score.value_or(0));
+            if (best > 0 && best <= threshold)
+                ++weak;
+        }
+        return weak;
     });
-    int weak = 0;
-    for (const QString& json : stored) {
-        const auto object = ScoreJson::integerObject(json);
-        if (!object)
-            continue;
-        const QMap<QString, int> scores = ScoreJson::measures(*object);
-        const int best = *std::max_element(scores.begin(), scores.end());
-        if (best > 0 && best <= threshold)
-            ++weak;
-    }
-    return weak;
 }

@@ -23,7 +23,9 @@ Statement::Statement(Statement&& other) noexcept : handle_(other.handle_), state
     other.statement_ = nullptr;
 }
 
-Statement::~Statement() { sqlite3_finalize(statement_); }
+Statement::~Statement() {
+    sqlite3_finalize(statement_);
+}
 
 Statement& Statement::bindText(int index, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
@@ -64,19 +66,38 @@ void Statement::run() {
         throw DBError::step(sqliteErrorMessage(handle_));
 }
 
-bool Statement::nextRow() { return sqlite3_step(statement_) == SQLITE_ROW; }
+bool Statement::nextRow() {
+    return sqlite3_step(statement_) == SQLITE_ROW;
+}
 
-void Statement::reset() { sqlite3_reset(statement_); }
+void Statement::reset() {
+    sqlite3_reset(statement_);
+}
 
-bool Statement::isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+bool Statement::isNull(int column) const {
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
 
-std::int64_t Statement::int64(int column) const { return sqlite3_column_int64(statement_, column); }
+std::int64_t Statement::int64(int column) const {
+    return sqlite3_column_int64(statement_, column);
+}
 
-std::int32_t Statement::int32(int column) const { return sqlite3_column_int(statement_, column); }
+std::int32_t Statement::int32(int column) const {
+    return sqlite3_column_int(statement_, column);
+}
 
-double Statement::real(int column) const { return sqlite3_column_double(statement_, column); }
+double Statement::real(int column) const {
+    return sqlite3_column_double(statement_, column);
+}
 
-QString Statement::text(int column) const { return optionalText(column).value_or(QString()); }
+QString Statement::text(int column) const {
+    return optionalText(column).value_or(QString());
+}
+
+QByteArrayView Statement::utf8(int column) const {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    return QByteArrayView(bytes, bytes ? sqlite3_column_bytes(statement_, column) : 0);
+}
 
 std::optional<QString> Statement::optionalText(int column) const {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
@@ -99,4 +120,6 @@ void executeSql(sqlite3* handle, const char* sql) {
     throw DBError::step(message);
 }
 
-void rollback(sqlite3* handle) { sqlite3_exec(handle, "ROLLBACK;", nullptr, nullptr, nullptr); }
+void rollback(sqlite3* handle) {
+    sqlite3_exec(handle, "ROLLBACK;", nullptr, nullptr, nullptr);
+}

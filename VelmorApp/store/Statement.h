@@ -3,8 +3,8 @@
 #include "DBError.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 #include <type_traits>
@@ -51,7 +51,8 @@ public:
     std::int64_t int64(int column) const;
     std::int32_t int32(int column) const;
     double real(int column) const;
-    QString text(int column) const;                     // empty for NULL
+    QString text(int column) const;                        // empty for NULL
+    QByteArrayView utf8(int column) const;                 // the column's bytes, valid until the next step
     std::optional<QString> optionalText(int column) const; // none for NULL
 
 private:

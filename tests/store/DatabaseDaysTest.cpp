@@ -53,15 +53,16 @@ TEST(DayBounds, KeysThatAreNoDayHaveNoBoundsAndStrictKeysAreExact) {
         bool strict;
     };
     const Case cases[] = {
-        {"2025-03-14", true, true},  {"2024-02-29", true, true},   {"0001-01-01", true, true},
-        {"2025-02-30", false, false}, {"2025-13-40", false, false}, {"2023-02-29", false, false},
-        {"2025-2-03", false, false}, {"2025/03/14", false, false}, {"20250314", false, false},
-        {"yesterday", false, false}, {"", false, false},           {" 2025-03-14", false, false},
+        {"2025-03-14", true, true},         {"2024-02-29", true, true},   {"0001-01-01", true, true},
+        {"2025-02-30", false, false},       {"2025-13-40", false, false}, {"2023-02-29", false, false},
+        {"2025-2-03", false, false},        {"2025/03/14", false, false}, {"20250314", false, false},
+        {"yesterday", false, false},        {"", false, false},           {" 2025-03-14", false, false},
         {"2025-03-14T00:00", false, false},
     };
     const ScopedTimeZone zone("Europe/Berlin");
     for (const Case& c : cases) {
-        EXPECT_EQ(Database::localDayBounds(c.key, QTimeZone::systemTimeZone()).has_value(), c.hasBounds) << c.key;
+        EXPECT_EQ(Database::localDayBounds(c.key, QTimeZone::systemTimeZone()).has_value(), c.hasBounds)
+            << c.key;
         EXPECT_EQ(Database::isStrictHistoryISODate(c.key), c.strict) << c.key;
     }
     // Digits of another script are no day key, however a locale would read them.

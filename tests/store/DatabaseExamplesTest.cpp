@@ -1,5 +1,5 @@
-#include "StoreFixtures.h"
 #include "Platform/tagging/testing/ScriptedNameTagger.h"
+#include "StoreFixtures.h"
 #include "store/Database.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +56,8 @@ TEST_F(ExamplesTest, DidWellSkipsEveryTextThatIsShortPersonalOrOpaque) {
         {plain + " and check the SHA256 of the build", false},
     };
     for (const Case& c : cases) {
-        RawDb(path(), QString::fromLatin1(Database::testKey)).exec("DELETE FROM prompts; DELETE FROM prompt_top_dimensions;");
+        RawDb(path(), QString::fromLatin1(Database::testKey))
+            .exec("DELETE FROM prompts; DELETE FROM prompt_top_dimensions;");
         const std::int64_t id = didWell(c.text, 0);
         const auto example = db.recentDidWellExample("task_management", 30);
         EXPECT_EQ(example.has_value(), c.shown) << c.text.toStdString();
@@ -78,7 +79,8 @@ TEST_F(ExamplesTest, DidWellTakesTheNewestPassingPromptWithinTheLookBack) {
     restoredTile("2025-03-14", "task_management");
     didWell(plain, 4, "quantitative");
     EXPECT_EQ(db.recentDidWellExample("task_management", 30)->promptId, third);
-    EXPECT_EQ(db.recentDidWellExample("task_management", 2), std::nullopt) << "rows beyond the look-back never count";
+    EXPECT_EQ(db.recentDidWellExample("task_management", 2), std::nullopt)
+        << "rows beyond the look-back never count";
     EXPECT_EQ(db.recentDidWellExample("Task management", 30), std::nullopt);
     EXPECT_EQ(db.recentDidWellExample("", 30), std::nullopt);
 }
@@ -108,10 +110,11 @@ TEST_F(ExamplesTest, CouldGrowTakesTheNewestRewriteAndAllowsOpaqueText) {
     setNow("2025-03-14 11:00");
     db.setGrowthRewrite(opaque, "task_management", "second", "again");
     db.setGrowthRewrite(opaque, "quantitative", "numbers", "why");
-    EXPECT_EQ(rows("SELECT dimension, rewritten_text, created_at FROM prompt_growth_rewrites WHERE prompt_id = " +
-                   QByteArray::number(static_cast<qlonglong>(opaque)) + " ORDER BY dimension;"),
-              (QStringList{"quantitative|numbers|2025-03-14T15:00:00.000Z",
-                           "task_management|second|2025-03-14T15:00:00.000Z"}));
+    EXPECT_EQ(
+        rows("SELECT dimension, rewritten_text, created_at FROM prompt_growth_rewrites WHERE prompt_id = " +
+             QByteArray::number(static_cast<qlonglong>(opaque)) + " ORDER BY dimension;"),
+        (QStringList{"quantitative|numbers|2025-03-14T15:00:00.000Z",
+                     "task_management|second|2025-03-14T15:00:00.000Z"}));
     EXPECT_EQ(db.recentCouldGrowExample("task_management", 30)->rewrittenPrompt, "second");
 
     db.deletePrompt(opaque);

@@ -3,7 +3,6 @@
 #include "store/HistorySyncReconciliation.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 
 using namespace StoreFixtures;
@@ -12,8 +11,8 @@ namespace {
 
 using Counts = QMap<QString, int>;
 
-Database::HistorySyncDay serverDay(const QString& key, std::int64_t breadth, std::int64_t info, std::int64_t task = 0,
-                                   std::int64_t quant = 0) {
+Database::HistorySyncDay serverDay(const QString& key, std::int64_t breadth, std::int64_t info,
+                                   std::int64_t task = 0, std::int64_t quant = 0) {
     Database::HistorySyncDay day;
     day.isoDate = key;
     day.scoresJSON = R"({"breadth_of_approach":4})";
@@ -36,9 +35,10 @@ protected:
     Counts tiles(const QString& day) {
         const auto bounds = Database::localDayBounds(day, QTimeZone::systemTimeZone());
         Counts counts;
-        for (const QString& row : rows("SELECT p.ts, p.text, p.redacted_text, p.char_count, p.assistance_kind, "
-                                       "d.dimension, d.rationale, d.scores_json FROM prompts p "
-                                       "JOIN prompt_top_dimensions d ON d.prompt_id = p.id WHERE p.source = 'synced';")) {
+        for (const QString& row :
+             rows("SELECT p.ts, p.text, p.redacted_text, p.char_count, p.assistance_kind, "
+                  "d.dimension, d.rationale, d.scores_json FROM prompts p "
+                  "JOIN prompt_top_dimensions d ON d.prompt_id = p.id WHERE p.source = 'synced';")) {
             const QStringList columns = row.split('|');
             if (columns[0] < bounds->startISO || columns[0] >= bounds->endISO)
                 continue;
@@ -56,7 +56,8 @@ protected:
 
 TEST(HistorySyncReconciliation, PlansTheMissingTilesOfEachMeasure) {
     const auto plan = HistorySyncReconciliation::syntheticTilePlan(
-        serverDay("2025-03-14", 3, 1, 0, 2), Counts{{"breadth_of_approach", 1}, {"quantitative", 5}, {"lateral", 9}});
+        serverDay("2025-03-14", 3, 1, 0, 2),
+        Counts{{"breadth_of_approach", 1}, {"quantitative", 5}, {"lateral", 9}});
     EXPECT_EQ(plan, (HistorySyncReconciliation::TilePlan{{"breadth_of_approach", 2},
                                                          {"information_management", 1},
                                                          {"task_management", 0},
@@ -81,7 +82,8 @@ TEST_F(RestoreTest, TilesMakeUpOnlyTheDifferenceAndAReImportChangesNothing) {
 
     db.importHistoryDay(serverDay("2025-03-14", 0, 0));
     EXPECT_TRUE(tiles("2025-03-14").isEmpty());
-    EXPECT_EQ(rows("SELECT COUNT(*) FROM prompt_top_dimensions;"), QStringList{"3"}) << "no orphaned score records";
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM prompt_top_dimensions;"), QStringList{"3"})
+        << "no orphaned score records";
 }
 
 TEST_F(RestoreTest, TheAccountsAnalysisFillsADayUntilTheDeviceAnalysesIt) {
@@ -101,8 +103,8 @@ TEST_F(RestoreTest, TheAccountsAnalysisFillsADayUntilTheDeviceAnalysesIt) {
     EXPECT_EQ(tiles("2025-03-13"), (Counts{{"breadth_of_approach", 2}}));
 
     scoredPrompt("2025-03-13 09:00", "task_management");
-    db.upsertDailyAnalysis("2025-03-13", "v0.2", "{}", std::nullopt, QString("local"), std::nullopt, 1, std::nullopt,
-                           std::nullopt);
+    db.upsertDailyAnalysis("2025-03-13", "v0.2", "{}", std::nullopt, QString("local"), std::nullopt, 1,
+                           std::nullopt, std::nullopt);
     db.importHistoryDay(serverDay("2025-03-13", 3, 0, 1));
     EXPECT_EQ(db.recentAnalyses(1).first().tip, "local") << "a device's own analysis is never overwritten";
     EXPECT_EQ(tiles("2025-03-13"), (Counts{{"breadth_of_approach", 3}})) << "but its tiles are reconciled";
@@ -131,7 +133,8 @@ TEST_F(RestoreTest, ADayThatIsNoDayOrClaimsTooMuchImportsNothing) {
         EXPECT_EQ(db.countPromptsTotal(), 0) << c.what;
         EXPECT_TRUE(db.recentAnalyses(5).isEmpty()) << c.what;
         if (Database::localDayBounds(c.day.isoDate, QTimeZone::systemTimeZone())) {
-            EXPECT_TRUE(logSince(before).contains("history import skipped a day with implausible counts: 2025-03-14"))
+            EXPECT_TRUE(
+                logSince(before).contains("history import skipped a day with implausible counts: 2025-03-14"))
                 << c.what;
         }
     }

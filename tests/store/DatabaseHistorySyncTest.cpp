@@ -15,9 +15,10 @@ protected:
         EXPECT_TRUE(db.setTopDimension(id, dimension, QString("r"), std::nullopt));
         return id;
     }
-    void analysis(const QString& day, const QString& version, const std::optional<QString>& notes = std::nullopt) {
-        db.upsertDailyAnalysis(day, version, R"({"task_management":3})", QString("task_management"), QString("tip"),
-                               notes, 9, std::nullopt, std::nullopt);
+    void analysis(const QString& day, const QString& version,
+                  const std::optional<QString>& notes = std::nullopt) {
+        db.upsertDailyAnalysis(day, version, R"({"task_management":3})", QString("task_management"),
+                               QString("tip"), notes, 9, std::nullopt, std::nullopt);
     }
     QStringList days(const std::optional<QDateTime>& since) {
         QStringList keys;
@@ -58,14 +59,16 @@ TEST(HistorySyncOwnership, RawValuesAndWhoMaySync) {
     for (const auto& [ownership, raw] : cases) {
         EXPECT_EQ(toString(ownership), raw);
         EXPECT_EQ(historySyncOwnershipFromString(raw), ownership);
-        EXPECT_EQ(allowsSync(ownership), ownership == Ownership::owned || ownership == Ownership::claimed) << raw;
+        EXPECT_EQ(allowsSync(ownership), ownership == Ownership::owned || ownership == Ownership::claimed)
+            << raw;
     }
     EXPECT_EQ(historySyncOwnershipFromString("Owned"), std::nullopt);
 }
 
 TEST_F(HistorySyncTest, MalformedMarkersAreSkippedAndKept) {
     RawDb(path(), QString::fromLatin1(Database::testKey))
-        .exec("INSERT INTO history_sync_state (key, value) VALUES ('dirty:2025-13-45', 'A'), ('dirty:2025-03-14', 'B'),"
+        .exec("INSERT INTO history_sync_state (key, value) VALUES ('dirty:2025-13-45', 'A'), "
+              "('dirty:2025-03-14', 'B'),"
               " ('dirty:', 'C'), ('owner', 'x|y');");
     EXPECT_EQ(db.pendingHistoryDays(), (QMap<QString, QString>{{"2025-03-14", "B"}}));
     EXPECT_EQ(rows("SELECT COUNT(*) FROM history_sync_state;"), QStringList{"4"});

@@ -20,11 +20,13 @@ class PromptsTest : public OpenStoreTest {};
 
 TEST_F(PromptsTest, InsertStoresTheTextsAsGivenAndCountsUserPerceivedCharacters) {
     // A family emoji (seven code points), e acute as e plus a combining accent, and a flag.
-    const QString text = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"
-                                           "\xE2\x80\x8D\xF0\x9F\x91\xA6"
-                                           "e\xCC\x81"
-                                           "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7");
-    const std::int64_t id = db.insertPrompt("2025-03-14T13:00:00.000Z", "com.openai.chat", text, "[r] x'y", "none");
+    const QString text =
+        QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"
+                          "\xE2\x80\x8D\xF0\x9F\x91\xA6"
+                          "e\xCC\x81"
+                          "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7");
+    const std::int64_t id =
+        db.insertPrompt("2025-03-14T13:00:00.000Z", "com.openai.chat", text, "[r] x'y", "none");
     EXPECT_EQ(rows("SELECT ts, source, redacted_text, char_count, assistance_kind FROM prompts;"),
               QStringList{"2025-03-14T13:00:00.000Z|com.openai.chat|[r] x'y|3|none"});
     EXPECT_EQ(db.rawText(id), text);
@@ -71,12 +73,15 @@ TEST_F(PromptsTest, UnscoredTodayGivesTheOldestAndNeverAQuarantinedPrompt) {
     db.quarantineFromScoring(created[1], "score_http_unknown", std::nullopt);
     ASSERT_TRUE(db.setTopDimension(created[2], "quantitative", std::nullopt, std::nullopt));
     EXPECT_EQ(ids(db.unscoredPromptsToday(20)), created.mid(3, 20));
-    EXPECT_EQ(rows("SELECT prompt_id, reason, http_status, quarantined_at FROM prompt_score_quarantine ORDER BY 1;"),
-              (QStringList{QString("%1|score_http_422|422|2025-03-14T16:00:00.000Z").arg(created[0]),
-                           QString("%1|score_http_unknown|NULL|2025-03-14T16:00:00.000Z").arg(created[1])}));
+    EXPECT_EQ(
+        rows(
+            "SELECT prompt_id, reason, http_status, quarantined_at FROM prompt_score_quarantine ORDER BY 1;"),
+        (QStringList{QString("%1|score_http_422|422|2025-03-14T16:00:00.000Z").arg(created[0]),
+                     QString("%1|score_http_unknown|NULL|2025-03-14T16:00:00.000Z").arg(created[1])}));
 
     db.deletePrompt(created[0]);
-    EXPECT_EQ(rows("SELECT COUNT(*) FROM prompt_score_quarantine;"), QStringList{"2"}) << "quarantine outlives the prompt";
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM prompt_score_quarantine;"), QStringList{"2"})
+        << "quarantine outlives the prompt";
 }
 
 TEST_F(PromptsTest, WholeHistoryReadsAndTheirEmptyValues) {
@@ -89,7 +94,8 @@ TEST_F(PromptsTest, WholeHistoryReadsAndTheirEmptyValues) {
     prompt("2025-03-11 09:00", "assisted", "hotkey_rewrite");
     restoredTile("2025-03-12", "quantitative");
     EXPECT_EQ(ids(db.allRealUnassistedPrompts()), QList<std::int64_t>{kept});
-    EXPECT_EQ(db.earliestUnassistedPromptDate(), "2025-03-12") << "the assisted row is older but does not count";
+    EXPECT_EQ(db.earliestUnassistedPromptDate(), "2025-03-12")
+        << "the assisted row is older but does not count";
     EXPECT_EQ(db.distinctPromptDayCount(), 2);
 }
 
@@ -100,20 +106,34 @@ TEST_F(PromptsTest, LabReadKeepsOnlyCompleteScoresWithReadableTimes) {
         bool kept;
     };
     const Case cases[] = {
-        {"2025-03-14T10:00:00.000Z", R"({"information_management":1,"task_management":2,"breadth_of_approach":3,"quantitative":0,"extra":9})", true},
-        {"2025-03-14T10:01:00Z", R"({"information_management":5,"task_management":5,"breadth_of_approach":5,"quantitative":5})", true},
-        {"2025-03-14T10:02:00.000Z", R"({"information_management":1,"task_management":2,"breadth_of_approach":3})", false},
-        {"2025-03-14T10:03:00.000Z", R"({"information_management":6,"task_management":2,"breadth_of_approach":3,"quantitative":1})", false},
-        {"2025-03-14T10:04:00.000Z", R"({"information_management":-1,"task_management":2,"breadth_of_approach":3,"quantitative":1})", false},
-        {"2025-03-14T10:05:00.000Z", R"({"information_management":1.5,"task_management":2,"breadth_of_approach":3,"quantitative":1})", false},
-        {"2025-03-14 10:06", R"({"information_management":1,"task_management":2,"breadth_of_approach":3,"quantitative":1})", false},
+        {"2025-03-14T10:00:00.000Z",
+         R"({"information_management":1,"task_management":2,"breadth_of_approach":3,"quantitative":0,"extra":9})",
+         true},
+        {"2025-03-14T10:01:00Z",
+         R"({"information_management":5,"task_management":5,"breadth_of_approach":5,"quantitative":5})",
+         true},
+        {"2025-03-14T10:02:00.000Z",
+         R"({"information_management":1,"task_management":2,"breadth_of_approach":3})", false},
+        {"2025-03-14T10:03:00.000Z",
+         R"({"information_management":6,"task_management":2,"breadth_of_approach":3,"quantitative":1})",
+         false},
+        {"2025-03-14T10:04:00.000Z",
+         R"({"information_management":-1,"task_management":2,"breadth_of_approach":3,"quantitative":1})",
+         false},
+        {"2025-03-14T10:05:00.000Z",
+         R"({"information_management":1.5,"task_management":2,"breadth_of_approach":3,"quantitative":1})",
+         false},
+        {"2025-03-14 10:06",
+         R"({"information_management":1,"task_management":2,"breadth_of_approach":3,"quantitative":1})",
+         false},
         {"2025-03-14T10:07:00.000Z", "not json", false},
         {"2025-03-14T10:08:00.000Z", "", false},
     };
     RawDb raw(path(), QString::fromLatin1(Database::testKey));
     for (const Case& c : cases) {
         const std::int64_t id = db.insertPrompt(c.ts, "com.openai.chat", "t", "t", "none");
-        raw.exec(QString("INSERT INTO prompt_top_dimensions (prompt_id, dimension, scores_json) VALUES (%1, 'quantitative', '%2');")
+        raw.exec(QString("INSERT INTO prompt_top_dimensions (prompt_id, dimension, scores_json) VALUES (%1, "
+                         "'quantitative', '%2');")
                      .arg(id)
                      .arg(c.scores)
                      .toUtf8()
@@ -121,7 +141,8 @@ TEST_F(PromptsTest, LabReadKeepsOnlyCompleteScoresWithReadableTimes) {
     }
     const auto lab = db.scoredPromptsForLab();
     ASSERT_EQ(lab.size(), 2);
-    EXPECT_EQ(lab[0], (ThinkingLabComputer::Prompt{QDateTime::fromString(cases[0].ts, Qt::ISODateWithMs), 1, 2, 3, 0}));
+    EXPECT_EQ(lab[0], (ThinkingLabComputer::Prompt{QDateTime::fromString(cases[0].ts, Qt::ISODateWithMs), 1,
+                                                   2, 3, 0}));
     EXPECT_EQ(lab[1].ts, QDateTime::fromString(cases[1].ts, Qt::ISODate)) << "whole seconds are read too";
 }
 

@@ -1,5 +1,5 @@
-#include "StoreFixtures.h"
 #include "Platform/foundation/UserDefaults.h"
+#include "StoreFixtures.h"
 #include "store/Database.h"
 
 #include <gtest/gtest.h>
@@ -53,14 +53,16 @@ TEST_F(RewritesAndPruningTest, ARewriteIsRedactedAndShortenedAndTheDraftOnlyShor
     db.recordRewriteEvent("quantitative", "d", "r"); // cannot be prepared: silently nothing
     RawDb(path(), QString::fromLatin1(Database::testKey))
         .exec("CREATE TABLE rewrite_events (id INTEGER PRIMARY KEY, ts TEXT NOT NULL, measure TEXT NOT NULL,"
-              " original_text TEXT NOT NULL, rewritten_text TEXT NOT NULL CHECK (length(rewritten_text) < 3));");
+              " original_text TEXT NOT NULL, rewritten_text TEXT NOT NULL CHECK (length(rewritten_text) < "
+              "3));");
     const qsizetype before = logSize();
     db.recordRewriteEvent("quantitative", "d", "too long");
     EXPECT_TRUE(logSince(before).contains("recordRewriteEvent: insert failed"));
 }
 
 TEST_F(RewritesAndPruningTest, RewritesOfADayComeOldestFirstAndTheRecentListNewestFirst) {
-    for (const char* local : {"2025-03-14 18:00", "2025-03-14 08:00", "2025-03-13 23:00", "2025-03-15 00:00"}) {
+    for (const char* local :
+         {"2025-03-14 18:00", "2025-03-14 08:00", "2025-03-13 23:00", "2025-03-15 00:00"}) {
         setNow(local);
         db.recordRewriteEvent("task_management", local, "r");
     }
@@ -87,7 +89,9 @@ TEST_F(RewritesAndPruningTest, StreaksForgiveOneMissedDayEachWeek) {
         {"2025-03-12 12:00", {"2025-03-12", "2025-03-11", "2025-03-10"}, 3},
         {"2025-03-12 12:00", {"2025-03-11", "2025-03-10"}, 2},               // today not yet practised
         {"2025-03-12 12:00", {"2025-03-12", "2025-03-10", "2025-03-09"}, 3}, // one miss forgiven
-        {"2025-03-13 12:00", {"2025-03-13", "2025-03-11", "2025-03-09"}, 2}, // a second miss that week ends it
+        {"2025-03-13 12:00",
+         {"2025-03-13", "2025-03-11", "2025-03-09"},
+         2}, // a second miss that week ends it
         {"2025-03-10 12:00", {"2025-03-10", "2025-03-07", "2025-03-06"}, 3}, // Sunday and Saturday: two weeks
         {"2025-03-12 12:00", {"2025-03-09"}, 0},
         {"2025-03-12 12:00", {}, 0},
@@ -95,7 +99,8 @@ TEST_F(RewritesAndPruningTest, StreaksForgiveOneMissedDayEachWeek) {
     for (const Case& c : cases) {
         RawDb(path(), QString::fromLatin1(Database::testKey)).exec("DELETE FROM practice_days;");
         practised(PracticeStreak::breadthFirst, c.days);
-        EXPECT_EQ(streakAt(c.now, PracticeStreak::breadthFirst), c.streak) << c.now << " " << c.days.join(',').toStdString();
+        EXPECT_EQ(streakAt(c.now, PracticeStreak::breadthFirst), c.streak)
+            << c.now << " " << c.days.join(',').toStdString();
         EXPECT_EQ(streakAt(c.now, PracticeStreak::verifyBeforeAct), 0) << "another practice has its own days";
     }
     practised(PracticeStreak::breadthFirst, {"2025-02-01", "2025-03-01", "2025-01-01"});
@@ -105,14 +110,16 @@ TEST_F(RewritesAndPruningTest, StreaksForgiveOneMissedDayEachWeek) {
 TEST_F(RewritesAndPruningTest, PruningGoesByTheStoredUTCDate) {
     setNow("2025-06-30 12:00");
     RawDb raw(path(), QString::fromLatin1(Database::testKey));
-    const std::int64_t old = db.insertPrompt("2025-04-30T23:59:59.999Z", "com.openai.chat", "old", "old", "none");
-    const std::int64_t kept = db.insertPrompt("2025-05-01T00:00:00.000Z", "com.openai.chat", "kept", "kept", "none");
+    const std::int64_t old =
+        db.insertPrompt("2025-04-30T23:59:59.999Z", "com.openai.chat", "old", "old", "none");
+    const std::int64_t kept =
+        db.insertPrompt("2025-05-01T00:00:00.000Z", "com.openai.chat", "kept", "kept", "none");
     db.insertPrompt("2025-04-01T04:00:00.000Z", "synced", "[restored]", "[restored]", "none");
     ASSERT_TRUE(db.setTopDimension(old, "task_management", std::nullopt, std::nullopt));
     ASSERT_TRUE(db.setTopDimension(kept, "task_management", std::nullopt, std::nullopt));
     db.setGrowthRewrite(old, "task_management", "better", "why");
-    db.upsertDailyAnalysis("2025-04-30", "v0.2", "{}", std::nullopt, std::nullopt, std::nullopt, 1, std::nullopt,
-                           std::nullopt);
+    db.upsertDailyAnalysis("2025-04-30", "v0.2", "{}", std::nullopt, std::nullopt, std::nullopt, 1,
+                           std::nullopt, std::nullopt);
     db.quarantineFromScoring(old, "score_http_500", 500);
 
     qsizetype before = logSize();
@@ -121,9 +128,10 @@ TEST_F(RewritesAndPruningTest, PruningGoesByTheStoredUTCDate) {
         << logSince(before).toStdString();
     EXPECT_EQ(rows("SELECT id FROM prompts;"), QStringList{QString::number(kept)});
     EXPECT_EQ(rows("SELECT prompt_id FROM prompt_top_dimensions;"), QStringList{QString::number(kept)});
-    EXPECT_EQ(rows("SELECT (SELECT COUNT(*) FROM prompt_growth_rewrites), (SELECT COUNT(*) FROM daily_analyses), "
-                   "(SELECT COUNT(*) FROM prompt_score_quarantine);"),
-              QStringList{"0|1|1"});
+    EXPECT_EQ(
+        rows("SELECT (SELECT COUNT(*) FROM prompt_growth_rewrites), (SELECT COUNT(*) FROM daily_analyses), "
+             "(SELECT COUNT(*) FROM prompt_score_quarantine);"),
+        QStringList{"0|1|1"});
 
     before = logSize();
     EXPECT_EQ(db.pruneOldPrompts(60), 0);
@@ -141,8 +149,9 @@ TEST_F(RewritesAndPruningTest, ClearingARangeCompactsAfterTenPrompts) {
 
     const qsizetype before = logSize();
     EXPECT_EQ(db.clearPromptsInRange(localTs("2025-03-14 10:00"), localTs("2025-03-14 15:00")), 5);
-    EXPECT_TRUE(logSince(before).contains("clearPromptsInRange: deleted 5 rows in [" + localTs("2025-03-14 10:00") +
-                                          ", " + localTs("2025-03-14 15:00") + ")"));
+    EXPECT_TRUE(logSince(before).contains("clearPromptsInRange: deleted 5 rows in [" +
+                                          localTs("2025-03-14 10:00") + ", " + localTs("2025-03-14 15:00") +
+                                          ")"));
     EXPECT_EQ(db.clearPromptsInRange(localTs("2025-03-14 15:00"), localTs("2025-03-14 19:00")), 4);
     EXPECT_GT(freePages(), 0) << "nine deletions do not compact";
     EXPECT_EQ(db.clearPromptsInRange(localTs("2025-03-14 19:00"), localTs("2025-03-14 20:00")), 1);
@@ -162,8 +171,8 @@ TEST_F(RewritesAndPruningTest, ForgettingEverythingEmptiesTheStoreButKeepsAccept
     ASSERT_TRUE(db.setTopDimension(last, "task_management", QString("r"), std::nullopt));
     db.setGrowthRewrite(last, "task_management", "b", "e");
     db.quarantineFromScoring(last - 1, "score_http_422", 422);
-    db.upsertDailyAnalysis("2025-03-14", "v0.2", "{}", std::nullopt, QString("t"), std::nullopt, 3, std::nullopt,
-                           std::nullopt);
+    db.upsertDailyAnalysis("2025-03-14", "v0.2", "{}", std::nullopt, QString("t"), std::nullopt, 3,
+                           std::nullopt, std::nullopt);
     db.recordRewriteEvent("task_management", "d", "r");
     ASSERT_EQ(db.historySyncOwnership("acct", "prod"), Database::HistorySyncOwnership::claimed);
     practised(PracticeStreak::breadthFirst, {"2025-03-14"});
@@ -187,10 +196,12 @@ TEST_F(RewritesAndPruningTest, ForgettingEverythingEmptiesTheStoreButKeepsAccept
     EXPECT_EQ(db.countHotkeyRewritesToday(), 1);
     EXPECT_TRUE(db.pendingHistoryDays().isEmpty());
     EXPECT_EQ(db.historySyncOwnership("other", "prod"), Database::HistorySyncOwnership::claimed);
-    EXPECT_GT(prompt("2025-03-14 10:00"), last) << "ids are never reused, so a kept quarantine row matches nothing";
+    EXPECT_GT(prompt("2025-03-14 10:00"), last)
+        << "ids are never reused, so a kept quarantine row matches nothing";
 
     db.close();
     UserDefaults::standard().set("pondrel.thinkingLab.round", 4);
     db.forgetEverything();
-    EXPECT_FALSE(UserDefaults::standard().contains("pondrel.thinkingLab.round")) << "even with the store closed";
+    EXPECT_FALSE(UserDefaults::standard().contains("pondrel.thinkingLab.round"))
+        << "even with the store closed";
 }

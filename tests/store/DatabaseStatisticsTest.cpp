@@ -10,7 +10,9 @@ namespace {
 using Scores = QMap<QString, int>;
 
 Scores measures(int info, int task, int breadth, int quant) {
-    return {{"information_management", info}, {"task_management", task}, {"breadth_of_approach", breadth},
+    return {{"information_management", info},
+            {"task_management", task},
+            {"breadth_of_approach", breadth},
             {"quantitative", quant}};
 }
 
@@ -27,9 +29,9 @@ protected:
 
 TEST_F(StatisticsTest, AnEmptyStoreCountsNothing) {
     for (int count : {db.countPromptsTotal(), db.countPromptsToday(), db.countUnassistedPromptsTotal(),
-                      db.countUnassistedPromptsToday(), db.countScoredPromptsTotal(), db.countRewriteEventsTotal(),
-                      db.countHotkeyRewritesToday(), db.scoredLitPromptCount("2025-03-14"),
-                      db.weakPromptCount({"2025-03-14"}, 5)})
+                      db.countUnassistedPromptsToday(), db.countScoredPromptsTotal(),
+                      db.countRewriteEventsTotal(), db.countHotkeyRewritesToday(),
+                      db.scoredLitPromptCount("2025-03-14"), db.weakPromptCount({"2025-03-14"}, 5)})
         EXPECT_EQ(count, 0);
     EXPECT_TRUE(db.dimensionCountsOverall().isEmpty());
     EXPECT_EQ(db.measureUsageCounts(6), measures(0, 0, 0, 0));
@@ -76,21 +78,30 @@ TEST_F(StatisticsTest, WindowsOfTheLastDaysStartAtALocalMidnight) {
     scored("2025-03-08 00:00", "breadth_of_approach", std::nullopt);
     scored("2025-03-07 23:59", "information_management", std::nullopt);
     scored("2025-03-14 09:00", "lateral", std::nullopt); // not a measure: its own key
-    EXPECT_EQ(db.measureUsageCounts(0), (Scores{{"information_management", 0}, {"task_management", 1},
-                                                {"breadth_of_approach", 0}, {"quantitative", 0}, {"lateral", 1}}));
-    EXPECT_EQ(db.measureUsageCounts(6), (Scores{{"information_management", 0}, {"task_management", 1},
-                                                {"breadth_of_approach", 1}, {"quantitative", 1}, {"lateral", 1}}));
+    EXPECT_EQ(db.measureUsageCounts(0), (Scores{{"information_management", 0},
+                                                {"task_management", 1},
+                                                {"breadth_of_approach", 0},
+                                                {"quantitative", 0},
+                                                {"lateral", 1}}));
+    EXPECT_EQ(db.measureUsageCounts(6), (Scores{{"information_management", 0},
+                                                {"task_management", 1},
+                                                {"breadth_of_approach", 1},
+                                                {"quantitative", 1},
+                                                {"lateral", 1}}));
     EXPECT_EQ(db.measureUsageCounts(7)["information_management"], 1);
-    EXPECT_EQ(db.dimensionCountsOverall(), (Scores{{"information_management", 1}, {"task_management", 1},
-                                                   {"breadth_of_approach", 1}, {"quantitative", 1}, {"lateral", 1}}));
+    EXPECT_EQ(db.dimensionCountsOverall(), (Scores{{"information_management", 1},
+                                                   {"task_management", 1},
+                                                   {"breadth_of_approach", 1},
+                                                   {"quantitative", 1},
+                                                   {"lateral", 1}}));
 }
 
 TEST_F(StatisticsTest, DailySharesWeighEachScore) {
     setNow("2025-03-14 12:00");
     scored("2025-03-12 09:00", "information_management", measures(5, 1, 1, 1));
-    scored("2025-03-13 09:00", "task_management", std::nullopt);                // synthesised: 4 on its dimension
+    scored("2025-03-13 09:00", "task_management", std::nullopt); // synthesised: 4 on its dimension
     scored("2025-03-13 10:00", "task_management", Scores{{"task_management", 9}}); // above 5 weighs as 5
-    scored("2025-03-14 09:00", "quantitative", Scores{});                        // all zero: no weight
+    scored("2025-03-14 09:00", "quantitative", Scores{});                          // all zero: no weight
     const std::int64_t raw = prompt("2025-03-14 10:00");
     RawDb(path(), QString::fromLatin1(Database::testKey))
         .exec(QString("INSERT INTO prompt_top_dimensions (prompt_id, dimension, scores_json) VALUES (%1, "
@@ -141,4 +152,47 @@ TEST_F(StatisticsTest, RestoredTilesAndAssistedPromptsCountOnlyWhereTheyBelong) 
     EXPECT_EQ(db.dimensionCountsOverall(), (Scores{{"task_management", 1}}));
     EXPECT_EQ(db.measureUsageCounts(6)["quantitative"], 0);
     EXPECT_FALSE(db.isOnlyScoredPrompt(real)) << "the restored tile is scored too";
+}
+
+TEST_F(StatisticsTest, SharesFollowTheLocalDayAcrossAClockChange) {
+    // 2025-11-02 has 25 hours in New York; in Berlin 2025-03-30 has 23.
+    struct Case {
+        const char* zone;
+        const char* now;
+        std::vector<std::pair<const char*, const char*>> prompts; // local time, dimension
+        QStringList days;
+    };
+    const Case cases[] = {
+        {"America/New_York",
+         "2025-11-03 12:00",
+         {{"2025-11-01 23:59", "quantitative"},
+          {"2025-11-02 00:30", "task_management"},
+          {"2025-11-02 23:30", "task_management"},
+          {"2025-11-03 00:00", "quantitative"}},
+         {"2025-11-01", "2025-11-02", "2025-11-03"}},
+        {"Europe/Berlin",
+         "2025-03-31 12:00",
+         {{"2025-03-30 00:30", "task_management"},
+          {"2025-03-30 23:30", "task_management"},
+          {"2025-03-31 00:10", "quantitative"}},
+         {"2025-03-30", "2025-03-31"}},
+    };
+    for (const Case& c : cases) {
+        const ScopedTimeZone zone(c.zone);
+        RawDb(path(), QString::fromLatin1(Database::testKey))
+            .exec("DELETE FROM prompts; DELETE FROM prompt_top_dimensions;");
+        setNow(c.now);
+        for (const auto& [local, dimension] : c.prompts)
+            scored(local, dimension, std::nullopt);
+        QStringList days;
+        for (const auto& entry : db.dailyDimShares(3))
+            days.append(entry.date);
+        EXPECT_EQ(days, c.days) << c.zone;
+        const auto shares = db.dailyDimShares(3);
+        const auto clockChange = std::find_if(
+            shares.begin(), shares.end(), [&](const auto& e) { return e.date == c.days[c.days.size() - 2]; });
+        ASSERT_NE(clockChange, shares.end());
+        EXPECT_DOUBLE_EQ(clockChange->shares["task_management"], 1.0)
+            << c.zone << ": both prompts of the long or short day";
+    }
 }

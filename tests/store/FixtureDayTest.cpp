@@ -26,10 +26,13 @@ protected:
         setNow("2025-03-14 10:00");
         previous = prompt("2025-03-13 20:00", "compare the two caching strategies");
         ASSERT_TRUE(db.setTopDimension(previous, "breadth_of_approach", QString("wide"),
-                                       Scores{{"breadth_of_approach", 4}, {"information_management", 2},
-                                              {"quantitative", 1}, {"task_management", 3}}));
-        db.upsertDailyAnalysis("2025-03-13", "v0.2", R"({"breadth_of_approach":4})", QString("breadth_of_approach"),
-                               QString("Keep asking for options"), std::nullopt, 1, std::nullopt, std::nullopt);
+                                       Scores{{"breadth_of_approach", 4},
+                                              {"information_management", 2},
+                                              {"quantitative", 1},
+                                              {"task_management", 3}}));
+        db.upsertDailyAnalysis("2025-03-13", "v0.2", R"({"breadth_of_approach":4})",
+                               QString("breadth_of_approach"), QString("Keep asking for options"),
+                               std::nullopt, 1, std::nullopt, std::nullopt);
         Database::HistorySyncDay restored;
         restored.isoDate = "2025-03-14";
         restored.scoresJSON = R"({"quantitative":3})";
@@ -41,8 +44,10 @@ protected:
         tile = rows("SELECT id FROM prompts WHERE source = 'synced';").value(0).toLongLong();
         scored = prompt("2025-03-14 09:00", "outline the migration steps");
         ASSERT_TRUE(db.setTopDimension(scored, "task_management", QString("clear steps"),
-                                       Scores{{"task_management", 5}, {"information_management", 3},
-                                              {"breadth_of_approach", 2}, {"quantitative", 1}}));
+                                       Scores{{"task_management", 5},
+                                              {"information_management", 3},
+                                              {"breadth_of_approach", 2},
+                                              {"quantitative", 1}}));
         assisted = prompt("2025-03-14 10:00", "the accepted rewrite", "hotkey_rewrite");
         db.recordRewriteEvent("task_management", "my draft", "the accepted rewrite");
         quarantined = prompt("2025-03-14 11:00", "rejected by the service");
@@ -63,7 +68,8 @@ TEST_F(FixtureDayTest, PromptReads) {
     EXPECT_EQ(ids(db.todaysUnassistedPromptsChronological()), chronological);
     EXPECT_EQ(ids(db.unscoredPromptsToday(20)), QList<std::int64_t>{late});
     EXPECT_EQ(ids(db.allRealUnassistedPrompts()), (QList<std::int64_t>{previous, scored, quarantined, late}));
-    EXPECT_EQ(ids(db.rawPromptsSince("2025-03-14")), (QList<std::int64_t>{late, quarantined, assisted, scored, tile}));
+    EXPECT_EQ(ids(db.rawPromptsSince("2025-03-14")),
+              (QList<std::int64_t>{late, quarantined, assisted, scored, tile}));
     EXPECT_EQ(ids(db.rawPromptsSince("2025-03-13")).size(), 6);
     EXPECT_EQ(ids(db.promptsForDate("2025-03-13")), QList<std::int64_t>{previous});
 
@@ -80,8 +86,8 @@ TEST_F(FixtureDayTest, PromptReads) {
 
     const auto lab = db.scoredPromptsForLab();
     ASSERT_EQ(lab.size(), 2) << "only real prompts with stored scores";
-    EXPECT_EQ(lab[0], (ThinkingLabComputer::Prompt{QDateTime::fromString("2025-03-14T00:00:00.000Z", Qt::ISODateWithMs),
-                                                   2, 3, 4, 1}));
+    EXPECT_EQ(lab[0], (ThinkingLabComputer::Prompt{
+                          QDateTime::fromString("2025-03-14T00:00:00.000Z", Qt::ISODateWithMs), 2, 3, 4, 1}));
     EXPECT_EQ(lab[1].im, 3);
     EXPECT_EQ(lab[1].tm, 5);
 }
@@ -93,10 +99,13 @@ TEST_F(FixtureDayTest, ScoreAndAnalysisReads) {
     EXPECT_EQ(db.topDimension(tile), "quantitative");
     EXPECT_EQ(db.topDimension(late), std::nullopt);
     EXPECT_EQ(db.topDimensionInfo(tile), (Database::TopDimensionInfo{"quantitative", std::nullopt}));
-    EXPECT_EQ(db.topDimensionInfo(scored), (Database::TopDimensionInfo{"task_management", QString("clear steps")}));
+    EXPECT_EQ(db.topDimensionInfo(scored),
+              (Database::TopDimensionInfo{"task_management", QString("clear steps")}));
     EXPECT_EQ(db.promptScores(tile), Database::synthesizedScores("quantitative"));
-    EXPECT_EQ(db.promptScores(scored), (Scores{{"task_management", 5}, {"information_management", 3},
-                                               {"breadth_of_approach", 2}, {"quantitative", 1}}));
+    EXPECT_EQ(db.promptScores(scored), (Scores{{"task_management", 5},
+                                               {"information_management", 3},
+                                               {"breadth_of_approach", 2},
+                                               {"quantitative", 1}}));
     EXPECT_EQ(db.promptScores(assisted), std::nullopt);
 
     const auto tiles = db.allScoredTilesChronological();
@@ -151,8 +160,10 @@ TEST_F(FixtureDayTest, Statistics) {
     EXPECT_EQ(db.countHotkeyRewritesToday(), 1);
     EXPECT_FALSE(db.isOnlyScoredPrompt(scored));
     EXPECT_EQ(db.dimensionCountsOverall(), (Scores{{"breadth_of_approach", 1}, {"task_management", 1}}));
-    EXPECT_EQ(db.measureUsageCounts(0), (Scores{{"breadth_of_approach", 0}, {"information_management", 0},
-                                                {"quantitative", 0}, {"task_management", 1}}));
+    EXPECT_EQ(db.measureUsageCounts(0), (Scores{{"breadth_of_approach", 0},
+                                                {"information_management", 0},
+                                                {"quantitative", 0},
+                                                {"task_management", 1}}));
     EXPECT_EQ(db.measureUsageCounts(1)["breadth_of_approach"], 1);
     EXPECT_EQ(db.scoredLitPromptCount("2025-03-14"), 1);
     EXPECT_EQ(db.scoredLitPromptCount("2025-03-13"), 1);
@@ -176,6 +187,6 @@ TEST_F(FixtureDayTest, RewriteReads) {
     EXPECT_EQ(events[0].ts, localTs("2025-03-14 10:00"));
     EXPECT_EQ(db.rewritesForDate("2025-03-14"), events);
     EXPECT_TRUE(db.rewritesForDate("2025-03-13").isEmpty());
-    EXPECT_EQ(db.recentRewrites(5),
-              (QList<Database::RewriteRecord>{{events[0].ts, "task_management", "my draft", "the accepted rewrite"}}));
+    EXPECT_EQ(db.recentRewrites(5), (QList<Database::RewriteRecord>{{events[0].ts, "task_management",
+                                                                     "my draft", "the accepted rewrite"}}));
 }

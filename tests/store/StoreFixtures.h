@@ -10,13 +10,11 @@
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
-
-#include <gtest/gtest.h>
-#include <sqlcipher/sqlite3.h>
-
 #include <cstdlib>
 #include <ctime>
+#include <gtest/gtest.h>
 #include <optional>
+#include <sqlcipher/sqlite3.h>
 
 namespace StoreFixtures {
 
@@ -27,7 +25,9 @@ inline QByteArray fileHead(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.read(16) : QByteArray();
 }
 
-inline bool isPlaintext(const QString& path) { return fileHead(path) == plaintextHeader; }
+inline bool isPlaintext(const QString& path) {
+    return fileHead(path) == plaintextHeader;
+}
 
 inline QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -46,7 +46,8 @@ public:
     explicit RawDb(const QString& path, const std::optional<QString>& key = std::nullopt) {
         sqlite3_open(QFile::encodeName(path).constData(), &db_);
         if (key)
-            sqlite3_exec(db_, ("PRAGMA key = \"x'" + key->toLatin1() + "'\";").constData(), nullptr, nullptr, nullptr);
+            sqlite3_exec(db_, ("PRAGMA key = \"x'" + key->toLatin1() + "'\";").constData(), nullptr, nullptr,
+                         nullptr);
     }
     ~RawDb() { sqlite3_close(db_); }
     RawDb(const RawDb&) = delete;
@@ -84,16 +85,21 @@ private:
 // A legacy plaintext store as the old application left it: the first schema with two prompts.
 inline void writeLegacyPlaintext(const QString& path) {
     RawDb db(path);
-    db.exec("CREATE TABLE prompts (id INTEGER PRIMARY KEY AUTOINCREMENT, ts TEXT NOT NULL, source TEXT NOT NULL,"
-            " text TEXT NOT NULL, redacted_text TEXT NOT NULL, char_count INTEGER NOT NULL);"
-            "INSERT INTO prompts (ts, source, text, redacted_text, char_count) VALUES"
-            " ('2026-03-01T10:00:00.000Z', 'com.anthropic.claudefordesktop', 'first', 'first', 5),"
-            " ('2026-03-01T11:00:00.000Z', 'com.openai.chat', 'second', 'second', 6);");
+    db.exec(
+        "CREATE TABLE prompts (id INTEGER PRIMARY KEY AUTOINCREMENT, ts TEXT NOT NULL, source TEXT NOT NULL,"
+        " text TEXT NOT NULL, redacted_text TEXT NOT NULL, char_count INTEGER NOT NULL);"
+        "INSERT INTO prompts (ts, source, text, redacted_text, char_count) VALUES"
+        " ('2026-03-01T10:00:00.000Z', 'com.anthropic.claudefordesktop', 'first', 'first', 5),"
+        " ('2026-03-01T11:00:00.000Z', 'com.openai.chat', 'second', 'second', 6);");
 }
 
 // Lines of the log written since `offset` bytes.
-inline QString logSince(qsizetype offset) { return QString::fromUtf8(readAll(Logger::fileURL()).mid(offset)); }
-inline qsizetype logSize() { return readAll(Logger::fileURL()).size(); }
+inline QString logSince(qsizetype offset) {
+    return QString::fromUtf8(readAll(Logger::fileURL()).mid(offset));
+}
+inline qsizetype logSize() {
+    return readAll(Logger::fileURL()).size();
+}
 
 // Puts the process in another time zone for its lifetime: the engine's 'localtime' and the store's
 // day bounds both follow TZ.
@@ -124,7 +130,9 @@ inline QString localTs(const QString& local) {
     QDateTime t = QDateTime::fromString(local, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     if (!t.isValid())
         t = QDateTime::fromString(local, QStringLiteral("yyyy-MM-dd HH:mm"));
-    return QDateTime(t.date(), t.time(), QTimeZone::systemTimeZone()).toUTC().toString("yyyy-MM-ddTHH:mm:ss.zzzZ");
+    return QDateTime(t.date(), t.time(), QTimeZone::systemTimeZone())
+        .toUTC()
+        .toString("yyyy-MM-ddTHH:mm:ss.zzzZ");
 }
 
 // An open test store in New York (UTC-5 in winter, -4 in summer) whose "now" the test sets.
@@ -144,7 +152,8 @@ protected:
     // A restored tile as a history restore writes it, at the day's local start.
     std::int64_t restoredTile(const QString& day, const QString& dimension) {
         const auto bounds = Database::localDayBounds(day, QTimeZone::systemTimeZone());
-        const std::int64_t id = db.insertPrompt(bounds->startISO, "synced", "[restored]", "[restored]", "none");
+        const std::int64_t id =
+            db.insertPrompt(bounds->startISO, "synced", "[restored]", "[restored]", "none");
         RawDb raw(path(), QString::fromLatin1(Database::testKey));
         raw.exec(QStringLiteral("INSERT INTO prompt_top_dimensions (prompt_id, dimension) VALUES (%1, '%2');")
                      .arg(id)
