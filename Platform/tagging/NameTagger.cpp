@@ -5,8 +5,6 @@
 #include <QSet>
 #include <QTextBoundaryFinder>
 
-#include <optional>
-#include <utility>
 
 namespace {
 
@@ -46,7 +44,7 @@ std::vector<NameTagger::Token> HeuristicNameTagger::nameTags(const QString& text
     QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
     bool sentenceStart = true;
     bool extendLast = false;                            // the last token may grow by the next name word
-    std::optional<std::pair<qsizetype, qsizetype>> opener; // a capitalised word that opened a sentence
+    qsizetype openerStart = -1; // where a capitalised word that opened a sentence starts; -1: none
     qsizetype start = 0;
     for (qsizetype end = finder.toNextBoundary(); end != -1; start = end, end = finder.toNextBoundary()) {
         if (end == start)
@@ -58,7 +56,7 @@ std::vector<NameTagger::Token> HeuristicNameTagger::nameTags(const QString& text
                     sentenceStart = true;
             if (!piece.trimmed().isEmpty() && piece != QStringLiteral("-")) {
                 extendLast = false; // punctuation breaks a run of name words
-                opener.reset();
+                openerStart = -1;
             }
             continue;
         }
@@ -66,22 +64,22 @@ std::vector<NameTagger::Token> HeuristicNameTagger::nameTags(const QString& text
         sentenceStart = false;
         if (!isCapitalisedWord(piece) || calendarAndPronouns().contains(piece)) {
             extendLast = false;
-            opener.reset();
+            openerStart = -1;
             continue;
         }
         if (opensSentence) {
             // "Write a ..." opens most prompts: an opener counts only when a name word follows it.
-            opener = std::make_pair(start, end);
+            openerStart = start;
             extendLast = false;
             continue;
         }
         if (extendLast)
             tokens.back().length = end - tokens.back().start;
-        else if (opener)
-            tokens.push_back({opener->first, end - opener->first, Tag::PersonalName});
+        else if (openerStart >= 0)
+            tokens.push_back({openerStart, end - openerStart, Tag::PersonalName});
         else
             tokens.push_back({start, end - start, Tag::PersonalName});
-        opener.reset();
+        openerStart = -1;
         extendLast = true;
     }
     return tokens;

@@ -24,7 +24,7 @@ void Database::setGrowthRewrite(std::int64_t promptId, const QString& dimension,
         Statement store(
             handle, "INSERT OR REPLACE INTO prompt_growth_rewrites (prompt_id, dimension, rewritten_text, "
                     "explanation, created_at) VALUES (?, ?, ?, ?, ?);");
-        store.bindInt(1, static_cast<std::int32_t>(promptId))
+        store.bindInt64(1, promptId)
             .bindText(2, dimension)
             .bindText(3, rewritten)
             .bindText(4, explanation)

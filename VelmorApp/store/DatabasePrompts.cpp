@@ -130,7 +130,7 @@ int Database::distinctPromptDayCount() {
 std::optional<QString> Database::rawText(std::int64_t promptId) {
     return readOnQueue(std::optional<QString>(), [&](sqlite3* handle) -> std::optional<QString> {
         Statement read(handle, "SELECT text FROM prompts WHERE id = ?;");
-        read.bindInt(1, static_cast<std::int32_t>(promptId));
+        read.bindInt64(1, promptId);
         if (!read.nextRow())
             return std::nullopt;
         return read.text(0);
@@ -146,7 +146,7 @@ void Database::deletePrompt(std::int64_t promptId) {
             auto remove = Statement::tryPrepare(handle, sql);
             if (!remove)
                 continue;
-            remove->bindInt(1, static_cast<std::int32_t>(promptId));
+            remove->bindInt64(1, promptId);
             remove->nextRow();
         }
         countDeletionsLocked(1);

@@ -46,7 +46,7 @@ bool Database::setTopDimension(std::int64_t promptId, const QString& dimension,
             Statement store(handle,
                             "INSERT OR REPLACE INTO prompt_top_dimensions (prompt_id, dimension, rationale, "
                             "scores_json) VALUES (?, ?, ?, ?);");
-            store.bindInt(1, static_cast<std::int32_t>(promptId))
+            store.bindInt64(1, promptId)
                 .bindText(2, dimension)
                 .bindOptionalText(3, rationale)
                 .bindOptionalText(4, scoresJSON);
@@ -55,7 +55,7 @@ bool Database::setTopDimension(std::int64_t promptId, const QString& dimension,
             Statement day(handle,
                           "SELECT date(ts, 'localtime') FROM prompts WHERE id = ? AND source <> 'synced' "
                           "AND assistance_kind = 'none';");
-            day.bindInt(1, static_cast<std::int32_t>(promptId));
+            day.bindInt64(1, promptId);
             if (!day.step() || day.isNull(0))
                 return; // no real prompt: nothing to mark
             try {
@@ -76,7 +76,7 @@ void Database::quarantineFromScoring(std::int64_t promptId, const QString& reaso
         Statement store(handle,
                         "INSERT OR REPLACE INTO prompt_score_quarantine (prompt_id, reason, http_status, "
                         "quarantined_at) VALUES (?, ?, ?, ?);");
-        store.bindInt(1, static_cast<std::int32_t>(promptId)).bindText(2, reason).bindText(4, now);
+        store.bindInt64(1, promptId).bindText(2, reason).bindText(4, now);
         if (httpStatus)
             store.bindInt(3, *httpStatus);
         else
@@ -88,7 +88,7 @@ void Database::quarantineFromScoring(std::int64_t promptId, const QString& reaso
 std::optional<QString> Database::topDimension(std::int64_t promptId) {
     return readOnQueue(std::optional<QString>(), [&](sqlite3* handle) -> std::optional<QString> {
         Statement read(handle, "SELECT dimension FROM prompt_top_dimensions WHERE prompt_id = ?;");
-        read.bindInt(1, static_cast<std::int32_t>(promptId));
+        read.bindInt64(1, promptId);
         if (!read.nextRow())
             return std::nullopt;
         return read.text(0);
@@ -112,7 +112,7 @@ QMap<std::int64_t, QString> Database::topDimensions(const QList<std::int64_t>& p
             if (!read)
                 continue;
             for (qsizetype i = 0; i < count; ++i)
-                read->bindInt(static_cast<int>(i + 1), static_cast<std::int32_t>(promptIds[first + i]));
+                read->bindInt64(static_cast<int>(i + 1), promptIds[first + i]);
             while (read->nextRow())
                 dimensions.insert(read->int64(0), read->text(1));
         }
@@ -125,7 +125,7 @@ std::optional<Database::TopDimensionInfo> Database::topDimensionInfo(std::int64_
         std::optional<TopDimensionInfo>(), [&](sqlite3* handle) -> std::optional<TopDimensionInfo> {
             Statement read(handle,
                            "SELECT dimension, rationale FROM prompt_top_dimensions WHERE prompt_id = ?;");
-            read.bindInt(1, static_cast<std::int32_t>(promptId));
+            read.bindInt64(1, promptId);
             if (!read.nextRow())
                 return std::nullopt;
             return TopDimensionInfo{read.text(0), read.optionalText(1)};
@@ -140,7 +140,7 @@ std::optional<QMap<QString, int>> Database::promptScores(std::int64_t promptId) 
     const auto record = readOnQueue(std::optional<Record>(), [&](sqlite3* handle) -> std::optional<Record> {
         Statement read(handle,
                        "SELECT dimension, scores_json FROM prompt_top_dimensions WHERE prompt_id = ?;");
-        read.bindInt(1, static_cast<std::int32_t>(promptId));
+        read.bindInt64(1, promptId);
         if (!read.nextRow())
             return std::nullopt;
         return Record{read.text(0), read.optionalText(1)};
@@ -207,7 +207,7 @@ void Database::upsertDailyAnalysis(const QString& date, const QString& rubricVer
                 .bindInt(7, promptCount)
                 .bindText(8, now);
             if (promptCallback)
-                upsert.bindInt(9, static_cast<std::int32_t>(promptCallback->promptId))
+                upsert.bindInt64(9, promptCallback->promptId)
                     .bindText(10, promptCallback->promptText)
                     .bindText(11, promptCallback->rubricDimension)
                     .bindText(12, promptCallback->rationale);
