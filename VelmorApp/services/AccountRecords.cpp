@@ -1,5 +1,6 @@
 #include "AccountRecords.h"
 
+#include "JsonFields.h"
 #include "ServiceErrors.h"
 
 #include <QJsonDocument>
@@ -13,32 +14,9 @@ QJsonObject requireObject(const QJsonValue& value, const char* what) {
     return value.toObject();
 }
 
-QString requiredString(const QJsonObject& object, const char* key) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined())
-        throw DecodingError(QStringLiteral("missing key \"%1\"").arg(QLatin1String(key)));
-    if (!value.isString())
-        throw DecodingError(QStringLiteral("\"%1\" is not a string").arg(QLatin1String(key)));
-    return value.toString();
-}
-
-std::optional<QString> optionalString(const QJsonObject& object, const char* key) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (!value.isString())
-        throw DecodingError(QStringLiteral("\"%1\" is not a string").arg(QLatin1String(key)));
-    return value.toString();
-}
-
-std::optional<bool> optionalBool(const QJsonObject& object, const char* key) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (!value.isBool())
-        throw DecodingError(QStringLiteral("\"%1\" is not a boolean").arg(QLatin1String(key)));
-    return value.toBool();
-}
+using JsonFields::optionalBool;
+using JsonFields::optionalString;
+using JsonFields::requiredString;
 
 AuthUser requiredUser(const QJsonObject& object) {
     const QJsonValue value = object.value(QLatin1String("user"));

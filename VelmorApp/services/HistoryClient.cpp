@@ -2,6 +2,7 @@
 
 #include "AccountRequests.h"
 #include "AuthManager.h"
+#include "JsonFields.h"
 #include "ServiceErrors.h"
 
 #include "Platform/foundation/Iso8601.h"
@@ -98,60 +99,33 @@ bool isUsableURL(const QUrl& url) { return url.isValid() && !url.scheme().isEmpt
 
 // The reply records of a restore. A required key that is missing or of the wrong type fails the
 // whole reply; optional texts may be missing or null.
-class ReplyError : public std::runtime_error {
-public:
-    explicit ReplyError(const QString& reason)
-        : std::runtime_error(QStringLiteral("decoding error: %1").arg(reason).toStdString()) {}
-};
-
-QString requiredText(const QJsonObject& object, const char* key) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isString())
-        throw ReplyError(QStringLiteral("\"%1\" is not text").arg(QLatin1String(key)));
-    return value.toString();
-}
-
-std::optional<QString> optionalText(const QJsonObject& object, const char* key) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (!value.isString())
-        throw ReplyError(QStringLiteral("\"%1\" is not text").arg(QLatin1String(key)));
-    return value.toString();
-}
-
-std::int64_t requiredInteger(const QJsonObject& object, const char* key) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    const double number = value.toDouble();
-    // Whole numbers only, and only those a 64-bit integer holds.
-    if (!value.isDouble() || std::trunc(number) != number || number < -9.2e18 || number > 9.2e18)
-        throw ReplyError(QStringLiteral("\"%1\" is not an integer").arg(QLatin1String(key)));
-    return static_cast<std::int64_t>(number);
-}
+using JsonFields::optionalString;
+using JsonFields::requiredInteger;
+using JsonFields::requiredString;
 
 QList<Database::HistorySyncDay> decodeHistoryEnvelope(const QByteArray& body) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        throw ReplyError(parseError.errorString());
+        throw DecodingError(parseError.errorString());
     if (!document.isObject())
-        throw ReplyError(QStringLiteral("the reply is not an object"));
+        throw DecodingError(QStringLiteral("the reply is not an object"));
     const QJsonValue data = document.object().value(QLatin1String("data"));
     if (!data.isObject())
-        throw ReplyError(QStringLiteral("\"data\" is not an object"));
+        throw DecodingError(QStringLiteral("\"data\" is not an object"));
     const QJsonValue days = data.toObject().value(QLatin1String("days"));
     if (!days.isArray())
-        throw ReplyError(QStringLiteral("\"days\" is not an array"));
+        throw DecodingError(QStringLiteral("\"days\" is not an array"));
     QList<Database::HistorySyncDay> decoded;
     for (const QJsonValue& element : days.toArray()) {
         if (!element.isObject())
-            throw ReplyError(QStringLiteral("a day is not an object"));
+            throw DecodingError(QStringLiteral("a day is not an object"));
         const QJsonObject object = element.toObject();
         Database::HistorySyncDay day;
-        day.isoDate = requiredText(object, "isoDate");
-        day.scoresJSON = requiredText(object, "scoresJson");
-        day.focusDimension = optionalText(object, "focusDimension");
-        day.tip = optionalText(object, "tip");
+        day.isoDate = requiredString(object, "isoDate");
+        day.scoresJSON = requiredString(object, "scoresJson");
+        day.focusDimension = optionalString(object, "focusDimension");
+        day.tip = optionalString(object, "tip");
         day.promptCount = requiredInteger(object, "promptCount");
         day.breadthCount = requiredInteger(object, "breadthCount");
         day.infoCount = requiredInteger(object, "infoCount");
@@ -746,7 +720,7 @@ void HistoryClient::restoreDown(const std::optional<QString>& expectedAccountID,
                     QList<Database::HistorySyncDay> days;
                     try {
                         days = decodeHistoryEnvelope(response.body);
-                    } catch (const ReplyError& error) {
+                    } catch (const DecodingError& error) {
                         return failed(QStringLiteral("decode"), QString::fromUtf8(error.what()));
                     }
 
