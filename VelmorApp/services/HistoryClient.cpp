@@ -23,6 +23,8 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <type_traits>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -38,6 +40,22 @@ const QString stageDebounce = QStringLiteral("debounce");
 const QString stageLifecycle = QStringLiteral("lifecycle");
 const QString stageSyncUp = QStringLiteral("sync_up");
 const QString stageRestore = QStringLiteral("restore_down");
+
+// A future that finishes when the callback-style operation `start` calls the completion it is handed.
+template <typename T, typename Start> QFuture<T> futureOf(Start start) {
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> future = promise->future();
+    if constexpr (std::is_void_v<T>) {
+        start([promise] { promise->finish(); });
+    } else {
+        start([promise](T value) {
+            promise->addResult(std::move(value));
+            promise->finish();
+        });
+    }
+    return future;
+}
 
 // Single-shot timers on the main thread.
 class TimerScheduler final : public HistoryClient::Scheduler {
@@ -304,11 +322,7 @@ void HistoryClient::cancelPendingSync(const QString& reason) {
 // The retry ladder.
 
 QFuture<void> HistoryClient::pushAll() {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> future = promise->future();
-    pushAll([promise] { promise->finish(); });
-    return future;
+    return futureOf<void>([this](auto finish) { pushAll(finish); });
 }
 
 void HistoryClient::pushAll(Done done) {
@@ -335,14 +349,7 @@ void HistoryClient::pushAll(Done done) {
 // One attempt.
 
 QFuture<HistoryClient::UploadOutcome> HistoryClient::uploadOnce() {
-    auto promise = std::make_shared<QPromise<UploadOutcome>>();
-    promise->start();
-    QFuture<UploadOutcome> future = promise->future();
-    uploadOnce([promise](UploadOutcome outcome) {
-        promise->addResult(outcome);
-        promise->finish();
-    });
-    return future;
+    return futureOf<UploadOutcome>([this](auto finish) { uploadOnce(finish); });
 }
 
 void HistoryClient::uploadOnce(std::function<void(UploadOutcome)> done) {
@@ -564,11 +571,7 @@ void HistoryClient::recordTermination() {
 }
 
 QFuture<void> HistoryClient::flushForTermination() {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> future = promise->future();
-    flushForTermination([promise] { promise->finish(); });
-    return future;
+    return futureOf<void>([this](auto finish) { flushForTermination(finish); });
 }
 
 void HistoryClient::flushForTermination(Done done) {
@@ -611,14 +614,7 @@ void HistoryClient::flushLoop(Done done) {
 // Restore.
 
 QFuture<std::optional<int>> HistoryClient::restoreDown(const std::optional<QString>& expectedAccountID) {
-    auto promise = std::make_shared<QPromise<std::optional<int>>>();
-    promise->start();
-    QFuture<std::optional<int>> future = promise->future();
-    restoreDown(expectedAccountID, [promise](std::optional<int> days) {
-        promise->addResult(days);
-        promise->finish();
-    });
-    return future;
+    return futureOf<std::optional<int>>([&](auto finish) { restoreDown(expectedAccountID, finish); });
 }
 
 void HistoryClient::restoreDown(const std::optional<QString>& expectedAccountID,
