@@ -146,6 +146,15 @@ std::int32_t findUnlocked(SecretService* service, const Attributes& attributes, 
     return status;
 }
 
+// Connects to the service and finds the unlocked items matching `attributes`.
+std::int32_t connectAndFind(Connection& connection, const Attributes& attributes, ObjectList& items) {
+    connect(connection);
+    if (connection.status != KeychainStatus::success)
+        return connection.status;
+    return findUnlocked(connection.service.object, attributes, items);
+}
+
+
 // The collection new items go into, unlocked.
 std::int32_t defaultCollection(SecretService* service, ObjectRef<SecretCollection>& collection) {
     ErrorSlot slot;
@@ -179,12 +188,9 @@ SecretValue* valueOf(const QByteArray& data) {
 
 KeychainItems::ReadResult SecretServiceKeychain::read(const QString& service, const QString& account) {
     Connection connection;
-    connect(connection);
-    if (connection.status != KeychainStatus::success)
-        return {connection.status, {}};
     const Attributes attributes(service, account);
     ObjectList items;
-    if (const auto status = findUnlocked(connection.service.object, attributes, items); status != KeychainStatus::success)
+    if (const auto status = connectAndFind(connection, attributes, items); status != KeychainStatus::success)
         return {status, {}};
     if (!items.list)
         return {nothingMatched(connection.service.object), {}};
@@ -204,12 +210,9 @@ KeychainItems::ReadResult SecretServiceKeychain::read(const QString& service, co
 
 std::int32_t SecretServiceKeychain::update(const QString& service, const QString& account, const QByteArray& data) {
     Connection connection;
-    connect(connection);
-    if (connection.status != KeychainStatus::success)
-        return connection.status;
     const Attributes attributes(service, account);
     ObjectList items;
-    if (const auto status = findUnlocked(connection.service.object, attributes, items); status != KeychainStatus::success)
+    if (const auto status = connectAndFind(connection, attributes, items); status != KeychainStatus::success)
         return status;
     if (!items.list)
         return nothingMatched(connection.service.object);
@@ -222,12 +225,9 @@ std::int32_t SecretServiceKeychain::update(const QString& service, const QString
 
 std::int32_t SecretServiceKeychain::add(const QString& service, const QString& account, const QByteArray& data) {
     Connection connection;
-    connect(connection);
-    if (connection.status != KeychainStatus::success)
-        return connection.status;
     const Attributes attributes(service, account);
     ObjectList items;
-    if (const auto status = findUnlocked(connection.service.object, attributes, items); status != KeychainStatus::success)
+    if (const auto status = connectAndFind(connection, attributes, items); status != KeychainStatus::success)
         return status;
     if (items.list)
         return KeychainStatus::duplicateItem;
@@ -246,12 +246,9 @@ std::int32_t SecretServiceKeychain::add(const QString& service, const QString& a
 
 std::int32_t SecretServiceKeychain::remove(const QString& service, const std::optional<QString>& account) {
     Connection connection;
-    connect(connection);
-    if (connection.status != KeychainStatus::success)
-        return connection.status;
     const Attributes attributes(service, account);
     ObjectList items;
-    if (const auto status = findUnlocked(connection.service.object, attributes, items); status != KeychainStatus::success)
+    if (const auto status = connectAndFind(connection, attributes, items); status != KeychainStatus::success)
         return status;
     if (!items.list)
         return nothingMatched(connection.service.object);

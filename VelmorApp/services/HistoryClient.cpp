@@ -23,11 +23,10 @@
 #include <QUrlQuery>
 #include <QUuid>
 
-#include <type_traits>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <type_traits>
 #include <utility>
 
 namespace {
