@@ -789,8 +789,9 @@ void HistoryClient::recordInventory(const QString& attemptID, const QString& acc
 
     const quint64 generation = consent.generation;
     // Not logged: the snapshot is for the analytics only.
-    database_.operationalHealthSnapshotAsync().then(
-        this, [this, attemptID, account, requestEnvironment, generation](QVariantMap snapshot) {
+    // Not QFuture::then(this, ...): Qt 6.4 asserts when the context is gone before the work ends.
+    offMain([&database = database_] { return database.operationalHealthSnapshot(); },
+        [this, attemptID, account, requestEnvironment, generation](QVariantMap snapshot) {
             if (accountID_() != account || environment_() != requestEnvironment)
                 return;
             const AnalyticsConsent::Snapshot current = diagnosticConsent_();
