@@ -180,6 +180,22 @@ template <typename Work, typename Then> void HistoryClient::offMain(Work work, T
     });
 }
 
+template <typename Then> void HistoryClient::sendOffMain(HttpRequest request, Then then) {
+    offMain(
+        [send = send_, request = std::move(request)]() {
+            try {
+                return send(request);
+            } catch (const std::exception& error) {
+                // A transport that throws is a failed exchange like any other.
+                HttpResponse failed;
+                failed.error = HttpResponse::TransportError::other;
+                failed.errorMessage = QString::fromUtf8(error.what());
+                return failed;
+            }
+        },
+        std::move(then));
+}
+
 HistoryClient& HistoryClient::shared() {
     static HistoryClient* client = new HistoryClient();
     return *client;
@@ -491,17 +507,8 @@ void HistoryClient::sendChunk(std::shared_ptr<Attempt> attempt, qsizetype index)
                        .toJson(QJsonDocument::Compact);
     const qsizetype dayCount = chunk.size();
 
-    offMain(
-        [send = send_, request]() {
-            try {
-                return send(request);
-            } catch (const std::exception& error) {
-                HttpResponse failed;
-                failed.error = HttpResponse::TransportError::other;
-                failed.errorMessage = QString::fromUtf8(error.what());
-                return failed;
-            }
-        },
+    sendOffMain(
+        request,
         [this, attempt, index, dayCount](HttpResponse response) {
             if (!response.hasResponse()) {
                 Logger::log(QStringLiteral("history sync-up failed: ") + describe(response));
@@ -661,17 +668,8 @@ void HistoryClient::restoreDown(const std::optional<QString>& expectedAccountID,
             request.url = url;
             request.timeout = requestTimeout;
             request.headers = {{"Authorization", "Bearer " + token->toUtf8()}};
-            offMain(
-                [send = send_, request]() {
-                    try {
-                        return send(request);
-                    } catch (const std::exception& error) {
-                        HttpResponse failed;
-                        failed.error = HttpResponse::TransportError::other;
-                        failed.errorMessage = QString::fromUtf8(error.what());
-                        return failed;
-                    }
-                },
+            sendOffMain(
+                request,
                 [this, account = *account, environment, done, report](HttpResponse response) {
                     const auto failed = [this, &report, &done](const QString& reason, const QString& error) {
                         report(QStringLiteral("failed"), {{QStringLiteral("reason_code"), reason}});

@@ -147,6 +147,8 @@ private:
     // Runs `work` on a worker and `then` with its result on the main thread, unless the client
     // is gone by then.
     template <typename Work, typename Then> void offMain(Work work, Then then);
+    // Sends on a worker and hands the response (a failed one when the transport threw) to the main thread.
+    template <typename Then> void sendOffMain(HttpRequest request, Then then);
 
     Database& database_;
     UserDefaults& defaults_;

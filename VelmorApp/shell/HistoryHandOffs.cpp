@@ -5,7 +5,6 @@
 #include "services/HistoryClient.h"
 
 #include <QCoreApplication>
-
 #include <future>
 #include <memory>
 
@@ -17,7 +16,8 @@ void installHistoryClientHandOffs() {
             auto done = std::make_shared<std::promise<void>>();
             std::future<void> finished = done->get_future();
             runOnMain([done] {
-                HistoryClient::shared().pushAll().then(QCoreApplication::instance(), [done] { done->set_value(); });
+                HistoryClient::shared().pushAll().then(QCoreApplication::instance(),
+                                                       [done] { done->set_value(); });
             });
             finished.wait();
         },
