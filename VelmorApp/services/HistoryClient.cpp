@@ -451,17 +451,22 @@ void HistoryClient::uploadAttempt(std::shared_ptr<Attempt> attempt, const QStrin
 
     if (attempt->days.isEmpty()) {
         skipped(QStringLiteral("no_eligible_days"));
-        if (terminating_) {
-            finishAttempt(attempt, UploadOutcome::succeeded);
-            return;
-        }
-        restoreDown(attempt->account,
-                    [this, attempt](std::optional<int>) { finishAttempt(attempt, UploadOutcome::succeeded); });
+        finishWithRestore(attempt);
         return;
     }
 
     attempt->token = token;
     sendChunk(attempt, 0);
+}
+
+// A finished upload is followed by a restore of the account's days, except while quitting.
+void HistoryClient::finishWithRestore(const std::shared_ptr<Attempt>& attempt) {
+    if (terminating_) {
+        finishAttempt(attempt, UploadOutcome::succeeded);
+        return;
+    }
+    restoreDown(attempt->account,
+                [this, attempt](std::optional<int>) { finishAttempt(attempt, UploadOutcome::succeeded); });
 }
 
 void HistoryClient::sendChunk(std::shared_ptr<Attempt> attempt, qsizetype index) {
@@ -482,12 +487,7 @@ void HistoryClient::sendChunk(std::shared_ptr<Attempt> attempt, qsizetype index)
         diagnostic(QStringLiteral("succeeded"), stageSyncUp,
                    {{QStringLiteral("attempt_id"), attempt->id},
                     {QStringLiteral("days_synced"), static_cast<qint64>(attempt->daysSent)}});
-        if (terminating_) {
-            finishAttempt(attempt, UploadOutcome::succeeded);
-            return;
-        }
-        restoreDown(attempt->account,
-                    [this, attempt](std::optional<int>) { finishAttempt(attempt, UploadOutcome::succeeded); });
+        finishWithRestore(attempt);
         return;
     }
 

@@ -139,6 +139,7 @@ private:
     void uploadAttempt(std::shared_ptr<Attempt> attempt, const QString& token);
     void sendChunk(std::shared_ptr<Attempt> attempt, qsizetype index);
     void finishAttempt(const std::shared_ptr<Attempt>& attempt, UploadOutcome outcome);
+    void finishWithRestore(const std::shared_ptr<Attempt>& attempt);
 
     void trackDiagnostic(const QString& event, const QVariantMap& properties, quint64 generation);
     QString lastSyncKey(const QString& accountID, const QString& environment) const;

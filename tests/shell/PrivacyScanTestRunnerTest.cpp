@@ -1,44 +1,14 @@
 #include "shell/PrivacyScanTestRunner.h"
 
+#include "support/PondrelProcess.h"
 #include "support/TempRoot.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 namespace {
-
-struct RunResult {
-    int exitCode = -1;
-    QString standardOutput;
-    QString standardError;
-};
-
-// The program in the build folder: PONDREL_BUILD_DIR when set, else next to this test's folder.
-QString pondrelProgram() {
-    QString buildDir = qEnvironmentVariable("PONDREL_BUILD_DIR");
-    if (buildDir.isEmpty())
-        buildDir = QCoreApplication::applicationDirPath() + "/..";
-    return buildDir + "/VelmorApp/Pondrel";
-}
-
-RunResult runPondrel(const QStringList& arguments, const QString& home) {
-    const QString program = pondrelProgram();
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home);
-    environment.insert("XDG_CONFIG_HOME", home + "/.config");
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000))
-        return {};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 QString contents(std::FILE* file) {
     std::fflush(file);
@@ -67,17 +37,17 @@ TEST(PrivacyScanTestRunner, JoinsTheWordsAfterTheSwitch) {
 TEST(PrivacyScanTestRunner, PrintsTheRedactedTextAndTheScanState) {
     ASSERT_TRUE(QFileInfo(pondrelProgram()).isExecutable()) << pondrelProgram().toStdString();
     TempRoot root;
-    const RunResult redacted =
+    const PondrelRun redacted =
         runPondrel({"--privacy-scan-test", "mail me at a@b.co,", "key", "sk-ant-api03-abcdefghijklmnopqrst"},
                    root.path() + "/home");
     EXPECT_EQ(redacted.exitCode, 0);
-    EXPECT_EQ(redacted.standardOutput, "mail me at [REDACTED_EMAIL], key [REDACTED_ANTHROPIC_KEY]\n");
-    EXPECT_TRUE(redacted.standardError.contains("privacy scan: complete"))
-        << redacted.standardError.toStdString();
+    EXPECT_EQ(redacted.out, "mail me at [REDACTED_EMAIL], key [REDACTED_ANTHROPIC_KEY]\n");
+    EXPECT_TRUE(redacted.err.contains("privacy scan: complete"))
+        << redacted.err.toStdString();
 
-    const RunResult fallback = runPondrel({"--privacy-scan-test"}, root.path() + "/home");
+    const PondrelRun fallback = runPondrel({"--privacy-scan-test"}, root.path() + "/home");
     EXPECT_EQ(fallback.exitCode, 0);
-    EXPECT_EQ(fallback.standardOutput, "Ask for follow-up changes\n");
+    EXPECT_EQ(fallback.out, "Ask for follow-up changes\n");
 }
 
 TEST(PrivacyScanTestRunner, SaysWhenTheScanWasDegraded) {
@@ -104,8 +74,8 @@ TEST(PrivacyScanTestRunner, ObeysTheConfigurationFile) {
     ASSERT_TRUE(config.open(QIODevice::WriteOnly));
     config.write(R"({"privacy_scan_provider": "apple_foundation"})");
     config.close();
-    const RunResult run = runPondrel({"--privacy-scan-test", "call", "555-123-4567"}, home);
+    const PondrelRun run = runPondrel({"--privacy-scan-test", "call", "555-123-4567"}, home);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.standardOutput, "call [REDACTED_PHONE]\n");
-    EXPECT_TRUE(run.standardError.contains("privacy scan: degraded")) << run.standardError.toStdString();
+    EXPECT_EQ(run.out, "call [REDACTED_PHONE]\n");
+    EXPECT_TRUE(run.err.contains("privacy scan: degraded")) << run.err.toStdString();
 }

@@ -2,9 +2,9 @@
 #include "Platform/foundation/UserDefaults.h"
 #include "shell/PondrelLlmSmokeRunner.h"
 #include "shell/RescoreAllHistoryRunner.h"
+#include "support/PondrelProcess.h"
 #include "support/ScoringServiceFixture.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <future>
@@ -203,25 +203,10 @@ TEST_F(ScoringRunners, SmokeRunnerFailures) {
 }
 
 // The switches as separate processes: without a signed-in account or any stored prompt.
-struct ProcessRun {
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
-ProcessRun runPondrel(const QStringList& arguments, const QString& home) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    process.setProcessEnvironment(env);
-    process.start(qEnvironmentVariable("PONDREL_BUILD_DIR") + "/VelmorApp/Pondrel", arguments);
-    process.waitForFinished(60000);
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 TEST(ScoringRunnerProcesses, SmokeWithoutAnAccountFailsWithStatusOne) {
     QTemporaryDir home;
-    const ProcessRun run = runPondrel({"--pondrel-llm-smoke", "hello", "--rewrite"}, home.path());
+    const PondrelRun run = runPondrel({"--pondrel-llm-smoke", "hello", "--rewrite"}, home.path());
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty());
     EXPECT_TRUE(run.err.endsWith("pondrel llm smoke failed: not signed in\n")) << run.err.toStdString();
@@ -229,7 +214,7 @@ TEST(ScoringRunnerProcesses, SmokeWithoutAnAccountFailsWithStatusOne) {
 
 TEST(ScoringRunnerProcesses, RescoreOfAnEmptyHistoryPrintsItsCountAndProgress) {
     QTemporaryDir home;
-    const ProcessRun run = runPondrel({"--rescore-all-history"}, home.path());
+    const PondrelRun run = runPondrel({"--rescore-all-history"}, home.path());
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "rescore-all-history: re-scored 0/0 prompts\n");
     // The log's lines reach standard error as they happen.

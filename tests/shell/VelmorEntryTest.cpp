@@ -1,4 +1,5 @@
 #include "shell/VelmorEntry.h"
+#include "support/PondrelProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,26 +17,6 @@ std::optional<QString> selected(const QStringList& arguments) {
     if (!index)
         return std::nullopt;
     return QString::fromLatin1(VelmorEntry::switches()[*index].name);
-}
-
-QString pondrelPath() { return qEnvironmentVariable("PONDREL_BUILD_DIR") + "/VelmorApp/Pondrel"; }
-
-// Runs Pondrel with its home in `home`, so the program's own files land there.
-struct ProcessRun {
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
-ProcessRun runPondrel(const QStringList& arguments, const QString& home) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(env);
-    process.start(pondrelPath(), arguments);
-    process.waitForFinished(30000);
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
 } // namespace
@@ -73,7 +54,7 @@ TEST(VelmorEntry, FirstSwitchOfTheTableWinsByExactMatch) {
 
 TEST(VelmorEntryProcess, BuildIdentityPrintsOneLineOfSortedJson) {
     QTemporaryDir home;
-    const ProcessRun run = runPondrel({"--self-test", "--build-identity"}, home.path());
+    const PondrelRun run = runPondrel({"--self-test", "--build-identity"}, home.path());
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     ASSERT_TRUE(run.out.endsWith("}\n"));
     EXPECT_EQ(run.out.count('\n'), 1);
@@ -84,7 +65,7 @@ TEST(VelmorEntryProcess, BuildIdentityPrintsOneLineOfSortedJson) {
 
 TEST(VelmorEntryProcess, RunnersOfLaterBuildsSayTheyAreUnavailable) {
     QTemporaryDir home;
-    const ProcessRun run = runPondrel({"--render-shares-test"}, home.path());
+    const PondrelRun run = runPondrel({"--render-shares-test"}, home.path());
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "--render-shares-test: not available in this build\n");
     EXPECT_TRUE(run.out.isEmpty());
@@ -99,7 +80,7 @@ TEST(VelmorEntryProcess, ApplicationLogsTheBannerAndQuitsCleanlyOnSignals) {
         env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
         env.insert("QT_QPA_PLATFORM", "offscreen");
         process.setProcessEnvironment(env);
-        process.start(pondrelPath(), {});
+        process.start(pondrelProgram(), {});
         ASSERT_TRUE(process.waitForStarted(10000));
 
         const QString log = home.path() + "/.velmor-coach/velmor.log";
