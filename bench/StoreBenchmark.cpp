@@ -2,7 +2,8 @@
 // 200 prompts a day:
 // - open() of the existing store (target: under 50 ms);
 // - a write-and-read round trip through the serial queue (target: SQLCipher within 15% of plain).
-// The plain side is the same engine without a key, which is exactly SQLite without the cipher.
+// The plain side is the same engine without a key, which is exactly SQLite without the cipher, with
+// SQLite's own default page size (the export into an unkeyed database uses it).
 #include "store/Database.h"
 #include "store/SQLCipherKey.h"
 #include "store/Statement.h"
@@ -19,8 +20,13 @@
 #include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <optional>
+#include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -46,17 +52,23 @@ const History& history() {
         executeSql(db, SQLCipherKey::keyingStatement(key).constData());
         executeSql(db, "BEGIN;");
         const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-60);
-        const QString text = QStringLiteral("Please compare these two approaches to caching and tell me which one "
-                                            "fits a read-heavy workload with occasional bulk writes.");
+        const QString text =
+            QStringLiteral("Please compare these two approaches to caching and tell me which one "
+                           "fits a read-heavy workload with occasional bulk writes.");
         for (int i = 0; i < 60 * 200; ++i) {
             const QDateTime ts = start.addSecs(static_cast<qint64>(i) * 432);
-            Statement insert(db, "INSERT INTO prompts (ts, source, text, redacted_text, char_count, assistance_kind) "
-                                 "VALUES (?, 'com.openai.chat', ?, ?, ?, 'none');");
-            insert.bindText(1, Iso8601::velmor().string(ts)).bindText(2, text).bindText(3, text).bindInt(4, 120);
+            Statement insert(
+                db, "INSERT INTO prompts (ts, source, text, redacted_text, char_count, assistance_kind) "
+                    "VALUES (?, 'com.openai.chat', ?, ?, ?, 'none');");
+            insert.bindText(1, Iso8601::velmor().string(ts))
+                .bindText(2, text)
+                .bindText(3, text)
+                .bindInt(4, 120);
             insert.run();
             if (i % 10 != 0) {
-                Statement s(db, "INSERT INTO prompt_top_dimensions (prompt_id, dimension, rationale, scores_json) "
-                                "VALUES (?, 'task_management', 'because', '{\"task_management\":4}');");
+                Statement s(
+                    db, "INSERT INTO prompt_top_dimensions (prompt_id, dimension, rationale, scores_json) "
+                        "VALUES (?, 'task_management', 'because', '{\"task_management\":4}');");
                 s.bindInt64(1, sqlite3_last_insert_rowid(db));
                 s.run();
             }
@@ -128,37 +140,80 @@ public:
         queue_.sync([this] { sqlite3_close(db_); });
     }
 
+    struct Timing {
+        double wallMicros;
+        double queueCpuMicros; // CPU time of the queue thread, the kernel's share of the commit included
+    };
+
     // Writes one prompt and reads it back, in one block on the queue.
-    QString roundTrip(const QString& ts) {
-        return queue_.sync([&] {
-            Statement insert(db_, "INSERT INTO prompts (ts, source, text, redacted_text, char_count, assistance_kind) "
-                                  "VALUES (?, 'com.openai.chat', 'round trip', 'round trip', 10, 'none');");
+    Timing roundTrip(const QString& ts) {
+        const auto started = std::chrono::steady_clock::now();
+        double cpu = 0;
+        const QString read = queue_.sync([&] {
+            const double cpuBefore = threadCpuMicros();
+            Statement insert(
+                db_, "INSERT INTO prompts (ts, source, text, redacted_text, char_count, assistance_kind) "
+                     "VALUES (?, 'com.openai.chat', 'round trip', 'round trip', 10, 'none');");
             insert.bindText(1, ts);
             insert.run();
-            Statement read(db_, "SELECT redacted_text FROM prompts WHERE id = ?;");
-            read.bindInt64(1, sqlite3_last_insert_rowid(db_));
-            return read.step() ? read.text(0) : QString();
+            Statement select(db_, "SELECT redacted_text FROM prompts WHERE id = ?;");
+            select.bindInt64(1, sqlite3_last_insert_rowid(db_));
+            const QString text = select.step() ? select.text(0) : QString();
+            cpu = threadCpuMicros() - cpuBefore;
+            return text;
         });
+        benchmark::DoNotOptimize(read);
+        const std::chrono::duration<double, std::micro> wall = std::chrono::steady_clock::now() - started;
+        return {wall.count(), cpu};
     }
 
 private:
+    static double threadCpuMicros() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+    }
+
     sqlite3* db_ = nullptr;
     SerialQueue queue_{QStringLiteral("velmor.db")};
 };
 
-void roundTrips(benchmark::State& state, bool encrypted) {
-    const History& h = history();
-    QueuedConnection connection(encrypted ? h.encrypted() : h.plain(),
-                                encrypted ? std::optional<QString>(key) : std::nullopt);
-    const QString ts = Iso8601::velmor().string(QDateTime::currentDateTimeUtc());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(connection.roundTrip(ts));
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
 }
 
-void BM_RoundTripEncrypted(benchmark::State& state) { roundTrips(state, true); }
-void BM_RoundTripPlain(benchmark::State& state) { roundTrips(state, false); }
-BENCHMARK(BM_RoundTripEncrypted)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RoundTripPlain)->Unit(benchmark::kMicrosecond);
+// The encrypted and the plain round trip alternate within one loop. Their wall time is mostly the
+// commit's disk flush, which drifts by tens of percent over seconds on the same machine; run one after
+// the other, the two would be measured under different disks. Alternating, both see the same.
+// Reported: median wall time of each, the overhead of the encrypted one, and the queue thread's CPU
+// time per round trip (where the cipher's own work shows).
+void BM_RoundTripEncryptedVsPlain(benchmark::State& state) {
+    const History& h = history();
+    QueuedConnection encrypted(h.encrypted(), key);
+    QueuedConnection plain(h.plain(), std::nullopt);
+    const QString ts = Iso8601::velmor().string(QDateTime::currentDateTimeUtc());
+    std::vector<double> encryptedWall, plainWall, encryptedCpu, plainCpu;
+    for (auto _ : state) {
+        const auto e = encrypted.roundTrip(ts);
+        const auto p = plain.roundTrip(ts);
+        encryptedWall.push_back(e.wallMicros);
+        plainWall.push_back(p.wallMicros);
+        encryptedCpu.push_back(e.queueCpuMicros);
+        plainCpu.push_back(p.queueCpuMicros);
+    }
+    const double e = median(encryptedWall);
+    const double p = median(plainWall);
+    state.counters["encrypted_us"] = e;
+    state.counters["plain_us"] = p;
+    state.counters["overhead_pct"] = p > 0 ? (e / p - 1) * 100 : 0;
+    state.counters["encrypted_cpu_us"] = median(encryptedCpu);
+    state.counters["plain_cpu_us"] = median(plainCpu);
+}
+BENCHMARK(BM_RoundTripEncryptedVsPlain)->Unit(benchmark::kMicrosecond)->MinTime(3);
 
 // The store's own insert, for reference.
 void BM_StoreInsertPrompt(benchmark::State& state) {
