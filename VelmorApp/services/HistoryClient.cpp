@@ -196,6 +196,18 @@ template <typename Then> void HistoryClient::sendOffMain(HttpRequest request, Th
         std::move(then));
 }
 
+template <typename Then> void HistoryClient::tokenOffMain(Then then) {
+    offMain(
+        [token = accessToken_]() -> std::optional<QString> {
+            try {
+                return token();
+            } catch (const std::exception&) {
+                return std::nullopt; // a provider that throws has no token to give
+            }
+        },
+        std::move(then));
+}
+
 HistoryClient& HistoryClient::shared() {
     static HistoryClient* client = new HistoryClient();
     return *client;
@@ -372,25 +384,17 @@ void HistoryClient::uploadOnce(std::function<void(UploadOutcome)> done) {
     attempt->id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     attempt->done = std::move(done);
     diagnostic(QStringLiteral("started"), stageSyncUp, {{QStringLiteral("attempt_id"), attempt->id}});
-    offMain(
-        [token = accessToken_]() -> std::optional<QString> {
-            try {
-                return token();
-            } catch (const std::exception&) {
-                return std::nullopt;
-            }
-        },
-        [this, attempt](std::optional<QString> token) {
-            if (!token) {
-                diagnostic(QStringLiteral("skipped"), stageSyncUp,
-                           {{QStringLiteral("attempt_id"), attempt->id},
-                            {QStringLiteral("reason_code"), QStringLiteral("no_access_token")}});
-                // Retried as long as somebody is signed in.
-                attempt->done(UploadOutcome::retryable);
-                return;
-            }
-            uploadAttempt(attempt, *token);
-        });
+    tokenOffMain([this, attempt](std::optional<QString> token) {
+        if (!token) {
+            diagnostic(QStringLiteral("skipped"), stageSyncUp,
+                       {{QStringLiteral("attempt_id"), attempt->id},
+                        {QStringLiteral("reason_code"), QStringLiteral("no_access_token")}});
+            // Retried as long as somebody is signed in.
+            attempt->done(UploadOutcome::retryable);
+            return;
+        }
+        uploadAttempt(attempt, *token);
+    });
 }
 
 void HistoryClient::uploadAttempt(std::shared_ptr<Attempt> attempt, const QString& token) {
@@ -632,113 +636,105 @@ void HistoryClient::restoreDown(const std::optional<QString>& expectedAccountID,
     };
     report(QStringLiteral("started"), {});
 
-    offMain(
-        [token = accessToken_]() -> std::optional<QString> {
-            try {
-                return token();
-            } catch (const std::exception&) {
-                return std::nullopt;
-            }
-        },
-        [this, expectedAccountID, done, report](std::optional<QString> token) {
-            const auto skipped = [&report, &done](const QString& reason) {
-                report(QStringLiteral("skipped"), {{QStringLiteral("reason_code"), reason}});
-                done(std::nullopt);
-            };
-            if (!token)
-                return skipped(QStringLiteral("no_access_token"));
-            const std::optional<QString> account = accountID_();
-            if (!account || (expectedAccountID && *expectedAccountID != *account))
-                return skipped(QStringLiteral("account_missing_or_changed"));
-            const QString environment = environment_();
-            const Database::HistorySyncOwnership ownership = database_.historySyncOwnership(*account, environment);
-            if (!allowsSync(ownership))
-                return skipped(::toString(ownership));
-            QUrl url(environment + AccountRequests::pathPrefix + restorePath, QUrl::StrictMode);
-            if (isUsableURL(url)) {
-                QUrlQuery query;
-                query.addQueryItem(QStringLiteral("merge"), QStringLiteral("1"));
-                url.setQuery(query);
-            }
-            if (!isUsableURL(url))
-                return skipped(QStringLiteral("invalid_url"));
+    tokenOffMain([this, expectedAccountID, done, report](std::optional<QString> token) {
+        const auto skipped = [&report, &done](const QString& reason) {
+            report(QStringLiteral("skipped"), {{QStringLiteral("reason_code"), reason}});
+            done(std::nullopt);
+        };
+        if (!token)
+            return skipped(QStringLiteral("no_access_token"));
+        const std::optional<QString> account = accountID_();
+        if (!account || (expectedAccountID && *expectedAccountID != *account))
+            return skipped(QStringLiteral("account_missing_or_changed"));
+        const QString environment = environment_();
+        const Database::HistorySyncOwnership ownership = database_.historySyncOwnership(*account, environment);
+        if (!allowsSync(ownership))
+            return skipped(::toString(ownership));
+        QUrl url(environment + AccountRequests::pathPrefix + restorePath, QUrl::StrictMode);
+        if (isUsableURL(url)) {
+            QUrlQuery query;
+            query.addQueryItem(QStringLiteral("merge"), QStringLiteral("1"));
+            url.setQuery(query);
+        }
+        if (!isUsableURL(url))
+            return skipped(QStringLiteral("invalid_url"));
 
-            HttpRequest request;
-            request.method = "GET";
-            request.url = url;
-            request.timeout = requestTimeout;
-            request.headers = {{"Authorization", "Bearer " + token->toUtf8()}};
-            sendOffMain(
-                request,
-                [this, account = *account, environment, done, report](HttpResponse response) {
-                    const auto failed = [this, &report, &done](const QString& reason, const QString& error) {
-                        report(QStringLiteral("failed"), {{QStringLiteral("reason_code"), reason}});
-                        Logger::log(QStringLiteral("history restore failed: ") + error);
-                        // This event says "network" whatever the report says.
-                        track_(QStringLiteral("history_sync_failed"),
-                               {{QStringLiteral("stage"), stageRestore},
-                                {QStringLiteral("reason_code"), QStringLiteral("network")}});
-                        done(std::nullopt);
-                    };
-                    if (!response.hasResponse())
-                        return failed(response.error == HttpResponse::TransportError::timeout
-                                          ? QStringLiteral("timeout")
-                                          : QStringLiteral("network"),
-                                      describe(response));
-                    const int status = statusOf(response);
-                    if (status == -1) {
-                        report(QStringLiteral("failed"), {{QStringLiteral("reason_code"), QStringLiteral("non_http")}});
-                        return done(std::nullopt);
-                    }
-                    if (!isSuccess(status)) {
-                        const QString reason = status == 401 || status == 403   ? QStringLiteral("auth")
-                                               : status == 408 || status == 504 ? QStringLiteral("timeout")
-                                                                                : QStringLiteral("http");
-                        report(QStringLiteral("failed"),
-                               {{QStringLiteral("reason_code"), reason}, {QStringLiteral("http_status"), status}});
-                        return done(std::nullopt);
-                    }
-                    const std::optional<QString> accountNow = accountID_();
-                    if (!accountNow || *accountNow != account) {
-                        report(QStringLiteral("skipped"),
-                               {{QStringLiteral("reason_code"), QStringLiteral("account_changed")}});
-                        return done(std::nullopt);
-                    }
-                    if (environment_() != environment) {
-                        report(QStringLiteral("skipped"),
-                               {{QStringLiteral("reason_code"), QStringLiteral("environment_changed")}});
-                        return done(std::nullopt);
-                    }
+        HttpRequest request;
+        request.method = "GET";
+        request.url = url;
+        request.timeout = requestTimeout;
+        request.headers = {{"Authorization", "Bearer " + token->toUtf8()}};
+        sendOffMain(
+            request,
+            [this, account = *account, environment, done, report](HttpResponse response) {
+                const auto failed = [this, &report, &done](const QString& reason, const QString& error) {
+                    report(QStringLiteral("failed"), {{QStringLiteral("reason_code"), reason}});
+                    Logger::log(QStringLiteral("history restore failed: ") + error);
+                    // This event says "network" whatever the report says.
+                    track_(QStringLiteral("history_sync_failed"),
+                           {{QStringLiteral("stage"), stageRestore},
+                            {QStringLiteral("reason_code"), QStringLiteral("network")}});
+                    done(std::nullopt);
+                };
+                if (!response.hasResponse())
+                    return failed(response.error == HttpResponse::TransportError::timeout
+                                      ? QStringLiteral("timeout")
+                                      : QStringLiteral("network"),
+                                  describe(response));
+                const int status = statusOf(response);
+                if (status == -1) {
+                    report(QStringLiteral("failed"), {{QStringLiteral("reason_code"), QStringLiteral("non_http")}});
+                    return done(std::nullopt);
+                }
+                if (!isSuccess(status)) {
+                    const QString reason = status == 401 || status == 403   ? QStringLiteral("auth")
+                                           : status == 408 || status == 504 ? QStringLiteral("timeout")
+                                                                            : QStringLiteral("http");
+                    report(QStringLiteral("failed"),
+                           {{QStringLiteral("reason_code"), reason}, {QStringLiteral("http_status"), status}});
+                    return done(std::nullopt);
+                }
+                const std::optional<QString> accountNow = accountID_();
+                if (!accountNow || *accountNow != account) {
+                    report(QStringLiteral("skipped"),
+                           {{QStringLiteral("reason_code"), QStringLiteral("account_changed")}});
+                    return done(std::nullopt);
+                }
+                if (environment_() != environment) {
+                    report(QStringLiteral("skipped"),
+                           {{QStringLiteral("reason_code"), QStringLiteral("environment_changed")}});
+                    return done(std::nullopt);
+                }
 
-                    QList<Database::HistorySyncDay> days;
-                    try {
-                        days = decodeHistoryEnvelope(response.body);
-                    } catch (const DecodingError& error) {
-                        return failed(QStringLiteral("decode"), QString::fromUtf8(error.what()));
-                    }
+                QList<Database::HistorySyncDay> days;
+                try {
+                    days = decodeHistoryEnvelope(response.body);
+                } catch (const DecodingError& error) {
+                    return failed(QStringLiteral("decode"), QString::fromUtf8(error.what()));
+                }
 
-                    // Merging can write thousands of restored tiles: off the main thread.
-                    const int serverDays = static_cast<int>(days.size());
-                    offMain(
-                        [database = &database_, days]() {
-                            int imported = 0;
-                            for (const Database::HistorySyncDay& day : days)
-                                if (database->importHistoryDay(day)) // malformed days are left alone
-                                    ++imported;
-                            return imported;
-                        },
-                        [this, serverDays, done, report](int imported) {
-                            Logger::log(QStringLiteral("history restore: %1 on server, refreshed %2 local days")
-                                            .arg(serverDays)
-                                            .arg(imported));
-                            const QVariantMap counts{{QStringLiteral("server_days"), serverDays},
-                                                     {QStringLiteral("imported_days"), imported}};
-                            track_(QStringLiteral("history_restored"), counts);
-                            report(QStringLiteral("succeeded"), counts);
-                            done(serverDays);
-                        });
-                });
-        });
+                // Merging can write thousands of restored tiles: off the main thread.
+                const int serverDays = static_cast<int>(days.size());
+                offMain(
+                    [database = &database_, days]() {
+                        int imported = 0;
+                        for (const Database::HistorySyncDay& day : days)
+                            if (database->importHistoryDay(day)) // malformed days are left alone
+                                ++imported;
+                        return imported;
+                    },
+                    [this, serverDays, done, report](int imported) {
+                        Logger::log(QStringLiteral("history restore: %1 on server, refreshed %2 local days")
+                                        .arg(serverDays)
+                                        .arg(imported));
+                        const QVariantMap counts{{QStringLiteral("server_days"), serverDays},
+                                                 {QStringLiteral("imported_days"), imported}};
+                        track_(QStringLiteral("history_restored"), counts);
+                        report(QStringLiteral("succeeded"), counts);
+                        done(serverDays);
+                    });
+            });
+    });
 }
 
 void HistoryClient::restoreThenSync() {

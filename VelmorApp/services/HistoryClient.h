@@ -150,6 +150,8 @@ private:
     template <typename Work, typename Then> void offMain(Work work, Then then);
     // Sends on a worker and hands the response (a failed one when the transport threw) to the main thread.
     template <typename Then> void sendOffMain(HttpRequest request, Then then);
+    // Reads the access token on a worker and hands it (none when the provider threw) to the main thread.
+    template <typename Then> void tokenOffMain(Then then);
 
     Database& database_;
     UserDefaults& defaults_;
