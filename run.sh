@@ -23,6 +23,8 @@ quietly() {
 # CMake runs again only for a new build folder or when a build file changed since the last time.
 needs_configure() {
   [[ ! -f $stamp || ! -f $build/build.ninja ]] && return 0
+  # Someone configured the folder by hand (with the tests, say): take it back to what this script builds.
+  grep -qx 'PONDREL_BUILD_TESTS:BOOL=OFF' "$build/CMakeCache.txt" || return 0
   [[ -n $(find . \( -path "./build*" -o -path ./.git \) -prune -o \
     \( -name CMakeLists.txt -o -name '*.cmake' -o -name debian-packages.txt \) -newer "$stamp" -print -quit) ]]
 }
