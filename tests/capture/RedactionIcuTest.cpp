@@ -86,7 +86,18 @@ public:
         return current;
     }
 
+    // Whether the telephone rule finds a number anywhere in the text.
+    bool findsPhoneNumber(const QString& text) const {
+        URegularExpression* phone = rules_.at(phoneRule).regex.get();
+        UErrorCode status = U_ZERO_ERROR;
+        uregex_setText(phone, icuText(text), static_cast<int32_t>(text.size()), &status);
+        const bool found = uregex_find(phone, 0, &status);
+        EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+        return found;
+    }
+
 private:
+    static constexpr size_t phoneRule = 11;
     struct Rule {
         IcuRegex regex;
         const char16_t* replacement;
@@ -211,6 +222,9 @@ public:
         if (actual != *expected && ++failures_ <= 25)
             ADD_FAILURE() << "text:     " << visible(text) << "\nICU:      " << visible(*expected)
                           << "\nredact(): " << visible(actual);
+        const bool phone = reference().findsPhoneNumber(text);
+        if (Redaction::containsPhoneNumber(text) != phone && ++failures_ <= 25)
+            ADD_FAILURE() << "text: " << visible(text) << "\nICU finds a telephone number: " << phone;
     }
     ~Comparison() {
         EXPECT_EQ(failures_, 0) << "of " << checked_ << " texts";
