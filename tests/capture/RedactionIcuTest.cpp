@@ -142,8 +142,7 @@ bool knownToBoth(UChar32 c) {
     u_charAge(c, age);
     if (age[0] == 0 && age[1] == 0) // unassigned
         return false;
-    return std::lexicographical_compare(age, age + U_MAX_VERSION_LENGTH, limit.begin(), limit.end()) ||
-           std::equal(age, age + U_MAX_VERSION_LENGTH, limit.begin());
+    return !std::lexicographical_compare(limit.begin(), limit.end(), age, age + U_MAX_VERSION_LENGTH);
 }
 
 // Every character of an ICU set that both engines know, at most `limit` of them spread evenly.
@@ -282,6 +281,8 @@ TEST(RedactionMatchesIcu, EveryEdgeCharacterAtEveryRuleEdge) {
         "\u00DF%1=x",
         "Bearer\t%1token",
     };
+    // Thousands of them, unless the matcher's Unicode version was misread and left most of them out.
+    ASSERT_GT(edgeCharacters().size(), 3000u);
     Comparison comparison;
     for (const UChar32 c : edgeCharacters()) {
         const QString piece = character(c);
