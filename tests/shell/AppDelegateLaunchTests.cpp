@@ -41,6 +41,7 @@ TEST_F(AppDelegateLaunch, ClaimsTheBundleIdentifierThenWritesTheManifests) {
     // The test program has no host beside it: the installer says so and stops.
     EXPECT_TRUE(logText().contains("native host: PondrelNativeHost not in bundle"))
         << logText().toStdString();
+    EXPECT_TRUE(logText().contains("updater: initialized (v1.0.0 (1), beta=false)")) << logText().toStdString();
 }
 
 TEST_F(AppDelegateLaunch, InABlockedRegionNothingElseStarts) {
@@ -67,6 +68,7 @@ TEST_F(AppDelegateLaunch, InABlockedRegionNothingElseStarts) {
     EXPECT_TRUE(alertShown);
     EXPECT_TRUE(instance_->claims.isEmpty());
     EXPECT_FALSE(logText().contains("native host:"));
+    EXPECT_FALSE(logText().contains("updater:"));
 }
 
 } // namespace
