@@ -5,7 +5,9 @@
 #include "core/Logger.h"
 #include "PondrelLlmSmokeRunner.h"
 #include "PrivacyScanTestRunner.h"
+#include "PromptExportRunner.h"
 #include "RescoreAllHistoryRunner.h"
+#include "SelfTestRunner.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/TerminationSignals.h"
 #include "store/SQLCipherTestRunner.h"
@@ -83,10 +85,10 @@ const std::vector<DiagnosticSwitch>& switches() {
     static const std::vector<DiagnosticSwitch> table{
         {"--build-identity", printBuildIdentity},
         {"--privacy-scan-test", PrivacyScanTestRunner::run},
-        {"--self-test", unavailable("--self-test")},
+        {"--self-test", SelfTestRunner::run},
         {"--render-shares-test", unavailable("--render-shares-test")},
         {"--sqlcipher-test", SQLCipherTestRunner::run},
-        {"--export-prompts-json", unavailable("--export-prompts-json")},
+        {"--export-prompts-json", PromptExportRunner::run},
         {"--pondrel-llm-smoke", PondrelLlmSmokeRunner::run},
         {"--rescore-all-history", RescoreAllHistoryRunner::run},
         {"--chrome-ax-probe", unavailable("--chrome-ax-probe")},

@@ -70,6 +70,8 @@ TEST_F(AppDelegateLaunch, ClaimsTheBundleIdentifierThenWritesTheManifestsThenOpe
     EXPECT_GE(manifests, 0) << log.toStdString();
     EXPECT_GT(store, manifests) << log.toStdString();
     EXPECT_TRUE(Database::shared().isOpen());
+    // The updater comes before the claim, right after the region check.
+    EXPECT_TRUE(atClaim.contains("updater: initialized (v1.0.0 (1), beta=false)")) << atClaim.toStdString();
 }
 
 TEST_F(AppDelegateLaunch, InABlockedRegionNothingElseStarts) {
@@ -96,6 +98,7 @@ TEST_F(AppDelegateLaunch, InABlockedRegionNothingElseStarts) {
     EXPECT_TRUE(alertShown);
     EXPECT_TRUE(instance_->claims.isEmpty());
     EXPECT_FALSE(logText().contains("native host:"));
+    EXPECT_FALSE(logText().contains("updater:"));
 }
 
 } // namespace
