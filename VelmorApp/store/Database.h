@@ -201,6 +201,8 @@ public:
                              const std::optional<PromptCallback>& promptCallback,
                              const std::optional<RewriteSuggestion>& rewriteSuggestion);
     QList<AnalysisRow> recentAnalyses(int limit); // newest day first
+    // The rewrite suggestion stored with the day's analysis, if any.
+    std::optional<RewriteSuggestion> rewriteSuggestionForDate(const QString& isoDate);
     bool hasCompletedAnalysis(const QString& date);
 
     // History sync, the store's side.
