@@ -1,12 +1,12 @@
 #pragma once
 
-#include "analysis/DayKeys.h"
 #include "analysis/DayRollup.h"
-#include "analysis/Rubric.h"
+#include "core/DayKeys.h"
+#include "core/PracticeStreak.h"
+#include "core/Rubric.h"
 #include "mainwindow/GreetingHeadline.h"
 #include "mentor/PromptCallback.h"
 #include "mentor/RewriteSuggestion.h"
-#include "menubar/PracticeStreak.h"
 #include "store/Database.h"
 
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #include "BaselineComputer.h"
 
-#include "analysis/DayKeys.h"
+#include "core/DayKeys.h"
 #include "analysis/PatternLabelCatalog.h"
 #include "services/CohortClient.h"
-#include "shell/InstallShareId.h"
+#include "core/InstallShareId.h"
 #include "store/Database.h"
 
 #include <cmath>

@@ -5,11 +5,11 @@
 #include "Platform/foundation/UserDefaults.h"
 #include "analysis/Analyzer.h"
 #include "analysis/AnalyzerServices.h"
-#include "analysis/CoachingVoice.h"
+#include "core/CoachingVoice.h"
 #include "analysis/LeakCheck.h"
-#include "analysis/ScoringActivity.h"
+#include "core/ScoringActivity.h"
 #include "services/PondrelLlmClient.h"
-#include "shell/Logger.h"
+#include "core/Logger.h"
 
 #include <QJsonObject>
 #include <utility>

@@ -7,8 +7,8 @@
 #include "mentor/PromptCallbackSelector.h"
 #include "mentor/RewriteSuggestionPolicy.h"
 #include "services/CohortClient.h"
-#include "shell/InstallShareId.h"
-#include "shell/Logger.h"
+#include "core/InstallShareId.h"
+#include "core/Logger.h"
 
 #include <QDateTime>
 #include <algorithm>

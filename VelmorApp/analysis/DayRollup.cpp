@@ -8,7 +8,7 @@
 #include "analysis/AnalyzerServices.h"
 #include "mentor/PromptCallbackSelector.h"
 #include "services/PondrelLlmClient.h"
-#include "shell/Logger.h"
+#include "core/Logger.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>

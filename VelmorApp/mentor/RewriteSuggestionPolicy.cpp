@@ -1,7 +1,7 @@
 #include "RewriteSuggestionPolicy.h"
 
 #include "Platform/foundation/UserDefaults.h"
-#include "analysis/DayKeys.h"
+#include "core/DayKeys.h"
 
 #include <QTimeZone>
 
