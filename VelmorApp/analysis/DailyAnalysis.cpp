@@ -94,15 +94,19 @@ Analyzer::ScoredResponse runPass1FullBatch(const QList<Database::PromptRow>& pro
                                            const Analyzer::ScoringServices& services) {
     Analyzer::scoreBatch(prompts, services);
     Database& store = storeOf(services);
+    QList<std::int64_t> ids;
+    for (const Database::PromptRow& row : prompts)
+        ids.append(row.id);
+    const QMap<std::int64_t, Database::ScoreRecord> records = store.scoreRecords(ids);
     Analyzer::ScoredResponse scored;
     for (int i = 0; i < prompts.size(); ++i) {
-        const std::optional<Database::TopDimensionInfo> info = store.topDimensionInfo(prompts[i].id);
-        if (!info)
+        const auto record = records.constFind(prompts[i].id);
+        if (record == records.cend())
             continue;
-        scored.promptDimensions.insert(i, info->dimension);
-        if (info->rationale)
-            scored.promptRationales.insert(i, *info->rationale);
-        scored.promptScores.insert(i, store.promptScores(prompts[i].id).value_or(QMap<QString, int>{}));
+        scored.promptDimensions.insert(i, record->info.dimension);
+        if (record->info.rationale)
+            scored.promptRationales.insert(i, *record->info.rationale);
+        scored.promptScores.insert(i, record->scores);
     }
     if (scored.promptDimensions.isEmpty())
         throw AnalyzerError::badJSON(QStringLiteral("fullbatch fallback: no scored prompts"));

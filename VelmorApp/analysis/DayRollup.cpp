@@ -198,26 +198,28 @@ ScoredResponse runPass1Split(const QString& date, const QList<Database::PromptRo
     QList<std::int64_t> ids;
     for (const Database::PromptRow& row : prompts)
         ids.append(row.id);
-    const QMap<std::int64_t, QString> stored = store.topDimensions(ids);
+    // One visit to the store's queue for every prompt of the day: capture waits on that queue.
+    QMap<std::int64_t, Database::ScoreRecord> records = store.scoreRecords(ids);
     QList<Database::PromptRow> delta;
     for (const Database::PromptRow& row : prompts)
-        if (!stored.contains(row.id))
+        if (!records.contains(row.id))
             delta.append(row);
     if (!delta.isEmpty()) {
         Logger::log(QStringLiteral("analyzer: split \u2014 scoring delta of %1 unscored prompts").arg(delta.size()));
         scoreBatch(delta, services);
+        records = store.scoreRecords(ids);
     }
 
     ScoredResponse scored;
     QList<int> scoredPositions;
     for (int i = 0; i < prompts.size(); ++i) {
-        const std::optional<Database::TopDimensionInfo> info = store.topDimensionInfo(prompts[i].id);
-        if (!info)
+        const auto record = records.constFind(prompts[i].id);
+        if (record == records.cend())
             continue;
-        scored.promptDimensions.insert(i, info->dimension);
-        if (info->rationale)
-            scored.promptRationales.insert(i, *info->rationale);
-        scored.promptScores.insert(i, store.promptScores(prompts[i].id).value_or(QMap<QString, int>{}));
+        scored.promptDimensions.insert(i, record->info.dimension);
+        if (record->info.rationale)
+            scored.promptRationales.insert(i, *record->info.rationale);
+        scored.promptScores.insert(i, record->scores);
         scoredPositions.append(i);
     }
     if (scoredPositions.isEmpty())

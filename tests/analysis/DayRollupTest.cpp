@@ -47,6 +47,23 @@ TEST_F(DayRollup, TheWorkedDayGivesItsCandidatesAndAggregate) {
     EXPECT_EQ(Analyzer::aggregateScores(promptScores), scores(3, 3, 2, 2));
 }
 
+TEST_F(DayRollup, OneReadOfTheDaysScoresAnswersAsTheReadsOfEachPrompt) {
+    const std::int64_t full = dayPrompt("2025-03-14 09:00", "raw", "a");
+    const std::int64_t bare = dayPrompt("2025-03-14 09:01", "raw", "b");
+    const std::int64_t unscored = dayPrompt("2025-03-14 09:02", "raw", "c");
+    store.setTopDimension(full, "quantitative", QStringLiteral("why"), scores(1, 2, 3, 4));
+    store.setTopDimension(bare, "task_management", std::nullopt, std::nullopt);
+    const QMap<std::int64_t, Database::ScoreRecord> records = store.scoreRecords({full, bare, unscored, 999});
+    EXPECT_EQ(records.keys(), (QList<std::int64_t>{full, bare}));
+    for (std::int64_t id : {full, bare}) {
+        EXPECT_EQ(records.value(id).info, store.topDimensionInfo(id));
+        EXPECT_EQ(records.value(id).scores, store.promptScores(id));
+    }
+    EXPECT_EQ(records.value(bare).scores, scores(0, 4, 0, 0));
+    store.close();
+    EXPECT_TRUE(store.scoreRecords({full}).isEmpty());
+}
+
 TEST_F(DayRollup, CandidatesAreChosenByRuleAndCountedInGraphemeClusters) {
     // 39 and 40 clusters, each cluster two or more UTF-16 units: an accented letter, an emoji with skin tone.
     QString accents39;
