@@ -33,7 +33,8 @@
 namespace {
 
 const QString day = QStringLiteral("2025-03-14");
-const QStringList measures{"information_management", "task_management", "breadth_of_approach", "quantitative"};
+const QStringList measures{"information_management", "task_management", "breadth_of_approach",
+                           "quantitative"};
 
 class FixedToken final : public AccessTokenSource {
 public:
@@ -46,18 +47,19 @@ HttpResponse answer(const HttpRequest& request) {
     const QString operation = body.value("operation").toString();
     QJsonObject content;
     if (operation == "rollup")
-        content = QJsonObject{{"focus_dimension", "task_management"},
-                              {"strength_dimension", "information_management"},
-                              {"callback_prompt_index", 3},
-                              {"callback_rationale", "Names the goal first."},
-                              {"rewrite_prompt_index", 5},
-                              {"rewrite_rewritten", "Compare the two caches on read latency and cost."},
-                              {"rewrite_explanation", "A measure makes the answer checkable."},
-                              {"growth_examples",
-                               QJsonObject{{"quantitative", QJsonObject{{"prompt_index", 7},
-                                                                        {"rewritten", "Add the expected load."},
-                                                                        {"explanation", "Numbers ground it."}}}}},
-                              {"notes_internal", "steady day"}};
+        content =
+            QJsonObject{{"focus_dimension", "task_management"},
+                        {"strength_dimension", "information_management"},
+                        {"callback_prompt_index", 3},
+                        {"callback_rationale", "Names the goal first."},
+                        {"rewrite_prompt_index", 5},
+                        {"rewrite_rewritten", "Compare the two caches on read latency and cost."},
+                        {"rewrite_explanation", "A measure makes the answer checkable."},
+                        {"growth_examples",
+                         QJsonObject{{"quantitative", QJsonObject{{"prompt_index", 7},
+                                                                  {"rewritten", "Add the expected load."},
+                                                                  {"explanation", "Numbers ground it."}}}}},
+                        {"notes_internal", "steady day"}};
     else if (operation == "coach")
         content = QJsonObject{{"headline", "Lead with the outcome you need."}};
     const QByteArray reply = QJsonDocument(QJsonObject{{"data", QJsonObject{{"content", content}}}}).toJson();
@@ -68,9 +70,11 @@ HttpResponse answer(const HttpRequest& request) {
 struct Day {
     explicit Day(int count) {
         store.open();
-        const QDateTime start = QDateTime(QDate::fromString(day, Qt::ISODate), QTime(8, 0), QTimeZone::systemTimeZone());
-        const QString text = QStringLiteral("Please compare these two approaches to caching and tell me which "
-                                            "one fits a read-heavy workload with occasional bulk writes.");
+        const QDateTime start =
+            QDateTime(QDate::fromString(day, Qt::ISODate), QTime(8, 0), QTimeZone::systemTimeZone());
+        const QString text =
+            QStringLiteral("Please compare these two approaches to caching and tell me which "
+                           "one fits a read-heavy workload with occasional bulk writes.");
         for (int i = 0; i < count; ++i) {
             const QString ts = start.addSecs(i * 60).toUTC().toString("yyyy-MM-ddTHH:mm:ss.zzzZ");
             const std::int64_t id = store.insertPrompt(ts, "com.openai.chat", text, text, "none");
@@ -90,10 +94,11 @@ struct Day {
     void writesAlone() {
         for (const auto& row : rows)
             store.setTopDimension(row.id, row.measure, QStringLiteral("because"), row.scores);
-        store.upsertDailyAnalysis(day, "v0.2", R"({"breadth_of_approach":3,"information_management":3,"quantitative":3,"task_management":3})",
-                                  QStringLiteral("task_management"), QStringLiteral("Lead with the outcome you need."),
-                                  QStringLiteral("steady day"), static_cast<int>(rows.size()), std::nullopt,
-                                  std::nullopt);
+        store.upsertDailyAnalysis(
+            day, "v0.2",
+            R"({"breadth_of_approach":3,"information_management":3,"quantitative":3,"task_management":3})",
+            QStringLiteral("task_management"), QStringLiteral("Lead with the outcome you need."),
+            QStringLiteral("steady day"), static_cast<int>(rows.size()), std::nullopt, std::nullopt);
     }
 
     struct Row {
@@ -106,9 +111,12 @@ struct Day {
     Database store{dir.path() + "/store.db"};
     std::shared_ptr<ScriptedHttpTransport> transport = std::make_shared<ScriptedHttpTransport>(answer);
     FixedToken tokens;
-    AnalysisHealthTelemetry health{[] { return AnalyticsConsent::Snapshot{false, 1}; },
+    AnalysisHealthTelemetry health{[] {
+                                       return AnalyticsConsent::Snapshot{false, 1};
+                                   },
                                    [] { return QDateTime::currentDateTimeUtc(); }};
-    PondrelLlmClient client{transport, tokens, [] { return QStringLiteral("https://scoring.invalid"); }, health};
+    PondrelLlmClient client{transport, tokens, [] { return QStringLiteral("https://scoring.invalid"); },
+                            health};
     Config config{[] {
         Config::Values values = Config::Values::compiledDefaults();
         values.cohortApiBaseURL = QStringLiteral("https://cohort.invalid/");
@@ -141,7 +149,8 @@ void BM_DailyAnalysis(benchmark::State& state) {
     std::vector<double> local, writes;
     for (auto _ : state) {
         local.push_back(millisecondsOf([&] {
-            benchmark::DoNotOptimize(Analyzer::analyze(day, GreetingHeadline::Mode::morning, fixture.services));
+            benchmark::DoNotOptimize(
+                Analyzer::analyze(day, GreetingHeadline::Mode::morning, fixture.services));
         }));
         writes.push_back(millisecondsOf([&] { fixture.writesAlone(); }));
         state.PauseTiming();
@@ -167,7 +176,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (localMedians.count(200) && localMedians.count(400) && localMedians[200] > 0)
-        std::printf("scaling_400_over_200=%.3f (local_ms %.3f / %.3f)\n", localMedians[400] / localMedians[200],
-                    localMedians[400], localMedians[200]);
+        std::printf("scaling_400_over_200=%.3f (local_ms %.3f / %.3f)\n",
+                    localMedians[400] / localMedians[200], localMedians[400], localMedians[200]);
     return 0;
 }

@@ -24,12 +24,14 @@ CohortClient& cohortOf(const BaselineComputer::Services& services) {
     return services.cohort ? *services.cohort : CohortClient::shared();
 }
 
-BaselineComputer::ResolvedShareContext comparedToBaseline(const QMap<QString, double>& shares, Database& store,
+BaselineComputer::ResolvedShareContext comparedToBaseline(const QMap<QString, double>& shares,
+                                                          Database& store,
                                                           const std::optional<QString>& strongest) {
     const std::optional<BaselineComputer::Baseline> baseline = BaselineComputer::computeBaseline(store);
     if (!baseline)
         return {};
-    const std::optional<BaselineComputer::Comparison> comparison = BaselineComputer::compare(shares, *baseline);
+    const std::optional<BaselineComputer::Comparison> comparison =
+        BaselineComputer::compare(shares, *baseline);
     if (!comparison)
         return {};
     if (!strongest)
@@ -119,8 +121,8 @@ ResolvedShareContext resolveShareContext(const QList<TileCanvas::Tile>& forToday
         const int p = *response->percentile;
         return {QStringLiteral("TOP %1% \u00b7 ").arg(p) + CohortDim::displayNames().value(*strongest) +
                     QStringLiteral(" this week"),
-                ShareLandingClient::PercentileContext{p, *strongest, ShareLandingClient::lensLabel(*strongest),
-                                                      std::nullopt}};
+                ShareLandingClient::PercentileContext{
+                    p, *strongest, ShareLandingClient::lensLabel(*strongest), std::nullopt}};
     }
     const std::optional<QMap<QString, double>> again = PatternLabelCatalog::shares(forToday);
     if (!again)

@@ -128,7 +128,8 @@ Coaching coach(const Analyzer::ScoredResponse& scored, GreetingHeadline::Mode mo
         return {fallback, scored.notesInternal};
 
     const CoachingVoice voice =
-        coachingVoiceFromString(UserDefaults::standard().stringForKey(QStringLiteral("coachingVoice")).value_or(QString()))
+        coachingVoiceFromString(
+            UserDefaults::standard().stringForKey(QStringLiteral("coachingVoice")).value_or(QString()))
             .value_or(CoachingVoice::socratic);
     Logger::log(QStringLiteral("analyzer: pass-2 coach (voice=%1, focus=%2, strength=%3)")
                     .arg(toString(voice), scored.focusDimension.value_or(QStringLiteral("nil")),
@@ -147,8 +148,8 @@ Coaching coach(const Analyzer::ScoredResponse& scored, GreetingHeadline::Mode mo
     // The headline is service-written text: neither it nor the leak check's reason is logged.
     if (!headline || LeakCheck::violation(*headline))
         return {fallback, trimSpacesAndTabs(notes + QStringLiteral(" | greeting_fallback"))};
-    return {GreetingHeadline{*headline, n, scored.focusDimension ? scored.focusDimension : scored.strengthDimension,
-                             mode},
+    return {GreetingHeadline{*headline, n,
+                             scored.focusDimension ? scored.focusDimension : scored.strengthDimension, mode},
             scored.notesInternal};
 }
 
@@ -185,17 +186,20 @@ AnalysisResult analyze(const QString& date, GreetingHeadline::Mode mode, const S
         const int index = it.key();
         if (index < 0 || index >= n || !Rubric::dimensions().contains(it.value()))
             continue;
-        const std::optional<QString> rationale =
-            scored.promptRationales.contains(index) ? std::optional(scored.promptRationales.value(index)) : std::nullopt;
-        const std::optional<QMap<QString, int>> scores =
-            scored.promptScores.contains(index) ? std::optional(scored.promptScores.value(index)) : std::nullopt;
+        const std::optional<QString> rationale = scored.promptRationales.contains(index)
+                                                     ? std::optional(scored.promptRationales.value(index))
+                                                     : std::nullopt;
+        const std::optional<QMap<QString, int>> scores = scored.promptScores.contains(index)
+                                                             ? std::optional(scored.promptScores.value(index))
+                                                             : std::nullopt;
         store.setTopDimension(prompts[index].id, it.value(), rationale, scores);
     }
     for (auto it = scored.growthExamples.cbegin(); it != scored.growthExamples.cend(); ++it) {
         const GrowthExample& example = it.value();
         if (!Rubric::dimensions().contains(it.key()) || example.promptIndex < 0 || example.promptIndex >= n)
             continue;
-        store.setGrowthRewrite(prompts[example.promptIndex].id, it.key(), example.rewritten, example.explanation);
+        store.setGrowthRewrite(prompts[example.promptIndex].id, it.key(), example.rewritten,
+                               example.explanation);
     }
 
     const Coaching coaching = coach(scored, mode, n, services);
@@ -221,11 +225,20 @@ AnalysisResult analyze(const QString& date, GreetingHeadline::Mode mode, const S
     Logger::log(QStringLiteral("analyzer: persisted analysis for %1, greeting=%2, callback=%3, rewrite=%4")
                     .arg(date, flag(coaching.greeting.has_value()), flag(callback.has_value()),
                          flag(rewrite.has_value())));
-    reportOnMain(services, QStringLiteral("persisted"), analysisProperties(date, n, QStringLiteral("full")), true);
+    reportOnMain(services, QStringLiteral("persisted"), analysisProperties(date, n, QStringLiteral("full")),
+                 true);
     submitCohortDistribution(date, prompts, scored, services);
 
-    return AnalysisResult{date,         n,   scored.scores,     scored.focusDimension, scored.strengthDimension,
-                          tip,          coaching.notes, coaching.greeting, callback, rewrite};
+    return AnalysisResult{date,
+                          n,
+                          scored.scores,
+                          scored.focusDimension,
+                          scored.strengthDimension,
+                          tip,
+                          coaching.notes,
+                          coaching.greeting,
+                          callback,
+                          rewrite};
 }
 
 } // namespace Analyzer

@@ -29,12 +29,18 @@ bool inRange(const std::optional<int>& index, const QList<Database::PromptRow>& 
 // The weight of a lit score, as the day-pattern tiles weigh it; above 5 counts as 5.
 double cohortWeight(int score) {
     switch (std::min(score, 5)) {
-    case 1: return 0.4;
-    case 2: return 0.6;
-    case 3: return 0.78;
-    case 4: return 0.92;
-    case 5: return 1.0;
-    default: return 0.6;
+    case 1:
+        return 0.4;
+    case 2:
+        return 0.6;
+    case 3:
+        return 0.78;
+    case 4:
+        return 0.92;
+    case 5:
+        return 1.0;
+    default:
+        return 0.6;
     }
 }
 
@@ -45,11 +51,13 @@ namespace Analyzer {
 using detail::cohortOf;
 using detail::storeOf;
 
-std::optional<PromptCallback> buildCallback(const ScoredResponse& scored, const QList<Database::PromptRow>& prompts) {
+std::optional<PromptCallback> buildCallback(const ScoredResponse& scored,
+                                            const QList<Database::PromptRow>& prompts) {
     return buildCallback(scored, prompts, ScoringServices{});
 }
 
-std::optional<PromptCallback> buildCallback(const ScoredResponse& scored, const QList<Database::PromptRow>& prompts,
+std::optional<PromptCallback> buildCallback(const ScoredResponse& scored,
+                                            const QList<Database::PromptRow>& prompts,
                                             const ScoringServices& services) {
     if (!inRange(scored.callbackPromptIndex, prompts) || !scored.callbackRationale)
         return std::nullopt;
@@ -78,7 +86,8 @@ std::optional<RewriteSuggestion> buildRewrite(const ScoredResponse& scored,
     UserDefaults& defaults = UserDefaults::standard();
     if (!RewriteSuggestionPolicy::canOfferToday(QDateTime::currentDateTime(), defaults))
         return std::nullopt;
-    if (!inRange(scored.rewritePromptIndex, prompts) || !scored.rewriteRewritten || !scored.rewriteExplanation)
+    if (!inRange(scored.rewritePromptIndex, prompts) || !scored.rewriteRewritten ||
+        !scored.rewriteExplanation)
         return std::nullopt;
     const QString original = shownBackText(storeOf(services), prompts[*scored.rewritePromptIndex]);
     // A refused pick leaves today's offer unused.

@@ -90,7 +90,8 @@ QList<Rubric::DayRollupCandidate> selectDayRollupCandidates(const QList<Database
         if (!known) {
             const QString& text = prompts[i].redactedText;
             known = Text::graphemeCount(text) >= minimumCandidateLength &&
-                    PromptCallbackSelector::passesPIIGate(text) && !PromptCallbackSelector::isOpaqueExemplar(text);
+                    PromptCallbackSelector::passesPIIGate(text) &&
+                    !PromptCallbackSelector::isOpaqueExemplar(text);
         }
         return *known;
     };
@@ -123,7 +124,8 @@ QList<Rubric::DayRollupCandidate> selectDayRollupCandidates(const QList<Database
     std::vector<std::pair<int, int>> weakest;
     for (int i = 0; i < n; ++i)
         weakest.emplace_back(i, scoreOf(i, activePractice));
-    std::stable_sort(weakest.begin(), weakest.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::stable_sort(weakest.begin(), weakest.end(),
+                     [](const auto& a, const auto& b) { return a.second < b.second; });
     for (const auto& [i, score] : weakest) {
         if (chosenCount >= maxCandidates)
             break;
@@ -151,9 +153,10 @@ QJsonObject parseJSONObject(const QString& text) {
     const QJsonDocument document = QJsonDocument::fromJson(cleaned.toUtf8());
     if (document.isObject())
         return document.object();
-    Logger::log(QStringLiteral("analyzer: parseJSONObject failed \u2014 %1 chars, endsCleanly=%2")
-                    .arg(Text::graphemeCount(cleaned))
-                    .arg(cleaned.endsWith(QLatin1Char('}')) ? QStringLiteral("true") : QStringLiteral("false")));
+    Logger::log(
+        QStringLiteral("analyzer: parseJSONObject failed \u2014 %1 chars, endsCleanly=%2")
+            .arg(Text::graphemeCount(cleaned))
+            .arg(cleaned.endsWith(QLatin1Char('}')) ? QStringLiteral("true") : QStringLiteral("false")));
     throw AnalyzerError::badJSON(text);
 }
 
@@ -205,7 +208,8 @@ ScoredResponse runPass1Split(const QString& date, const QList<Database::PromptRo
         if (!records.contains(row.id))
             delta.append(row);
     if (!delta.isEmpty()) {
-        Logger::log(QStringLiteral("analyzer: split \u2014 scoring delta of %1 unscored prompts").arg(delta.size()));
+        Logger::log(
+            QStringLiteral("analyzer: split \u2014 scoring delta of %1 unscored prompts").arg(delta.size()));
         scoreBatch(delta, services);
         records = store.scoreRecords(ids);
     }
@@ -231,11 +235,12 @@ ScoredResponse runPass1Split(const QString& date, const QList<Database::PromptRo
         const Rubric::DayRollupPromptSummary summary{
             i, scored.promptDimensions.value(i, QStringLiteral("information_management")),
             scored.promptScores.value(i),
-            scored.promptRationales.contains(i) ? std::optional(scored.promptRationales.value(i)) : std::nullopt};
+            scored.promptRationales.contains(i) ? std::optional(scored.promptRationales.value(i))
+                                                : std::nullopt};
         summaries.append(summary.toJson());
     }
-    const QList<Rubric::DayRollupCandidate> candidates =
-        selectDayRollupCandidates(prompts, scored.promptDimensions, scored.promptScores, activePractice, aggregate);
+    const QList<Rubric::DayRollupCandidate> candidates = selectDayRollupCandidates(
+        prompts, scored.promptDimensions, scored.promptScores, activePractice, aggregate);
     if (candidates.isEmpty())
         throw AnalyzerError::badJSON(QStringLiteral("split: no qualifying candidate prompts for rollup"));
     QList<QJsonObject> chosen;
@@ -251,7 +256,8 @@ ScoredResponse runPass1Split(const QString& date, const QList<Database::PromptRo
     QString text = QString::fromUtf8(Json::compactSorted(content));
     if (text.isEmpty())
         text = QStringLiteral("{}");
-    Logger::log(QStringLiteral("analyzer: split \u2014 rollup returned %1 chars").arg(Text::graphemeCount(text)));
+    Logger::log(
+        QStringLiteral("analyzer: split \u2014 rollup returned %1 chars").arg(Text::graphemeCount(text)));
     const RollupResponse rollup = parseRollupResponse(text, prompts);
 
     scored.scores = aggregate;

@@ -17,7 +17,8 @@ std::optional<QString> violation(const QString& text) {
         if (lowered.contains(term))
             return QStringLiteral("contains forbidden term '") + term + QStringLiteral("'");
     // Without the Unicode option \d would match ASCII digits only, and "٣" or "２" would slip through.
-    static const QRegularExpression digit(QStringLiteral("\\d"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression digit(QStringLiteral("\\d"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
     if (digit.match(text).hasMatch())
         return QStringLiteral("contains numeral");
     return std::nullopt;

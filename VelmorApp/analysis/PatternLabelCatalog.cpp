@@ -48,11 +48,16 @@ const QStringList& dimensions() {
 
 double scoreOpacity(int score) {
     switch (std::clamp(score, 1, 5)) {
-    case 1: return 0.4;
-    case 2: return 0.6;
-    case 3: return 0.78;
-    case 4: return 0.92;
-    case 5: return 1.0;
+    case 1:
+        return 0.4;
+    case 2:
+        return 0.6;
+    case 3:
+        return 0.78;
+    case 4:
+        return 0.92;
+    case 5:
+        return 1.0;
     }
     return 0.6;
 }
@@ -107,20 +112,34 @@ PatternCode resolve(const QList<TileCanvas::Tile>& tiles) {
 
 std::optional<QString> label(const PatternCode& code) {
     switch (code.kind) {
-    case Kind::singleExtreme: return QStringLiteral("DEEP IN ") + shortDimName(code.measure).toUpper();
-    case Kind::unhandledCodomFallback: return label(dominantCode(code.measure));
-    case Kind::breadthDominant: return QStringLiteral("FOREST-OVER-TREES");
-    case Kind::infoDominant: return QStringLiteral("SYNTHESIS DAY");
-    case Kind::taskDominant: return QStringLiteral("ORDER FROM CHAOS");
-    case Kind::quantDominant: return QStringLiteral("SIGNAL IN NOISE");
-    case Kind::breadthInfoCodom: return QStringLiteral("MAP-MAKING DAY");
-    case Kind::taskQuantCodom: return QStringLiteral("BUILDING ON EVIDENCE");
-    case Kind::breadthQuantCodom: return QStringLiteral("SEEING THE WHOLE BOARD");
-    case Kind::infoTaskCodom: return QStringLiteral("KNOWLEDGE IN MOTION");
-    case Kind::balanced: return QStringLiteral("ACROSS THE BOARD");
-    case Kind::lowVolume: return QStringLiteral("BUILDING YOUR PATTERN");
-    case Kind::stillResolving: return std::nullopt;
-    case Kind::quietDay: return QStringLiteral("QUIET DAY");
+    case Kind::singleExtreme:
+        return QStringLiteral("DEEP IN ") + shortDimName(code.measure).toUpper();
+    case Kind::unhandledCodomFallback:
+        return label(dominantCode(code.measure));
+    case Kind::breadthDominant:
+        return QStringLiteral("FOREST-OVER-TREES");
+    case Kind::infoDominant:
+        return QStringLiteral("SYNTHESIS DAY");
+    case Kind::taskDominant:
+        return QStringLiteral("ORDER FROM CHAOS");
+    case Kind::quantDominant:
+        return QStringLiteral("SIGNAL IN NOISE");
+    case Kind::breadthInfoCodom:
+        return QStringLiteral("MAP-MAKING DAY");
+    case Kind::taskQuantCodom:
+        return QStringLiteral("BUILDING ON EVIDENCE");
+    case Kind::breadthQuantCodom:
+        return QStringLiteral("SEEING THE WHOLE BOARD");
+    case Kind::infoTaskCodom:
+        return QStringLiteral("KNOWLEDGE IN MOTION");
+    case Kind::balanced:
+        return QStringLiteral("ACROSS THE BOARD");
+    case Kind::lowVolume:
+        return QStringLiteral("BUILDING YOUR PATTERN");
+    case Kind::stillResolving:
+        return std::nullopt;
+    case Kind::quietDay:
+        return QStringLiteral("QUIET DAY");
     }
     return std::nullopt;
 }
@@ -130,29 +149,44 @@ std::optional<QString> subtitle(const PatternCode& code) {
     case Kind::singleExtreme:
         return QStringLiteral("Highest ") + shortDimName(code.measure).toLower() +
                QStringLiteral(" concentration today");
-    case Kind::balanced: return QStringLiteral("Even distribution across all four dimensions");
-    case Kind::lowVolume: return QStringLiteral("Pattern emerging \u2014 keep going");
-    case Kind::quietDay: return QStringLiteral("A light day on every lens");
-    default: return std::nullopt;
+    case Kind::balanced:
+        return QStringLiteral("Even distribution across all four dimensions");
+    case Kind::lowVolume:
+        return QStringLiteral("Pattern emerging \u2014 keep going");
+    case Kind::quietDay:
+        return QStringLiteral("A light day on every lens");
+    default:
+        return std::nullopt;
     }
 }
 
 std::optional<QString> gloss(const PatternCode& code) {
     switch (code.kind) {
     case Kind::singleExtreme:
-    case Kind::unhandledCodomFallback: return QStringLiteral("heavy on ") + lensName(code.measure);
-    case Kind::breadthDominant: return QStringLiteral("heavy on ") + lensName(breadth);
-    case Kind::infoDominant: return QStringLiteral("heavy on ") + lensName(information);
-    case Kind::taskDominant: return QStringLiteral("heavy on ") + lensName(task);
-    case Kind::quantDominant: return QStringLiteral("heavy on ") + lensName(quantitative);
-    case Kind::breadthInfoCodom: return heavyOn(breadth, information);
-    case Kind::taskQuantCodom: return heavyOn(task, quantitative);
-    case Kind::breadthQuantCodom: return heavyOn(breadth, quantitative);
-    case Kind::infoTaskCodom: return heavyOn(information, task);
-    case Kind::balanced: return QStringLiteral("balanced across all four lenses");
+    case Kind::unhandledCodomFallback:
+        return QStringLiteral("heavy on ") + lensName(code.measure);
+    case Kind::breadthDominant:
+        return QStringLiteral("heavy on ") + lensName(breadth);
+    case Kind::infoDominant:
+        return QStringLiteral("heavy on ") + lensName(information);
+    case Kind::taskDominant:
+        return QStringLiteral("heavy on ") + lensName(task);
+    case Kind::quantDominant:
+        return QStringLiteral("heavy on ") + lensName(quantitative);
+    case Kind::breadthInfoCodom:
+        return heavyOn(breadth, information);
+    case Kind::taskQuantCodom:
+        return heavyOn(task, quantitative);
+    case Kind::breadthQuantCodom:
+        return heavyOn(breadth, quantitative);
+    case Kind::infoTaskCodom:
+        return heavyOn(information, task);
+    case Kind::balanced:
+        return QStringLiteral("balanced across all four lenses");
     case Kind::lowVolume:
     case Kind::stillResolving:
-    case Kind::quietDay: return std::nullopt;
+    case Kind::quietDay:
+        return std::nullopt;
     }
     return std::nullopt;
 }

@@ -39,7 +39,9 @@ struct PatternCode {
         return {Kind::unhandledCodomFallback, measure};
     }
 
-    bool carriesMeasure() const { return kind == Kind::singleExtreme || kind == Kind::unhandledCodomFallback; }
+    bool carriesMeasure() const {
+        return kind == Kind::singleExtreme || kind == Kind::unhandledCodomFallback;
+    }
     bool operator==(const PatternCode& other) const {
         return kind == other.kind && (!carriesMeasure() || measure == other.measure);
     }

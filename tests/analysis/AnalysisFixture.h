@@ -40,7 +40,8 @@ protected:
     Analyzer::ScoringServices analysisServices() {
         Analyzer::ScoringServices s = services();
         s.cohort = &cohort;
-        s.history.diagnostic = [this](const QString& outcome, const QString& stage, const QVariantMap& properties) {
+        s.history.diagnostic = [this](const QString& outcome, const QString& stage,
+                                      const QVariantMap& properties) {
             std::lock_guard lock(mutex);
             diagnostics.push_back({outcome, stage, properties, isMainThread()});
         };
@@ -111,8 +112,10 @@ protected:
     // The stored row of a day as text columns ("NULL" for none), or none.
     std::optional<QStringList> storedRow(const QString& date) {
         StoreFixtures::RawDb raw(store.fileURL(), QString::fromLatin1(Database::testKey));
-        QStringList columns{"rubric_version", "scores_json", "focus_dimension", "tip", "notes_internal",
-                            "prompt_count", "callback_prompt_id", "rewrite_original_prompt", "rewrite_dimension"};
+        QStringList columns{
+            "rubric_version",   "scores_json",  "focus_dimension",    "tip",
+            "notes_internal",   "prompt_count", "callback_prompt_id", "rewrite_original_prompt",
+            "rewrite_dimension"};
         for (QString& column : columns)
             column = QStringLiteral("coalesce(%1, 'NULL')").arg(column);
         // One column joined by a separator no stored text here holds: notes carry " | ".

@@ -14,7 +14,9 @@ using BaselineComputer::ResolvedShareContext;
 using Context = ShareLandingClient::PercentileContext;
 
 QMap<QString, double> shares(double breadth, double info, double task, double quant) {
-    return {{"breadth_of_approach", breadth}, {"information_management", info}, {"task_management", task},
+    return {{"breadth_of_approach", breadth},
+            {"information_management", info},
+            {"task_management", task},
             {"quantitative", quant}};
 }
 
@@ -29,11 +31,15 @@ TEST(Baseline, TodayIsComparedWithTheUsualDay) {
         {"two equal rises: the earlier measure in breadth, information, task, quant order",
          shares(0.3, 0.3, 0.2, 0.2), shares(0.4, 0.4, 0.1, 0.1),
          Comparison{"breadth_of_approach", "33% more breadth than your usual day"}},
-        {"a rise of 0.149 is too small", shares(0.3, 0.3, 0.2, 0.2), shares(0.3, 0.3, 0.2298, 0.1702), std::nullopt},
+        {"a rise of 0.149 is too small", shares(0.3, 0.3, 0.2, 0.2), shares(0.3, 0.3, 0.2298, 0.1702),
+         std::nullopt},
         {"a rise of 0.16 on task", shares(0.25, 0.25, 0.25, 0.25), shares(0.25, 0.21, 0.29, 0.25),
          Comparison{"task_management", "16% more task than your usual day"}},
-        {"a mean under 0.05 is never reported", shares(0.48, 0.48, 0, 0.04), shares(0.25, 0.25, 0, 0.5), std::nullopt},
-        {"a missing share counts 0", shares(0.5, 0.5, 0, 0), {{"information_management", 1.0}},
+        {"a mean under 0.05 is never reported", shares(0.48, 0.48, 0, 0.04), shares(0.25, 0.25, 0, 0.5),
+         std::nullopt},
+        {"a missing share counts 0",
+         shares(0.5, 0.5, 0, 0),
+         {{"information_management", 1.0}},
          Comparison{"information_management", "100% more information than your usual day"}},
         {"short names in lower case", shares(0.4, 0.4, 0.1, 0.1), shares(0.3, 0.3, 0.1, 0.3),
          Comparison{"quantitative", "200% more quant than your usual day"}},
@@ -123,14 +129,17 @@ TEST_F(BaselineStore, AShareGetsThePercentileOrElseTheComparison) {
         ResolvedShareContext expected;
     };
     const std::vector<Case> cases{
-        {"a percentile", FakePondrelService::data(QJsonObject{{"cohortSize", 300}, {"percentile", 12}, {"dim", "breadth"}}),
+        {"a percentile",
+         FakePondrelService::data(QJsonObject{{"cohortSize", 300}, {"percentile", 12}, {"dim", "breadth"}}),
          ResolvedShareContext{QStringLiteral("TOP 12% \u00b7 BREADTH this week"),
                               Context{12, "breadth_of_approach", "Breadth", std::nullopt}}},
         {"a percentile too late for its 1.5 s",
          FakePondrelService::delayed(
-             FakePondrelService::data(QJsonObject{{"cohortSize", 300}, {"percentile", 12}}), std::chrono::milliseconds(2500)),
+             FakePondrelService::data(QJsonObject{{"cohortSize", 300}, {"percentile", 12}}),
+             std::chrono::milliseconds(2500)),
          ResolvedShareContext{compared, Context{std::nullopt, "breadth_of_approach", "Breadth", compared}}},
-        {"no percentile yet", FakePondrelService::data(QJsonObject{{"cohortSize", 3}, {"percentile", QJsonValue()}}),
+        {"no percentile yet",
+         FakePondrelService::data(QJsonObject{{"cohortSize", 3}, {"percentile", QJsonValue()}}),
          ResolvedShareContext{compared, Context{std::nullopt, "breadth_of_approach", "Breadth", compared}}},
     };
     for (const Case& c : cases) {

@@ -43,8 +43,8 @@ TEST_F(CallbackAndRewrite, ACallBackQuotesAQualifyingRawTextWithItsMeasure) {
              s.callbackRationale.reset();
          },
          std::nullopt},
-        {"the raw text holds an e-mail address the redacted one lacks", "raw: write to ana@example.com about " + forty,
-         pick(1), std::nullopt},
+        {"the raw text holds an e-mail address the redacted one lacks",
+         "raw: write to ana@example.com about " + forty, pick(1), std::nullopt},
         {"39 characters", forty.chopped(1), pick(1), std::nullopt},
         {"opaque text", "sha256 " + forty, pick(1), std::nullopt},
         {"no stored measure: the focus", forty,
@@ -67,7 +67,8 @@ TEST_F(CallbackAndRewrite, ACallBackQuotesAQualifyingRawTextWithItsMeasure) {
         const QList<Database::PromptRow> rows = day(c.secondRaw);
         Analyzer::ScoredResponse scored;
         c.picks(scored);
-        const std::optional<PromptCallback> callback = Analyzer::buildCallback(scored, rows, analysisServices());
+        const std::optional<PromptCallback> callback =
+            Analyzer::buildCallback(scored, rows, analysisServices());
         if (!c.dimension) {
             EXPECT_FALSE(callback);
             continue;
@@ -86,7 +87,9 @@ TEST_F(CallbackAndRewrite, ARewriteIsOfferedOncePerLocalDayOnTheActivePracticesM
         s.rewriteExplanation = "Why.";
         return s;
     };
-    const auto rewrite = [&](const Analyzer::ScoredResponse& s) { return Analyzer::buildRewrite(s, rows, analysisServices()); };
+    const auto rewrite = [&](const Analyzer::ScoredResponse& s) {
+        return Analyzer::buildRewrite(s, rows, analysisServices());
+    };
     const QString markKey = QStringLiteral("rewriteSuggestion.lastOfferedDate");
 
     struct Case {
@@ -95,8 +98,8 @@ TEST_F(CallbackAndRewrite, ARewriteIsOfferedOncePerLocalDayOnTheActivePracticesM
     };
     Analyzer::ScoredResponse noExplanation = picked(0);
     noExplanation.rewriteExplanation.reset();
-    for (const Case& c : std::vector<Case>{{"out of range", picked(3)}, {"negative", picked(-1)},
-                                           {"no explanation", noExplanation}}) {
+    for (const Case& c : std::vector<Case>{
+             {"out of range", picked(3)}, {"negative", picked(-1)}, {"no explanation", noExplanation}}) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(rewrite(c.scored));
         EXPECT_FALSE(defaults.contains(markKey)) << "a dropped pick does not use up the day";
@@ -109,7 +112,8 @@ TEST_F(CallbackAndRewrite, ARewriteIsOfferedOncePerLocalDayOnTheActivePracticesM
     EXPECT_FALSE(defaults.contains(markKey));
 
     // No length or opacity test here; the measure is the active practice's, whatever the service aimed at.
-    EXPECT_EQ(rewrite(picked(1)), (RewriteSuggestion{"raw short", "Rewritten.", "breadth_of_approach", "Why."}));
+    EXPECT_EQ(rewrite(picked(1)),
+              (RewriteSuggestion{"raw short", "Rewritten.", "breadth_of_approach", "Why."}));
     EXPECT_EQ(defaults.stringForKey(markKey), Analyzer::todayISODate());
     EXPECT_FALSE(rewrite(picked(0))) << "the day's offer is used up";
 

@@ -22,7 +22,8 @@ QString fallbackMorning(int n) {
 
 const QString dayAggregate =
     R"({"breadth_of_approach":1,"information_management":2,"quantitative":3,"task_management":4})";
-const QString zeros = R"({"breadth_of_approach":0,"information_management":0,"quantitative":0,"task_management":0})";
+const QString zeros =
+    R"({"breadth_of_approach":0,"information_management":0,"quantitative":0,"task_management":0})";
 
 class DailyAnalysis : public AnalysisFixture {
 protected:
@@ -56,13 +57,17 @@ TEST_F(DailyAnalysis, ScoresWhatIsUnscoredRollsUpCoachesAndStoresTheDay) {
     store.setTopDimension(ids[0], "information_management", QStringLiteral("gathers sources"),
                           QMap<QString, int>{{"information_management", 4}, {"task_management", 2}});
     store.setTopDimension(ids[1], "task_management", std::nullopt,
-                          QMap<QString, int>{{"information_management", 3}, {"task_management", 5},
+                          QMap<QString, int>{{"information_management", 3},
+                                             {"task_management", 5},
                                              {"breadth_of_approach", 1}});
     store.setTopDimension(ids[2], "breadth_of_approach", QStringLiteral("wide"),
-                          QMap<QString, int>{{"information_management", 1}, {"task_management", 1},
-                                             {"breadth_of_approach", 3}, {"quantitative", 2}});
+                          QMap<QString, int>{{"information_management", 1},
+                                             {"task_management", 1},
+                                             {"breadth_of_approach", 3},
+                                             {"quantitative", 2}});
     rollupReply = [](const Request&) {
-        return content(json(R"({"focus_dimension":"task_management","strength_dimension":"information_management",
+        return content(
+            json(R"({"focus_dimension":"task_management","strength_dimension":"information_management",
             "callback_prompt_index":1,"callback_rationale":"  Named the goal first.  ",
             "rewrite_prompt_index":4,"rewrite_rewritten":"Rewrite with a budget.","rewrite_explanation":"Numbers make it testable.",
             "growth_examples":{"quantitative":{"prompt_index":3,"rewritten":" adds a figure ","explanation":"a number"},
@@ -87,7 +92,8 @@ TEST_F(DailyAnalysis, ScoresWhatIsUnscoredRollsUpCoachesAndStoresTheDay) {
 
     // Positions, never ids; redacted candidate texts only.
     const QJsonObject rollup = sent("rollup").at(0);
-    QJsonObject expected = json(R"({"operation":"rollup","isoDate":"2025-03-14","activePracticeDimension":"breadth_of_approach",
+    QJsonObject expected =
+        json(R"({"operation":"rollup","isoDate":"2025-03-14","activePracticeDimension":"breadth_of_approach",
         "aggregateScores":{"information_management":2,"task_management":3,"breadth_of_approach":2,"quantitative":3},
         "promptSummaries":[
           {"index":0,"topDimension":"information_management","scores":{"information_management":4,"task_management":2,"breadth_of_approach":0,"quantitative":0},"rationale":"gathers sources"},
@@ -103,33 +109,38 @@ TEST_F(DailyAnalysis, ScoresWhatIsUnscoredRollsUpCoachesAndStoresTheDay) {
     EXPECT_FALSE(QJsonDocument(rollup).toJson().contains("raw ")) << "no raw text leaves the device";
 
     // Today's key in the coach request, though an earlier day is analysed.
-    EXPECT_EQ(sent("coach").at(0),
-              (QJsonObject{{"operation", "coach"},
-                           {"isoDate", Analyzer::todayISODate()},
-                           {"mode", "morning"},
-                           {"evidenceCountThisWeek", 5},
-                           {"voice", "analytical"},
-                           {"focusDimension", "task_management"},
-                           {"strengthDimension", "information_management"}}));
+    EXPECT_EQ(sent("coach").at(0), (QJsonObject{{"operation", "coach"},
+                                                {"isoDate", Analyzer::todayISODate()},
+                                                {"mode", "morning"},
+                                                {"evidenceCountThisWeek", 5},
+                                                {"voice", "analytical"},
+                                                {"focusDimension", "task_management"},
+                                                {"strengthDimension", "information_management"}}));
 
-    const QMap<QString, int> scores{{"information_management", 2}, {"task_management", 3},
-                                    {"breadth_of_approach", 2}, {"quantitative", 3}};
+    const QMap<QString, int> scores{{"information_management", 2},
+                                    {"task_management", 3},
+                                    {"breadth_of_approach", 2},
+                                    {"quantitative", 3}};
     const PromptCallback callback{ids[1], "raw " + longText("1"), "task_management", "Named the goal first."};
     const RewriteSuggestion rewrite{"raw " + longText("4"), "Rewrite with a budget.", "breadth_of_approach",
                                     "Numbers make it testable."};
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, (Analyzer::AnalysisResult{
-                           date, 5, scores, QStringLiteral("task_management"), QStringLiteral("information_management"),
+                           date, 5, scores, QStringLiteral("task_management"),
+                           QStringLiteral("information_management"),
                            QStringLiteral("Lead with the outcome you need."), QStringLiteral("steady day"),
-                           GreetingHeadline{"Lead with the outcome you need.", 5, QStringLiteral("task_management"),
-                                            Mode::morning},
+                           GreetingHeadline{"Lead with the outcome you need.", 5,
+                                            QStringLiteral("task_management"), Mode::morning},
                            callback, rewrite}));
 
     // The stored row holds what was returned; its scores text has sorted keys.
-    EXPECT_EQ(storedRow(date),
-              (QStringList{"v0.2", R"({"breadth_of_approach":2,"information_management":2,"quantitative":3,"task_management":3})",
-                           "task_management", "Lead with the outcome you need.", "steady day", "5",
-                           QString::number(ids[1]), "raw " + longText("4"), "breadth_of_approach"}));
+    EXPECT_EQ(
+        storedRow(date),
+        (QStringList{
+            "v0.2",
+            R"({"breadth_of_approach":2,"information_management":2,"quantitative":3,"task_management":3})",
+            "task_management", "Lead with the outcome you need.", "steady day", "5", QString::number(ids[1]),
+            "raw " + longText("4"), "breadth_of_approach"}));
     const QList<Database::AnalysisRow> rows = store.recentAnalyses(1);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].scores, result->scores);
@@ -138,8 +149,9 @@ TEST_F(DailyAnalysis, ScoresWhatIsUnscoredRollsUpCoachesAndStoresTheDay) {
 
     // Only the growth example that names a measure and a position inside the day.
     StoreFixtures::RawDb raw(store.fileURL(), QString::fromLatin1(Database::testKey));
-    EXPECT_EQ(raw.rows("SELECT prompt_id, dimension, rewritten_text, explanation FROM prompt_growth_rewrites;"),
-              (QStringList{QString::number(ids[3]) + "|quantitative|adds a figure|a number"}));
+    EXPECT_EQ(
+        raw.rows("SELECT prompt_id, dimension, rewritten_text, explanation FROM prompt_growth_rewrites;"),
+        (QStringList{QString::number(ids[3]) + "|quantitative|adds a figure|a number"}));
     EXPECT_EQ(store.topDimensionInfo(ids[3]), (Database::TopDimensionInfo{"task_management", "clear steps"}));
 
     // The diagnostic and the upload request ran on the main thread.
@@ -170,9 +182,10 @@ TEST_F(DailyAnalysis, ScoresWhatIsUnscoredRollsUpCoachesAndStoresTheDay) {
     EXPECT_TRUE(log.contains("analyzer: split \u2014 rollup call (5 prompts, 4 candidates)"));
     EXPECT_TRUE(log.contains("analyzer: pass-2 coach (voice=analytical, focus=task_management, "
                              "strength=information_management)"));
-    EXPECT_TRUE(log.contains("analyzer: persisted analysis for 2025-03-14, greeting=true, callback=true, rewrite=true"));
-    for (const char* secret : {"please compare", "Lead with the outcome", "Rewrite with a budget", "Named the goal",
-                               "adds a figure"})
+    EXPECT_TRUE(log.contains(
+        "analyzer: persisted analysis for 2025-03-14, greeting=true, callback=true, rewrite=true"));
+    for (const char* secret : {"please compare", "Lead with the outcome", "Rewrite with a budget",
+                               "Named the goal", "adds a figure"})
         EXPECT_FALSE(log.contains(secret)) << secret;
     EXPECT_EQ(ScoringActivity::count(), 0);
 }
@@ -195,68 +208,82 @@ TEST_F(DailyAnalysis, EveryFailureEndsAsItsRowOfTheTableSays) {
         Database* store = nullptr;
     };
     const std::vector<Case> cases{
-        {"roll-up fails: the full batch stores the day",
-         "2025-03-01", 3, [&] { rollupReply = [](const Request&) { return FakePondrelService::message(500, "down"); }; },
-         "ok", "v0.2|" + dayAggregate + "|NULL|" + fallbackMorning(3) + "|fallback_without_rollup|3",
-         Diagnostic{"persisted", "analysis", {{"iso_date", "2025-03-01"}, {"prompt_count", 3}, {"analysis_kind", "full"}}, true},
+        {"roll-up fails: the full batch stores the day", "2025-03-01", 3,
+         [&] { rollupReply = [](const Request&) { return FakePondrelService::message(500, "down"); }; }, "ok",
+         "v0.2|" + dayAggregate + "|NULL|" + fallbackMorning(3) + "|fallback_without_rollup|3",
+         Diagnostic{"persisted",
+                    "analysis",
+                    {{"iso_date", "2025-03-01"}, {"prompt_count", 3}, {"analysis_kind", "full"}},
+                    true},
          true, 3},
-        {"coach fails: no tip, the error in the notes",
-         "2025-03-02", 3,
+        {"coach fails: no tip, the error in the notes", "2025-03-02", 3,
          [&] {
              rollupReply = focusedRollup;
              coachReply = [](const Request&) { return FakePondrelService::message(500, "down"); };
          },
-         "ok", "v0.2|" + dayAggregate + "|task_management|NULL|steady day | coach_error: " +
-                   PondrelLlmError::http(500).description() + "|3",
-         Diagnostic{"persisted", "analysis", {{"iso_date", "2025-03-02"}, {"prompt_count", 3}, {"analysis_kind", "full"}}, true},
+         "ok",
+         "v0.2|" + dayAggregate + "|task_management|NULL|steady day | coach_error: " +
+             PondrelLlmError::http(500).description() + "|3",
+         Diagnostic{"persisted",
+                    "analysis",
+                    {{"iso_date", "2025-03-02"}, {"prompt_count", 3}, {"analysis_kind", "full"}},
+                    true},
          true, 3},
-        {"coach answer without content counts as a failed call",
-         "2025-03-03", 3,
+        {"coach answer without content counts as a failed call", "2025-03-03", 3,
          [&] {
              rollupReply = focusedRollup;
              coachReply = [](const Request&) { return FakePondrelService::data(QJsonObject{}); };
          },
-         "ok", "v0.2|" + dayAggregate + "|task_management|NULL|steady day | coach_error: " +
-                   PondrelLlmError::decode("missing coach content").description() + "|3",
+         "ok",
+         "v0.2|" + dayAggregate + "|task_management|NULL|steady day | coach_error: " +
+             PondrelLlmError::decode("missing coach content").description() + "|3",
          std::nullopt, true, 3},
-        {"headline with a digit: the fallback greeting",
-         "2025-03-04", 3,
+        {"headline with a digit: the fallback greeting", "2025-03-04", 3,
          [&] {
              rollupReply = focusedRollup;
-             coachReply = [](const Request&) { return content(QJsonObject{{"headline", "Ask 2 questions first."}}); };
+             coachReply = [](const Request&) {
+                 return content(QJsonObject{{"headline", "Ask 2 questions first."}});
+             };
          },
-         "ok", "v0.2|" + dayAggregate + "|task_management|" + fallbackMorning(3) + "|steady day | greeting_fallback|3",
+         "ok",
+         "v0.2|" + dayAggregate + "|task_management|" + fallbackMorning(3) +
+             "|steady day | greeting_fallback|3",
          std::nullopt, true, 3},
-        {"two prompts: the placeholder row",
-         "2025-03-05", 2, [] {}, AnalyzerError::notEnoughPrompts(2).description(),
+        {"two prompts: the placeholder row", "2025-03-05", 2, [] {},
+         AnalyzerError::notEnoughPrompts(2).description(),
          "v0.2|" + zeros + "|NULL|NULL|not enough prompts|2",
-         Diagnostic{"persisted", "analysis",
-                    {{"iso_date", "2025-03-05"}, {"prompt_count", 2}, {"analysis_kind", "insufficient_prompts"}}, true},
+         Diagnostic{
+             "persisted",
+             "analysis",
+             {{"iso_date", "2025-03-05"}, {"prompt_count", 2}, {"analysis_kind", "insufficient_prompts"}},
+             true},
          true, 0},
-        {"a restored row with one local prompt is kept",
-         "2025-03-06", 1,
+        {"a restored row with one local prompt is kept", "2025-03-06", 1,
          [&] {
-             store.upsertDailyAnalysis("2025-03-06", "synced", R"({"quantitative":4})", QStringLiteral("quantitative"),
-                                       QStringLiteral("restored tip"), std::nullopt, 9, std::nullopt, std::nullopt);
+             store.upsertDailyAnalysis("2025-03-06", "synced", R"({"quantitative":4})",
+                                       QStringLiteral("quantitative"), QStringLiteral("restored tip"),
+                                       std::nullopt, 9, std::nullopt, std::nullopt);
          },
-         AnalyzerError::notEnoughPrompts(1).description(), R"(synced|{"quantitative":4}|quantitative|restored tip|NULL|9)",
-         std::nullopt, true, 0},
-        {"closed store: no prompts, the placeholder cannot be written",
-         "2025-03-07", 3, [] {}, AnalyzerError::notEnoughPrompts(0).description(), "no row",
-         Diagnostic{"persistence_failed", "analysis",
-                    {{"iso_date", "2025-03-07"}, {"prompt_count", 0}, {"analysis_kind", "insufficient_prompts"}}, true},
+         AnalyzerError::notEnoughPrompts(1).description(),
+         R"(synced|{"quantitative":4}|quantitative|restored tip|NULL|9)", std::nullopt, true, 0},
+        {"closed store: no prompts, the placeholder cannot be written", "2025-03-07", 3, [] {},
+         AnalyzerError::notEnoughPrompts(0).description(), "no row",
+         Diagnostic{
+             "persistence_failed",
+             "analysis",
+             {{"iso_date", "2025-03-07"}, {"prompt_count", 0}, {"analysis_kind", "insufficient_prompts"}},
+             true},
          false, 0, &closed},
-        {"update install reserved: nothing is sent",
-         "2025-03-08", 3, [] { ASSERT_TRUE(ScoringActivity::reserveInstallIfIdle()); }, "cancelled", "no row",
-         std::nullopt, false, 0},
-        {"signed out: both roads fail, nothing stored",
-         "2025-03-09", 3,
+        {"update install reserved: nothing is sent", "2025-03-08", 3,
+         [] { ASSERT_TRUE(ScoringActivity::reserveInstallIfIdle()); }, "cancelled", "no row", std::nullopt,
+         false, 0},
+        {"signed out: both roads fail, nothing stored", "2025-03-09", 3,
          [&] {
              ScoringActivity::clearInstallReservation();
              manager.signOutLocal();
          },
-         AnalyzerError::upstream(std::make_exception_ptr(PondrelLlmError::signedOut())).description(), "no row",
-         std::nullopt, false, 0},
+         AnalyzerError::upstream(std::make_exception_ptr(PondrelLlmError::signedOut())).description(),
+         "no row", std::nullopt, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,11 +373,17 @@ TEST_F(DailyAnalysis, TheCohortGetsEachMeasuresWeightedShare) {
     };
     const std::vector<Case> cases{
         {"one prompt 5/3/0/1",
-         {{0, {{"information_management", 5}, {"task_management", 3}, {"breadth_of_approach", 0}, {"quantitative", 1}}}},
+         {{0,
+           {{"information_management", 5},
+            {"task_management", 3},
+            {"breadth_of_approach", 0},
+            {"quantitative", 1}}}},
          std::array<double, 4>{1.0 / 2.18, 0.78 / 2.18, 0, 0.4 / 2.18}},
-        {"only task ever scores", {{0, {{"task_management", 2}}}, {2, {{"task_management", 5}, {"quantitative", 0}}}},
+        {"only task ever scores",
+         {{0, {{"task_management", 2}}}, {2, {{"task_management", 5}, {"quantitative", 0}}}},
          std::array<double, 4>{0, 1, 0, 0}},
-        {"a score above 5 weighs as 5", {{1, {{"quantitative", 9}, {"breadth_of_approach", 5}}}},
+        {"a score above 5 weighs as 5",
+         {{1, {{"quantitative", 9}, {"breadth_of_approach", 5}}}},
          std::array<double, 4>{0, 0, 0.5, 0.5}},
         {"every score 0", {{0, {{"task_management", 0}}}, {1, {}}}, std::nullopt},
         {"nothing scored", {}, std::nullopt},

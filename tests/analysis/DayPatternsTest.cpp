@@ -30,8 +30,9 @@ QList<TileCanvas::Tile> repeated(const TileCanvas::Tile& tile, int count) {
 
 // Tiles all scored 5, so each lens's share is its count over the total.
 QList<TileCanvas::Tile> mix(int breadth, int info, int task, int quant) {
-    return repeated(lit("breadth_of_approach", 5), breadth) + repeated(lit("information_management", 5), info) +
-           repeated(lit("task_management", 5), task) + repeated(lit("quantitative", 5), quant);
+    return repeated(lit("breadth_of_approach", 5), breadth) +
+           repeated(lit("information_management", 5), info) + repeated(lit("task_management", 5), task) +
+           repeated(lit("quantitative", 5), quant);
 }
 
 TEST(LeakCheck, RefusesScoringWordsAnywhereAndEveryDecimalDigit) {
@@ -44,7 +45,8 @@ TEST(LeakCheck, RefusesScoringWordsAnywhereAndEveryDecimalDigit) {
         {"inside a longer word", "Nothing to underscore today.", "contains forbidden term 'score'"},
         {"rank inside frank", "A frank look at your morning.", "contains forbidden term 'rank'"},
         {"upper case", "Percent by percent, you grew.", "contains forbidden term 'percent'"},
-        {"first term in list order wins", "Your scoring percentile rose.", "contains forbidden term 'percentile'"},
+        {"first term in list order wins", "Your scoring percentile rose.",
+         "contains forbidden term 'percentile'"},
         {"scored reports the earlier score", "You scored well.", "contains forbidden term 'score'"},
         {"scoring holds no score", "Keep scoring like this.", "contains forbidden term 'scoring'"},
         {"ASCII digit", "You asked 2 sharp questions.", "contains numeral"},
@@ -70,7 +72,8 @@ TEST(GreetingHeadline, FallbackKeepsPluralNounsAndPlainDigits) {
     const std::vector<Case> cases{
         {Mode::morning, 12, 3, "You've logged 12 prompts across 3 sessions this week. Ready to start today?"},
         {Mode::morning, 1, 1, "You've logged 1 prompts across 1 sessions this week. Ready to start today?"},
-        {Mode::morning, 1500, 2, "You've logged 1500 prompts across 2 sessions this week. Ready to start today?"},
+        {Mode::morning, 1500, 2,
+         "You've logged 1500 prompts across 2 sessions this week. Ready to start today?"},
         {Mode::evening, 40, 9, "A quiet day of thinking. Close it out when you're ready."},
     };
     const QLocale previous;
@@ -94,8 +97,10 @@ TEST(PatternLabelCatalog, ResolvesTheShapeOfADay) {
         {"only pending", repeated(pending(), 20), PatternCode::of(Kind::stillResolving)},
         {"only rewrites", repeated(rewrite(), 20), PatternCode::of(Kind::stillResolving)},
         {"three neutral", repeated(neutral(), 3), PatternCode::of(Kind::quietDay)},
-        {"three neutral and pending", repeated(neutral(), 3) + repeated(pending(), 2), PatternCode::of(Kind::quietDay)},
-        {"three neutral and one lit", repeated(neutral(), 3) + mix(1, 0, 0, 0), PatternCode::of(Kind::lowVolume)},
+        {"three neutral and pending", repeated(neutral(), 3) + repeated(pending(), 2),
+         PatternCode::of(Kind::quietDay)},
+        {"three neutral and one lit", repeated(neutral(), 3) + mix(1, 0, 0, 0),
+         PatternCode::of(Kind::lowVolume)},
         {"fourteen lit", mix(14, 0, 0, 0), PatternCode::of(Kind::lowVolume)},
         {"rewrites never count toward fifteen", mix(14, 0, 0, 0) + repeated(rewrite(), 5),
          PatternCode::of(Kind::lowVolume)},
@@ -132,28 +137,32 @@ TEST(PatternLabelCatalog, TextsOfEachCode) {
         std::optional<QString> label, subtitle, gloss;
     };
     const std::vector<Case> cases{
-        {PatternCode::singleExtreme("breadth_of_approach"), "DEEP IN BREADTH", "Highest breadth concentration today",
-         "heavy on breadth"},
+        {PatternCode::singleExtreme("breadth_of_approach"), "DEEP IN BREADTH",
+         "Highest breadth concentration today", "heavy on breadth"},
         {PatternCode::singleExtreme("quantitative"), "DEEP IN QUANT", "Highest quant concentration today",
          "heavy on quantitative reasoning"},
         {PatternCode::singleExtreme("task_management"), "DEEP IN TASK", "Highest task concentration today",
          "heavy on tasks"},
         {PatternCode::unhandledCodomFallback("breadth_of_approach"), "FOREST-OVER-TREES", std::nullopt,
          "heavy on breadth"},
-        {PatternCode::unhandledCodomFallback("other"), "BUILDING YOUR PATTERN", std::nullopt, "heavy on other"},
+        {PatternCode::unhandledCodomFallback("other"), "BUILDING YOUR PATTERN", std::nullopt,
+         "heavy on other"},
         {PatternCode::of(Kind::infoDominant), "SYNTHESIS DAY", std::nullopt, "heavy on information"},
         {PatternCode::of(Kind::taskDominant), "ORDER FROM CHAOS", std::nullopt, "heavy on tasks"},
-        {PatternCode::of(Kind::quantDominant), "SIGNAL IN NOISE", std::nullopt, "heavy on quantitative reasoning"},
-        {PatternCode::of(Kind::breadthInfoCodom), "MAP-MAKING DAY", std::nullopt, "heavy on breadth and information"},
+        {PatternCode::of(Kind::quantDominant), "SIGNAL IN NOISE", std::nullopt,
+         "heavy on quantitative reasoning"},
+        {PatternCode::of(Kind::breadthInfoCodom), "MAP-MAKING DAY", std::nullopt,
+         "heavy on breadth and information"},
         {PatternCode::of(Kind::taskQuantCodom), "BUILDING ON EVIDENCE", std::nullopt,
          "heavy on tasks and quantitative reasoning"},
         {PatternCode::of(Kind::breadthQuantCodom), "SEEING THE WHOLE BOARD", std::nullopt,
          "heavy on breadth and quantitative reasoning"},
-        {PatternCode::of(Kind::infoTaskCodom), "KNOWLEDGE IN MOTION", std::nullopt, "heavy on information and tasks"},
+        {PatternCode::of(Kind::infoTaskCodom), "KNOWLEDGE IN MOTION", std::nullopt,
+         "heavy on information and tasks"},
         {PatternCode::of(Kind::balanced), "ACROSS THE BOARD", "Even distribution across all four dimensions",
          "balanced across all four lenses"},
-        {PatternCode::of(Kind::lowVolume), "BUILDING YOUR PATTERN", QStringLiteral("Pattern emerging \u2014 keep going"),
-         std::nullopt},
+        {PatternCode::of(Kind::lowVolume), "BUILDING YOUR PATTERN",
+         QStringLiteral("Pattern emerging \u2014 keep going"), std::nullopt},
         {PatternCode::of(Kind::stillResolving), std::nullopt, std::nullopt, std::nullopt},
         {PatternCode::of(Kind::quietDay), "QUIET DAY", "A light day on every lens", std::nullopt},
     };
@@ -173,9 +182,10 @@ TEST(PatternLabelCatalog, TextsOfEachCode) {
 }
 
 TEST(PatternLabelCatalog, SharesNeedNoMinimumButSomeLitWeight) {
-    EXPECT_FALSE(PatternLabelCatalog::shares(repeated(pending(), 3) + repeated(neutral(), 2) + repeated(rewrite(), 1)));
-    const auto shares = PatternLabelCatalog::shares({lit("information_management", 5), lit("quantitative", 1),
-                                                     rewrite(), pending()});
+    EXPECT_FALSE(PatternLabelCatalog::shares(repeated(pending(), 3) + repeated(neutral(), 2) +
+                                             repeated(rewrite(), 1)));
+    const auto shares = PatternLabelCatalog::shares(
+        {lit("information_management", 5), lit("quantitative", 1), rewrite(), pending()});
     ASSERT_TRUE(shares);
     EXPECT_EQ(shares->keys(), (QStringList{"breadth_of_approach", "information_management", "quantitative",
                                            "task_management"}));

@@ -21,7 +21,9 @@ QString clean(int i) {
 }
 
 QMap<QString, int> scores(int info, int task, int breadth, int quant) {
-    return {{"information_management", info}, {"task_management", task}, {"breadth_of_approach", breadth},
+    return {{"information_management", info},
+            {"task_management", task},
+            {"breadth_of_approach", breadth},
             {"quantitative", quant}};
 }
 
@@ -38,8 +40,11 @@ TEST_F(DayRollup, TheWorkedDayGivesItsCandidatesAndAggregate) {
     const QList<Database::PromptRow> rows =
         rowsOf({clean(0), clean(1), QString(30, QLatin1Char('x')), clean(3), clean(4),
                 clean(5) + " mail me at ana@example.com"});
-    const PromptScores promptScores{{0, scores(4, 2, 0, 0)}, {1, scores(4, 5, 1, 0)}, {2, scores(2, 3, 3, 0)},
-                                    {3, scores(1, 1, 3, 2)}, {5, scores(3, 4, 0, 1)}};
+    const PromptScores promptScores{{0, scores(4, 2, 0, 0)},
+                                    {1, scores(4, 5, 1, 0)},
+                                    {2, scores(2, 3, 3, 0)},
+                                    {3, scores(1, 1, 3, 2)},
+                                    {5, scores(3, 4, 0, 1)}};
     const QList<Rubric::DayRollupCandidate> candidates =
         Analyzer::selectDayRollupCandidates(rows, {}, promptScores, "task_management", {});
     EXPECT_EQ(positions(candidates), (QList<int>{0, 1, 3, 4}));
@@ -89,8 +94,11 @@ TEST_F(DayRollup, CandidatesAreChosenByRuleAndCountedInGraphemeClusters) {
     }
     const std::vector<Case> cases{
         {"39 clusters never qualifies, 40 does", {accents39, accents40}, {}, "task_management", {1}},
-        {"twenty qualifying give twelve: the best task prompt, then the weakest on task", twenty, cycling,
-         "task_management", {0, 1, 2, 4, 5, 6, 7, 10, 11, 12, 15, 16}},
+        {"twenty qualifying give twelve: the best task prompt, then the weakest on task",
+         twenty,
+         cycling,
+         "task_management",
+         {0, 1, 2, 4, 5, 6, 7, 10, 11, 12, 15, 16}},
         {"a prompt leading two measures goes to the first; the second takes its next best",
          {clean(0), clean(1), clean(2)},
          {{0, scores(5, 5, 0, 0)}, {1, scores(1, 4, 0, 0)}, {2, scores(0, 3, 0, 0)}},
@@ -110,8 +118,9 @@ TEST_F(DayRollup, CandidatesAreChosenByRuleAndCountedInGraphemeClusters) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(positions(Analyzer::selectDayRollupCandidates(rowsOf(c.texts), {}, c.scores, c.practice, {})),
-                  c.chosen);
+        EXPECT_EQ(
+            positions(Analyzer::selectDayRollupCandidates(rowsOf(c.texts), {}, c.scores, c.practice, {})),
+            c.chosen);
     }
 }
 
@@ -134,9 +143,11 @@ TEST_F(DayRollup, AnswersAreCheckedMemberByMember) {
     growth.growthExamples.insert("task_management", {2, "Ask for the steps.", "Steps first."});
     const std::vector<Case> cases{
         {"fence with a language tag", "```json\n{\"focus_dimension\":\"quantitative\"}\n```", fenced},
-        {"fence without a tag, blank around", "\n  ```\n{\"focus_dimension\":\"quantitative\"}```  \n", fenced},
+        {"fence without a tag, blank around", "\n  ```\n{\"focus_dimension\":\"quantitative\"}```  \n",
+         fenced},
         {"empty object", "{}", Response{}},
-        {"measure keys are exact", R"({"focus_dimension":"Quantitative","strength_dimension":"speed"})", Response{}},
+        {"measure keys are exact", R"({"focus_dimension":"Quantitative","strength_dimension":"speed"})",
+         Response{}},
         {"blank texts are none, others trimmed; notes as sent",
          R"({"callback_prompt_index":7,"callback_rationale":"  Named the goal.\n","rewrite_rewritten":" Better. ",
              "rewrite_explanation":"   ","notes_internal":"  as sent  "})",
@@ -180,17 +191,14 @@ TEST_F(DayRollup, ASplitPassFailsOnEachOfItsFaultsAndTheDayFallsBack) {
         QString error;
     };
     const std::vector<Case> cases{
-        {"no qualifying candidate", false,
-         [&](const QList<std::int64_t>&) {},
+        {"no qualifying candidate", false, [&](const QList<std::int64_t>&) {},
          AnalyzerError::badJSON("split: no qualifying candidate prompts for rollup").description()},
         {"nothing could be scored", true,
          [&](const QList<std::int64_t>&) {
-             batchReply = [](const Request&) {
-                 return content(QJsonObject{{"prompts", QJsonArray{}}});
-             };
+             batchReply = [](const Request&) { return content(QJsonObject{{"prompts", QJsonArray{}}}); };
          },
-         AnalyzerError::upstream(std::make_exception_ptr(
-                                     AnalyzerError::badJSON("score batch had no usable prompt scores")))
+         AnalyzerError::upstream(
+             std::make_exception_ptr(AnalyzerError::badJSON("score batch had no usable prompt scores")))
              .description()},
         {"the answer has no content", true,
          [&](const QList<std::int64_t>& ids) {
@@ -207,11 +215,13 @@ TEST_F(DayRollup, ASplitPassFailsOnEachOfItsFaultsAndTheDayFallsBack) {
         const QString date = QStringLiteral("2025-04-%1").arg(day, 2, 10, QLatin1Char('0'));
         QList<std::int64_t> ids;
         for (int i = 0; i < 3; ++i)
-            ids << dayPrompt(QStringLiteral("%1 10:0%2").arg(date).arg(i), "raw", c.candidates ? clean(i) : QStringLiteral("short"));
+            ids << dayPrompt(QStringLiteral("%1 10:0%2").arg(date).arg(i), "raw",
+                             c.candidates ? clean(i) : QStringLiteral("short"));
         c.arrange(ids);
         const QList<Database::PromptRow> rows = store.promptsForDate(date);
         try {
-            BlockingTask::run([&] { return Analyzer::runPass1Split(date, rows, "task_management", analysisServices()); });
+            BlockingTask::run(
+                [&] { return Analyzer::runPass1Split(date, rows, "task_management", analysisServices()); });
             ADD_FAILURE() << "no error";
         } catch (const std::exception& error) {
             EXPECT_EQ(QString::fromUtf8(error.what()), c.error);
