@@ -141,30 +141,44 @@ double millisecondsOf(const std::function<void()>& work) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 }
 
-std::map<int, double> localMedians;
+struct Figures {
+    double localMs = 0;
+    double writesMs = 0;
+};
+std::map<int, Figures> figures;
 
+// Both days in the same loop, so that the load of a shared machine (the writes wait for the disk)
+// weighs on both sides of each comparison alike.
 void BM_DailyAnalysis(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    Day fixture(count);
-    std::vector<double> local, writes;
+    std::map<int, std::unique_ptr<Day>> days;
+    std::map<int, std::vector<double>> local, writes;
+    for (int count : {200, 400})
+        days[count] = std::make_unique<Day>(count);
     for (auto _ : state) {
-        local.push_back(millisecondsOf([&] {
-            benchmark::DoNotOptimize(
-                Analyzer::analyze(day, GreetingHeadline::Mode::morning, fixture.services));
-        }));
-        writes.push_back(millisecondsOf([&] { fixture.writesAlone(); }));
-        state.PauseTiming();
-        fixture.cohort.waitForBackgroundWork();
-        QCoreApplication::processEvents(); // the analysis's main-thread reports
-        state.ResumeTiming();
+        for (auto& [count, fixture] : days) {
+            Day& d = *fixture;
+            local[count].push_back(millisecondsOf([&] {
+                benchmark::DoNotOptimize(Analyzer::analyze(day, GreetingHeadline::Mode::morning, d.services));
+            }));
+            writes[count].push_back(millisecondsOf([&] { d.writesAlone(); }));
+            state.PauseTiming();
+            d.cohort.waitForBackgroundWork();
+            QCoreApplication::processEvents(); // the analysis's main-thread reports
+            state.ResumeTiming();
+        }
     }
-    const double l = median(local), w = median(writes);
-    localMedians[count] = l;
-    state.counters["local_ms"] = l;
-    state.counters["writes_ms"] = w;
-    state.counters["ratio"] = w > 0 ? l / w : 0;
+    for (int count : {200, 400}) {
+        Figures& f = figures[count];
+        f.localMs = median(local[count]);
+        f.writesMs = median(writes[count]);
+        const bool small = count == 200;
+        state.counters[small ? "local_ms_200" : "local_ms_400"] = f.localMs;
+        state.counters[small ? "writes_ms_200" : "writes_ms_400"] = f.writesMs;
+        state.counters[small ? "ratio_200" : "ratio_400"] = f.writesMs > 0 ? f.localMs / f.writesMs : 0;
+    }
+    state.counters["scaling"] = figures[200].localMs > 0 ? figures[400].localMs / figures[200].localMs : 0;
 }
-BENCHMARK(BM_DailyAnalysis)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_DailyAnalysis)->Unit(benchmark::kMillisecond)->MinTime(5);
 
 } // namespace
 
@@ -175,8 +189,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (localMedians.count(200) && localMedians.count(400) && localMedians[200] > 0)
-        std::printf("scaling_400_over_200=%.3f (local_ms %.3f / %.3f)\n",
-                    localMedians[400] / localMedians[200], localMedians[400], localMedians[200]);
+    for (const auto& [count, f] : figures)
+        std::printf("%d prompts: local_ms=%.3f writes_ms=%.3f ratio=%.3f (target <= 1.5)\n", count, f.localMs,
+                    f.writesMs, f.writesMs > 0 ? f.localMs / f.writesMs : 0);
+    if (figures.count(200) && figures[200].localMs > 0)
+        std::printf("400 / 200 prompts: %.3f (target <= 2.2)\n", figures[400].localMs / figures[200].localMs);
     return 0;
 }
