@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numeric>
 #include <set>
@@ -71,11 +72,14 @@ std::optional<std::int64_t> exactInteger(const QJsonValue& v) {
     return static_cast<std::int64_t>(d);
 }
 
+// Halves away from zero; the C library's printf, so any magnitude prints without a cast.
 QString roundedText(double x) {
     double r = std::round(x);
     if (r == 0)
         r = 0; // no "-0"
-    return QString::asprintf("%.0f", r);
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.0f", r);
+    return QString::fromLatin1(buffer);
 }
 
 } // namespace

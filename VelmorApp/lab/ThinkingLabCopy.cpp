@@ -1,6 +1,7 @@
 #include "ThinkingLabCopy.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace ThinkingLabCopy {
 
@@ -52,15 +53,22 @@ double guessedShare(const LensMap<double>& guess, Lens lens) { return guess[lens
 
 } // namespace
 
+// The C library's printf, not Qt's: Qt rounds the decimal text of a tie (6.25 to "6.3").
+QString printed(const char* format, double value) {
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return QString::fromLatin1(buffer);
+}
+
 QString rounded(double value) {
     double r = std::round(value);
     if (r == 0)
         r = 0; // never "-0"
-    return QString::asprintf("%.0f", r);
+    return printed("%.0f", r);
 }
 
 QString oneDecimal(double value) {
-    QString text = QString::asprintf("%.1f", value);
+    const QString text = printed("%.1f", value);
     return text == QLatin1String("-0.0") ? QStringLiteral("0.0") : text;
 }
 
