@@ -614,7 +614,8 @@ std::optional<Snapshot> Snapshot::fromJson(const QJsonValue& value) {
     const auto count = exactInteger(o.value(QStringLiteral("count")));
     const QJsonValue mix = o.value(QStringLiteral("mixPct"));
     const QJsonValue rarest = o.value(QStringLiteral("rarest"));
-    if (!date.isString() || !count || !mix.isObject() || !rarest.isString())
+    // A count is a number of prompts; a negative one would overflow the difference the since card shows.
+    if (!date.isString() || !count || *count < 0 || !mix.isObject() || !rarest.isString())
         return std::nullopt;
     Snapshot s;
     s.date = date.toString();

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <charconv>
 #include <cmath>
 
 using namespace ThinkingLabComputer;
@@ -198,13 +199,32 @@ QList<Prompt> ThinkingLabRound::promptList() const {
 }
 
 QByteArray ThinkingLabRound::encoded() const {
-    QJsonArray promptArray;
-    for (const PromptRecord& r : prompts)
-        promptArray.append(QJsonObject{{QStringLiteral("t"), r.t},
-                                       {QStringLiteral("im"), qint64(r.im)},
-                                       {QStringLiteral("tm"), qint64(r.tm)},
-                                       {QStringLiteral("bo"), qint64(r.bo)},
-                                       {QStringLiteral("q"), qint64(r.q)}});
+    // The frozen prompts are most of the value and it is rewritten at every answer, so they are
+    // written directly rather than through a JSON object per prompt.
+    QByteArray out;
+    out.reserve(64 + prompts.size() * 48);
+    out += "{\"startedAt\":";
+    out += QJsonDocument(QJsonArray{startedAt}).toJson(QJsonDocument::Compact).chopped(1).mid(1);
+    out += ",\"prompts\":[";
+    char number[32];
+    const auto append = [&](const char* key, auto value) {
+        out += key;
+        const auto end = std::to_chars(number, number + sizeof number, value).ptr;
+        out.append(number, end - number);
+    };
+    for (qsizetype i = 0; i < prompts.size(); ++i) {
+        const PromptRecord& r = prompts[i];
+        if (!std::isfinite(r.t))
+            return {}; // no JSON number holds it: the encoding fails
+        out += i == 0 ? "" : ",";
+        append("{\"t\":", r.t); // shortest text that reads back as the same double
+        append(",\"im\":", r.im);
+        append(",\"tm\":", r.tm);
+        append(",\"bo\":", r.bo);
+        append(",\"q\":", r.q);
+        out += '}';
+    }
+    out += "],\"entries\":";
     QJsonArray entryArray;
     for (const Entry& e : entries) {
         QJsonObject o{{QStringLiteral("step"), qint64(e.step)}};
@@ -214,13 +234,14 @@ QByteArray ThinkingLabRound::encoded() const {
             o.insert(QStringLiteral("hit"), *e.hit);
         entryArray.append(o);
     }
-    QJsonObject o{{QStringLiteral("startedAt"), startedAt},
-                  {QStringLiteral("prompts"), promptArray},
-                  {QStringLiteral("entries"), entryArray},
-                  {QStringLiteral("finished"), finished}};
-    if (previousSnapshot)
-        o.insert(QStringLiteral("previousSnapshot"), previousSnapshot->toJson());
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    out += QJsonDocument(entryArray).toJson(QJsonDocument::Compact);
+    out += finished ? ",\"finished\":true" : ",\"finished\":false";
+    if (previousSnapshot) {
+        out += ",\"previousSnapshot\":";
+        out += QJsonDocument(previousSnapshot->toJson()).toJson(QJsonDocument::Compact);
+    }
+    out += '}';
+    return out;
 }
 
 std::optional<ThinkingLabRound> ThinkingLabRound::decode(const QByteArray& data) {
@@ -303,7 +324,9 @@ std::optional<ThinkingLabRound> ThinkingLabRound::decode(const QByteArray& data)
 }
 
 void ThinkingLabRound::save(UserDefaults& defaults) const {
-    defaults.set(QLatin1String(roundKey), encoded());
+    const QByteArray data = encoded();
+    if (!data.isEmpty())
+        defaults.set(QLatin1String(roundKey), data);
 }
 
 std::optional<ThinkingLabRound> ThinkingLabRound::load(const UserDefaults& defaults) {

@@ -64,6 +64,7 @@ struct ThinkingLabRound {
 
     QList<ThinkingLabComputer::Prompt> promptList() const;
 
+    // Compact JSON; empty when the round cannot be encoded (a time that is no finite number).
     QByteArray encoded() const;
     // None for anything that is not a well-formed round the lab could have written.
     static std::optional<ThinkingLabRound> decode(const QByteArray& data);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using namespace LabFixtures;
 using Round = ThinkingLabRound;
@@ -266,4 +267,12 @@ TEST(LabRound, StoredAsDataUnderItsKeys) {
     EXPECT_EQ(defaults.stringForKey("pondrel.thinkingLab.round"), QString::fromUtf8(round.encoded()));
     defaults.set("pondrel.thinkingLab.lastSnapshot", QByteArray("[1]"));
     EXPECT_FALSE(Round::loadSnapshot(defaults));
+
+    // A round that cannot be encoded leaves the stored value as it was.
+    round.save(defaults);
+    Round broken = round;
+    broken.prompts[1].t = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(broken.encoded().isEmpty());
+    broken.save(defaults);
+    EXPECT_EQ(Round::load(defaults), round);
 }

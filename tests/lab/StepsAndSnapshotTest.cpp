@@ -204,6 +204,7 @@ TEST(LabSnapshot, DecodeTable) {
         {R"({"date":"d","count":3,"mixPct":{},"rarest":"q","sharpestHour":9.5})", false},
         {R"({"date":"d","count":3,"mixPct":{},"rarest":"q","sessionAnswer":1})", false},
         {R"({"date":"d","count":1e300,"mixPct":{},"rarest":"q"})", false},
+        {R"({"date":"d","count":-9223372036854775808,"mixPct":{},"rarest":"q"})", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
