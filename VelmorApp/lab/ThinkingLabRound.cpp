@@ -16,8 +16,11 @@ namespace {
 
 // A mix weight is a share the mix control set; far larger values would overflow the sums.
 constexpr double maxMixWeight = 1e6;
-// 2^63 milliseconds, the first instant a 64-bit millisecond count cannot hold.
+// 2^63, the first value a 64-bit integer cannot hold.
 constexpr double msecsLimit = 9223372036854775808.0;
+// Times are kept within 100 million days of 1970 (the range of a JavaScript date), so that two of
+// them, or one and a zone offset, can be subtracted and added in 64-bit milliseconds.
+constexpr double maxSeconds = 8.64e12;
 
 // A present key: missing and null are both absent.
 bool present(const QJsonValue& v) { return !v.isUndefined() && !v.isNull(); }
@@ -271,8 +274,7 @@ std::optional<ThinkingLabRound> ThinkingLabRound::decode(const QByteArray& data)
             return std::nullopt;
         PromptRecord r;
         r.t = t.toDouble();
-        // The time comes back as 64-bit milliseconds.
-        if (!std::isfinite(r.t) || std::abs(r.t * 1000.0) >= msecsLimit)
+        if (!std::isfinite(r.t) || std::abs(r.t) > maxSeconds)
             return std::nullopt;
         std::int64_t* scores[] = {&r.im, &r.tm, &r.bo, &r.q};
         const char* keys[] = {"im", "tm", "bo", "q"};

@@ -155,10 +155,9 @@ std::optional<bool> ThinkingLabState::commit(Step step, const Answer& answer) {
 std::optional<ThinkingLabState::Page> ThinkingLabState::skip(Step step) {
     if (!round_)
         return std::nullopt;
-    if (position(step) == round_->entries.size()) {
+    if (position(step) == round_->entries.size())
         round_->entries.append(ThinkingLabRound::Entry{position(step), std::nullopt, std::nullopt});
-        round_->save(defaults_);
-    }
+    round_->save(defaults_);
     return show(viewIndex_ + 1);
 }
 

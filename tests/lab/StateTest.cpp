@@ -297,3 +297,16 @@ TEST_F(LabStateTest, DayKeysStayAsciiUnderAnArabicLocale) {
     EXPECT_EQ(ThinkingLabRound::loadSnapshot(defaults)->date, "2025-03-13");
     EXPECT_EQ(finish.firstDay, "2025-03-01");
 }
+
+TEST_F(LabStateTest, ARoundAtTheEndsOfTheTimeRangeStillComputes) {
+    // The widest times a stored round may hold, far apart: conversations and hours subtract them.
+    QList<Prompt> extremes = history(8);
+    extremes.prepend(prompt(QDateTime::fromMSecsSinceEpoch(-8640000000000000LL, Qt::UTC), 1, 2, 3, 4));
+    extremes.append(prompt(QDateTime::fromMSecsSinceEpoch(8640000000000000LL, Qt::UTC), 4, 3, 2, 1));
+    ThinkingLabRound(extremes, "2025-03-10", std::nullopt).save(defaults);
+    ASSERT_TRUE(ThinkingLabRound::load(defaults));
+    const Page page = state.reload(history(10));
+    EXPECT_EQ(page.kind, Kind::question);
+    EXPECT_EQ(state.facts()->count, 10);
+    EXPECT_EQ(state.facts()->sessions.size(), 0);
+}
