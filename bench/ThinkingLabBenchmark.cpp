@@ -53,7 +53,8 @@ BENCHMARK(BM_Compute)->Arg(6000)->Arg(12000)->Unit(benchmark::kMillisecond);
 ThinkingLabRound fullRound() {
     ThinkingLabRound round(history(12000), "2025-11-14", std::nullopt);
     for (int i = 0; i < 6; ++i)
-        round.entries.append(ThinkingLabRound::Entry{i, ThinkingLabRound::AnswerRecord(Answer::makeScore(4)), true});
+        round.entries.append(
+            ThinkingLabRound::Entry{i, ThinkingLabRound::AnswerRecord(Answer::makeScore(4)), true});
     return round;
 }
 

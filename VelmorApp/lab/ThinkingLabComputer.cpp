@@ -39,7 +39,9 @@ public:
         const std::int64_t q = a / b;
         return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
     }
-    static int hourOf(std::int64_t local) { return int(floorDiv(local, 3600000) - floorDiv(local, 86400000) * 24); }
+    static int hourOf(std::int64_t local) {
+        return int(floorDiv(local, 3600000) - floorDiv(local, 86400000) * 24);
+    }
     static std::int64_t dayOf(std::int64_t local) { return floorDiv(local, 86400000); }
     // 0 = Sunday; 1970-01-01 was a Thursday.
     static int weekdayOf(std::int64_t local) {
@@ -86,10 +88,14 @@ QString roundedText(double x) {
 
 QString rawValue(Lens lens) {
     switch (lens) {
-    case Lens::im: return QStringLiteral("im");
-    case Lens::tm: return QStringLiteral("tm");
-    case Lens::bo: return QStringLiteral("bo");
-    case Lens::q: return QStringLiteral("q");
+    case Lens::im:
+        return QStringLiteral("im");
+    case Lens::tm:
+        return QStringLiteral("tm");
+    case Lens::bo:
+        return QStringLiteral("bo");
+    case Lens::q:
+        return QStringLiteral("q");
     }
     return {};
 }
@@ -103,47 +109,64 @@ std::optional<Lens> lensFromRaw(const QString& raw) {
 
 QString measureKey(Lens lens) {
     switch (lens) {
-    case Lens::im: return QStringLiteral("information_management");
-    case Lens::tm: return QStringLiteral("task_management");
-    case Lens::bo: return QStringLiteral("breadth_of_approach");
-    case Lens::q: return QStringLiteral("quantitative");
+    case Lens::im:
+        return QStringLiteral("information_management");
+    case Lens::tm:
+        return QStringLiteral("task_management");
+    case Lens::bo:
+        return QStringLiteral("breadth_of_approach");
+    case Lens::q:
+        return QStringLiteral("quantitative");
     }
     return {};
 }
 
 QString lensName(Lens lens) {
     switch (lens) {
-    case Lens::im: return QStringLiteral("Information");
-    case Lens::tm: return QStringLiteral("Task");
-    case Lens::bo: return QStringLiteral("Breadth");
-    case Lens::q: return QStringLiteral("Quantitative");
+    case Lens::im:
+        return QStringLiteral("Information");
+    case Lens::tm:
+        return QStringLiteral("Task");
+    case Lens::bo:
+        return QStringLiteral("Breadth");
+    case Lens::q:
+        return QStringLiteral("Quantitative");
     }
     return {};
 }
 
 QString rawValue(StrengthBand band) {
     switch (band) {
-    case StrengthBand::modest: return QStringLiteral("modest");
-    case StrengthBand::solid: return QStringLiteral("solid");
-    case StrengthBand::strong: return QStringLiteral("strong");
+    case StrengthBand::modest:
+        return QStringLiteral("modest");
+    case StrengthBand::solid:
+        return QStringLiteral("solid");
+    case StrengthBand::strong:
+        return QStringLiteral("strong");
     }
     return {};
 }
 
 QString rawValue(DayPart part) {
     switch (part) {
-    case DayPart::morning: return QStringLiteral("morning");
-    case DayPart::afternoon: return QStringLiteral("afternoon");
-    case DayPart::evening: return QStringLiteral("evening");
+    case DayPart::morning:
+        return QStringLiteral("morning");
+    case DayPart::afternoon:
+        return QStringLiteral("afternoon");
+    case DayPart::evening:
+        return QStringLiteral("evening");
     }
     return {};
 }
 
 QString rawValue(SessionShape shape) {
     switch (shape) {
-    case SessionShape::climbs: return QStringLiteral("climbs");
-    case SessionShape::holds: return QStringLiteral("holds");
-    case SessionShape::fades: return QStringLiteral("fades");
+    case SessionShape::climbs:
+        return QStringLiteral("climbs");
+    case SessionShape::holds:
+        return QStringLiteral("holds");
+    case SessionShape::fades:
+        return QStringLiteral("fades");
     }
     return {};
 }
@@ -171,10 +194,14 @@ std::optional<SessionShape> sessionShapeFromRaw(const QString& raw) {
 
 std::int64_t Prompt::score(Lens lens) const {
     switch (lens) {
-    case Lens::im: return im;
-    case Lens::tm: return tm;
-    case Lens::bo: return bo;
-    case Lens::q: return q;
+    case Lens::im:
+        return im;
+    case Lens::tm:
+        return tm;
+    case Lens::bo:
+        return bo;
+    case Lens::q:
+        return q;
     }
     return 0;
 }
@@ -225,7 +252,8 @@ std::optional<Facts> compute(const QList<Prompt>& input, const QDateTime& now, c
 
     // The rarest lens breaks ties by raw value, the others by lens order.
     f.rarest = pickLens(allLenses, 4, [&](Lens next, Lens cur) {
-        return f.mixPct[next] < f.mixPct[cur] || (f.mixPct[next] == f.mixPct[cur] && rawValue(next) < rawValue(cur));
+        return f.mixPct[next] < f.mixPct[cur] ||
+               (f.mixPct[next] == f.mixPct[cur] && rawValue(next) < rawValue(cur));
     });
     f.dominant = pickLens(allLenses, 4, [&](Lens next, Lens cur) { return f.mixPct[next] > f.mixPct[cur]; });
     std::array<Lens, 4> others{};
@@ -241,11 +269,11 @@ std::optional<Facts> compute(const QList<Prompt>& input, const QDateTime& now, c
     LensMap<std::vector<std::int64_t>> outliers;      // scores outside 0-5, kept for exact medians
     std::array<std::int64_t, 6> pairCounts{};
     constexpr std::array<std::pair<Lens, Lens>, 6> pairOrder{{{Lens::im, Lens::tm},
-                                                               {Lens::im, Lens::bo},
-                                                               {Lens::im, Lens::q},
-                                                               {Lens::tm, Lens::bo},
-                                                               {Lens::tm, Lens::q},
-                                                               {Lens::bo, Lens::q}}};
+                                                              {Lens::im, Lens::bo},
+                                                              {Lens::im, Lens::q},
+                                                              {Lens::tm, Lens::bo},
+                                                              {Lens::tm, Lens::q},
+                                                              {Lens::bo, Lens::q}}};
     for (std::size_t k = 0; k < n; ++k) {
         const Prompt& p = at(k);
         for (Lens l : allLenses) {
@@ -294,7 +322,8 @@ std::optional<Facts> compute(const QList<Prompt>& input, const QDateTime& now, c
     for (std::size_t i = 0; i < pairOrder.size(); ++i)
         f.pairs.append(Pair{pairOrder[i].first, pairOrder[i].second, pairCounts[i],
                             double(pairCounts[i]) * 100.0 / double(n)});
-    std::stable_sort(f.pairs.begin(), f.pairs.end(), [](const Pair& a, const Pair& b) { return a.count > b.count; });
+    std::stable_sort(f.pairs.begin(), f.pairs.end(),
+                     [](const Pair& a, const Pair& b) { return a.count > b.count; });
     f.rarePair = f.pairs.last();
 
     // Transitions over the whole lead sequence.
@@ -367,7 +396,7 @@ std::optional<Facts> compute(const QList<Prompt>& input, const QDateTime& now, c
             if (const Cell& c = week[std::size_t(d * 24 + h)]; c.n > 0)
                 f.weekCells[QString::number(d) + QLatin1Char('|') + QString::number(h)] = c;
     if (f.sharpestHour)
-        f.partAnswer = *f.sharpestHour < 12 ? DayPart::morning
+        f.partAnswer = *f.sharpestHour < 12   ? DayPart::morning
                        : *f.sharpestHour < 17 ? DayPart::afternoon
                                               : DayPart::evening;
 
@@ -397,9 +426,15 @@ std::optional<Facts> compute(const QList<Prompt>& input, const QDateTime& now, c
         const double d = tail / double(k) - head / double(k);
         s.shape = d > 0.25 ? SessionShape::climbs : d < -0.25 ? SessionShape::fades : SessionShape::holds;
         switch (s.shape) {
-        case SessionShape::climbs: ++f.sessionCounts.climbs; break;
-        case SessionShape::holds: ++f.sessionCounts.holds; break;
-        case SessionShape::fades: ++f.sessionCounts.fades; break;
+        case SessionShape::climbs:
+            ++f.sessionCounts.climbs;
+            break;
+        case SessionShape::holds:
+            ++f.sessionCounts.holds;
+            break;
+        case SessionShape::fades:
+            ++f.sessionCounts.fades;
+            break;
         }
         f.sessions.append(s);
     }
@@ -470,13 +505,20 @@ bool Answer::operator==(const Answer& o) const {
     if (kind != o.kind)
         return false;
     switch (kind) {
-    case Kind::mix: return mix == o.mix;
-    case Kind::lens: return lens == o.lens;
-    case Kind::score: return score == o.score;
-    case Kind::pair: return lens == o.lens && lens2 == o.lens2;
-    case Kind::band: return band == o.band;
-    case Kind::part: return part == o.part;
-    case Kind::shape: return shape == o.shape;
+    case Kind::mix:
+        return mix == o.mix;
+    case Kind::lens:
+        return lens == o.lens;
+    case Kind::score:
+        return score == o.score;
+    case Kind::pair:
+        return lens == o.lens && lens2 == o.lens2;
+    case Kind::band:
+        return band == o.band;
+    case Kind::part:
+        return part == o.part;
+    case Kind::shape:
+        return shape == o.shape;
     }
     return false;
 }
@@ -486,14 +528,17 @@ Readiness readiness(Step step, const Facts& facts, const QList<Prompt>& prompts,
         return Readiness{facts.count >= need, facts.count, need, QStringLiteral("prompts"), false};
     };
     switch (step) {
-    case Step::mix: return byCount(10);
+    case Step::mix:
+        return byCount(10);
     case Step::grammar:
         if (facts.count < 30)
             return Readiness{false, facts.count, 30, QStringLiteral("prompts"), false};
         return Readiness{facts.rowTotals[Lens::im] >= 5, facts.rowTotals[Lens::im], 5,
                          QStringLiteral("prompts following Information prompts"), false};
-    case Step::ceiling: return byCount(20);
-    case Step::pairs: return byCount(30);
+    case Step::ceiling:
+        return byCount(20);
+    case Step::pairs:
+        return byCount(30);
     case Step::strength: {
         std::int64_t have = 0;
         for (const Prompt& p : prompts)
@@ -551,8 +596,10 @@ bool matches(const Answer& answer, Step step, const Facts& facts) {
         }
         return diff * 0.25 <= 8.0;
     }
-    case Step::grammar: return answer.kind == Answer::Kind::lens && answer.lens == facts.afterInfo;
-    case Step::ceiling: return answer.kind == Answer::Kind::score && answer.score == facts.ceiling[facts.gapLens].best;
+    case Step::grammar:
+        return answer.kind == Answer::Kind::lens && answer.lens == facts.afterInfo;
+    case Step::ceiling:
+        return answer.kind == Answer::Kind::score && answer.score == facts.ceiling[facts.gapLens].best;
     case Step::pairs:
         if (answer.kind != Answer::Kind::pair)
             return false;
@@ -561,10 +608,13 @@ bool matches(const Answer& answer, Step step, const Facts& facts) {
                 ((p.a == answer.lens && p.b == answer.lens2) || (p.a == answer.lens2 && p.b == answer.lens)))
                 return true;
         return false;
-    case Step::strength: return answer.kind == Answer::Kind::band && answer.band == facts.strengthAnswer;
-    case Step::rhythm: return answer.kind == Answer::Kind::part && facts.partAnswer && *facts.partAnswer == answer.part;
+    case Step::strength:
+        return answer.kind == Answer::Kind::band && answer.band == facts.strengthAnswer;
+    case Step::rhythm:
+        return answer.kind == Answer::Kind::part && facts.partAnswer && *facts.partAnswer == answer.part;
     case Step::session:
-        return answer.kind == Answer::Kind::shape && facts.sessionAnswer && *facts.sessionAnswer == answer.shape;
+        return answer.kind == Answer::Kind::shape && facts.sessionAnswer &&
+               *facts.sessionAnswer == answer.shape;
     }
     return false;
 }
@@ -653,12 +703,14 @@ QStringList changesSince(const Snapshot& snapshot, const Facts& facts) {
     }
     if (snapshot.rarest != rawValue(facts.rarest))
         if (const auto was = lensFromRaw(snapshot.rarest))
-            out << QStringLiteral("your rarest lens is now ") + lensName(facts.rarest) + QStringLiteral(" (was ") +
-                       lensName(*was) + QStringLiteral(")");
+            out << QStringLiteral("your rarest lens is now ") + lensName(facts.rarest) +
+                       QStringLiteral(" (was ") + lensName(*was) + QStringLiteral(")");
     if (snapshot.sharpestHour && facts.sharpestHour && *snapshot.sharpestHour != *facts.sharpestHour)
         out << QStringLiteral("your sharpest hour moved to ") + QString::number(*facts.sharpestHour) +
-                   QStringLiteral(":00 (was ") + QString::number(*snapshot.sharpestHour) + QStringLiteral(":00)");
-    if (snapshot.sessionAnswer && facts.sessionAnswer && *snapshot.sessionAnswer != rawValue(*facts.sessionAnswer)) {
+                   QStringLiteral(":00 (was ") + QString::number(*snapshot.sharpestHour) +
+                   QStringLiteral(":00)");
+    if (snapshot.sessionAnswer && facts.sessionAnswer &&
+        *snapshot.sessionAnswer != rawValue(*facts.sessionAnswer)) {
         const SessionShape now = *facts.sessionAnswer;
         out << QStringLiteral("your conversations now mostly ") +
                    (now == SessionShape::climbs  ? QStringLiteral("climb")

@@ -124,8 +124,8 @@ struct Facts {
     StrengthCounts strengthCounts;
     StrengthBand strengthAnswer = StrengthBand::modest;
     LensMap<std::array<std::int64_t, 6>> histogram;
-    std::map<int, Cell> hourCells;         // hour 0-23 in the given zone
-    std::map<QString, Cell> weekCells;     // "weekday|hour", weekday 0 = Sunday
+    std::map<int, Cell> hourCells;     // hour 0-23 in the given zone
+    std::map<QString, Cell> weekCells; // "weekday|hour", weekday 0 = Sunday
     std::optional<int> busiestHour;
     std::optional<int> sharpestHour;
     std::optional<DayPart> partAnswer;
@@ -143,7 +143,9 @@ std::optional<Facts> compute(const QList<Prompt>& prompts, const QDateTime& now,
 enum class Step { mix, grammar, ceiling, pairs, strength, rhythm, session };
 inline constexpr std::array<Step, 7> allSteps{Step::mix,      Step::grammar, Step::ceiling, Step::pairs,
                                               Step::strength, Step::rhythm,  Step::session};
-inline int position(Step step) { return static_cast<int>(step); }
+inline int position(Step step) {
+    return static_cast<int>(step);
+}
 
 // One guess. Only the payload of its kind takes part in equality; pairs are equal in the same order.
 struct Answer {

@@ -11,45 +11,63 @@ namespace {
 
 QString persona(Lens lens) {
     switch (lens) {
-    case Lens::im: return QStringLiteral("the Researcher");
-    case Lens::tm: return QStringLiteral("the Planner");
-    case Lens::bo: return QStringLiteral("the Explorer");
-    case Lens::q: return QStringLiteral("the Analyst");
+    case Lens::im:
+        return QStringLiteral("the Researcher");
+    case Lens::tm:
+        return QStringLiteral("the Planner");
+    case Lens::bo:
+        return QStringLiteral("the Explorer");
+    case Lens::q:
+        return QStringLiteral("the Analyst");
     }
     return {};
 }
 
 QString bandLabel(StrengthBand band) {
     switch (band) {
-    case StrengthBand::modest: return QStringLiteral("modest (2)");
-    case StrengthBand::solid: return QStringLiteral("solid (3)");
-    case StrengthBand::strong: return QStringLiteral("strong (4–5)");
+    case StrengthBand::modest:
+        return QStringLiteral("modest (2)");
+    case StrengthBand::solid:
+        return QStringLiteral("solid (3)");
+    case StrengthBand::strong:
+        return QStringLiteral("strong (4–5)");
     }
     return {};
 }
 
 QString partPhrase(DayPart part) {
     switch (part) {
-    case DayPart::morning: return QStringLiteral("the morning");
-    case DayPart::afternoon: return QStringLiteral("the afternoon");
-    case DayPart::evening: return QStringLiteral("the evening");
+    case DayPart::morning:
+        return QStringLiteral("the morning");
+    case DayPart::afternoon:
+        return QStringLiteral("the afternoon");
+    case DayPart::evening:
+        return QStringLiteral("the evening");
     }
     return {};
 }
 
 QString moveLine(Lens lens) {
     switch (lens) {
-    case Lens::im: return QStringLiteral("what do we actually know here?");
-    case Lens::tm: return QStringLiteral("what are the steps, in order?");
-    case Lens::bo: return QStringLiteral("what other angles should I look at?");
-    case Lens::q: return QStringLiteral("what do the numbers say?");
+    case Lens::im:
+        return QStringLiteral("what do we actually know here?");
+    case Lens::tm:
+        return QStringLiteral("what are the steps, in order?");
+    case Lens::bo:
+        return QStringLiteral("what other angles should I look at?");
+    case Lens::q:
+        return QStringLiteral("what do the numbers say?");
     }
     return {};
 }
 
-QString num(std::int64_t n) { return QString::number(n); }
+QString num(std::int64_t n) {
+    return QString::number(n);
+}
 
-double guessedShare(const LensMap<double>& guess, Lens lens) { return guess[lens]; }
+double guessedShare(const LensMap<double>& guess, Lens lens) {
+    return guess[lens];
+}
 
 } // namespace
 
@@ -74,25 +92,31 @@ QString oneDecimal(double value) {
 
 QString question(Step step, const Facts& facts) {
     switch (step) {
-    case Step::mix: return QStringLiteral("What share of your prompts lead with each lens?");
+    case Step::mix:
+        return QStringLiteral("What share of your prompts lead with each lens?");
     case Step::grammar:
         return QStringLiteral(
             "After an Information prompt, which lens do you think your next prompt usually leads with?");
     case Step::ceiling:
         return QStringLiteral("What's the highest score you've ever reached on ") + lensName(facts.gapLens) +
                QStringLiteral("?");
-    case Step::pairs: return QStringLiteral("Which two lenses do you think you combine least in a single prompt?");
+    case Step::pairs:
+        return QStringLiteral("Which two lenses do you think you combine least in a single prompt?");
     case Step::strength:
         return lensName(facts.rarest) +
-               QStringLiteral(" is the lens you reach for least. When it does show up, how strong is it usually?");
-    case Step::rhythm: return QStringLiteral("When do you think you're sharpest?");
-    case Step::session: return QStringLiteral("Over one conversation, does your prompt quality climb, hold, or fade?");
+               QStringLiteral(
+                   " is the lens you reach for least. When it does show up, how strong is it usually?");
+    case Step::rhythm:
+        return QStringLiteral("When do you think you're sharpest?");
+    case Step::session:
+        return QStringLiteral("Over one conversation, does your prompt quality climb, hold, or fade?");
     }
     return {};
 }
 
 QString metaStep(int number) {
-    return QStringLiteral("Step ") + num(number) + QStringLiteral(" of 7 · guess first, then see your prompts");
+    return QStringLiteral("Step ") + num(number) +
+           QStringLiteral(" of 7 · guess first, then see your prompts");
 }
 
 QString metaAnswered(int number) {
@@ -149,8 +173,8 @@ QString verdictDetail(Step step, const Facts& facts, const Answer& answer) {
     case Step::rhythm:
         if (!facts.sharpestHour || !facts.partAnswer)
             return QStringLiteral("your prompts don't cover enough hours yet");
-        return QStringLiteral("your sharpest hour is ") + num(*facts.sharpestHour) + QStringLiteral(":00 · ") +
-               partPhrase(*facts.partAnswer);
+        return QStringLiteral("your sharpest hour is ") + num(*facts.sharpestHour) +
+               QStringLiteral(":00 · ") + partPhrase(*facts.partAnswer);
     case Step::session: {
         const QString verb = facts.sessionAnswer == SessionShape::climbs  ? QStringLiteral("climb")
                              : facts.sessionAnswer == SessionShape::fades ? QStringLiteral("fade")
@@ -176,8 +200,9 @@ QString insight(Step step, const Facts& facts, const Answer& answer) {
                 gap = l;
         const double guessed = std::round(guess[gap]);
         const double actual = std::round(facts.mixPct[gap]);
-        return QStringLiteral("Biggest gap: ") + lensName(gap) + QStringLiteral(". You guessed ") + rounded(guess[gap]) +
-               QStringLiteral("%; your prompts say ") + rounded(facts.mixPct[gap]) + QStringLiteral("%. ") +
+        return QStringLiteral("Biggest gap: ") + lensName(gap) + QStringLiteral(". You guessed ") +
+               rounded(guess[gap]) + QStringLiteral("%; your prompts say ") + rounded(facts.mixPct[gap]) +
+               QStringLiteral("%. ") +
                (actual < guessed ? QStringLiteral("You feel like you reach for it more than you do.")
                                  : QStringLiteral("You use it more than you give yourself credit for."));
     }
@@ -185,24 +210,27 @@ QString insight(Step step, const Facts& facts, const Answer& answer) {
         QString text = QStringLiteral("You switch lenses on ") + rounded(facts.switchPct) +
                        QStringLiteral("% of back-to-back prompts.");
         if (facts.breadthBegets && *facts.breadthBegets > 1.3)
-            text += QStringLiteral(" And once Breadth starts, you stay with it ") + oneDecimal(*facts.breadthBegets) +
-                    QStringLiteral("× longer than usual.");
+            text += QStringLiteral(" And once Breadth starts, you stay with it ") +
+                    oneDecimal(*facts.breadthBegets) + QStringLiteral("× longer than usual.");
         return text;
     }
     case Step::ceiling:
-        return QStringLiteral("You've done ") + num(facts.ceiling[facts.gapLens].best) + QStringLiteral(" on ") +
-               lensName(facts.gapLens) +
-               QStringLiteral(" before, so you can do it again. Look at the prompts that got there and borrow from them.");
+        return QStringLiteral("You've done ") + num(facts.ceiling[facts.gapLens].best) +
+               QStringLiteral(" on ") + lensName(facts.gapLens) +
+               QStringLiteral(" before, so you can do it again. Look at the prompts that got there and "
+                              "borrow from them.");
     case Step::pairs:
         return QStringLiteral("You've rarely put ") + lensName(facts.rarePair.a) + QStringLiteral(" and ") +
                lensName(facts.rarePair.b) +
-               QStringLiteral(" in the same prompt. Trying it once is an easy way to ask a kind of question you "
-                              "haven't asked yet.");
+               QStringLiteral(
+                   " in the same prompt. Trying it once is an easy way to ask a kind of question you "
+                   "haven't asked yet.");
     case Step::strength: {
         const std::int64_t strong = facts.strengthCounts.strong;
         if (strong > 0)
-            return QStringLiteral("You've landed ") + lensName(facts.rarest) + QStringLiteral(" at 4 or 5 on ") +
-                   num(strong) + QStringLiteral(" prompt") + (strong == 1 ? QString() : QStringLiteral("s")) +
+            return QStringLiteral("You've landed ") + lensName(facts.rarest) +
+                   QStringLiteral(" at 4 or 5 on ") + num(strong) + QStringLiteral(" prompt") +
+                   (strong == 1 ? QString() : QStringLiteral("s")) +
                    QStringLiteral(". The strength is already there; you just don't call on it often.");
         return lensName(facts.rarest) + QStringLiteral(" hasn't reached 4 or 5 yet, so your next strong ") +
                lensName(facts.rarest) + QStringLiteral(" prompt will be a first.");
@@ -211,14 +239,17 @@ QString insight(Step step, const Facts& facts, const Answer& answer) {
         if (facts.busiestHour && facts.sharpestHour && *facts.busiestHour != *facts.sharpestHour)
             return QStringLiteral("Your busiest hour is ") + num(*facts.busiestHour) +
                    QStringLiteral(":00 but your sharpest is ") + num(*facts.sharpestHour) +
-                   QStringLiteral(":00. Bring the hard problem to ") + num(*facts.sharpestHour) + QStringLiteral(":00.");
-        return QStringLiteral("Your busiest hour and your sharpest hour line up. Keep doing what you're doing.");
+                   QStringLiteral(":00. Bring the hard problem to ") + num(*facts.sharpestHour) +
+                   QStringLiteral(":00.");
+        return QStringLiteral(
+            "Your busiest hour and your sharpest hour line up. Keep doing what you're doing.");
     case Step::session:
         if (facts.sessionAnswer == SessionShape::climbs)
             return QStringLiteral(
                 "Your best thinking comes once you're warmed up. Give a hard problem more than one prompt.");
         if (facts.sessionAnswer == SessionShape::fades)
-            return QStringLiteral("Your best thinking comes early in a conversation. Ask the hard question first.");
+            return QStringLiteral(
+                "Your best thinking comes early in a conversation. Ask the hard question first.");
         return QStringLiteral(
             "You hold steady across a conversation. What matters most is the level your first prompt sets.");
     }
@@ -237,15 +268,17 @@ QString entryQ(std::int64_t remaining) {
     return num(remaining) + QStringLiteral(" more prompts and the first question is ready.");
 }
 
-QString entryProgress(std::int64_t count) { return num(count) + QStringLiteral(" of 10 prompts"); }
+QString entryProgress(std::int64_t count) {
+    return num(count) + QStringLiteral(" of 10 prompts");
+}
 
 QString endMeta(std::int64_t count, const QString& from, const QString& to) {
     return num(count) + QStringLiteral(" prompts · ") + from + QStringLiteral(" → ") + to;
 }
 
 Lean endLean(const Facts& facts) {
-    return Lean{QStringLiteral("Mostly "), persona(facts.dominant), QStringLiteral(", with "), persona(facts.second),
-                QStringLiteral(" close behind")};
+    return Lean{QStringLiteral("Mostly "), persona(facts.dominant), QStringLiteral(", with "),
+                persona(facts.second), QStringLiteral(" close behind")};
 }
 
 QString endLeanSub(const Facts& facts) {
@@ -259,7 +292,8 @@ QString endCount(std::int64_t yes, std::int64_t, std::int64_t fresh) {
         return QStringLiteral("Every one matched your guess. You read your own thinking clearly.");
     if (yes > 0)
         return QStringLiteral("You knew yourself well on ") + num(yes) + QStringLiteral(" of these. ") +
-               (fresh == 1 ? QStringLiteral("One") : num(fresh)) + QStringLiteral(" showed you something new.");
+               (fresh == 1 ? QStringLiteral("One") : num(fresh)) +
+               QStringLiteral(" showed you something new.");
     if (fresh == 1)
         return QStringLiteral("This one showed you something new.");
     return num(fresh) + QStringLiteral(" of these showed you something new.");
@@ -271,7 +305,8 @@ QString endCountSub(std::int64_t skipped) {
     if (skipped == 1)
         text += QStringLiteral(" 1 question will open as your prompts build up.");
     else if (skipped > 1)
-        text += QStringLiteral(" ") + num(skipped) + QStringLiteral(" questions will open as your prompts build up.");
+        text += QStringLiteral(" ") + num(skipped) +
+                QStringLiteral(" questions will open as your prompts build up.");
     return text;
 }
 
@@ -282,8 +317,8 @@ QString endMove(const Facts& facts) {
 }
 
 QString sinceBody(std::int64_t added, const QStringList& changes) {
-    QString text = num(added) + QStringLiteral(" new prompt") + (added == 1 ? QString() : QStringLiteral("s")) +
-                   QStringLiteral(". ");
+    QString text = num(added) + QStringLiteral(" new prompt") +
+                   (added == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(". ");
     if (changes.isEmpty())
         return text + QStringLiteral("Nothing has moved yet. It usually takes more prompts than this.");
     return text + changes.join(QStringLiteral(" · ")) + QStringLiteral(".");

@@ -23,7 +23,9 @@ constexpr double msecsLimit = 9223372036854775808.0;
 constexpr double maxSeconds = 8.64e12;
 
 // A present key: missing and null are both absent.
-bool present(const QJsonValue& v) { return !v.isUndefined() && !v.isNull(); }
+bool present(const QJsonValue& v) {
+    return !v.isUndefined() && !v.isNull();
+}
 
 // An integer is a JSON number without a fraction that fits 64 bits.
 std::optional<std::int64_t> integer(const QJsonValue& v) {

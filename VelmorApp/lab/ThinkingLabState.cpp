@@ -45,7 +45,8 @@ ThinkingLabState::Page ThinkingLabState::reload(const QList<Prompt>& livePrompts
 ThinkingLabState::Page ThinkingLabState::reload(Database& database, Analytics& analytics) {
     const QList<Prompt> live = database.scoredPromptsForLab();
     Page page = reload(live);
-    analytics.track(QStringLiteral("thinking_lab_viewed"), QVariantMap{{QStringLiteral("prompts"), qint64(live.size())}});
+    analytics.track(QStringLiteral("thinking_lab_viewed"),
+                    QVariantMap{{QStringLiteral("prompts"), qint64(live.size())}});
     return page;
 }
 
@@ -147,7 +148,8 @@ std::optional<bool> ThinkingLabState::commit(Step step, const Answer& answer) {
     if (!round_ || !facts_ || position(step) != round_->entries.size())
         return std::nullopt;
     const bool hit = matches(answer, step, *facts_);
-    round_->entries.append(ThinkingLabRound::Entry{position(step), ThinkingLabRound::AnswerRecord(answer), hit});
+    round_->entries.append(
+        ThinkingLabRound::Entry{position(step), ThinkingLabRound::AnswerRecord(answer), hit});
     round_->save(defaults_);
     return hit;
 }

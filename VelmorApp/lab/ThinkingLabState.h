@@ -43,7 +43,7 @@ public:
         std::optional<ThinkingLabComputer::Answer> answer; // answered page
         bool hit = false;
         std::optional<ThinkingLabComputer::Readiness> readiness; // lock page
-        bool revisit = false;                                     // a lock page of a passed step
+        bool revisit = false;                                    // a lock page of a passed step
 
         // Finish.
         QString firstDay; // "yyyy-MM-dd" of the first and last frozen prompt

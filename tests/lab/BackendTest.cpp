@@ -55,7 +55,8 @@ protected:
     }
 
     ThinkingLabState newState() {
-        return ThinkingLabState(UserDefaults::standard(), [this] { return now; }, QTimeZone::systemTimeZone());
+        return ThinkingLabState(
+            UserDefaults::standard(), [this] { return now; }, QTimeZone::systemTimeZone());
     }
 
     TempRoot root;

@@ -32,7 +32,8 @@ QList<Prompt> conversations(const QList<QList<std::int64_t>>& sums) {
     for (qsizetype c = 0; c < sums.size(); ++c)
         for (qsizetype i = 0; i < sums[c].size(); ++i) {
             const std::int64_t s = sums[c][i]; // the sum of the four scores
-            out << Prompt{at(86400 * c + 60 * i), s / 4 + (s % 4 > 0), s / 4 + (s % 4 > 1), s / 4 + (s % 4 > 2), s / 4};
+            out << Prompt{at(86400 * c + 60 * i), s / 4 + (s % 4 > 0), s / 4 + (s % 4 > 1),
+                          s / 4 + (s % 4 > 2), s / 4};
         }
     return out;
 }
@@ -86,7 +87,10 @@ struct ComputeCase {
 TEST(LabCompute, EdgeCases) {
     const std::vector<ComputeCase> cases = {
         {"a prompt without a lead counts everywhere but the mix and the transitions",
-         [] { return QList<Prompt>{prompt(at(0), 0, 0, 0, 0), leading(Lens::q, at(60)), prompt(at(120), 0, 0, 0, 0)}; },
+         [] {
+             return QList<Prompt>{prompt(at(0), 0, 0, 0, 0), leading(Lens::q, at(60)),
+                                  prompt(at(120), 0, 0, 0, 0)};
+         },
          [](const Facts& f) {
              EXPECT_EQ(f.count, 3);
              EXPECT_EQ(f.mixPct[Lens::q], 100);
@@ -104,18 +108,20 @@ TEST(LabCompute, EdgeCases) {
              EXPECT_EQ(f.second, Lens::tm);
              EXPECT_EQ(f.rarest, Lens::bo);
          }},
-        {"shares 40/40/10/10", [] {
-             return withLeads({Lens::im, Lens::im, Lens::im, Lens::im, Lens::tm, Lens::tm, Lens::tm, Lens::tm, Lens::bo,
-                               Lens::q});
+        {"shares 40/40/10/10",
+         [] {
+             return withLeads({Lens::im, Lens::im, Lens::im, Lens::im, Lens::tm, Lens::tm, Lens::tm, Lens::tm,
+                               Lens::bo, Lens::q});
          },
          [](const Facts& f) {
              EXPECT_EQ(f.dominant, Lens::im);
              EXPECT_EQ(f.second, Lens::tm);
              EXPECT_EQ(f.rarest, Lens::bo);
          }},
-        {"shares 10/10/40/40", [] {
-             return withLeads({Lens::im, Lens::tm, Lens::bo, Lens::bo, Lens::bo, Lens::bo, Lens::q, Lens::q, Lens::q,
-                               Lens::q});
+        {"shares 10/10/40/40",
+         [] {
+             return withLeads({Lens::im, Lens::tm, Lens::bo, Lens::bo, Lens::bo, Lens::bo, Lens::q, Lens::q,
+                               Lens::q, Lens::q});
          },
          [](const Facts& f) {
              EXPECT_EQ(f.rarest, Lens::im) << "\"im\" sorts before \"tm\"";
@@ -124,17 +130,25 @@ TEST(LabCompute, EdgeCases) {
          }},
         {"ceiling of 1, 2, 3, 4",
          [] {
-             return QList<Prompt>{prompt(at(0), 3, 0, 0, 0), prompt(at(1), 1, 0, 0, 0), prompt(at(2), 4, 0, 0, 0),
-                                  prompt(at(3), 2, 0, 0, 0)};
+             return QList<Prompt>{prompt(at(0), 3, 0, 0, 0), prompt(at(1), 1, 0, 0, 0),
+                                  prompt(at(2), 4, 0, 0, 0), prompt(at(3), 2, 0, 0, 0)};
          },
-         [](const Facts& f) { EXPECT_EQ(f.ceiling[Lens::im], (Ceiling{4, 3, 1})); }},
+         [](const Facts& f) {
+             EXPECT_EQ(f.ceiling[Lens::im], (Ceiling{4, 3, 1}));
+         }},
         {"ceiling of 2, 2, 5",
-         [] { return QList<Prompt>{prompt(at(0), 0, 2, 0, 0), prompt(at(1), 0, 5, 0, 0), prompt(at(2), 0, 2, 0, 0)}; },
+         [] {
+             return QList<Prompt>{prompt(at(0), 0, 2, 0, 0), prompt(at(1), 0, 5, 0, 0),
+                                  prompt(at(2), 0, 2, 0, 0)};
+         },
          [](const Facts& f) {
              EXPECT_EQ(f.ceiling[Lens::tm], (Ceiling{5, 2, 1}));
              EXPECT_EQ(f.gapLens, Lens::tm);
          }},
-        {"leads im, im, tm", [] { return withLeads({Lens::im, Lens::im, Lens::tm}); },
+        {"leads im, im, tm",
+         [] {
+             return withLeads({Lens::im, Lens::im, Lens::tm});
+         },
          [](const Facts& f) {
              EXPECT_EQ(f.transitions[Lens::im][Lens::im], 1);
              EXPECT_EQ(f.transitions[Lens::im][Lens::tm], 1);
@@ -143,7 +157,9 @@ TEST(LabCompute, EdgeCases) {
              EXPECT_EQ(f.switchPct, 50);
          }},
         {"four breadth leads with a follower: no figure",
-         [] { return withLeads({Lens::bo, Lens::bo, Lens::bo, Lens::bo, Lens::im}); },
+         [] {
+             return withLeads({Lens::bo, Lens::bo, Lens::bo, Lens::bo, Lens::im});
+         },
          [](const Facts& f) {
              EXPECT_EQ(f.rowTotals[Lens::bo], 4);
              EXPECT_FALSE(f.breadthBegets);
@@ -208,7 +224,10 @@ TEST(LabCompute, EdgeCases) {
              EXPECT_DOUBLE_EQ(f.hourCells.at(20).sum, 40);
          }},
         {"Sunday 00:30 and Saturday 23:59",
-         [] { return QList<Prompt>{leading(Lens::im, utc("2025-03-09T00:30:00Z")), leading(Lens::im, utc("2025-03-15T23:59:00Z"))}; },
+         [] {
+             return QList<Prompt>{leading(Lens::im, utc("2025-03-09T00:30:00Z")),
+                                  leading(Lens::im, utc("2025-03-15T23:59:00Z"))};
+         },
          [](const Facts& f) {
              ASSERT_EQ(f.weekCells.size(), 2u);
              EXPECT_EQ(f.weekCells.count("0|0"), 1u);
@@ -217,9 +236,9 @@ TEST(LabCompute, EdgeCases) {
          }},
         {"a gap of exactly 1800 s continues a conversation; 1801 splits it",
          [] {
-             QList<Prompt> p = run(at(0), 4, 2, 2, 2, 2, 1800);        // one conversation of 4
-             p += run(at(86400), 2, 2, 2, 2, 2, 60);                   // 2 ...
-             p += run(at(86400 + 60 + 1801), 2, 2, 2, 2, 2, 60);       // ... and 2 after 1801 s
+             QList<Prompt> p = run(at(0), 4, 2, 2, 2, 2, 1800);  // one conversation of 4
+             p += run(at(86400), 2, 2, 2, 2, 2, 60);             // 2 ...
+             p += run(at(86400 + 60 + 1801), 2, 2, 2, 2, 2, 60); // ... and 2 after 1801 s
              return p;
          },
          [](const Facts& f) {
@@ -240,7 +259,9 @@ TEST(LabCompute, EdgeCases) {
              EXPECT_EQ(f.sessions.last().start, at(13 * 86400));
          }},
         {"2, 2, 3, 3 climbs; 3, 3, 2.75, 2.75 holds; the reverse fades",
-         [] { return conversations({{8, 8, 12, 12}, {12, 12, 11, 11}, {12, 12, 8, 8}}); },
+         [] {
+             return conversations({{8, 8, 12, 12}, {12, 12, 11, 11}, {12, 12, 8, 8}});
+         },
          [](const Facts& f) {
              ASSERT_EQ(f.sessions.size(), 3);
              EXPECT_EQ(f.sessions[0].overall, (QList<double>{2, 2, 3, 3}));
@@ -250,23 +271,38 @@ TEST(LabCompute, EdgeCases) {
              EXPECT_EQ(f.sessions[2].shape, SessionShape::fades);
          }},
         {"seven prompts compare thirds of three",
-         [] { return conversations({{8, 8, 8, 20, 4, 4, 4}}); },
+         [] {
+             return conversations({{8, 8, 8, 20, 4, 4, 4}});
+         },
          [](const Facts& f) {
              ASSERT_EQ(f.sessions.size(), 1);
              EXPECT_EQ(f.sessions[0].shape, SessionShape::fades) << "mean(1,1,1) - mean(2,2,2) with k = 3";
          }},
         {"session counts 2, 2, 2 answer climbs",
-         [] { return conversations({{8, 8, 12, 12}, {12, 12, 8, 8}, {8, 8, 8, 8}, {8, 8, 12, 12}, {12, 12, 8, 8}, {8, 8, 8, 8}}); },
+         [] {
+             return conversations({{8, 8, 12, 12},
+                                   {12, 12, 8, 8},
+                                   {8, 8, 8, 8},
+                                   {8, 8, 12, 12},
+                                   {12, 12, 8, 8},
+                                   {8, 8, 8, 8}});
+         },
          [](const Facts& f) {
              EXPECT_EQ(f.sessionCounts.climbs, 2);
              EXPECT_EQ(f.sessionCounts.holds, 2);
              EXPECT_EQ(f.sessionCounts.fades, 2);
              EXPECT_EQ(f.sessionAnswer, SessionShape::climbs);
          }},
-        {"session counts 0, 1, 1 answer holds", [] { return conversations({{12, 12, 8, 8}, {8, 8, 8, 8}}); },
+        {"session counts 0, 1, 1 answer holds",
+         [] {
+             return conversations({{12, 12, 8, 8}, {8, 8, 8, 8}});
+         },
          [](const Facts& f) { EXPECT_EQ(f.sessionAnswer, SessionShape::holds); }},
         {"scores outside 0 to 5 are limited in the histogram only",
-         [] { return QList<Prompt>{prompt(at(0), -1, 7, 0, 0), prompt(at(60), 2, 2, 0, 0), prompt(at(120), 9, 1, 0, 0)}; },
+         [] {
+             return QList<Prompt>{prompt(at(0), -1, 7, 0, 0), prompt(at(60), 2, 2, 0, 0),
+                                  prompt(at(120), 9, 1, 0, 0)};
+         },
          [](const Facts& f) {
              EXPECT_EQ(f.histogram[Lens::im], (std::array<std::int64_t, 6>{1, 0, 1, 0, 0, 1}));
              EXPECT_EQ(f.ceiling[Lens::im], (Ceiling{9, 2, 1}));
@@ -280,7 +316,7 @@ TEST(LabCompute, EdgeCases) {
 }
 
 TEST(LabCompute, HourPartsOfTheSharpestHour) {
-    const std::vector<std::pair<int, DayPart>> cases{{0, DayPart::morning},     {11, DayPart::morning},
+    const std::vector<std::pair<int, DayPart>> cases{{0, DayPart::morning},    {11, DayPart::morning},
                                                      {12, DayPart::afternoon}, {16, DayPart::afternoon},
                                                      {17, DayPart::evening},   {23, DayPart::evening}};
     for (const auto& [hour, part] : cases) {
@@ -304,30 +340,34 @@ TEST(LabCompute, HoursFollowTheZoneAcrossOffsetsAndDaylightSaving) {
     ASSERT_TRUE(kolkata.isValid() && berlin.isValid());
 
     // 03:45 UTC is 09:15 in Kolkata; 18:40 UTC on a Saturday is 00:10 on Sunday there.
-    const Facts k = facts({leading(Lens::im, utc("2025-03-10T03:45:00Z")), leading(Lens::im, utc("2025-03-15T18:40:00Z"))},
-                          kolkata);
+    const Facts k = facts(
+        {leading(Lens::im, utc("2025-03-10T03:45:00Z")), leading(Lens::im, utc("2025-03-15T18:40:00Z"))},
+        kolkata);
     EXPECT_EQ(k.weekCells.count("1|9"), 1u);
     EXPECT_EQ(k.weekCells.count("0|0"), 1u);
 
     // Berlin leaves summer time at 01:00 UTC on 2025-10-26: 02:30 happens twice, then 03:30.
-    const Facts b = facts({leading(Lens::im, utc("2025-10-26T00:30:00Z")), leading(Lens::im, utc("2025-10-26T01:30:00Z")),
-                           leading(Lens::im, utc("2025-10-26T02:30:00Z")), leading(Lens::im, utc("2025-10-25T23:30:00Z"))},
-                          berlin);
+    const Facts b = facts(
+        {leading(Lens::im, utc("2025-10-26T00:30:00Z")), leading(Lens::im, utc("2025-10-26T01:30:00Z")),
+         leading(Lens::im, utc("2025-10-26T02:30:00Z")), leading(Lens::im, utc("2025-10-25T23:30:00Z"))},
+        berlin);
     EXPECT_EQ(b.hourCells.at(1).n, 1);
     EXPECT_EQ(b.hourCells.at(2).n, 2);
     EXPECT_EQ(b.hourCells.at(3).n, 1);
     EXPECT_EQ(b.weekCells.at("0|2").n, 2);
 
     // Every quarter hour over both of Berlin's changes and a week in Kolkata agrees with Qt's own conversion.
-    for (const auto& [zone, from] : {std::pair{berlin, utc("2025-03-27T00:00:00Z")}, std::pair{berlin, utc("2025-10-23T00:00:00Z")},
-                                      std::pair{kolkata, utc("2025-03-09T00:00:00Z")}}) {
+    for (const auto& [zone, from] :
+         {std::pair{berlin, utc("2025-03-27T00:00:00Z")}, std::pair{berlin, utc("2025-10-23T00:00:00Z")},
+          std::pair{kolkata, utc("2025-03-09T00:00:00Z")}}) {
         QList<Prompt> p;
         std::map<QString, std::int64_t> expected;
         for (int i = 0; i < 7 * 96; ++i) {
             const QDateTime ts = from.addSecs(qint64(i) * 900);
             p << leading(Lens::tm, ts);
             const QDateTime local = ts.toTimeZone(zone);
-            ++expected[QString::number(local.date().dayOfWeek() % 7) + "|" + QString::number(local.time().hour())];
+            ++expected[QString::number(local.date().dayOfWeek() % 7) + "|" +
+                       QString::number(local.time().hour())];
         }
         std::map<QString, std::int64_t> got;
         for (const auto& [key, cell] : facts(p, zone).weekCells)
@@ -340,7 +380,8 @@ TEST(LabCompute, InputOrderDoesNotMatterButEqualInstantsKeepTheirs) {
     QList<Prompt> sorted;
     std::mt19937 random(7);
     for (int i = 0; i < 300; ++i)
-        sorted << prompt(at(i * 700 + int(random() % 600)), random() % 6, random() % 6, random() % 6, random() % 6);
+        sorted << prompt(at(i * 700 + int(random() % 600)), random() % 6, random() % 6, random() % 6,
+                         random() % 6);
     QList<Prompt> shuffled = sorted;
     std::shuffle(shuffled.begin(), shuffled.end(), random);
     ASSERT_NE(shuffled, sorted);

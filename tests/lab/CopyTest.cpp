@@ -18,16 +18,18 @@ Facts base40() {
     f.dominant = Lens::im;
     f.second = Lens::tm;
     f.rarest = Lens::q;
-    f.pairs = {Pair{Lens::im, Lens::tm, 90, 42.5}, Pair{Lens::im, Lens::bo, 40, 18.9}, Pair{Lens::tm, Lens::bo, 30, 14.2},
-               Pair{Lens::bo, Lens::q, 20, 9.4},   Pair{Lens::tm, Lens::q, 9, 4.2},     Pair{Lens::im, Lens::q, 5, 2.5}};
+    f.pairs = {Pair{Lens::im, Lens::tm, 90, 42.5}, Pair{Lens::im, Lens::bo, 40, 18.9},
+               Pair{Lens::tm, Lens::bo, 30, 14.2}, Pair{Lens::bo, Lens::q, 20, 9.4},
+               Pair{Lens::tm, Lens::q, 9, 4.2},    Pair{Lens::im, Lens::q, 5, 2.5}};
     f.rarePair = f.pairs.last();
     return f;
 }
 
 Facts tiedPairs() {
     Facts f = base40();
-    f.pairs = {Pair{Lens::im, Lens::tm, 90, 42.5}, Pair{Lens::im, Lens::bo, 40, 18.9}, Pair{Lens::tm, Lens::bo, 30, 14.2},
-               Pair{Lens::bo, Lens::q, 20, 9.4},   Pair{Lens::im, Lens::q, 0, 0},       Pair{Lens::tm, Lens::q, 0, 0}};
+    f.pairs = {Pair{Lens::im, Lens::tm, 90, 42.5}, Pair{Lens::im, Lens::bo, 40, 18.9},
+               Pair{Lens::tm, Lens::bo, 30, 14.2}, Pair{Lens::bo, Lens::q, 20, 9.4},
+               Pair{Lens::im, Lens::q, 0, 0},      Pair{Lens::tm, Lens::q, 0, 0}};
     f.rarePair = f.pairs.last();
     return f;
 }
@@ -109,12 +111,15 @@ TEST(LabCopy, EveryTextAsWritten) {
         {Copy::question(Step::mix, base40()), "What share of your prompts lead with each lens?"},
         {Copy::question(Step::grammar, base40()),
          "After an Information prompt, which lens do you think your next prompt usually leads with?"},
-        {Copy::question(Step::ceiling, gapQ), "What's the highest score you've ever reached on Quantitative?"},
-        {Copy::question(Step::pairs, base40()), "Which two lenses do you think you combine least in a single prompt?"},
+        {Copy::question(Step::ceiling, gapQ),
+         "What's the highest score you've ever reached on Quantitative?"},
+        {Copy::question(Step::pairs, base40()),
+         "Which two lenses do you think you combine least in a single prompt?"},
         {Copy::question(Step::strength, rarestBo),
          "Breadth is the lens you reach for least. When it does show up, how strong is it usually?"},
         {Copy::question(Step::rhythm, base40()), "When do you think you're sharpest?"},
-        {Copy::question(Step::session, base40()), "Over one conversation, does your prompt quality climb, hold, or fade?"},
+        {Copy::question(Step::session, base40()),
+         "Over one conversation, does your prompt quality climb, hold, or fade?"},
         {Copy::metaStep(1), "Step 1 of 7 · guess first, then see your prompts"},
         {Copy::metaAnswered(3), "Step 3 of 7 · as you answered it"},
 
@@ -122,9 +127,12 @@ TEST(LabCopy, EveryTextAsWritten) {
         {Copy::verdictDetail(Step::mix, base40(), mix(42.5, 27.5, 22.5, 7.5)), "off by 3 points on average"},
         {Copy::verdictDetail(Step::mix, base40(), mix(0, 0, 0, 0)), "off by 10 points on average"},
         {Copy::verdictDetail(Step::mix, base40(), Answer::makeLens(Lens::im)), ""},
-        {Copy::verdictDetail(Step::grammar, grammar, Answer{}), "after Information you most often go to Task (46%)"},
-        {Copy::verdictDetail(Step::grammar, base40(), Answer{}), "after Information you most often go to Information (0%)"},
-        {Copy::verdictDetail(Step::ceiling, ceiling, Answer{}), "your best Breadth is 5 (3×) · you usually sit at 2"},
+        {Copy::verdictDetail(Step::grammar, grammar, Answer{}),
+         "after Information you most often go to Task (46%)"},
+        {Copy::verdictDetail(Step::grammar, base40(), Answer{}),
+         "after Information you most often go to Information (0%)"},
+        {Copy::verdictDetail(Step::ceiling, ceiling, Answer{}),
+         "your best Breadth is 5 (3×) · you usually sit at 2"},
         {Copy::verdictDetail(Step::pairs, base40(), Answer::makePair(Lens::q, Lens::im)),
          "your quietest pairing is Information + Quantitative · 2.5% of prompts"},
         {Copy::verdictDetail(Step::pairs, tiedPairs(), Answer::makeLens(Lens::im)),
@@ -145,25 +153,33 @@ TEST(LabCopy, EveryTextAsWritten) {
          "your conversations mostly hold steady (0 climb · 0 hold · 0 fade of your last 0)"},
 
         {Copy::insight(Step::mix, gap, mix(40, 40, 10, 10)),
-         "Biggest gap: Task. You guessed 40%; your prompts say 25%. You feel like you reach for it more than you do."},
+         "Biggest gap: Task. You guessed 40%; your prompts say 25%. You feel like you reach for it more than "
+         "you do."},
         {Copy::insight(Step::mix, gap, mix(40, 10, 40, 10)),
-         "Biggest gap: Task. You guessed 10%; your prompts say 25%. You use it more than you give yourself credit for."},
+         "Biggest gap: Task. You guessed 10%; your prompts say 25%. You use it more than you give yourself "
+         "credit for."},
         {Copy::insight(Step::mix, gap, Answer::makeScore(1)), ""},
         {Copy::insight(Step::grammar, grammar, Answer{}),
-         "You switch lenses on 62% of back-to-back prompts. And once Breadth starts, you stay with it 1.8× longer "
+         "You switch lenses on 62% of back-to-back prompts. And once Breadth starts, you stay with it 1.8× "
+         "longer "
          "than usual."},
-        {Copy::insight(Step::grammar, noFollow, Answer{}), "You switch lenses on 0% of back-to-back prompts."},
+        {Copy::insight(Step::grammar, noFollow, Answer{}),
+         "You switch lenses on 0% of back-to-back prompts."},
         {Copy::insight(Step::ceiling, ceiling, Answer{}),
-         "You've done 5 on Breadth before, so you can do it again. Look at the prompts that got there and borrow "
+         "You've done 5 on Breadth before, so you can do it again. Look at the prompts that got there and "
+         "borrow "
          "from them."},
         {Copy::insight(Step::pairs, tiedPairs(), Answer::makePair(Lens::im, Lens::q)),
-         "You've rarely put Task and Quantitative in the same prompt. Trying it once is an easy way to ask a kind of "
+         "You've rarely put Task and Quantitative in the same prompt. Trying it once is an easy way to ask a "
+         "kind of "
          "question you haven't asked yet."},
         {Copy::insight(Step::strength, strength, Answer{}),
-         "You've landed Quantitative at 4 or 5 on 2 prompts. The strength is already there; you just don't call on it "
+         "You've landed Quantitative at 4 or 5 on 2 prompts. The strength is already there; you just don't "
+         "call on it "
          "often."},
         {Copy::insight(Step::strength, strongOne, Answer{}),
-         "You've landed Quantitative at 4 or 5 on 1 prompt. The strength is already there; you just don't call on it "
+         "You've landed Quantitative at 4 or 5 on 1 prompt. The strength is already there; you just don't "
+         "call on it "
          "often."},
         {Copy::insight(Step::strength, strongNone, Answer{}),
          "Quantitative hasn't reached 4 or 5 yet, so your next strong Quantitative prompt will be a first."},
@@ -193,24 +209,31 @@ TEST(LabCopy, EveryTextAsWritten) {
         {Copy::endCount(5, 7, 2), "You knew yourself well on 5 of these. 2 showed you something new."},
         {Copy::endCount(6, 7, 1), "You knew yourself well on 6 of these. One showed you something new."},
         {Copy::endCount(0, 1, 1), "This one showed you something new."},
-        {Copy::endCountSub(0), "The new ones are worth the most. Each one is a habit you hadn't noticed before."},
-        {Copy::endCountSub(1), "The new ones are worth the most. Each one is a habit you hadn't noticed before. 1 "
-                               "question will open as your prompts build up."},
-        {Copy::endCountSub(2), "The new ones are worth the most. Each one is a habit you hadn't noticed before. 2 "
-                               "questions will open as your prompts build up."},
-        {Copy::endMove(lean), "One move for this week: your rarest lens is Quantitative (7%). Next time, add one line: "
-                              "“what do the numbers say?”"},
+        {Copy::endCountSub(0),
+         "The new ones are worth the most. Each one is a habit you hadn't noticed before."},
+        {Copy::endCountSub(1),
+         "The new ones are worth the most. Each one is a habit you hadn't noticed before. 1 "
+         "question will open as your prompts build up."},
+        {Copy::endCountSub(2),
+         "The new ones are worth the most. Each one is a habit you hadn't noticed before. 2 "
+         "questions will open as your prompts build up."},
+        {Copy::endMove(lean),
+         "One move for this week: your rarest lens is Quantitative (7%). Next time, add one line: "
+         "“what do the numbers say?”"},
         {Copy::sinceBody(14, changesSince(since, sinceNow)),
          "14 new prompts. Task up 3 points · your sharpest hour moved to 9:00 (was 14:00)."},
-        {Copy::sinceBody(1, {}), "1 new prompt. Nothing has moved yet. It usually takes more prompts than this."},
-        {Copy::sinceBody(0, {}), "0 new prompts. Nothing has moved yet. It usually takes more prompts than this."},
+        {Copy::sinceBody(1, {}),
+         "1 new prompt. Nothing has moved yet. It usually takes more prompts than this."},
+        {Copy::sinceBody(0, {}),
+         "0 new prompts. Nothing has moved yet. It usually takes more prompts than this."},
         {Copy::again(Cadence{Cadence::Kind::building, 12}).label, "Come back after ~25 more prompts"},
         {Copy::again(Cadence{Cadence::Kind::building, 12}).sub,
          "You've added 12 since this round started. The answers move at around 25."},
         {Copy::again(Cadence{Cadence::Kind::building, 24}).sub,
          "You've added 24 since this round started. The answers move at around 25."},
         {Copy::again(Cadence{Cadence::Kind::nextWeek, 0}).label, "Play again next week"},
-        {Copy::again(Cadence{Cadence::Kind::nextWeek, 0}).sub, "At your pace, a week is enough for the answers to shift."},
+        {Copy::again(Cadence{Cadence::Kind::nextWeek, 0}).sub,
+         "At your pace, a week is enough for the answers to shift."},
         {Copy::again(Cadence{Cadence::Kind::fewWeeks, 0}).label, "Play again in a few weeks"},
         {Copy::again(Cadence{Cadence::Kind::fewWeeks, 0}).sub,
          "At your pace, give it a few weeks so the answers have room to move."},
@@ -226,11 +249,12 @@ TEST(LabCopy, EveryTextAsWritten) {
 
 TEST(LabCopy, RoundingRules) {
     // Halves away from zero for whole numbers; printf's one decimal, whose binary ties go to even.
-    const std::vector<std::pair<double, const char*>> whole{{2.5, "3"}, {3.5, "4"}, {-0.4, "0"}, {-2.5, "-3"}, {0.49, "0"}};
+    const std::vector<std::pair<double, const char*>> whole{
+        {2.5, "3"}, {3.5, "4"}, {-0.4, "0"}, {-2.5, "-3"}, {0.49, "0"}};
     for (const auto& [x, text] : whole)
         EXPECT_EQ(Copy::rounded(x), text) << x;
-    const std::vector<std::pair<double, const char*>> decimal{{6.25, "6.2"}, {2.5, "2.5"}, {0, "0.0"}, {1.8, "1.8"},
-                                                              {0.05, "0.1"}, {-0.01, "0.0"}};
+    const std::vector<std::pair<double, const char*>> decimal{{6.25, "6.2"}, {2.5, "2.5"},  {0, "0.0"},
+                                                              {1.8, "1.8"},  {0.05, "0.1"}, {-0.01, "0.0"}};
     for (const auto& [x, text] : decimal)
         EXPECT_EQ(Copy::oneDecimal(x), text) << x;
 }

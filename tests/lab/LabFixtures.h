@@ -16,9 +16,15 @@ namespace LabFixtures {
 using namespace ThinkingLabComputer;
 
 // Monday 2025-03-10 00:00 UTC.
-inline QDateTime base() { return QDateTime(QDate(2025, 3, 10), QTime(0, 0), Qt::UTC); }
-inline QDateTime at(std::int64_t seconds) { return base().addSecs(seconds); }
-inline QDateTime utc(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate); }
+inline QDateTime base() {
+    return QDateTime(QDate(2025, 3, 10), QTime(0, 0), Qt::UTC);
+}
+inline QDateTime at(std::int64_t seconds) {
+    return base().addSecs(seconds);
+}
+inline QDateTime utc(const char* iso) {
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
 
 inline Prompt prompt(const QDateTime& ts, std::int64_t im, std::int64_t tm, std::int64_t bo, std::int64_t q) {
     return Prompt{ts, im, tm, bo, q};
@@ -68,7 +74,8 @@ inline QList<Prompt> withLeads10() {
 inline QString dump(const Facts& f) {
     QStringList s;
     const auto d = [](double x) { return QString::number(x, 'g', 17); };
-    s << QString::number(f.count) << f.first->toString(Qt::ISODateWithMs) << f.last->toString(Qt::ISODateWithMs);
+    s << QString::number(f.count) << f.first->toString(Qt::ISODateWithMs)
+      << f.last->toString(Qt::ISODateWithMs);
     for (Lens l : allLenses) {
         s << d(f.mixPct[l]) << d(f.normMean[l]) << QString::number(f.rowTotals[l]);
         for (Lens b : allLenses)
@@ -78,8 +85,8 @@ inline QString dump(const Facts& f) {
         for (auto h : f.histogram[l])
             s << QString::number(h);
     }
-    s << rawValue(f.rarest) << rawValue(f.dominant) << rawValue(f.second) << rawValue(f.afterInfo) << d(f.switchPct)
-      << (f.breadthBegets ? d(*f.breadthBegets) : "-") << rawValue(f.gapLens);
+    s << rawValue(f.rarest) << rawValue(f.dominant) << rawValue(f.second) << rawValue(f.afterInfo)
+      << d(f.switchPct) << (f.breadthBegets ? d(*f.breadthBegets) : "-") << rawValue(f.gapLens);
     for (const Pair& p : f.pairs)
         s << rawValue(p.a) + rawValue(p.b) + ":" + QString::number(p.count) + ":" + d(p.pct);
     s << QString::number(f.strengthCounts.modest) << QString::number(f.strengthCounts.solid)
@@ -89,7 +96,8 @@ inline QString dump(const Facts& f) {
     for (const auto& [k, c] : f.weekCells)
         s << k + "=" + QString::number(c.n) + "/" + d(c.sum);
     s << (f.busiestHour ? QString::number(*f.busiestHour) : "-")
-      << (f.sharpestHour ? QString::number(*f.sharpestHour) : "-") << (f.partAnswer ? rawValue(*f.partAnswer) : "-");
+      << (f.sharpestHour ? QString::number(*f.sharpestHour) : "-")
+      << (f.partAnswer ? rawValue(*f.partAnswer) : "-");
     for (const Session& x : f.sessions) {
         QStringList o;
         for (double v : x.overall)

@@ -16,7 +16,9 @@ using Round = ThinkingLabRound;
 
 namespace {
 
-QJsonObject parsed(const QByteArray& data) { return QJsonDocument::fromJson(data).object(); }
+QJsonObject parsed(const QByteArray& data) {
+    return QJsonDocument::fromJson(data).object();
+}
 
 // A well-formed stored round: two prompts, one answered and one skipped entry.
 QJsonObject validRound() {
@@ -78,13 +80,14 @@ TEST(LabRound, RoundTripKeepsEverything) {
     EXPECT_FALSE(round.finished);
     EXPECT_EQ(round.promptList(), prompts) << "order, scores and milliseconds survive seconds as a double";
 
-    round.entries = {Round::Entry{0, Round::AnswerRecord(Answer::makeMix({{Lens::im, 60}, {Lens::q, 40}})), true},
-                     Round::Entry{1, std::nullopt, std::nullopt},
-                     Round::Entry{2, Round::AnswerRecord(Answer::makeScore(4)), false},
-                     Round::Entry{3, Round::AnswerRecord(Answer::makePair(Lens::bo, Lens::im)), true},
-                     Round::Entry{4, Round::AnswerRecord(Answer::makeBand(StrengthBand::strong)), false},
-                     Round::Entry{5, Round::AnswerRecord(Answer::makePart(DayPart::evening)), true},
-                     Round::Entry{6, Round::AnswerRecord(Answer::makeShape(SessionShape::fades)), false}};
+    round.entries = {
+        Round::Entry{0, Round::AnswerRecord(Answer::makeMix({{Lens::im, 60}, {Lens::q, 40}})), true},
+        Round::Entry{1, std::nullopt, std::nullopt},
+        Round::Entry{2, Round::AnswerRecord(Answer::makeScore(4)), false},
+        Round::Entry{3, Round::AnswerRecord(Answer::makePair(Lens::bo, Lens::im)), true},
+        Round::Entry{4, Round::AnswerRecord(Answer::makeBand(StrengthBand::strong)), false},
+        Round::Entry{5, Round::AnswerRecord(Answer::makePart(DayPart::evening)), true},
+        Round::Entry{6, Round::AnswerRecord(Answer::makeShape(SessionShape::fades)), false}};
     round.finished = true;
     const QByteArray data = round.encoded();
     EXPECT_FALSE(data.contains('\n')) << "compact";
@@ -94,10 +97,12 @@ TEST(LabRound, RoundTripKeepsEverything) {
     const QJsonObject o = parsed(data);
     EXPECT_EQ(o["prompts"].toArray()[0].toObject(),
               parsed(R"({"t":1741597200.123,"im":1,"tm":2,"bo":3,"q":4})"));
-    EXPECT_EQ(o["entries"].toArray()[1].toObject(), parsed(R"({"step":1})")) << "a locked step carries only its step";
+    EXPECT_EQ(o["entries"].toArray()[1].toObject(), parsed(R"({"step":1})"))
+        << "a locked step carries only its step";
     EXPECT_EQ(o["entries"].toArray()[3].toObject(),
               parsed(R"({"step":3,"answer":{"kind":"pair","lens":"bo","lens2":"im"},"hit":true})"));
-    EXPECT_EQ(o["previousSnapshot"].toObject(), parsed(R"({"date":"2025-02-01","count":40,"mixPct":{"im":50,"q":50},"rarest":"bo"})"));
+    EXPECT_EQ(o["previousSnapshot"].toObject(),
+              parsed(R"({"date":"2025-02-01","count":40,"mixPct":{"im":50,"q":50},"rarest":"bo"})"));
     EXPECT_EQ(o["finished"], true);
 }
 
@@ -119,7 +124,8 @@ TEST(LabRound, AnswerRecords) {
         SCOPED_TRACE(c.json);
         Round round(run(at(0), 1, 1, 1, 1, 1), "d", std::nullopt);
         round.entries = {Round::Entry{0, Round::AnswerRecord(c.answer), true}};
-        const QJsonObject written = parsed(round.encoded())["entries"].toArray()[0].toObject()["answer"].toObject();
+        const QJsonObject written =
+            parsed(round.encoded())["entries"].toArray()[0].toObject()["answer"].toObject();
         EXPECT_EQ(written, parsed(c.json));
         EXPECT_EQ(Round::AnswerRecord(c.answer).answer(), c.answer);
     }
@@ -157,11 +163,14 @@ TEST(LabRound, DecodingIsStrict) {
         std::function<QByteArray()> data;
         bool ok;
     };
-    const auto json = [](QJsonObject o) { return [o] { return QJsonDocument(o).toJson(QJsonDocument::Compact); }; };
+    const auto json = [](QJsonObject o) {
+        return [o] { return QJsonDocument(o).toJson(QJsonDocument::Compact); };
+    };
     const auto bytes = [](const char* b) { return [b] { return QByteArray(b); }; };
     const std::vector<Case> cases{
         {"the valid round", json(validRound()), true},
-        {"previousSnapshot null", json(edited([](QJsonObject& o) { o["previousSnapshot"] = QJsonValue::Null; })), true},
+        {"previousSnapshot null",
+         json(edited([](QJsonObject& o) { o["previousSnapshot"] = QJsonValue::Null; })), true},
         {"unknown keys are ignored", json(edited([](QJsonObject& o) { o["extra"] = 1; })), true},
         {"hit null is absent", json(edited([](QJsonObject& o) {
              QJsonArray e = o["entries"].toArray();
@@ -186,13 +195,25 @@ TEST(LabRound, DecodingIsStrict) {
              o["entries"] = e;
          })),
          false},
-        {"answer score 2.5", json(edited([](QJsonObject& o) { setAnswer(o, QJsonObject{{"kind", "score"}, {"score", 2.5}}); })), false},
-        {"answer without kind", json(edited([](QJsonObject& o) { setAnswer(o, QJsonObject{{"lens", "im"}}); })), false},
-        {"answer lens a number", json(edited([](QJsonObject& o) { setAnswer(o, QJsonObject{{"kind", "lens"}, {"lens", 1}}); })), false},
-        {"mix weight a string",
-         json(edited([](QJsonObject& o) { setAnswer(o, QJsonObject{{"kind", "mix"}, {"mix", QJsonObject{{"im", "25"}}}}); })), false},
-        {"mix weight 1e308",
-         json(edited([](QJsonObject& o) { setAnswer(o, QJsonObject{{"kind", "mix"}, {"mix", QJsonObject{{"im", 1e308}, {"q", 1e308}}}}); })),
+        {"answer score 2.5", json(edited([](QJsonObject& o) {
+             setAnswer(o, QJsonObject{{"kind", "score"}, {"score", 2.5}});
+         })),
+         false},
+        {"answer without kind", json(edited([](QJsonObject& o) {
+             setAnswer(o, QJsonObject{{"lens", "im"}});
+         })),
+         false},
+        {"answer lens a number", json(edited([](QJsonObject& o) {
+             setAnswer(o, QJsonObject{{"kind", "lens"}, {"lens", 1}});
+         })),
+         false},
+        {"mix weight a string", json(edited([](QJsonObject& o) {
+             setAnswer(o, QJsonObject{{"kind", "mix"}, {"mix", QJsonObject{{"im", "25"}}}});
+         })),
+         false},
+        {"mix weight 1e308", json(edited([](QJsonObject& o) {
+             setAnswer(o, QJsonObject{{"kind", "mix"}, {"mix", QJsonObject{{"im", 1e308}, {"q", 1e308}}}});
+         })),
          false},
         {"answer a string", json(edited([](QJsonObject& o) { setAnswer(o, "mix"); })), false},
         {"prompt score 2.5", json(edited([](QJsonObject& o) { setPromptField(o, "tm", 2.5); })), false},
@@ -204,11 +225,14 @@ TEST(LabRound, DecodingIsStrict) {
              o["prompts"] = p;
          })),
          false},
-        {"prompt t a string", json(edited([](QJsonObject& o) { setPromptField(o, "t", "1741564800"); })), false},
-        {"previousSnapshot malformed",
-         json(edited([](QJsonObject& o) { o["previousSnapshot"] = QJsonObject{{"date", "d"}, {"mixPct", QJsonObject{}}, {"rarest", "q"}}; })),
+        {"prompt t a string", json(edited([](QJsonObject& o) { setPromptField(o, "t", "1741564800"); })),
          false},
-        {"previousSnapshot a string", json(edited([](QJsonObject& o) { o["previousSnapshot"] = "{}"; })), false},
+        {"previousSnapshot malformed", json(edited([](QJsonObject& o) {
+             o["previousSnapshot"] = QJsonObject{{"date", "d"}, {"mixPct", QJsonObject{}}, {"rarest", "q"}};
+         })),
+         false},
+        {"previousSnapshot a string", json(edited([](QJsonObject& o) { o["previousSnapshot"] = "{}"; })),
+         false},
         // Content the lab never writes, which would index past the steps or overflow.
         {"8 entries", json(withEntries(8)), false},
         {"7 entries", json(withEntries(7)), true},
@@ -226,15 +250,21 @@ TEST(LabRound, DecodingIsStrict) {
         {"no frozen prompt", json(edited([](QJsonObject& o) { o["prompts"] = QJsonArray{}; })), false},
         {"score 6", json(edited([](QJsonObject& o) { setPromptField(o, "bo", 6); })), false},
         {"score -1", json(edited([](QJsonObject& o) { setPromptField(o, "bo", -1); })), false},
-        {"t beyond 64-bit milliseconds", json(edited([](QJsonObject& o) { setPromptField(o, "t", 9.3e15); })), false},
+        {"t beyond 64-bit milliseconds", json(edited([](QJsonObject& o) { setPromptField(o, "t", 9.3e15); })),
+         false},
         {"t within 64-bit milliseconds but 285 million years away",
          json(edited([](QJsonObject& o) { setPromptField(o, "t", 9.0e15); })), false},
-        {"t 100 million days after 1970", json(edited([](QJsonObject& o) { setPromptField(o, "t", 8.64e12); })), true},
-        {"t 100 million days before 1970", json(edited([](QJsonObject& o) { setPromptField(o, "t", -8.64e12); })), true},
+        {"t 100 million days after 1970",
+         json(edited([](QJsonObject& o) { setPromptField(o, "t", 8.64e12); })), true},
+        {"t 100 million days before 1970",
+         json(edited([](QJsonObject& o) { setPromptField(o, "t", -8.64e12); })), true},
         {"t of 1e300", json(edited([](QJsonObject& o) { setPromptField(o, "t", 1e300); })), false},
-        {"t as text 1e400", bytes(R"({"startedAt":"d","prompts":[{"t":1e400,"im":1,"tm":1,"bo":1,"q":1}],"entries":[],"finished":false})"),
+        {"t as text 1e400",
+         bytes(
+             R"({"startedAt":"d","prompts":[{"t":1e400,"im":1,"tm":1,"bo":1,"q":1}],"entries":[],"finished":false})"),
          false},
-        {"negative t is a time before 1970", json(edited([](QJsonObject& o) { setPromptField(o, "t", -86400.5); })), true},
+        {"negative t is a time before 1970",
+         json(edited([](QJsonObject& o) { setPromptField(o, "t", -86400.5); })), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

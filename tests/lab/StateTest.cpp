@@ -18,13 +18,16 @@ const QDateTime nowInstant = utc("2025-03-12T23:30:00Z");
 QList<Prompt> history(int count, const QDateTime& from = utc("2025-03-01T08:00:00Z")) {
     QList<Prompt> out;
     for (int i = 0; i < count; ++i)
-        out << prompt(from.addSecs(qint64(i) * 7200), 1 + i % 5, 1 + (i * 2) % 5, 1 + (i * 3) % 5, 1 + (i * 7) % 5);
+        out << prompt(from.addSecs(qint64(i) * 7200), 1 + i % 5, 1 + (i * 2) % 5, 1 + (i * 3) % 5,
+                      1 + (i * 7) % 5);
     return out;
 }
 
 class LabStateTest : public ::testing::Test {
 protected:
-    QByteArray storedRound() const { return defaults.dataForKey("pondrel.thinkingLab.round").value_or("<none>"); }
+    QByteArray storedRound() const {
+        return defaults.dataForKey("pondrel.thinkingLab.round").value_or("<none>");
+    }
     QByteArray storedSnapshot() const {
         return defaults.dataForKey("pondrel.thinkingLab.lastSnapshot").value_or("<none>");
     }
@@ -66,7 +69,8 @@ TEST_F(LabStateTest, OnlyTheNextStepRecordsAGuess) {
     EXPECT_EQ(state.commit(Step::ceiling, Answer::makeScore(5)), std::nullopt);
     EXPECT_EQ(storedRound(), before) << "a commit for step 2 at 0 entries records nothing";
 
-    const auto hit = state.commit(Step::mix, Answer::makeMix({{Lens::im, 25}, {Lens::tm, 25}, {Lens::bo, 25}, {Lens::q, 25}}));
+    const auto hit = state.commit(
+        Step::mix, Answer::makeMix({{Lens::im, 25}, {Lens::tm, 25}, {Lens::bo, 25}, {Lens::q, 25}}));
     ASSERT_TRUE(hit);
     ASSERT_EQ(state.round()->entries.size(), 1);
     EXPECT_EQ(state.round()->entries[0].hit, *hit);
@@ -79,7 +83,8 @@ TEST_F(LabStateTest, OnlyTheNextStepRecordsAGuess) {
     EXPECT_EQ(answered.kind, Kind::answered);
     EXPECT_EQ(answered.meta, "Step 1 of 7 · as you answered it");
     EXPECT_EQ(answered.hit, *hit);
-    EXPECT_EQ(answered.answer, Answer::makeMix({{Lens::im, 25}, {Lens::tm, 25}, {Lens::bo, 25}, {Lens::q, 25}}));
+    EXPECT_EQ(answered.answer,
+              Answer::makeMix({{Lens::im, 25}, {Lens::tm, 25}, {Lens::bo, 25}, {Lens::q, 25}}));
     EXPECT_EQ(state.stripCursor(), 1);
 }
 
@@ -131,15 +136,17 @@ TEST_F(LabStateTest, TheFirstFinishStoresOneSnapshotAndPlayAgainCarriesIt) {
     EXPECT_EQ(storedRound(), round);
     ThinkingLabRound::saveSnapshot(*snapshot, defaults);
 
-    EXPECT_EQ(finish.meta, "10 prompts · 2025-03-01 → 2025-03-02") << "days of the first and last prompt in Kolkata";
+    EXPECT_EQ(finish.meta, "10 prompts · 2025-03-01 → 2025-03-02")
+        << "days of the first and last prompt in Kolkata";
     EXPECT_FALSE(finish.sinceDate) << "a first round has no since card";
     EXPECT_EQ(finish.answered, 1);
     EXPECT_EQ(finish.skipped, 6);
     EXPECT_EQ(finish.chips.size(), 7);
     EXPECT_TRUE(finish.chips[0].has_value());
     EXPECT_FALSE(finish.chips[1].has_value());
-    EXPECT_EQ(finish.countSub, "The new ones are worth the most. Each one is a habit you hadn't noticed before. 6 "
-                               "questions will open as your prompts build up.");
+    EXPECT_EQ(finish.countSub,
+              "The new ones are worth the most. Each one is a habit you hadn't noticed before. 6 "
+              "questions will open as your prompts build up.");
     EXPECT_EQ(finish.cadence, (Cadence{Cadence::Kind::building, 0}));
     EXPECT_FALSE(finish.playAgainEnabled);
     EXPECT_EQ(finish.againLabel, "Come back after ~25 more prompts");
@@ -232,7 +239,8 @@ TEST_F(LabStateTest, NavigationFollowsTheEntries) {
         const Page page = state.reload(history(10));
         EXPECT_EQ(page.viewIndex, std::min(entries, 7));
         for (int index = -1; index <= 8; ++index)
-            EXPECT_EQ(state.canShow(index), index >= 0 && index <= entries) << entries << " entries, page " << index;
+            EXPECT_EQ(state.canShow(index), index >= 0 && index <= entries)
+                << entries << " entries, page " << index;
         EXPECT_FALSE(state.show(entries + 1).has_value() && entries < 7);
     }
 }

@@ -12,20 +12,25 @@ namespace {
 
 const QTimeZone utcZone = QTimeZone::utc();
 
-Facts facts(const QList<Prompt>& p) { return compute(p, at(0), utcZone).value(); }
+Facts facts(const QList<Prompt>& p) {
+    return compute(p, at(0), utcZone).value();
+}
 
 // `count` prompts spread over `hours` hours of the day and `days` days, the same prompt each time.
 QList<Prompt> spread(int count, int hours, int days, const Prompt& shape = Prompt{QDateTime(), 3, 2, 2, 2}) {
     QList<Prompt> out;
     for (int i = 0; i < count; ++i) {
         Prompt p = shape;
-        p.ts = at(std::int64_t(i % days) * 86400 + std::int64_t((i / days) % hours) * 3600 + (i / (days * hours)) * 60);
+        p.ts = at(std::int64_t(i % days) * 86400 + std::int64_t((i / days) % hours) * 3600 +
+                  (i / (days * hours)) * 60);
         out << p;
     }
     return out;
 }
 
-Readiness ready(Step step, const QList<Prompt>& p) { return readiness(step, facts(p), p, utcZone); }
+Readiness ready(Step step, const QList<Prompt>& p) {
+    return readiness(step, facts(p), p, utcZone);
+}
 
 } // namespace
 
@@ -67,27 +72,50 @@ TEST(LabReadiness, Table) {
     const std::vector<Case> cases{
         {"9 prompts: mix locked", Step::mix, run(at(0), 9, 1, 2, 3, 4), {false, 9, 10, "prompts", false}},
         {"10 prompts: mix ready", Step::mix, run(at(0), 10, 1, 2, 3, 4), {true, 10, 10, "prompts", false}},
-        {"29 prompts: grammar by count", Step::grammar, run(at(0), 29, 4, 1, 1, 1), {false, 29, 30, "prompts", false}},
-        {"30 prompts, 4 followed Information leads", Step::grammar, grammar,
+        {"29 prompts: grammar by count",
+         Step::grammar,
+         run(at(0), 29, 4, 1, 1, 1),
+         {false, 29, 30, "prompts", false}},
+        {"30 prompts, 4 followed Information leads",
+         Step::grammar,
+         grammar,
          {false, 4, 5, "prompts following Information prompts", false}},
-        {"5 followed Information leads", Step::grammar, grammarReady,
+        {"5 followed Information leads",
+         Step::grammar,
+         grammarReady,
          {true, 5, 5, "prompts following Information prompts", false}},
         {"19 prompts: ceiling", Step::ceiling, run(at(0), 19, 1, 2, 3, 4), {false, 19, 20, "prompts", false}},
         {"30 prompts: pairs", Step::pairs, run(at(0), 30, 1, 2, 3, 4), {true, 30, 30, "prompts", false}},
-        {"rarest Quantitative at 19", Step::strength, strength, {false, 19, 20, "Quantitative prompts", false}},
+        {"rarest Quantitative at 19",
+         Step::strength,
+         strength,
+         {false, 19, 20, "Quantitative prompts", false}},
         {"45 prompts within 4 hours", Step::rhythm, spread(45, 4, 10), {false, 45, 40, "prompts", true}},
-        {"39 prompts over 8 hours and 5 days", Step::rhythm, spread(39, 8, 5), {false, 39, 40, "prompts", false}},
-        {"60 prompts over 8 hours and 4 days, no full hour", Step::rhythm, noFullHour,
+        {"39 prompts over 8 hours and 5 days",
+         Step::rhythm,
+         spread(39, 8, 5),
+         {false, 39, 40, "prompts", false}},
+        {"60 prompts over 8 hours and 4 days, no full hour",
+         Step::rhythm,
+         noFullHour,
          {false, 8, 10, "prompts in the same hour of day", false}},
-        {"40 spread prompts with a full hour", Step::rhythm, spread(40, 5, 3) + run(at(20 * 86400 + 9 * 3600), 10, 3, 3, 3, 3),
+        {"40 spread prompts with a full hour",
+         Step::rhythm,
+         spread(40, 5, 3) + run(at(20 * 86400 + 9 * 3600), 10, 3, 3, 3, 3),
          {true, 50, 40, "prompts", false}},
-        {"two conversations", Step::session, sessions(2), {false, 2, 3, "conversations of 4+ prompts", false}},
-        {"three conversations", Step::session, sessions(3), {true, 3, 3, "conversations of 4+ prompts", false}},
+        {"two conversations",
+         Step::session,
+         sessions(2),
+         {false, 2, 3, "conversations of 4+ prompts", false}},
+        {"three conversations",
+         Step::session,
+         sessions(3),
+         {true, 3, 3, "conversations of 4+ prompts", false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ready(c.step, c.prompts), c.expected) << ready(c.step, c.prompts).unit.toStdString() << " have "
-                                                        << ready(c.step, c.prompts).have;
+        EXPECT_EQ(ready(c.step, c.prompts), c.expected)
+            << ready(c.step, c.prompts).unit.toStdString() << " have " << ready(c.step, c.prompts).have;
     }
 }
 
@@ -164,14 +192,16 @@ TEST(LabSnapshot, GoldenJson) {
     full.rarest = "q";
     full.sharpestHour = 10;
     full.sessionAnswer = "holds";
-    EXPECT_EQ(QJsonDocument(full.toJson()).toJson(QJsonDocument::Compact),
-              R"({"count":212,"date":"2025-03-07","mixPct":{"bo":20.8,"im":41.5,"q":7.5,"tm":30.2},"rarest":"q","sessionAnswer":"holds","sharpestHour":10})");
+    EXPECT_EQ(
+        QJsonDocument(full.toJson()).toJson(QJsonDocument::Compact),
+        R"({"count":212,"date":"2025-03-07","mixPct":{"bo":20.8,"im":41.5,"q":7.5,"tm":30.2},"rarest":"q","sessionAnswer":"holds","sharpestHour":10})");
 
     Snapshot bare = full;
     bare.sharpestHour.reset();
     bare.sessionAnswer.reset();
-    EXPECT_EQ(QJsonDocument(bare.toJson()).toJson(QJsonDocument::Compact),
-              R"({"count":212,"date":"2025-03-07","mixPct":{"bo":20.8,"im":41.5,"q":7.5,"tm":30.2},"rarest":"q"})");
+    EXPECT_EQ(
+        QJsonDocument(bare.toJson()).toJson(QJsonDocument::Compact),
+        R"({"count":212,"date":"2025-03-07","mixPct":{"bo":20.8,"im":41.5,"q":7.5,"tm":30.2},"rarest":"q"})");
     EXPECT_EQ(Snapshot::fromJson(full.toJson()), full);
     EXPECT_EQ(Snapshot::fromJson(bare.toJson()), bare);
 
@@ -224,8 +254,8 @@ TEST(LabSnapshot, ChangesSince) {
 
     Snapshot empty = same;
     empty.mixPct.clear();
-    EXPECT_EQ(changesSince(empty, f), (QStringList{"Information up 40 points", "Task up 30 points", "Breadth up 20 points",
-                                                   "Quantitative up 10 points"}));
+    EXPECT_EQ(changesSince(empty, f), (QStringList{"Information up 40 points", "Task up 30 points",
+                                                   "Breadth up 20 points", "Quantitative up 10 points"}));
 
     Snapshot moved = same;
     moved.mixPct = {{"im", 38.0}, {"tm", 31.99}, {"bo", 22.5}, {"q", 10}};
