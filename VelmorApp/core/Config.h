@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis/CoachingVoice.h"
-#include "menubar/PracticeStreak.h"
+#include "core/CoachingVoice.h"
+#include "core/PracticeStreak.h"
 
 #include <QSet>
 #include <QString>
