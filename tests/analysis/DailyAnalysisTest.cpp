@@ -249,7 +249,14 @@ TEST_F(DailyAnalysis, EveryFailureEndsAsItsRowOfTheTableSays) {
          "v0.2|" + dayAggregate + "|task_management|" + fallbackMorning(3) +
              "|steady day | greeting_fallback|3",
          std::nullopt, true, 3},
-        {"two prompts: the placeholder row", "2025-03-05", 2, [] {},
+        {"two prompts: the placeholder row", "2025-03-05", 2,
+         [&] {
+             // Neither restored tiles nor assisted sends count toward the three.
+             store.insertPrompt(StoreFixtures::localTs("2025-03-05 10:00"), "synced", "[restored]",
+                                "[restored]", "none");
+             store.insertPrompt(StoreFixtures::localTs("2025-03-05 10:01"), "com.openai.chat", longText("x"),
+                                longText("x"), "hotkey_rewrite");
+         },
          AnalyzerError::notEnoughPrompts(2).description(),
          "v0.2|" + zeros + "|NULL|NULL|not enough prompts|2",
          Diagnostic{
@@ -410,6 +417,89 @@ TEST_F(DailyAnalysis, TheCohortGetsEachMeasuresWeightedShare) {
     EXPECT_NEAR(0.78 / 2.18, 0.358, 5e-4);
     EXPECT_NEAR(0.4 / 2.18, 0.183, 5e-4);
     EXPECT_TRUE(logText().contains("cohort-submit: skipped (2025-03-04, no lit tiles)"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DailyAnalysis, TheCoachIsAskedInTheUsersVoiceAboutTheMeasuresTheRollUpNamed) {
+    struct Case {
+        const char* name;
+        Mode mode;
+        std::optional<QString> voice; // stored under "coachingVoice"
+        QJsonObject rollup;
+        std::optional<QString> headline;    // the coach's answer; none: no headline member
+        std::optional<QJsonObject> request; // none: no coach request
+        std::optional<GreetingHeadline> greeting;
+        QString storedTip;
+        QString notes;
+    };
+    const QString evening = GreetingHeadline::fallback(Mode::evening, 3, 1).headline;
+    const std::vector<Case> cases{
+        {"strength only; an unknown voice is sent as socratic", Mode::morning, QStringLiteral("analytic"),
+         QJsonObject{{"strength_dimension", "quantitative"}}, QStringLiteral("Keep the figures coming."),
+         QJsonObject{{"operation", "coach"},
+                     {"isoDate", Analyzer::todayISODate()},
+                     {"mode", "morning"},
+                     {"evidenceCountThisWeek", 3},
+                     {"voice", "socratic"},
+                     {"strengthDimension", "quantitative"}},
+         GreetingHeadline{"Keep the figures coming.", 3, QStringLiteral("quantitative"), Mode::morning},
+         "Keep the figures coming.", "NULL"},
+        {"an empty headline is a headline", Mode::morning, QStringLiteral("minimal"),
+         QJsonObject{{"focus_dimension", "breadth_of_approach"}}, QString(),
+         QJsonObject{{"operation", "coach"},
+                     {"isoDate", Analyzer::todayISODate()},
+                     {"mode", "morning"},
+                     {"evidenceCountThisWeek", 3},
+                     {"voice", "minimal"},
+                     {"focusDimension", "breadth_of_approach"}},
+         GreetingHeadline{"", 3, QStringLiteral("breadth_of_approach"), Mode::morning}, "", "NULL"},
+        {"evening, a headline without text", Mode::evening, std::nullopt,
+         QJsonObject{{"focus_dimension", "task_management"}, {"notes_internal", "\tcalm "}}, std::nullopt,
+         QJsonObject{{"operation", "coach"},
+                     {"isoDate", Analyzer::todayISODate()},
+                     {"mode", "evening"},
+                     {"evidenceCountThisWeek", 3},
+                     {"voice", "socratic"},
+                     {"focusDimension", "task_management"}},
+         GreetingHeadline::fallback(Mode::evening, 3, 1), evening, "calm  | greeting_fallback"},
+        {"evening, no measure named: no request", Mode::evening, std::nullopt,
+         QJsonObject{{"notes_internal", "quiet"}}, QStringLiteral("unused"), std::nullopt,
+         GreetingHeadline::fallback(Mode::evening, 3, 1), evening, "quiet"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString date = QStringLiteral("2025-05-%1").arg(++n, 2, 10, QLatin1Char('0'));
+        day(date, 3);
+        if (c.voice)
+            defaults.set("coachingVoice", *c.voice);
+        else
+            defaults.remove("coachingVoice");
+        rollupReply = [rollup = c.rollup](const Request&) { return content(rollup); };
+        coachReply = [headline = c.headline](const Request&) {
+            return content(headline ? QJsonObject{{"headline", *headline}} : QJsonObject{{"headline", 7}});
+        };
+        service.clearCalls();
+        ASSERT_EQ(analyze(date, c.mode), "ok");
+        const std::vector<QJsonObject> asked = sent("coach");
+        if (c.request) {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0], *c.request);
+        } else {
+            EXPECT_TRUE(asked.empty());
+        }
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->greeting, c.greeting);
+        const std::optional<QStringList> row = storedRow(date);
+        ASSERT_TRUE(row);
+        EXPECT_EQ((*row)[3], c.storedTip);
+        if (c.notes != "NULL") {
+            EXPECT_EQ((*row)[4], c.notes);
+        }
+    }
 }
 
 } // namespace
