@@ -328,6 +328,11 @@ private:
         bool ok = init == 0 || init == 1;
         if (ok) {
             atspi_set_main_context(context_);
+            if (DBusConnection* bus = atspi_get_a11y_bus()) {
+                dbus_bus_add_match(bus, "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+                                        "member='NameOwnerChanged'", nullptr);
+                dbus_connection_add_filter(bus, &Owner::onBusMessage, this, nullptr);
+            }
             listener_ = atspi_event_listener_new(&Owner::onEvent, this, nullptr);
             for (const char* type : {"object:text-changed", "object:state-changed:focused", "object:bounds-changed",
                                      "window:activate", "window:deactivate"}) {
@@ -382,6 +387,20 @@ private:
         }
         for (AtspiAccessible* object : list)
             g_object_unref(object);
+    }
+
+    // A name that leaves the bus is an application that quit: its elements are invalid from now on.
+    static DBusHandlerResult onBusMessage(DBusConnection*, DBusMessage* message, void* data) {
+        if (dbus_message_is_signal(message, "org.freedesktop.DBus", "NameOwnerChanged")) {
+            const char* name = nullptr;
+            const char* before = nullptr;
+            const char* after = nullptr;
+            if (dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &before,
+                                      DBUS_TYPE_STRING, &after, DBUS_TYPE_INVALID) &&
+                name && name[0] == ':' && after && !after[0])
+                static_cast<Owner*>(data)->markGone(QString::fromUtf8(name));
+        }
+        return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
     }
 
     // libatspi delivers events from inside its own calls: only queue them here.
@@ -472,6 +491,26 @@ struct States {
     bool has(AtspiStateType state) const { return set && atspi_state_set_contains(set, state); }
     bool empty() const { return !set || atspi_state_set_is_empty(set); }
 };
+
+// Whether an object is a window: a window role, or any direct child of its application (toolkits
+// such as Qt give top-level widgets their widget's role).
+AXResult<bool> isWindow(AtspiAccessible* object) {
+    const auto role = roleOf(object);
+    if (!role.ok())
+        return {role.error, false};
+    if (isWindowRole(role.value))
+        return {AXError::success, true};
+    if (role.value == ATSPI_ROLE_APPLICATION || role.value == ATSPI_ROLE_DESKTOP_FRAME)
+        return {AXError::success, false};
+    const auto parent = parentOf(object);
+    if (!parent.ok())
+        return {parent.error == AXError::noValue ? AXError::success : parent.error, false};
+    const auto parentRole = roleOf(parent.value);
+    g_object_unref(parent.value);
+    if (!parentRole.ok())
+        return {parentRole.error, false};
+    return {AXError::success, parentRole.value == ATSPI_ROLE_APPLICATION};
+}
 
 // The role and subrole the rest of the program knows, from the AT-SPI role and states.
 AXResult<std::pair<QString, QString>> axRoleOf(AtspiAccessible* object) {
@@ -626,6 +665,15 @@ AXResult<std::pair<QString, QString>> axRoleOf(AtspiAccessible* object) {
             axRole = QStringLiteral("AXStaticText");
         }
     }
+    if (axRole != QLatin1String("AXWindow") && axRole != QLatin1String("AXApplication")) {
+        const auto window = isWindow(object);
+        if (!window.ok())
+            return {window.error, {}};
+        if (window.value) {
+            axRole = QStringLiteral("AXWindow");
+            subrole = QStringLiteral("AXStandardWindow");
+        }
+    }
     cache.axRole = axRole;
     cache.axSubrole = subrole;
     return {AXError::success, {axRole, subrole}};
@@ -695,19 +743,17 @@ void unrefAll(std::vector<AtspiAccessible*>& list) {
 AXResult<AtspiAccessible*> windowOf(AtspiAccessible* object) {
     AtspiAccessible* current = static_cast<AtspiAccessible*>(g_object_ref(object));
     for (int i = 0; i < windowWalk; ++i) {
-        const auto role = roleOf(current);
-        if (!role.ok()) {
+        const auto window = isWindow(current);
+        if (!window.ok()) {
             g_object_unref(current);
-            return {role.error, nullptr};
+            return {window.error, nullptr};
         }
-        if (isWindowRole(role.value))
+        if (window.value)
             return {AXError::success, current};
-        if (role.value == ATSPI_ROLE_APPLICATION || role.value == ATSPI_ROLE_DESKTOP_FRAME)
-            break;
         const auto parent = parentOf(current);
         g_object_unref(current);
         if (!parent.ok())
-            return {parent.error == AXError::noValue ? AXError::noValue : parent.error, nullptr};
+            return {parent.error, nullptr};
         current = parent.value;
     }
     g_object_unref(current);
@@ -1050,8 +1096,9 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
             return {uri.error, {}};
         return {AXError::success, AXValue(QUrl(uri.value))};
     }
+    const bool window = !isApplication && isWindow(object).value;
     if (attribute == QLatin1String("AXDocument")) {
-        if (!isWindowRole(role.value))
+        if (!window)
             return {AXError::attributeUnsupported, {}};
         AtspiAccessible* document = webDocumentIn(object);
         if (!document)
@@ -1081,8 +1128,7 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
             return {children.error, {}};
         std::vector<AtspiAccessible*> windows;
         for (auto* child : children.value) {
-            const auto childRole = roleOf(child);
-            if (childRole.ok() && isWindowRole(childRole.value))
+            if (isWindow(child).value)
                 windows.push_back(child);
             else
                 g_object_unref(child);
@@ -1091,7 +1137,7 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
         return {AXError::success, AXValue(wrapAll(windows))};
     }
     if (attribute == QLatin1String("AXFocusedUIElement")) {
-        if (!isApplication && !isWindowRole(role.value))
+        if (!isApplication && !window)
             return {AXError::attributeUnsupported, {}};
         AtspiAccessible* focused = focusedIn(object, isApplication, useEvents);
         if (!focused)
@@ -1102,7 +1148,7 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
         return {AXError::success, AXValue(States(object).has(ATSPI_STATE_FOCUSED))};
     }
     if (attribute == QLatin1String("AXMinimized")) {
-        if (!isWindowRole(role.value))
+        if (!window)
             return {AXError::attributeUnsupported, {}};
         return {AXError::success, AXValue(States(object).has(ATSPI_STATE_ICONIFIED))};
     }
@@ -1374,8 +1420,7 @@ void Owner::handleEvents() {
                         if (node)
                             g_object_unref(node);
                     } else if (type.startsWith(QLatin1String("object:bounds-changed"))) {
-                        const auto role = roleOf(event->source);
-                        if (role.ok() && isWindowRole(role.value) && G_VALUE_HOLDS_BOXED(&event->any_data)) {
+                        if (isWindow(event->source).value && G_VALUE_HOLDS_BOXED(&event->any_data)) {
                             const auto* r = static_cast<const AtspiRect*>(g_value_get_boxed(&event->any_data));
                             const QString key = bus + pathOf(event->source);
                             const QRect now = r ? QRect(r->x, r->y, r->width, r->height) : QRect();
