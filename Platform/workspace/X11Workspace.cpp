@@ -151,7 +151,14 @@ struct X11Workspace::Impl {
     void refreshActive() {
         const auto values = cardinals(connection, root, activeWindow, XCB_ATOM_WINDOW);
         const xcb_window_t window = values.empty() ? 0 : values.front();
-        if (window == 0) {
+        // Some window managers leave the last active window named after it is gone.
+        const auto clients = cardinals(connection, root, clientListStacking, XCB_ATOM_WINDOW);
+        {
+            std::lock_guard lock(xcbMutex);
+            for (auto it = pidByWindow.begin(); it != pidByWindow.end();)
+                it = std::find(clients.begin(), clients.end(), it->first) == clients.end() ? pidByWindow.erase(it) : std::next(it);
+        }
+        if (window == 0 || std::find(clients.begin(), clients.end(), window) == clients.end()) {
             setFrontmost(std::nullopt); // a lone deactivation: nothing is in front
             return;
         }
@@ -189,24 +196,27 @@ struct X11Workspace::Impl {
     void watchX11() {
         const int fd = xcb_get_file_descriptor(connection);
         while (!stopping) {
-            pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-            if (poll(fds, 2, -1) < 0 && errno != EINTR)
-                return;
-            if (stopping)
-                return;
+            // Replies read on this connection (here or by frontmostWindowNumber on another thread)
+            // may have queued events already: drain them before waiting on the socket, and never
+            // wait long.
             bool changed = false;
             while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
                 if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
                     const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
-                    if (notify->atom == activeWindow)
+                    if (notify->atom == activeWindow || notify->atom == clientListStacking)
                         changed = true;
                 }
                 free(event);
             }
             if (xcb_connection_has_error(connection))
                 return;
-            if (changed)
+            if (changed) {
                 refreshActive();
+                continue;
+            }
+            pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+            if (poll(fds, 2, 250) < 0 && errno != EINTR)
+                return;
         }
     }
 
@@ -324,7 +334,7 @@ struct X11Workspace::Impl {
 X11Workspace::X11Workspace() : X11Workspace(Options{}) {}
 
 X11Workspace::X11Workspace(Options options) : impl_(std::make_unique<Impl>(this, std::move(options))) {
-    if (!impl_->options.useX11 || !impl_->startX11())
+    if (impl_->options.watchFrontmost && (!impl_->options.useX11 || !impl_->startX11()))
         impl_->startAtspiSource();
     if (QCoreApplication::instance()) {
         if (isMainThread())
@@ -348,7 +358,7 @@ X11Workspace::~X11Workspace() {
         close(impl_->wakeFd);
     if (impl_->connection)
         xcb_disconnect(impl_->connection);
-    else
+    else if (impl_->options.watchFrontmost)
         AtspiAccessibility::setWindowActivationHandler(nullptr);
     delete impl_->receiver.data();
 }

@@ -17,6 +17,7 @@ public:
         QString systemBusAddress;  // empty: the system bus
         QString sessionBusAddress; // empty: the session bus
         bool useX11 = true;        // false: take the front application from AT-SPI only
+        bool watchFrontmost = true; // false: no front application at all (tests of the bus notices)
     };
 
     X11Workspace();

@@ -3,6 +3,7 @@
 # which the folder's test program does not take in.
 add_executable(chat_fixture ${CMAKE_CURRENT_LIST_DIR}/fixtures/chat_fixture.cc)
 target_link_libraries(chat_fixture PRIVATE Qt6::Widgets)
+target_link_libraries(${suite} PRIVATE Qt6::DBus)
 add_dependencies(${suite} chat_fixture)
 target_compile_definitions(${suite} PRIVATE CHAT_FIXTURE_PATH="$<TARGET_FILE:chat_fixture>")
 list(APPEND suite_properties LABELS desktop RESOURCE_LOCK desktop)
