@@ -653,10 +653,10 @@ AXResult<std::pair<QString, QString>> axRoleOf(AtspiAccessible* object) {
                 g_object_unref(parent.value);
             }
             if (!parentEditable) {
-                axRole = states.has(ATSPI_STATE_SINGLE_LINE) || role.value == ATSPI_ROLE_ENTRY ||
-                                 role.value == ATSPI_ROLE_SPIN_BUTTON
-                             ? QStringLiteral("AXTextField")
-                             : QStringLiteral("AXTextArea");
+                const bool singleLine =
+                    states.has(ATSPI_STATE_SINGLE_LINE) ||
+                    (!states.has(ATSPI_STATE_MULTI_LINE) && (role.value == ATSPI_ROLE_ENTRY || role.value == ATSPI_ROLE_SPIN_BUTTON));
+                axRole = singleLine ? QStringLiteral("AXTextField") : QStringLiteral("AXTextArea");
                 subrole.clear();
             }
         } else if (axRole == QLatin1String("AXGroup") &&
@@ -1064,15 +1064,27 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
         const auto attributes = objectAttributes(object, error);
         if (error != AXError::success)
             return {error, {}};
+
         const QString key = attribute == QLatin1String("AXDOMIdentifier") ? QStringLiteral("id") : QStringLiteral("placeholder-text");
         const auto it = attributes.find(key);
-        if (it == attributes.end() || it.value().isEmpty())
-            return {AXError::noValue, {}};
-        return {AXError::success, AXValue(it.value())};
+        if (it != attributes.end() && !it.value().isEmpty())
+            return {AXError::success, AXValue(it.value())};
+        // Chromium names a field after its placeholder and says so instead of giving it apart.
+        if (key == QLatin1String("placeholder-text") && attributes.value(QStringLiteral("name-from")) == QLatin1String("placeholder")) {
+            GError* gerror = nullptr;
+            const QString name = owner().arm() ? takeString(atspi_accessible_get_name(object, &gerror)) : QString();
+            if (gerror)
+                return {owner().classify(gerror, busOf(object)), {}};
+            if (!name.isEmpty())
+                return {AXError::success, AXValue(name)};
+        }
+        return {AXError::noValue, {}};
     }
     if (attribute == QLatin1String("AXValue")) {
         if (role.value == ATSPI_ROLE_PASSWORD_TEXT)
             return {AXError::noValue, {}}; // a secret is never read
+        if (role.value == ATSPI_ROLE_PUSH_BUTTON || role.value == ATSPI_ROLE_MENU_ITEM)
+            return {AXError::attributeUnsupported, {}}; // a button's label is its title
         const auto text = textOf(object, 0);
         if (text.ok())
             return {AXError::success, AXValue(text.value)};

@@ -14,6 +14,7 @@ file(GLOB chromium_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/chromium/
 if(chromium_sources)
   add_executable(desktop_chromium_tests ${chromium_sources} ${CMAKE_CURRENT_LIST_DIR}/DesktopSupport.cpp)
   target_link_libraries(desktop_chromium_tests PRIVATE test_support)
+  target_compile_definitions(desktop_chromium_tests PRIVATE CHAT_FIXTURE_PATH="$<TARGET_FILE:chat_fixture>")
   set_target_properties(desktop_chromium_tests PROPERTIES CROSSCOMPILING_EMULATOR
     "${PONDREL_ENV_PROGRAM};QT_QPA_PLATFORM=offscreen;PONDREL_BUILD_DIR=${CMAKE_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   gtest_discover_tests(desktop_chromium_tests
