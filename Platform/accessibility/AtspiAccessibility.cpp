@@ -1,5 +1,6 @@
 // libatspi first: GLib's headers use names that Qt defines as macros.
 #include <atspi/atspi.h>
+#include <xcb/xcb.h>
 
 #include "AtspiAccessibility.h"
 
@@ -226,12 +227,17 @@ public:
         auto it = pidByBus_.find(bus);
         if (it != pidByBus_.end())
             return it.value();
+        // The bus daemon answers this, never the application: a short bound of its own.
+        atspi_set_timeout(100, -1);
         GError* error = nullptr;
         const guint processId = atspi_accessible_get_process_id(object, &error);
+        arm();
         if (error) {
             g_error_free(error);
             return 0;
         }
+        if (processId == 0)
+            return 0;
         pidByBus_.insert(bus, pid_t(processId));
         return pid_t(processId);
     }
@@ -760,6 +766,21 @@ AXResult<AtspiAccessible*> windowOf(AtspiAccessible* object) {
     return {AXError::noValue, nullptr};
 }
 
+// The application an object belongs to (new reference), or null.
+AtspiAccessible* applicationRootOfBus(AtspiAccessible* object) {
+    if (!owner().arm())
+        return nullptr;
+    GError* error = nullptr;
+    AtspiAccessible* app = atspi_accessible_get_application(object, &error);
+    if (error) {
+        g_error_free(error);
+        if (app)
+            g_object_unref(app);
+        return nullptr;
+    }
+    return app;
+}
+
 // The active window of an application (new reference), or null.
 AtspiAccessible* activeWindowOf(AtspiAccessible* application) {
     auto children = childrenOf(application);
@@ -897,13 +918,165 @@ AXResult<QString> textOf(AtspiAccessible* object, int depth) {
     return {AXError::success, out};
 }
 
-// Screen pixels of AT-SPI become points at the primary screen's top-left.
-QRectF toAccessibilityPoints(const AtspiRect& r) {
-    double ratio = 1;
+// The pixel ratio of the primary screen: device pixels per point.
+double screenRatio() {
     if (const auto primary = ScreenGeometry::current()->primaryScreen())
-        ratio = primary->devicePixelRatio > 0 ? primary->devicePixelRatio : 1;
-    (void)ratio; // see unitRatio below
-    return QRectF(r.x, r.y, r.width, r.height);
+        return primary->devicePixelRatio > 0 ? primary->devicePixelRatio : 1;
+    return 1;
+}
+
+// The X windows of a process with their geometry in root pixels.
+std::vector<QRect> xWindowsOf(pid_t processId) {
+    std::vector<QRect> out;
+    static xcb_connection_t* connection = [] {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        if (c && xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            c = nullptr;
+        }
+        return c;
+    }();
+    if (!connection)
+        return out;
+    auto atom = [](const char* name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(r);
+        return a;
+    };
+    static const xcb_atom_t clientList = atom("_NET_CLIENT_LIST");
+    static const xcb_atom_t wmPid = atom("_NET_WM_PID");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_get_property_reply_t* list = xcb_get_property_reply(connection, xcb_get_property(connection, 0, root, clientList, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+    if (!list)
+        return out;
+    const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
+    const int count = xcb_get_property_value_length(list) / 4;
+    for (int i = 0; i < count; ++i) {
+        xcb_get_property_reply_t* p = xcb_get_property_reply(connection, xcb_get_property(connection, 0, windows[i], wmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        const bool mine = p && xcb_get_property_value_length(p) == 4 && *static_cast<const std::uint32_t*>(xcb_get_property_value(p)) == std::uint32_t(processId);
+        free(p);
+        if (!mine)
+            continue;
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, windows[i]), nullptr);
+        xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, windows[i], root, 0, 0), nullptr);
+        if (g && t)
+            out.push_back(QRect(t->dst_x, t->dst_y, g->width, g->height));
+        free(g);
+        free(t);
+    }
+    free(list);
+    return out;
+}
+
+// How many of an application's AT-SPI pixels make one point. On a scaled screen toolkits differ:
+// some report logical pixels, some device pixels. An application reports logical pixels when its
+// window's extents times the ratio match its X window; device pixels otherwise.
+double pixelsPerPoint(AtspiAccessible* object) {
+    const double ratio = screenRatio();
+    if (std::abs(ratio - 1) < 0.01)
+        return 1;
+    static QHash<QString, double> byBus; // owner thread only
+    const QString bus = busOf(object);
+    if (auto it = byBus.find(bus); it != byBus.end())
+        return it.value();
+    double perPoint = 1;
+    const pid_t processId = owner().pidForBus(object, bus);
+    const auto windows = xWindowsOf(processId);
+    AtspiAccessible* app = applicationRootOfBus(object);
+    if (app && !windows.empty()) {
+        auto children = childrenOf(app);
+        if (children.ok()) {
+            for (auto* child : children.value) {
+                AtspiComponent* component = atspi_accessible_get_component_iface(child);
+                if (!component)
+                    continue;
+                AtspiRect* r = owner().arm() ? atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr) : nullptr;
+                g_object_unref(component);
+                if (!r)
+                    continue;
+                const double w = r->width;
+                g_free(r);
+                if (w <= 0)
+                    continue;
+                for (const QRect& x : windows) {
+                    if (std::abs(w * ratio - x.width()) <= 0.1 * x.width()) {
+                        perPoint = 1; // logical
+                        goto decided;
+                    }
+                    if (std::abs(w - x.width()) <= 0.1 * x.width()) {
+                        perPoint = ratio; // device
+                        goto decided;
+                    }
+                }
+            }
+        decided:
+            unrefAll(children.value);
+        }
+    }
+    if (app)
+        g_object_unref(app);
+    byBus.insert(bus, perPoint);
+    return perPoint;
+}
+
+// Web content may be in another unit than its browser's own interface (Chromium reports its pages
+// in device pixels and its toolbar in logical ones): a document wider, in logical pixels, than any
+// window of its process can hold is in device pixels.
+std::optional<double> documentPixelsPerPoint(AtspiAccessible* object) {
+    const double ratio = screenRatio();
+    if (std::abs(ratio - 1) < 0.01)
+        return std::nullopt;
+    AtspiAccessible* current = static_cast<AtspiAccessible*>(g_object_ref(object));
+    AtspiAccessible* document = nullptr;
+    for (int i = 0; i < 40 && current; ++i) {
+        const auto role = roleOf(current);
+        if (!role.ok())
+            break;
+        if (role.value == ATSPI_ROLE_DOCUMENT_WEB) {
+            document = current;
+            current = nullptr;
+            break;
+        }
+        if (role.value == ATSPI_ROLE_APPLICATION)
+            break;
+        const auto parent = parentOf(current);
+        g_object_unref(current);
+        current = parent.ok() ? parent.value : nullptr;
+    }
+    if (current)
+        g_object_unref(current);
+    if (!document)
+        return std::nullopt;
+    static QHash<QString, double> byDocument; // owner thread only
+    const QString key = busOf(document) + pathOf(document);
+    if (auto it = byDocument.find(key); it != byDocument.end()) {
+        g_object_unref(document);
+        return it.value();
+    }
+    std::optional<double> result;
+    AtspiComponent* component = atspi_accessible_get_component_iface(document);
+    AtspiRect* r = component && owner().arm() ? atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr) : nullptr;
+    if (component)
+        g_object_unref(component);
+    if (r && r->width > 0) {
+        int widest = 0;
+        for (const QRect& x : xWindowsOf(owner().pidForBus(document, busOf(document))))
+            widest = std::max(widest, x.width());
+        if (widest > 0) {
+            result = r->width * ratio > widest * 1.1 ? ratio : 1.0;
+            byDocument.insert(key, *result);
+        }
+    }
+    g_free(r);
+    g_object_unref(document);
+    return result;
+}
+
+// AT-SPI screen pixels become points at the primary screen's top-left.
+QRectF toAccessibilityPoints(AtspiAccessible* object, const AtspiRect& r) {
+    const double perPoint = documentPixelsPerPoint(object).value_or(pixelsPerPoint(object));
+    return QRectF(r.x / perPoint, r.y / perPoint, r.width / perPoint, r.height / perPoint);
 }
 
 AXResult<QRectF> extentsOf(AtspiAccessible* object) {
@@ -926,7 +1099,7 @@ AXResult<QRectF> extentsOf(AtspiAccessible* object) {
     }
     if (!rect)
         return {AXError::noValue, {}};
-    const QRectF result = toAccessibilityPoints(*rect);
+    const QRectF result = toAccessibilityPoints(object, *rect);
     g_free(rect);
     return {AXError::success, result};
 }
@@ -1399,6 +1572,10 @@ void Owner::handleEvents() {
             } else if (type.startsWith(QLatin1String("window:activate")) || type.startsWith(QLatin1String("window:deactivate"))) {
                 if (activation) {
                     const pid_t processId = pidForBus(event->source, bus);
+                    if (processId <= 0) {
+                        g_boxed_free(ATSPI_TYPE_EVENT, event);
+                        continue;
+                    }
                     const bool active = type.startsWith(QLatin1String("window:activate"));
                     runOnMain([activation, processId, active] { activation(processId, active); });
                 }
@@ -1687,8 +1864,9 @@ AXResult<AXElement> AtspiAccessibility::elementAtPosition(const AXElement& appli
     return onOwner<AXResult<AXElement>>(
         application,
         [x, y](AtspiAccessible* object) -> AXResult<AXElement> {
-            const int px = int(std::floor(x));
-            const int py = int(std::floor(y));
+            double perPoint = pixelsPerPoint(object);
+            int px = int(std::floor(x * perPoint));
+            int py = int(std::floor(y * perPoint));
             // Start at the application's windows that hold the point, the active one first.
             AtspiAccessible* start = nullptr;
             const auto role = roleOf(object);
@@ -1701,7 +1879,7 @@ AXResult<AXElement> AtspiAccessibility::elementAtPosition(const AXElement& appli
                 AtspiAccessible* fallback = nullptr;
                 for (auto* w : windows.value) {
                     const auto extents = extentsOf(w);
-                    if (!extents.ok() || !extents.value.contains(QPointF(px, py)))
+                    if (!extents.ok() || !extents.value.contains(QPointF(x, y)))
                         continue;
                     States states(w);
                     if (!states.has(ATSPI_STATE_SHOWING))
@@ -1746,6 +1924,12 @@ AXResult<AXElement> AtspiAccessibility::elementAtPosition(const AXElement& appli
                 }
                 g_object_unref(current);
                 current = child;
+                // Entering web content may change the unit of what lies below.
+                if (const auto inDocument = documentPixelsPerPoint(current); inDocument && *inDocument != perPoint) {
+                    perPoint = *inDocument;
+                    px = int(std::floor(x * perPoint));
+                    py = int(std::floor(y * perPoint));
+                }
             }
             return {AXError::success, owner().wrap(current)};
         },

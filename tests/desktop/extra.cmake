@@ -20,5 +20,10 @@ if(chromium_sources)
   gtest_discover_tests(desktop_chromium_tests
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 180 LABELS "desktop;chromium" RESOURCE_LOCK desktop)
+    PROPERTIES TIMEOUT 180 RESOURCE_LOCK desktop)
+  # A list-valued property does not survive gtest_discover_tests: the labels are set once the
+  # discovered tests exist.
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/desktop_chromium_labels.cmake)
+  file(WRITE ${labels_file} "foreach(t IN LISTS desktop_chromium_tests_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"desktop;chromium\")\nendforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endif()

@@ -3,6 +3,7 @@
 #include "../DesktopSupport.h"
 
 #include "Platform/accessibility/AtspiAccessibility.h"
+#include "Platform/accessibility/ScreenGeometry.h"
 #include "support/LoopbackServer.h"
 
 #include <QProcess>
@@ -19,7 +20,7 @@ namespace {
 
 const QByteArray page = R"(<!doctype html>
 <html><head><title>Claude</title></head><body>
-<textarea id="prompt-textarea" placeholder="Message Claude" rows="4" cols="60">draft one</textarea>
+<textarea id="prompt-textarea" placeholder="Message Claude" style="width:500px;height:80px;box-sizing:border-box">draft one</textarea>
 <div id="composer" contenteditable="true" role="textbox" aria-multiline="true" aria-label="Composer"
      style="border:1px solid #888; min-height:3em"><p>first line</p><p>second line</p></div>
 <input id="secret" type="password" aria-label="Password" value="hunter2-secret">
@@ -31,70 +32,100 @@ const QByteArray page = R"(<!doctype html>
 </body></html>
 )";
 
-class ChromiumPageTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (missingComponent() || QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
-            return;
-        server = new LoopbackServer;
+// Chromium on the test desktop showing the page under http://claude.ai/.
+struct ChromiumSession {
+    LoopbackServer server;
+    QTemporaryDir profile;
+    QProcess browser;
+
+    ChromiumSession() {
         auto reply = LoopbackServer::Reply::text(200, page);
         reply.contentType = "text/html; charset=utf-8";
-        server->route("GET", QStringLiteral("/"), reply);
-        profile = new QTemporaryDir;
-        browser = new QProcess;
+        server.route("GET", QStringLiteral("/"), reply);
         QStringList arguments{QStringLiteral("--force-renderer-accessibility"), QStringLiteral("--disable-gpu"),
                               QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
                               QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
                               QStringLiteral("--disable-quic"), QStringLiteral("--password-store=basic"),
-                              QStringLiteral("--user-data-dir=") + profile->path(),
+                              QStringLiteral("--disable-notifications"),
+                              QStringLiteral("--user-data-dir=") + profile.path(),
                               QStringLiteral("--window-position=0,0"), QStringLiteral("--window-size=1000,800"),
-                              QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:%1").arg(server->port())};
+                              QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:%1").arg(server.port())};
         if (getuid() == 0)
             arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
         arguments << QStringLiteral("http://claude.ai/");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("LD_PRELOAD"));
-        browser->setProcessEnvironment(env);
-        browser->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        browser->setStandardOutputFile(QProcess::nullDevice());
-        browser->start(QStringLiteral("chromium"), arguments);
-        browser->waitForStarted(10000);
+        browser.setProcessEnvironment(env);
+        browser.setStandardOutputFile(QProcess::nullDevice());
+        browser.setStandardErrorFile(QProcess::nullDevice());
+        browser.start(QStringLiteral("chromium"), arguments);
+        browser.waitForStarted(10000);
+    }
+    ~ChromiumSession() {
+        browser.terminate();
+        if (!browser.waitForFinished(5000)) {
+            browser.kill();
+            browser.waitForFinished(5000);
+        }
+    }
+    pid_t pid() const { return pid_t(browser.processId()); }
+    bool running() const { return browser.state() == QProcess::Running; }
+
+    // Waits until the page's text area is the focused element (focusing it when the page came up
+    // without focus).
+    bool ready(Accessibility& ax) {
+        const QString id = QStringLiteral("prompt-textarea");
+        auto focusedIsField = [&] {
+            const auto focused = ax.copyAttributeValue(ax.application(pid()), QStringLiteral("AXFocusedUIElement"));
+            return focused.ok() && textAttribute(ax, *focused.value.element(), QStringLiteral("AXDOMIdentifier")) == id;
+        };
+        return waitUntil([&] {
+            if (focusedIsField())
+                return true;
+            const auto window = ax.copyAttributeValue(ax.application(pid()), QStringLiteral("AXFocusedWindow"));
+            if (!window.ok() || textAttribute(ax, *window.value.element(), QStringLiteral("AXDocument")) != QLatin1String("http://claude.ai/"))
+                return false;
+            if (auto field = findElement(ax, *window.value.element(), [&](const AXElement& e) {
+                    return textAttribute(ax, e, QStringLiteral("AXDOMIdentifier")) == id;
+                }, 20))
+                ax.setAttributeValue(*field, QStringLiteral("AXFocused"), AXValue(true));
+            return focusedIsField();
+        }, 30s);
+    }
+};
+
+std::optional<QString> chromiumMissing() {
+    if (auto missing = missingComponent())
+        return QStringLiteral("the test desktop is incomplete: ") + *missing;
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        return QStringLiteral("Chromium is not installed");
+    return std::nullopt;
+}
+
+class ChromiumPageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (chromiumMissing())
+            return;
+        session = new ChromiumSession;
         ax = std::make_shared<AtspiAccessibility>();
     }
     static void TearDownTestSuite() {
-        if (browser) {
-            browser->terminate();
-            if (!browser->waitForFinished(5000)) {
-                browser->kill();
-                browser->waitForFinished(5000);
-            }
-        }
-        delete browser;
-        delete profile;
-        delete server;
-        browser = nullptr;
-        profile = nullptr;
-        server = nullptr;
+        delete session;
+        session = nullptr;
         ax.reset();
     }
 
     void SetUp() override {
-        if (auto missing = missingComponent())
-            GTEST_SKIP() << "the test desktop is incomplete: " << missing->toStdString();
-        if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
-            GTEST_SKIP() << "Chromium is not installed";
+        if (auto missing = chromiumMissing())
+            GTEST_SKIP() << missing->toStdString();
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "no X display: run the tests through tests/run-in-session.sh";
-        ASSERT_TRUE(browser && browser->state() == QProcess::Running) << "Chromium did not start";
+        ASSERT_TRUE(session && session->running()) << "Chromium did not start";
         ASSERT_TRUE(ax->isProcessTrusted());
-        // The page is ready once its text area is the focused element.
-        ASSERT_TRUE(waitUntil([&] {
-            const auto focused = ax->copyAttributeValue(app(), QStringLiteral("AXFocusedUIElement"));
-            return focused.ok() && textAttribute(*ax, *focused.value.element(), QStringLiteral("AXDOMIdentifier")) ==
-                                       QLatin1String("prompt-textarea");
-        }, 20s)) << "Chromium never showed the page's text area as focused";
+        ASSERT_TRUE(session->ready(*ax)) << "Chromium never showed the page's text area as focused";
     }
 
-    AXElement app() { return ax->application(pid_t(browser->processId())); }
+    AXElement app() { return ax->application(session->pid()); }
 
     AXElement byDomId(const QString& id) {
         const auto focused = ax->copyAttributeValue(app(), QStringLiteral("AXFocusedUIElement"));
@@ -109,15 +140,11 @@ protected:
         return found.value_or(AXElement());
     }
 
-    static LoopbackServer* server;
-    static QTemporaryDir* profile;
-    static QProcess* browser;
+    static ChromiumSession* session;
     static std::shared_ptr<AtspiAccessibility> ax;
 };
 
-LoopbackServer* ChromiumPageTest::server = nullptr;
-QTemporaryDir* ChromiumPageTest::profile = nullptr;
-QProcess* ChromiumPageTest::browser = nullptr;
+ChromiumSession* ChromiumPageTest::session = nullptr;
 std::shared_ptr<AtspiAccessibility> ChromiumPageTest::ax;
 
 TEST_F(ChromiumPageTest, MapsTheComposersOfAChatPage) {
@@ -161,7 +188,7 @@ TEST_F(ChromiumPageTest, MapsTheComposersOfAChatPage) {
 TEST_F(ChromiumPageTest, FocusByCollectionAndTheDocumentAddress) {
     AtspiAccessibility searching(AtspiAccessibility::Options{false});
     const AXElement field = byDomId(QStringLiteral("prompt-textarea"));
-    const auto focused = searching.copyAttributeValue(searching.application(pid_t(browser->processId())), QStringLiteral("AXFocusedUIElement"));
+    const auto focused = searching.copyAttributeValue(searching.application(session->pid()), QStringLiteral("AXFocusedUIElement"));
     ASSERT_TRUE(focused.ok()) << toCode(focused.error);
     EXPECT_EQ(*focused.value.element(), field);
 
@@ -199,10 +226,50 @@ TEST_F(ChromiumPageTest, ExtentsAndHitTestFindTheField) {
     const auto size = ax->copyAttributeValue(field, QStringLiteral("AXSize"));
     ASSERT_TRUE(position.ok() && size.ok());
     const QRectF frame(*position.value.point(), *size.value.size());
-    EXPECT_GT(frame.width(), 100);
-    EXPECT_GT(frame.height(), 20);
+    EXPECT_NEAR(frame.width(), 500, 2); // CSS pixels are points
+    EXPECT_NEAR(frame.height(), 80, 2);
     EXPECT_TRUE(QRectF(0, 0, 1280, 1024).contains(frame));
     const auto hit = ax->elementAtPosition(app(), float(frame.center().x()), float(frame.center().y()));
+    ASSERT_TRUE(hit.ok()) << toCode(hit.error);
+    EXPECT_EQ(hit.value, field);
+}
+
+bool mergeResources(const QByteArray& resources) {
+    QProcess xrdb;
+    xrdb.start(QStringLiteral("xrdb"), {QStringLiteral("-merge")});
+    if (!xrdb.waitForStarted(5000))
+        return false;
+    xrdb.write(resources);
+    xrdb.closeWriteChannel();
+    return xrdb.waitForFinished(5000) && xrdb.exitCode() == 0;
+}
+
+// At Xft.dpi 144 Chromium reports its pages in device pixels: they still come out in points.
+TEST(ChromiumScaledTest, PageExtentsAndHitTestsAreInPoints) {
+    if (auto missing = chromiumMissing())
+        GTEST_SKIP() << missing->toStdString();
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "no X display: run the tests through tests/run-in-session.sh";
+    ASSERT_TRUE(mergeResources("Xft.dpi: 144\n"));
+    struct Restore {
+        ~Restore() {
+            mergeResources("Xft.dpi: 96\n");
+            ScreenGeometry::install(nullptr);
+        }
+    } restore;
+    ScreenGeometry::install(std::make_shared<FixedScreenGeometry>(
+        std::vector<ScreenInfo>{{QRectF(0, 0, 1280 / 1.5, 1024 / 1.5), QRectF(0, 0, 1280 / 1.5, 1024 / 1.5), 1.5}}));
+    ChromiumSession session;
+    AtspiAccessibility ax;
+    ASSERT_TRUE(session.ready(ax));
+    const auto focused = ax.copyAttributeValue(ax.application(session.pid()), QStringLiteral("AXFocusedUIElement"));
+    const AXElement field = *focused.value.element();
+    const auto position = ax.copyAttributeValue(field, QStringLiteral("AXPosition"));
+    const auto size = ax.copyAttributeValue(field, QStringLiteral("AXSize"));
+    ASSERT_TRUE(position.ok() && size.ok());
+    const QRectF frame(*position.value.point(), *size.value.size());
+    EXPECT_NEAR(frame.width(), 500, 2);
+    EXPECT_NEAR(frame.height(), 80, 2);
+    const auto hit = ax.elementAtPosition(ax.application(session.pid()), float(frame.center().x()), float(frame.center().y()));
     ASSERT_TRUE(hit.ok()) << toCode(hit.error);
     EXPECT_EQ(hit.value, field);
 }
