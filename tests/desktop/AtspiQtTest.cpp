@@ -17,6 +17,7 @@ namespace {
 class AtspiQtTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        enterTestDisplay();
         if (missingComponent())
             return;
         fixture = new ChatFixture;
@@ -31,7 +32,7 @@ protected:
     void SetUp() override {
         if (auto missing = missingComponent())
             GTEST_SKIP() << "the test desktop is incomplete: " << missing->toStdString();
-        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "no X display: run the tests through tests/run-in-session.sh";
+        ASSERT_TRUE(enterTestDisplay()) << "no X display: run the tests through tests/run-in-session.sh";
         ASSERT_TRUE(fixture && fixture->started()) << "the chat fixture did not start";
         ASSERT_TRUE(ax->isProcessTrusted()) << "accessibility is not enabled on the test session";
         ASSERT_TRUE(waitUntil([&] { return !app().busName().isEmpty(); }, 10s)) << "the fixture never reached the accessibility bus";
