@@ -115,21 +115,22 @@ int main(int argc, char** argv) {
     AtspiAccessibility ax;
     X11Workspace workspace;
     bool ready = false;
+    double firstWall = 0;
+    double firstCpu = 0;
     for (int i = 0; i < 300 && !ready; ++i) {
         QThread::msleep(100);
+        const double c = cpuSeconds();
+        const double w = now();
         ready = poll(ax, workspace) && workspace.frontmostApplication()->processIdentifier == pid_t(browser.processId());
+        firstWall = (now() - w) * 1e3;
+        firstCpu = (cpuSeconds() - c) * 1e3;
     }
     if (!ready) {
         std::fprintf(stderr, "the page's field never became readable\n");
         return 2;
     }
-
-    // The first poll of a fresh back end has nothing cached.
-    AtspiAccessibility fresh;
-    const double cpu0 = cpuSeconds();
-    const double wall0 = now();
-    poll(fresh, workspace);
-    std::printf("uncached poll: wall %.2f ms, CPU %.2f ms\n", (now() - wall0) * 1e3, (cpuSeconds() - cpu0) * 1e3);
+    // The first poll that found the field had (almost) nothing cached yet.
+    std::printf("first poll: wall %.2f ms, CPU %.2f ms\n", firstWall, firstCpu);
 
     std::vector<double> walls;
     std::vector<double> cpus;
