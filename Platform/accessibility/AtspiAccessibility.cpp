@@ -1052,7 +1052,7 @@ double pixelsPerPoint(AtspiAccessible* object) {
     const double ratio = screenRatio();
     if (std::abs(ratio - 1) < 0.01)
         return 1;
-    static QHash<QString, double> byBus; // owner thread only
+    static auto& byBus = *new QHash<QString, double>; // owner thread only; kept to the end
     const QString bus = busOf(object);
     if (auto it = byBus.find(bus); it != byBus.end())
         return it.value();
@@ -1124,7 +1124,7 @@ std::optional<double> documentPixelsPerPoint(AtspiAccessible* object) {
         g_object_unref(current);
     if (!document)
         return std::nullopt;
-    static QHash<QString, double> byDocument; // owner thread only
+    static auto& byDocument = *new QHash<QString, double>; // owner thread only; kept to the end
     const QString key = busOf(document) + pathOf(document);
     if (auto it = byDocument.find(key); it != byDocument.end()) {
         g_object_unref(document);
@@ -1747,7 +1747,7 @@ struct TrustState {
 };
 
 TrustState& trustState() {
-    static TrustState state;
+    static auto& state = *new TrustState; // other threads may ask while the program ends
     return state;
 }
 
