@@ -318,6 +318,24 @@ public:
         if (auto* old = focusByBus_.take(bus))
             g_object_unref(old);
         focusByBus_.insert(bus, static_cast<AtspiAccessible*>(g_object_ref(focused)));
+        mirrorFocus(bus, wrap(static_cast<AtspiAccessible*>(g_object_ref(focused))));
+    }
+
+    // Any thread: the focused element of an application's bus as focus events keep it.
+    std::optional<AXElement> knownFocus(const QString& bus) {
+        std::lock_guard lock(factsMutex_);
+        auto it = focusMirror_.find(bus);
+        if (it == focusMirror_.end())
+            return std::nullopt;
+        return it.value();
+    }
+
+    void mirrorFocus(const QString& bus, const AXElement& element) {
+        std::lock_guard lock(factsMutex_);
+        if (element.isNull())
+            focusMirror_.remove(bus);
+        else
+            focusMirror_.insert(bus, element);
     }
 
     // Owner thread: the focused element of an application as focus events last told (new ref).
@@ -505,6 +523,7 @@ private:
     std::mutex factsMutex_;
     QHash<QString, Facts> facts_;
     QHash<pid_t, AXElement> applications_;
+    QHash<QString, AXElement> focusMirror_;
 
     std::mutex observersMutex_;
     std::vector<std::weak_ptr<ObserverImpl>> observers_;
@@ -1659,14 +1678,13 @@ void Owner::handleEvents() {
             const QString bus = busOf(event->source);
             if (type.startsWith(QLatin1String("object:state-changed:focused"))) {
                 if (event->detail1) {
-                    if (auto* old = focusByBus_.take(bus))
-                        g_object_unref(old);
-                    focusByBus_.insert(bus, static_cast<AtspiAccessible*>(g_object_ref(event->source)));
+                    rememberFocus(bus, event->source);
                 } else {
                     auto it = focusByBus_.find(bus);
                     if (it != focusByBus_.end() && it.value() == event->source) {
                         g_object_unref(it.value());
                         focusByBus_.erase(it);
+                        mirrorFocus(bus, AXElement());
                     }
                 }
             } else if (type.startsWith(QLatin1String("window:activate")) || type.startsWith(QLatin1String("window:deactivate"))) {
@@ -1862,6 +1880,11 @@ AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElement& elemen
         return {AXError::invalidUIElement, {}};
     if (attribute == QLatin1String("AXManualAccessibility") || attribute == QLatin1String("AXEnhancedUserInterface"))
         return {AXError::attributeUnsupported, {}};
+    const bool events = options_.focusFromEvents;
+    if (events && attribute == QLatin1String("AXFocusedUIElement") && element.path() == rootPath) {
+        if (auto focused = owner().knownFocus(element.busName()); focused && !owner().precheck(*focused))
+            return {AXError::success, AXValue(*focused)};
+    }
     if (const auto facts = owner().facts(element)) {
         if (!facts->axRole.isEmpty()) {
             if (attribute == QLatin1String("AXRole"))
@@ -1894,7 +1917,6 @@ AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElement& elemen
             return {AXError::success, AXValue(facts->extents->size())};
         }
     }
-    const bool events = options_.focusFromEvents;
     return onOwner<AXResult<AXValue>>(
         element, [attribute, events](AtspiAccessible* object) { return readAttribute(object, attribute, events); },
         {AXError::cannotComplete, {}});
