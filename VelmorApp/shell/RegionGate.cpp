@@ -1,7 +1,7 @@
 #include "RegionGate.h"
 
 #include "BuildInfo.h"
-#include "Logger.h"
+#include "core/Logger.h"
 #include "Platform/foundation/Localization.h"
 
 #include <QApplication>
@@ -15,13 +15,6 @@ namespace {
 
 std::mutex sourceMutex;
 std::function<QString()> regionSource; // guarded by sourceMutex; empty: the system locale
-
-QString systemRegion() {
-    const QLocale::Territory territory = QLocale::system().territory();
-    if (territory == QLocale::AnyTerritory)
-        return {};
-    return QLocale::territoryToCode(territory);
-}
 
 } // namespace
 
@@ -41,13 +34,20 @@ const QSet<QString>& blocked() {
     return codes;
 }
 
+QString regionOf(const QLocale& locale) {
+    const QLocale::Territory territory = locale.territory();
+    if (territory == QLocale::AnyTerritory)
+        return {};
+    return QLocale::territoryToCode(territory);
+}
+
 QString currentRegion() {
     std::function<QString()> source;
     {
         std::lock_guard lock(sourceMutex);
         source = regionSource;
     }
-    return source ? source() : systemRegion();
+    return source ? source() : regionOf(QLocale::system());
 }
 
 bool isBlocked(const QString& region) {

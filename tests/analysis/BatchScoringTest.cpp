@@ -1,6 +1,6 @@
 #include "Platform/foundation/CancellationError.h"
 #include "Platform/foundation/UserDefaults.h"
-#include "QtPrinting.h"
+#include "support/QtPrinting.h"
 #include "analysis/ScoringBatchRunner.h"
 #include "support/ScoringServiceFixture.h"
 
@@ -320,7 +320,7 @@ TEST_F(BatchScoring, AHistoryUploadIsRequestedOnTheMainThreadForEachChunkThatSto
 
     // An installed hand-off is used when none is given.
     std::atomic<int> installed{0};
-    Analyzer::installHistoryHandOffs({[&installed] { ++installed; }, {}});
+    Analyzer::installHistoryHandOffs({[&installed] { ++installed; }, {}, {}});
     EXPECT_EQ(BlockingTask::run([&] { return Analyzer::scoreBatch(prompts(1), bare); }), 1);
     deliverMainThreadWork();
     Analyzer::installHistoryHandOffs({});
