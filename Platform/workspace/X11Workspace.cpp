@@ -299,6 +299,13 @@ struct X11Workspace::Impl {
             });
             timer->start(2000);
             if (session.isConnected()) {
+                QDBusMessage active = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                                                     QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("GetActive"));
+                const QDBusMessage reply = session.call(active, QDBus::Block, 500);
+                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                    std::lock_guard lock(mutex);
+                    locked = reply.arguments().first().toBool();
+                }
                 auto* saverRelay = new SignalRelay(object, [this](const QDBusMessage& m) {
                     if (!m.arguments().isEmpty())
                         lockSignal(m.arguments().first().toBool());
@@ -432,6 +439,13 @@ bool X11Workspace::open(const QUrl& url) {
             return QProcess::startDetached(kde, {QStringLiteral("kcm_access")});
         return false;
     }
+    // Web and mail addresses only: a file or another program's scheme handed to the desktop's opener
+    // could start anything.
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http") && scheme != QLatin1String("mailto"))
+        return false;
+    if (scheme != QLatin1String("mailto") && url.host().isEmpty())
+        return false;
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty())
         return false;

@@ -82,6 +82,9 @@ TEST(WorkspaceOpenTest, OpensOnlyRealAddressesAndKnowsNoSettingsWithoutADesktop)
     EXPECT_FALSE(workspace.open(QUrl()));
     EXPECT_FALSE(workspace.open(QUrl(QStringLiteral("no scheme"))));
     EXPECT_FALSE(workspace.open(QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.other"))));
+    // Only web and mail addresses reach the desktop's opener.
+    for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "https://", "quorrin-velmorith://open"})
+        EXPECT_FALSE(workspace.open(QUrl(QString::fromLatin1(refused)))) << refused;
     const bool hasSettings = !QStandardPaths::findExecutable(QStringLiteral("gnome-control-center")).isEmpty() ||
                              !QStandardPaths::findExecutable(QStringLiteral("systemsettings")).isEmpty();
     if (!hasSettings) {
