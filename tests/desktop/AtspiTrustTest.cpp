@@ -43,7 +43,8 @@ void runChild(const char* filter) {
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QString::fromLatin1(filter)});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") + QString::fromLatin1(filter)});
     ASSERT_TRUE(child.waitForFinished(30000));
     EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
 }
@@ -57,7 +58,8 @@ TEST(AtspiTrustTest, AskingEnablesAccessibilityButNeverTheScreenReader) {
     thread.start();
     FakeStatus status;
     status.moveToThread(&thread);
-    QDBusConnection connection = QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("fake-a11y"));
+    QDBusConnection connection = QDBusConnection::connectToBus(
+        qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("fake-a11y"));
     ASSERT_TRUE(connection.registerObject(QStringLiteral("/org/a11y/bus"), &status,
                                           QDBusConnection::ExportAllProperties));
     ASSERT_TRUE(connection.registerService(QStringLiteral("org.a11y.Bus")));
@@ -80,7 +82,8 @@ TEST(AtspiTrustTest, WithoutAnAccessibilityBusNothingIsTrustedAndReadsFailAtOnce
         timer.start();
         const AXElement app = ax.application(1);
         EXPECT_EQ(ax.copyAttributeValue(app, QStringLiteral("AXRole")).error, AXError::apiDisabled);
-        EXPECT_EQ(ax.setAttributeValue(app, QStringLiteral("AXValue"), AXValue(QStringLiteral("x"))), AXError::apiDisabled);
+        EXPECT_EQ(ax.setAttributeValue(app, QStringLiteral("AXValue"), AXValue(QStringLiteral("x"))),
+                  AXError::apiDisabled);
         EXPECT_EQ(ax.createObserver(1, [](const AXElement&, const QString&) {}).error, AXError::apiDisabled);
         EXPECT_LT(timer.elapsed(), 100);
         return;
@@ -91,4 +94,3 @@ TEST(AtspiTrustTest, WithoutAnAccessibilityBusNothingIsTrustedAndReadsFailAtOnce
 } // namespace
 
 #include "AtspiTrustTest.moc"
-
