@@ -3,6 +3,7 @@
 #include "Platform/foundation/Localization.h"
 #include "Platform/foundation/MainThread.h"
 #include "Platform/foundation/UserDefaults.h"
+#include "Platform/workspace/Workspace.h"
 #include "core/Config.h"
 #include "core/Logger.h"
 #include "core/UserPresence.h"
@@ -74,6 +75,16 @@ private:
     QTimer* timer_;
 };
 
+// An observer of one workspace notice, removed by the returned function.
+std::function<RecapScheduler::Unsubscribe(std::function<void()>)> workspaceNotice(Workspace::Notice notice) {
+    return [notice](std::function<void()> fire) -> RecapScheduler::Unsubscribe {
+        std::shared_ptr<Workspace> workspace = Workspace::current();
+        const Workspace::Token token =
+            workspace->addObserver(notice, [fire = std::move(fire)](const auto&) { fire(); });
+        return [workspace, token] { workspace->removeObserver(token); };
+    };
+}
+
 } // namespace
 
 RecapScheduler::RecapScheduler(int weeklyHour, int dailyHour) : RecapScheduler(weeklyHour, dailyHour, Environment{}) {}
@@ -95,6 +106,10 @@ RecapScheduler::RecapScheduler(int weeklyHour, int dailyHour, Environment enviro
         env_.countUnassistedPromptsToday = [] { return Database::shared().countUnassistedPromptsToday(); };
     if (!env_.isPresent)
         env_.isPresent = [] { return UserPresence::isPresent(); };
+    if (!env_.observeWake)
+        env_.observeWake = workspaceNotice(Workspace::Notice::didWake);
+    if (!env_.observeUnlock)
+        env_.observeUnlock = workspaceNotice(Workspace::Notice::screenDidUnlock);
     if (!env_.notificationShown)
         env_.notificationShown = [](const QString& kind) { Funnel::notificationShown(kind); };
 }
