@@ -38,9 +38,11 @@ const History& history() {
         sqlite3_open(QFile::encodeName(h->path()).constData(), &db);
         executeSql(db, SQLCipherKey::keyingStatement(QString::fromLatin1(Database::testKey)).constData());
         executeSql(db, "BEGIN;");
-        const char* lenses[] = {"information_management", "task_management", "breadth_of_approach", "quantitative"};
-        const QString text = QStringLiteral("Please compare these two approaches to caching and tell me which one "
-                                            "fits a read-heavy workload with occasional bulk writes.");
+        const char* lenses[] = {"information_management", "task_management", "breadth_of_approach",
+                                "quantitative"};
+        const QString text =
+            QStringLiteral("Please compare these two approaches to caching and tell me which one "
+                           "fits a read-heavy workload with occasional bulk writes.");
         const QDate today = QDateTime::currentDateTime().date();
         for (int day = 59; day >= 0; --day) {
             const QDate date = today.addDays(-day);
@@ -50,7 +52,10 @@ const History& history() {
                 const QDateTime ts = start.addSecs(static_cast<qint64>(i) * 400 + 60);
                 Statement insert(db, "INSERT INTO prompts (ts, source, text, redacted_text, char_count, "
                                      "assistance_kind) VALUES (?, 'com.openai.chat', ?, ?, ?, 'none');");
-                insert.bindText(1, Iso8601::velmor().string(ts)).bindText(2, text).bindText(3, text).bindInt(4, 120);
+                insert.bindText(1, Iso8601::velmor().string(ts))
+                    .bindText(2, text)
+                    .bindText(3, text)
+                    .bindInt(4, 120);
                 insert.run();
                 const std::int64_t id = sqlite3_last_insert_rowid(db);
                 if (i % 10 == 0)
@@ -62,15 +67,19 @@ const History& history() {
                                            .arg(score)
                                            .arg(QLatin1String(lenses[(i + day + 1) % 4]))
                                            .arg(std::max(0, score - 1));
-                Statement s(db, "INSERT INTO prompt_top_dimensions (prompt_id, dimension, rationale, scores_json) "
-                                "VALUES (?, ?, 'because it weighs the options', ?);");
+                Statement s(
+                    db, "INSERT INTO prompt_top_dimensions (prompt_id, dimension, rationale, scores_json) "
+                        "VALUES (?, ?, 'because it weighs the options', ?);");
                 s.bindInt64(1, id).bindText(2, QLatin1String(lens)).bindText(3, scores);
                 s.run();
                 callback = id;
             }
-            Statement analysis(db, "INSERT INTO daily_analyses (date, rubric_version, scores_json, prompt_count, created_at, "
-                                   "callback_prompt_id, callback_prompt_text, callback_dimension, callback_rationale) "
-                                   "VALUES (?, 'v0.2', '{}', 200, '2025-01-01T00:00:00.000Z', ?, 'text', 'task_management', 'why');");
+            Statement analysis(
+                db,
+                "INSERT INTO daily_analyses (date, rubric_version, scores_json, prompt_count, created_at, "
+                "callback_prompt_id, callback_prompt_text, callback_dimension, callback_rationale) "
+                "VALUES (?, 'v0.2', '{}', 200, '2025-01-01T00:00:00.000Z', ?, 'text', 'task_management', "
+                "'why');");
             analysis.bindText(1, date.toString("yyyy-MM-dd")).bindInt64(2, callback);
             analysis.run();
         }

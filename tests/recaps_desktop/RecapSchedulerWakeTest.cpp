@@ -42,7 +42,8 @@ public:
         thread_.start();
         manager_.moveToThread(&thread_);
         session_.moveToThread(&thread_);
-        connection_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "recap-login1"));
+        connection_ =
+            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "recap-login1"));
         connection_->registerObject(managerPath, &manager_, QDBusConnection::ExportAllSlots);
         connection_->registerObject(sessionPath, &session_, QDBusConnection::ExportAllProperties);
         registered_ = connection_->registerService(QStringLiteral("org.freedesktop.login1"));
