@@ -292,3 +292,19 @@ TEST_F(RecapDataSourceTest, WeekAgainstThePriorWeek) {
     EXPECT_EQ(lens(week.lenses, task).deltaPP, 0 - 100);
     EXPECT_EQ(week.shift, WeeklyShiftAnnotation::firstWeek());
 }
+
+TEST_F(RecapDataSourceTest, ClosedStoreGivesEmptyRecaps) {
+    setNow("2025-03-14 20:00");
+    scoredPrompts("2025-03-14", task, 3);
+    db.close();
+    const auto day = daily("2025-03-14");
+    EXPECT_TRUE(day.wallTiles.isEmpty());
+    EXPECT_EQ(day.headerMeta, "Friday, Mar 14 \u00B7 0 prompts");
+    EXPECT_FALSE(day.detailLookup(1));
+    const auto week = weekly("2025-03-16");
+    ASSERT_EQ(week.dayBlocks.size(), 7);
+    for (const auto& block : week.dayBlocks)
+        EXPECT_TRUE(block.isOffDay);
+    EXPECT_EQ(week.shift, WeeklyShiftAnnotation::firstWeek());
+    EXPECT_EQ(week.headerMeta, "0 prompts \u00B7 0 of 7 days");
+}

@@ -445,3 +445,18 @@ TEST_F(RecapSchedulerTest, StopDisarmsAndForgetsObservers) {
     scheduler_.reset(); // releasing it removes the observers
     EXPECT_FALSE(wake);
 }
+
+TEST_F(RecapSchedulerTest, AsksForPermissionAtStart) {
+    int refreshed = 0;
+    RecapScheduler::Environment env = environment();
+    env.requestAuthorizationIfNeeded = [](RecapScheduler::AuthorizationAnswer answer) {
+        answer(false, QString("denied by the user"));
+    };
+    env.refreshNotificationAvailability = [&] { ++refreshed; };
+    const qsizetype offset = StoreFixtures::logSize();
+    RecapScheduler recaps(9, 18, env);
+    recaps.start();
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_TRUE(StoreFixtures::logSince(offset).contains(
+        "recap-scheduler: notification auth granted=false err=denied by the user"));
+}
