@@ -45,6 +45,36 @@ else
   echo "run-in-session: gnome-keyring-daemon is not installed; the keyring tests will fail" >&2
 fi
 
+# An X server and a notification daemon of the session's own, for the hot-key, input and notification
+# tests. Xvfb picks a free display itself, so sessions running side by side never share one. Tests
+# that need them skip and say so when they are not installed.
+start_input_desktop() {
+  if command -v Xvfb >/dev/null; then
+    local fifo=$PONDREL_TEST_SESSION/xvfb-display
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" 2>"$PONDREL_TEST_SESSION/xvfb.log" &
+    service_pids+=($!)
+    local display
+    read -r -t 10 display <"$fifo" || display=
+    rm -f "$fifo"
+    if [[ -n "$display" ]]; then
+      export DISPLAY=:$display
+      dbus-update-activation-environment DISPLAY 2>/dev/null || true
+    else
+      echo "run-in-session: Xvfb did not start" >&2
+    fi
+  fi
+  if command -v dunst >/dev/null && [[ -n "${DISPLAY:-}" ]]; then
+    local d=$PONDREL_TEST_SESSION/dunst
+    mkdir -p "$d"
+    printf '[global]\n markup = full\n mouse_left_click = do_action, close_current\n' >"$d/dunstrc"
+    dunst -config "$d/dunstrc" >/dev/null 2>"$PONDREL_TEST_SESSION/dunst.log" &
+    service_pids+=($!)
+    wait_for_bus_name org.freedesktop.Notifications || echo "run-in-session: dunst did not start" >&2
+  fi
+}
+start_input_desktop
+
 status=0
 "$@" || status=$?
 exit $status
