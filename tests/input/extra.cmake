@@ -4,3 +4,9 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(INPUT_TEST_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest)
 target_link_libraries(${suite} PRIVATE PkgConfig::INPUT_TEST_XCB Qt6::DBus)
 set(suite_test_properties LABELS desktop RESOURCE_LOCK desktop)
+
+# The other side of a paste: an X client on the xcb platform.
+add_executable(input_probe ${CMAKE_CURRENT_LIST_DIR}/input_probe.cc)
+target_link_libraries(input_probe PRIVATE platform Qt6::Widgets)
+add_dependencies(${suite} input_probe)
+target_compile_definitions(${suite} PRIVATE INPUT_PROBE_PATH="$<TARGET_FILE:input_probe>")
