@@ -239,12 +239,15 @@ private:
             if (keyDown_[code])
                 state |= modifierBit_[code];
         event.modifierFlags = KeyTable::eventFlagsFromX11State(state);
-        // Raw events carry no position: ask the server where the pointer is.
-        QPoint pixels;
-        auto* pointer = xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
-        if (pointer) {
-            pixels = QPoint(pointer->root_x, pointer->root_y);
-            std::free(pointer);
+        // Raw events carry no position: ask the server where the pointer is. Key presses go without
+        // (they carry no click point), which keeps typing to one event and no round trip per key.
+        QPoint pixels = lastPointer_;
+        if (event.type != EventType::KeyDown) {
+            auto* pointer = xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
+            if (pointer) {
+                pixels = lastPointer_ = QPoint(pointer->root_x, pointer->root_y);
+                std::free(pointer);
+            }
         }
         runOnMain([weak = weak_from_this(), event, pixels]() mutable {
             if (auto self = weak.lock())
@@ -298,6 +301,7 @@ private:
     std::atomic<EventMask> wanted_{0};
     std::atomic<bool> leftDown_{false};
     std::array<bool, 256> keyDown_{};         // reader thread
+    QPoint lastPointer_;                      // reader thread
     std::array<uint16_t, 256> modifierBit_{}; // reader thread
     std::mutex selectMutex_;
     uint32_t selected_ = 0;

@@ -79,11 +79,11 @@ TEST_F(Monitor, SubmitGesturesArriveWithKeyCodesFlagsAndLocations) {
         EXPECT_EQ(events[i].type, expected[i].type) << i;
         EXPECT_EQ(events[i].keyCode, expected[i].keyCode) << i;
         EXPECT_EQ(events[i].modifierFlags, expected[i].flags) << i;
-        // Bottom-left origin on the 1280x1024 screen.
-        EXPECT_EQ(events[i].location, QPointF(200, 1024 - 300)) << i;
         EXPECT_GE(events[i].timestamp, before);
         EXPECT_LE(events[i].timestamp, GlobalInputMonitor::uptime());
     }
+    // The click's point, bottom-left origin on the 1280x1024 screen.
+    EXPECT_EQ(events.back().location, QPointF(200, 1024 - 300));
 }
 
 TEST_F(Monitor, DragsAreReportedOnlyWhileTheLeftButtonIsDown) {
