@@ -2,12 +2,12 @@
 
 #include "Platform/foundation/MainThread.h"
 #include "Platform/foundation/Text.h"
-#include "analysis/ScoringActivity.h"
+#include "core/ScoringActivity.h"
 #include "analysis/ScoringBatchRunner.h"
 #include "services/PondrelLlmClient.h"
 #include "services/PondrelLlmError.h"
-#include "shell/Config.h"
-#include "shell/Logger.h"
+#include "core/Config.h"
+#include "core/Logger.h"
 
 #include <QJsonArray>
 #include <QJsonValue>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "analysis/DayKeys.h"
-#include "analysis/Rubric.h"
-#include "menubar/PracticeStreak.h"
+#include "core/DayKeys.h"
+#include "core/Rubric.h"
+#include "core/PracticeStreak.h"
 #include "store/Database.h"
 
 #include <QJsonObject>

@@ -4,7 +4,7 @@
 #include "FullTextRedactionValidator.h"
 #include "Platform/languagemodel/SystemLanguageModel.h"
 #include "Redaction.h"
-#include "shell/Logger.h"
+#include "core/Logger.h"
 
 #include <QTextBoundaryFinder>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "AccountRequests.h"
 
 #include "WorkerThread.h"
-#include "shell/Config.h"
+#include "core/Config.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

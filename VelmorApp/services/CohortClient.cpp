@@ -2,8 +2,8 @@
 
 #include "ServiceErrors.h"
 #include "WorkerThread.h"
-#include "shell/Config.h"
-#include "shell/Logger.h"
+#include "core/Config.h"
+#include "core/Logger.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

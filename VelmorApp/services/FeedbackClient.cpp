@@ -4,9 +4,9 @@
 #include "AuthManager.h"
 #include "Platform/foundation/Bundle.h"
 #include "WorkerThread.h"
-#include "shell/Analytics.h"
-#include "shell/Config.h"
-#include "shell/Logger.h"
+#include "core/Analytics.h"
+#include "core/Config.h"
+#include "core/Logger.h"
 
 #include <QJsonDocument>
 #include <QSysInfo>

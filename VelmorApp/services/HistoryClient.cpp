@@ -8,9 +8,9 @@
 #include "Platform/foundation/Iso8601.h"
 #include "Platform/foundation/MainThread.h"
 #include "Platform/foundation/UserDefaults.h"
-#include "shell/Analytics.h"
-#include "shell/Config.h"
-#include "shell/Logger.h"
+#include "core/Analytics.h"
+#include "core/Config.h"
+#include "core/Logger.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

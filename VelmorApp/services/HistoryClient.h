@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/http/HttpTransport.h"
-#include "shell/AnalyticsConsent.h"
+#include "core/AnalyticsConsent.h"
 #include "store/Database.h"
 
 #include <QDateTime>

@@ -4,9 +4,9 @@
 
 #include "Platform/foundation/CancellationError.h"
 #include "Platform/foundation/MainThread.h"
-#include "analysis/ScoringActivity.h"
-#include "shell/Config.h"
-#include "shell/Logger.h"
+#include "core/ScoringActivity.h"
+#include "core/Config.h"
+#include "core/Logger.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

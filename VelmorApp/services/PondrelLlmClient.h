@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/http/HttpTransport.h"
-#include "analysis/CoachingVoice.h"
+#include "core/CoachingVoice.h"
 #include "mainwindow/GreetingHeadline.h"
 #include "mentor/RewritePrompts.h"
 #include "services/AccessTokenSource.h"

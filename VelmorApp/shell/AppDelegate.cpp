@@ -1,8 +1,8 @@
 #include "AppDelegate.h"
 
-#include "Config.h"
+#include "core/Config.h"
 #include "HistoryHandOffs.h"
-#include "Logger.h"
+#include "core/Logger.h"
 #include "NativeMessagingHostInstaller.h"
 #include "Platform/foundation/Bundle.h"
 #include "Platform/singleinstance/SingleInstance.h"

@@ -1,7 +1,7 @@
 #include "CrashReporter.h"
 
-#include "Analytics.h"
-#include "Logger.h"
+#include "core/Analytics.h"
+#include "core/Logger.h"
 #include "Platform/foundation/Bundle.h"
 #include "Platform/foundation/Iso8601.h"
 #include "Platform/foundation/Json.h"

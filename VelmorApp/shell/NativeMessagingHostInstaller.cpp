@@ -1,7 +1,7 @@
 #include "NativeMessagingHostInstaller.h"
 
 #include "BuildInfo.h"
-#include "Logger.h"
+#include "core/Logger.h"
 #include "Platform/foundation/Paths.h"
 
 #include <QCoreApplication>

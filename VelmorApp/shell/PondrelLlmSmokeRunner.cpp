@@ -1,9 +1,9 @@
 #include "PondrelLlmSmokeRunner.h"
 
-#include "Config.h"
+#include "core/Config.h"
 #include "Platform/foundation/Iso8601.h"
 #include "RunLoopPump.h"
-#include "analysis/DayKeys.h"
+#include "core/DayKeys.h"
 #include "services/PondrelLlmClient.h"
 
 #include <QDateTime>

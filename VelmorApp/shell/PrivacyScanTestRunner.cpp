@@ -1,6 +1,6 @@
 #include "PrivacyScanTestRunner.h"
 
-#include "Config.h"
+#include "core/Config.h"
 
 #include "BlockingTask.h"
 

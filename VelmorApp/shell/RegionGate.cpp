@@ -1,7 +1,7 @@
 #include "RegionGate.h"
 
 #include "BuildInfo.h"
-#include "Logger.h"
+#include "core/Logger.h"
 #include "Platform/foundation/Localization.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "RescoreAllHistoryRunner.h"
 
 #include "HistoryHandOffs.h"
-#include "Logger.h"
+#include "core/Logger.h"
 #include "RunLoopPump.h"
 
 namespace RescoreAllHistoryRunner {

@@ -1,8 +1,8 @@
 #include "VelmorEntry.h"
 
 #include "AppDelegate.h"
-#include "BuildEnvironment.h"
-#include "Logger.h"
+#include "core/BuildEnvironment.h"
+#include "core/Logger.h"
 #include "PondrelLlmSmokeRunner.h"
 #include "PrivacyScanTestRunner.h"
 #include "RescoreAllHistoryRunner.h"

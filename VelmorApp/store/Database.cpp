@@ -3,7 +3,7 @@
 #include "SQLCipherKey.h"
 #include "Statement.h"
 #include "Platform/foundation/Paths.h"
-#include "shell/Logger.h"
+#include "core/Logger.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "mainwindow/TileCanvas.h"
 #include "mentor/PromptCallback.h"
 #include "mentor/RewriteSuggestion.h"
-#include "menubar/PracticeStreak.h"
+#include "core/PracticeStreak.h"
 
 #include <QDateTime>
 #include <QFuture>

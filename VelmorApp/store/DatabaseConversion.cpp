@@ -4,7 +4,7 @@
 
 #include "SQLCipherKey.h"
 #include "Statement.h"
-#include "shell/Logger.h"
+#include "core/Logger.h"
 
 #include <QFile>
 #include <QFileInfo>

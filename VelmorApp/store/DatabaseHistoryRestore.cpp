@@ -4,7 +4,7 @@
 #include "Database.h"
 #include "HistorySyncReconciliation.h"
 #include "Statement.h"
-#include "shell/Logger.h"
+#include "core/Logger.h"
 
 #include <sqlcipher/sqlite3.h>
 

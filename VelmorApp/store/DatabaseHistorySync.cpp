@@ -4,8 +4,8 @@
 #include "Database.h"
 #include "Platform/foundation/Iso8601.h"
 #include "Statement.h"
-#include "analysis/Rubric.h"
-#include "shell/Logger.h"
+#include "core/Rubric.h"
+#include "core/Logger.h"
 
 #include <QUuid>
 #include <array>

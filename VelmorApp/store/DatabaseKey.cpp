@@ -4,7 +4,7 @@
 
 #include "DatabaseEncryptionKeyRecovery.h"
 #include "Keychain.h"
-#include "shell/Logger.h"
+#include "core/Logger.h"
 
 #include <QDir>
 #include <QFile>

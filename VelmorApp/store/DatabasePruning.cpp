@@ -3,7 +3,7 @@
 #include "Database.h"
 #include "Platform/foundation/UserDefaults.h"
 #include "Statement.h"
-#include "shell/Logger.h"
+#include "core/Logger.h"
 
 #include <sqlcipher/sqlite3.h>
 

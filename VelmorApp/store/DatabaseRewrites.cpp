@@ -5,7 +5,7 @@
 #include "Platform/foundation/Text.h"
 #include "Statement.h"
 #include "capture/Redaction.h"
-#include "shell/Logger.h"
+#include "core/Logger.h"
 
 #include <QDate>
 #include <QHash>

@@ -4,7 +4,7 @@
 #include "Platform/foundation/Iso8601.h"
 #include "ScoreJson.h"
 #include "Statement.h"
-#include "shell/Logger.h"
+#include "core/Logger.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -4,7 +4,7 @@
 #include "Platform/foundation/Iso8601.h"
 #include "ScoreJson.h"
 #include "Statement.h"
-#include "analysis/Rubric.h"
+#include "core/Rubric.h"
 
 #include <algorithm>
 #include <array>

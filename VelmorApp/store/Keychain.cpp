@@ -2,7 +2,7 @@
 
 #include "Platform/foundation/Bundle.h"
 #include "Platform/keychain/KeychainItems.h"
-#include "shell/Logger.h"
+#include "core/Logger.h"
 
 #include <QStringDecoder>
 

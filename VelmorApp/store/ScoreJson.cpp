@@ -1,7 +1,7 @@
 #include "ScoreJson.h"
 
 #include "Platform/foundation/Json.h"
-#include "analysis/Rubric.h"
+#include "core/Rubric.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

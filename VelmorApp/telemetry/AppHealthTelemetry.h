@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/AnalyticsConsent.h"
+#include "core/AnalyticsConsent.h"
 
 #include <QString>
 #include <array>

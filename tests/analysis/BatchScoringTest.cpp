@@ -1,6 +1,6 @@
 #include "Platform/foundation/CancellationError.h"
 #include "Platform/foundation/UserDefaults.h"
-#include "QtPrinting.h"
+#include "support/QtPrinting.h"
 #include "analysis/ScoringBatchRunner.h"
 #include "support/ScoringServiceFixture.h"
 

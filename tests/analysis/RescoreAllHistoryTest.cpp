@@ -1,4 +1,4 @@
-#include "QtPrinting.h"
+#include "support/QtPrinting.h"
 #include "support/ScoringServiceFixture.h"
 
 #include <gtest/gtest.h>

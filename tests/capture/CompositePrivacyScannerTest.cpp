@@ -4,7 +4,7 @@
 #include "capture/AppleFoundationPrivacyScanner.h"
 #include "capture/PrivacyRedactor.h"
 #include "capture/Redaction.h"
-#include "shell/Logger.h"
+#include "core/Logger.h"
 #include "support/TempRoot.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "Platform/http/testing/ScriptedHttpTransport.h"
 #include "shell/BlockingTask.h"
-#include "shell/Config.h"
+#include "core/Config.h"
 #include "support/FakePondrelService.h"
 #include "support/TempRoot.h"
 

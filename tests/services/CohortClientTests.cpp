@@ -1,8 +1,8 @@
 #include "Platform/http/testing/ScriptedHttpTransport.h"
 #include "services/CohortClient.h"
 #include "shell/BlockingTask.h"
-#include "shell/Config.h"
-#include "shell/Logger.h"
+#include "core/Config.h"
+#include "core/Logger.h"
 #include "support/FakePondrelService.h"
 #include "support/TempRoot.h"
 

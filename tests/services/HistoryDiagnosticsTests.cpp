@@ -1,6 +1,6 @@
 #include "HistoryFixture.h"
 
-#include "shell/AnalyticsConsent.h"
+#include "core/AnalyticsConsent.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "Platform/singleinstance/testing/FakeSingleInstance.h"
 #include "shell/AppDelegate.h"
-#include "shell/Logger.h"
+#include "core/Logger.h"
 #include "shell/RegionGate.h"
 #include "support/TempRoot.h"
 

@@ -3,9 +3,9 @@
 #include "Platform/analytics/testing/RecordingAnalyticsClient.h"
 #include "Platform/foundation/Bundle.h"
 #include "Platform/foundation/Paths.h"
-#include "shell/Analytics.h"
-#include "shell/AnalyticsConsent.h"
-#include "shell/Config.h"
+#include "core/Analytics.h"
+#include "core/AnalyticsConsent.h"
+#include "core/Config.h"
 #include "support/TempRoot.h"
 
 #include <QFile>

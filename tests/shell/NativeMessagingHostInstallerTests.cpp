@@ -1,6 +1,6 @@
 #include "BuildInfo.h"
 #include "Platform/foundation/Paths.h"
-#include "shell/Logger.h"
+#include "core/Logger.h"
 #include "shell/NativeMessagingHostInstaller.h"
 #include "support/TempRoot.h"
 

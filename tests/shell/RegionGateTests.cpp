@@ -1,5 +1,5 @@
 #include "BuildInfo.h"
-#include "shell/Logger.h"
+#include "core/Logger.h"
 #include "shell/RegionGate.h"
 #include "support/TempRoot.h"
 

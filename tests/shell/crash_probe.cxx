@@ -2,8 +2,8 @@
 // at the report it leaves. Arguments: <root folder> <"runtime_error" | "int" | "empty"> <message>.
 #include "Platform/analytics/testing/RecordingAnalyticsClient.h"
 #include "Platform/foundation/Paths.h"
-#include "shell/Analytics.h"
-#include "shell/Config.h"
+#include "core/Analytics.h"
+#include "core/Config.h"
 #include "shell/CrashReporter.h"
 
 #include <stdexcept>

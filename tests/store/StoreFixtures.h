@@ -1,7 +1,7 @@
 #pragma once
 
 // Small helpers for store tests: real database files, read and written beside the store.
-#include "shell/Logger.h"
+#include "core/Logger.h"
 #include "store/Database.h"
 #include "support/TempRoot.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Config.h"
+#include "core/Config.h"
 #include "support/LoopbackServer.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "Platform/foundation/Paths.h"
 #include "Platform/foundation/UserDefaults.h"
-#include "shell/Logger.h"
+#include "core/Logger.h"
 
 #include <QDir>
 

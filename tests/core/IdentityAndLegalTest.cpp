@@ -1,8 +1,8 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/UserDefaults.h"
-#include "shell/BuildEnvironment.h"
-#include "shell/InstallShareId.h"
-#include "shell/Legal.h"
+#include "core/BuildEnvironment.h"
+#include "core/InstallShareId.h"
+#include "core/Legal.h"
 #include "support/TempRoot.h"
 
 #include <QDir>
@@ -163,22 +163,4 @@ TEST(LegalDocs, LoadsCompiledDocumentsAndFallsBack) {
 TEST(LegalVersions, UrlsAreOnTheWebSite) {
     EXPECT_EQ(LegalVersions::termsURL().toString(), "https://pondrel.quorrin.com/terms.html");
     EXPECT_EQ(LegalVersions::privacyURL().toString(), "https://pondrel.quorrin.com/privacy.html");
-}
-
-#include "shell/BlockingTask.h"
-
-TEST(BlockingTask, WaitsForTheWorkOnAnotherThread) {
-    const auto caller = std::this_thread::get_id();
-    std::thread::id worker;
-    const int value = BlockingTask::run([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        worker = std::this_thread::get_id();
-        return 5;
-    });
-    EXPECT_EQ(value, 5);
-    EXPECT_NE(worker, caller);
-    EXPECT_THROW(BlockingTask::run([]() -> int { throw std::runtime_error("failed"); }), std::runtime_error);
-    bool ran = false;
-    BlockingTask::run([&] { ran = true; });
-    EXPECT_TRUE(ran);
 }

@@ -1,6 +1,6 @@
-#include "analysis/Rubric.h"
+#include "core/Rubric.h"
 
-#include "QtPrinting.h"
+#include "support/QtPrinting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "shell/Config.h"
+#include "core/Config.h"
 
 #include "BuildInfo.h"
 #include "Platform/foundation/Paths.h"
-#include "shell/Logger.h"
+#include "core/Logger.h"
 #include "support/TempRoot.h"
 
 #include <QDir>

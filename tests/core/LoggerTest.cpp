@@ -1,4 +1,4 @@
-#include "shell/Logger.h"
+#include "core/Logger.h"
 #include "support/TempRoot.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "analysis/ScoringActivity.h"
+#include "core/ScoringActivity.h"
 
 #include "Platform/foundation/CancellationError.h"
 

@@ -1,6 +1,6 @@
-#include "analysis/DayKeys.h"
+#include "core/DayKeys.h"
 
-#include "QtPrinting.h"
+#include "support/QtPrinting.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "menubar/PracticeStreak.h"
+#include "core/PracticeStreak.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
