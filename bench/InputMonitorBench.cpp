@@ -4,14 +4,13 @@
 // press to its handler on the main thread. Needs an X server: run it through tests/run-in-session.sh.
 #include "Platform/hotkeys/GlobalHotKeys.h"
 #include "Platform/input/GlobalInputMonitor.h"
+#include "Platform/input/testing/XTestDriver.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QTimer>
 #include <benchmark/benchmark.h>
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,7 +26,7 @@ namespace {
 
 using Type = GlobalInputMonitor::EventType;
 constexpr auto maskOf = GlobalInputMonitor::maskOf;
-constexpr xcb_keycode_t kControl = 37, kShift = 50, kM = 58;
+constexpr uint8_t kM = 58;
 
 QGuiApplication& app() {
     static int argc = 1;
@@ -50,10 +49,6 @@ double threadCpu() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-void fake(xcb_connection_t* c, uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0, xcb_window_t root = 0) {
-    xcb_test_fake_input(c, type, detail, XCB_CURRENT_TIME, root, x, y, 0);
 }
 
 void BM_MonitoringWhileTyping(benchmark::State& state) {
@@ -81,9 +76,8 @@ void BM_MonitoringWhileTyping(benchmark::State& state) {
         const auto wallBefore = std::chrono::steady_clock::now();
         QEventLoop loop;
         std::thread driver([&] {
-            auto* c = xcb_connect(nullptr, nullptr);
-            auto root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-            const xcb_keycode_t letters[] = {38, 56, 54, 40, 26, 41, 42, 43, 31, 44}; // a b c d e f g h i j
+            XTestDriver driver;
+            const uint8_t letters[] = {38, 56, 54, 40, 26, 41, 42, 43, 31, 44}; // a b c d e f g h i j
             const auto start = std::chrono::steady_clock::now();
             for (int tick = 0;; ++tick) {
                 const auto due = start + std::chrono::milliseconds(10 * tick);
@@ -91,18 +85,14 @@ void BM_MonitoringWhileTyping(benchmark::State& state) {
                     break;
                 std::this_thread::sleep_until(due);
                 const double angle = tick * 0.05;
-                fake(c, XCB_MOTION_NOTIFY, 0, int16_t(640 + 300 * std::cos(angle)), int16_t(512 + 300 * std::sin(angle)),
-                     root);
+                driver.moveTo(int(640 + 300 * std::cos(angle)), int(512 + 300 * std::sin(angle)));
                 if (tick % 10 == 0) {
                     const auto key = letters[(tick / 10) % 10];
-                    fake(c, XCB_KEY_PRESS, key);
-                    fake(c, XCB_KEY_RELEASE, key);
+                    driver.key(key, true);
+                    driver.key(key, false);
                     ++keys;
                 }
-                xcb_flush(c);
             }
-            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-            xcb_disconnect(c);
             driverCpu = threadCpu();
             QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
         });
@@ -139,23 +129,22 @@ void BM_HotKeyPressToHandler(benchmark::State& state) {
         loop.quit();
         return true;
     });
-    auto* c = xcb_connect(nullptr, nullptr);
+    XTestDriver driver;
+    QTimer lost; // a lost press ends the wait
+    lost.setSingleShot(true);
+    QObject::connect(&lost, &QTimer::timeout, &loop, &QEventLoop::quit);
     for (auto _ : state) {
-        fake(c, XCB_KEY_PRESS, kControl);
-        fake(c, XCB_KEY_PRESS, kShift);
-        xcb_flush(c);
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        driver.key(XTestDriver::ControlL, true);
+        driver.key(XTestDriver::ShiftL, true);
         pressedAt = std::chrono::steady_clock::now();
-        fake(c, XCB_KEY_PRESS, kM);
-        xcb_flush(c);
-        QTimer::singleShot(1000, &loop, &QEventLoop::quit); // a lost press ends the wait
+        driver.key(kM, true);
+        lost.start(1000);
         loop.exec();
-        fake(c, XCB_KEY_RELEASE, kM);
-        fake(c, XCB_KEY_RELEASE, kShift);
-        fake(c, XCB_KEY_RELEASE, kControl);
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        lost.stop();
+        driver.key(kM, false);
+        driver.key(XTestDriver::ShiftL, false);
+        driver.key(XTestDriver::ControlL, false);
     }
-    xcb_disconnect(c);
     std::sort(latencies.begin(), latencies.end());
     if (!latencies.empty()) {
         state.counters["median_ms"] = latencies[latencies.size() / 2];

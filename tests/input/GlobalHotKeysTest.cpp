@@ -32,7 +32,7 @@ protected:
     }
 
     // Taps the chord and waits a moment past the handler's delivery.
-    void tap(const std::vector<xcb_keycode_t>& modifiers, xcb_keycode_t key) {
+    void tap(const std::vector<uint8_t>& modifiers, uint8_t key) {
         desktop.chord(modifiers, key);
         waitUntil([this] { return !calls.empty(); }, 500);
         settle(50);
@@ -47,8 +47,8 @@ struct ChordCase {
     const char* name;
     int macKeyCode;
     quint32 carbon;
-    std::vector<xcb_keycode_t> modifiers;
-    xcb_keycode_t key;
+    std::vector<uint8_t> modifiers;
+    uint8_t key;
 };
 
 TEST_F(X11HotKeys, EachChordFiresOnceWithItsIdWhateverTheLockKeys) {
@@ -70,10 +70,10 @@ TEST_F(X11HotKeys, EachChordFiresOnceWithItsIdWhateverTheLockKeys) {
         auto registration = hotKeys->registerHotKey(chord.macKeyCode, chord.carbon, {kSignature, id});
         ASSERT_EQ(registration.status, Status::Registered) << chord.name;
         for (const auto& lock : locks) {
-            desktop.setLock(XDesktop::CapsLock, XCB_MOD_MASK_LOCK, lock.caps);
-            desktop.setLock(XDesktop::NumLock, XCB_MOD_MASK_2, lock.num);
-            ASSERT_EQ(bool(desktop.modifierState() & XCB_MOD_MASK_LOCK), lock.caps);
-            ASSERT_EQ(bool(desktop.modifierState() & XCB_MOD_MASK_2), lock.num);
+            desktop.setLock(XDesktop::CapsLock, XDesktop::LockMask, lock.caps);
+            desktop.setLock(XDesktop::NumLock, XDesktop::Mod2Mask, lock.num);
+            ASSERT_EQ(bool(desktop.modifierState() & XDesktop::LockMask), lock.caps);
+            ASSERT_EQ(bool(desktop.modifierState() & XDesktop::Mod2Mask), lock.num);
             calls.clear();
             desktop.chord(chord.modifiers, chord.key);
             waitUntil([this] { return !calls.empty(); }, 500);
@@ -111,10 +111,7 @@ TEST_F(X11HotKeys, HeldForASecondActsOnce) {
 
 TEST_F(X11HotKeys, AChordHeldByAnotherClientIsTakenAndNothingStaysGrabbed) {
     // Another client holds only the Num Lock variant: the three we could get must be let go again.
-    auto cookie = xcb_grab_key_checked(desktop.connection(), 1, desktop.root(),
-                                       XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_2, 58,
-                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    ASSERT_EQ(xcb_request_check(desktop.connection(), cookie), nullptr);
+    ASSERT_TRUE(desktop.grabKey(58, XDesktop::ControlMask | XDesktop::ShiftMask | XDesktop::Mod2Mask));
 
     auto registration = hotKeys->registerHotKey(46, 0x300, {kSignature, 1});
     EXPECT_EQ(registration.status, Status::Taken);
@@ -122,16 +119,10 @@ TEST_F(X11HotKeys, AChordHeldByAnotherClientIsTakenAndNothingStaysGrabbed) {
     EXPECT_EQ(statusNumber(registration.status), 1);
 
     // Every other variant is free for another client.
-    for (uint16_t extra : std::vector<uint16_t>{0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2}) {
-        auto probe = xcb_grab_key_checked(desktop.connection(), 1, desktop.root(),
-                                          XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | extra, 58,
-                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        auto* error = xcb_request_check(desktop.connection(), probe);
-        EXPECT_EQ(error, nullptr) << "variant " << extra << " was left grabbed";
-        std::free(error);
-    }
-    xcb_ungrab_key(desktop.connection(), 58, desktop.root(), XCB_MOD_MASK_ANY);
-    desktop.sync();
+    for (uint16_t extra : std::vector<uint16_t>{0, XDesktop::LockMask, XDesktop::LockMask | XDesktop::Mod2Mask})
+        EXPECT_TRUE(desktop.grabKey(58, XDesktop::ControlMask | XDesktop::ShiftMask | extra))
+            << "variant " << extra << " was left grabbed";
+    desktop.ungrabKey(58);
 
     // Once the other client lets go, the chord registers.
     EXPECT_EQ(hotKeys->registerHotKey(46, 0x300, {kSignature, 1}).status, Status::Registered);
@@ -149,25 +140,12 @@ TEST_F(X11HotKeys, TheSameChordTwiceInOneProcessIsTakenAndTheFirstStillFires) {
 }
 
 TEST_F(X11HotKeys, AnUnregisteredChordReachesTheFocusedWindow) {
-    auto* c = desktop.connection();
     // A window of the test's own that has the keyboard focus.
-    xcb_window_t window = xcb_generate_id(c);
-    const uint32_t events = XCB_EVENT_MASK_KEY_PRESS;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, desktop.root(), 0, 0, 100, 100, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-    xcb_map_window(c, window);
-    desktop.sync();
-    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-    desktop.sync();
+    desktop.createFocusedWindow();
     auto pressesSeen = [&] {
         int presses = 0;
-        desktop.sync();
-        while (auto* event = xcb_poll_for_event(c)) {
-            if ((event->response_type & 0x7f) == XCB_KEY_PRESS &&
-                reinterpret_cast<xcb_key_press_event_t*>(event)->detail == 58)
-                ++presses;
-            std::free(event);
-        }
+        for (auto [key, state] : desktop.keyPresses())
+            presses += key == 58 ? 1 : 0;
         return presses;
     };
 
@@ -182,8 +160,7 @@ TEST_F(X11HotKeys, AnUnregisteredChordReachesTheFocusedWindow) {
     tap({XDesktop::ControlL, XDesktop::ShiftL}, 58);
     EXPECT_EQ(pressesSeen(), 1);
     EXPECT_TRUE(calls.empty());
-    xcb_destroy_window(c, window);
-    desktop.sync();
+    desktop.destroyWindow();
 }
 
 TEST_F(X11HotKeys, TheNewestHandlerThatAnswersTakesThePress) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace {
 
@@ -77,19 +76,16 @@ TEST(KeyTable, LabelledKeysTypeTheirLabelsInTheUsKeymap) {
                          {125, 0xff54}, {53, 0xff1b}, {96, 0xffc2}, {122, 0xffbe}, {76, 0xff8d}};
     rows.insert(rows.end(), std::begin(named), std::end(named));
 
-    auto* c = desktop.connection();
-    const auto* setup = xcb_get_setup(c);
-    auto* mapping = xcb_get_keyboard_mapping_reply(
-        c, xcb_get_keyboard_mapping(c, setup->min_keycode, setup->max_keycode - setup->min_keycode + 1), nullptr);
-    ASSERT_NE(mapping, nullptr);
-    const auto* syms = xcb_get_keyboard_mapping_keysyms(mapping);
+    const uint8_t first = desktop.minKeycode();
+    const int count = desktop.maxKeycode() - first + 1;
+    int per = 0;
+    const auto syms = desktop.keyboardMapping(first, count, per);
+    ASSERT_GT(per, 0);
     for (const auto& row : rows) {
         auto keycode = KeyTable::x11KeycodeFromMacKeyCode(row.mac);
         ASSERT_TRUE(keycode) << row.mac;
-        EXPECT_EQ(syms[(*keycode - setup->min_keycode) * mapping->keysyms_per_keycode], row.keysym)
-            << "mac key code " << row.mac;
+        EXPECT_EQ(syms[(*keycode - first) * per], row.keysym) << "mac key code " << row.mac;
     }
-    std::free(mapping);
 }
 
 TEST(KeyTable, LettersOfTheUsLayout) {

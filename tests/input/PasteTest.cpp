@@ -118,42 +118,26 @@ protected:
     void SetUp() override {
         REQUIRE_X(desktop);
         DisplaySession::setWaylandForTesting(false);
-        auto* c = desktop.connection();
-        window = xcb_generate_id(c);
-        const uint32_t events = XCB_EVENT_MASK_KEY_PRESS;
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, desktop.root(), 0, 0, 50, 50, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-        xcb_map_window(c, window);
-        desktop.sync();
-        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-        desktop.sync();
+        desktop.createFocusedWindow();
     }
     void TearDown() override {
         if (!desktop.available())
             return;
-        xcb_destroy_window(desktop.connection(), window);
-        desktop.sync();
+        desktop.destroyWindow();
         DisplaySession::setWaylandForTesting(std::nullopt);
     }
     struct Press {
-        xcb_keycode_t key;
+        uint8_t key;
         uint16_t state;
     };
     std::vector<Press> presses() {
-        std::vector<Press> seen;
         settle(30);
-        desktop.sync();
-        while (auto* event = xcb_poll_for_event(desktop.connection())) {
-            if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
-                auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
-                seen.push_back({press->detail, press->state});
-            }
-            std::free(event);
-        }
+        std::vector<Press> seen;
+        for (auto [key, state] : desktop.keyPresses())
+            seen.push_back({key, state});
         return seen;
     }
     XDesktop desktop;
-    xcb_window_t window = 0;
 };
 
 TEST_F(Posts, CommandLettersArriveAsControlChordsOfTheLettersKey) {
@@ -162,13 +146,13 @@ TEST_F(Posts, CommandLettersArriveAsControlChordsOfTheLettersKey) {
     struct Case {
         int mac;
         quint64 flags;
-        xcb_keycode_t key;
+        uint8_t key;
         uint16_t state;
     };
-    const Case cases[] = {{9, 0x100000, 55, XCB_MOD_MASK_CONTROL},      // Command-V
-                          {0, 0x100000, 38, XCB_MOD_MASK_CONTROL},      // Command-A
+    const Case cases[] = {{9, 0x100000, 55, XDesktop::ControlMask},      // Command-V
+                          {0, 0x100000, 38, XDesktop::ControlMask},      // Command-A
                           {36, 0, 36, 0},                               // Return
-                          {46, 0x120000, 58, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT}};
+                          {46, 0x120000, 58, XDesktop::ControlMask | XDesktop::ShiftMask}};
     for (const auto& c : cases) {
         ASSERT_TRUE(keys->post(c.mac, c.flags));
         auto seen = presses();
@@ -182,36 +166,27 @@ TEST_F(Posts, CommandLettersArriveAsControlChordsOfTheLettersKey) {
     ASSERT_TRUE(keys->post(9, 0x100000));
     auto seen = presses();
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.back().state & 0xff, XCB_MOD_MASK_CONTROL);
-    EXPECT_EQ(desktop.modifierState() & XCB_MOD_MASK_SHIFT, 0);
+    EXPECT_EQ(seen.back().state & 0xff, XDesktop::ControlMask);
+    EXPECT_EQ(desktop.modifierState() & XDesktop::ShiftMask, 0);
 }
 
 TEST_F(Posts, ALetterIsTypedByTheKeyThatGivesItInTheCurrentLayout) {
-    auto* c = desktop.connection();
     // Swap the keysyms of the A (38) and Q (24) keys, as a French layout has them.
-    const auto* setup = xcb_get_setup(c);
-    auto* mapping = xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, 24, 15), nullptr);
-    ASSERT_NE(mapping, nullptr);
-    const int per = mapping->keysyms_per_keycode;
-    std::vector<xcb_keysym_t> original(xcb_get_keyboard_mapping_keysyms(mapping),
-                                       xcb_get_keyboard_mapping_keysyms(mapping) + per * 15);
-    std::free(mapping);
+    int per = 0;
+    const auto original = desktop.keyboardMapping(24, 15, per);
+    ASSERT_GT(per, 0);
     auto swapped = original;
     for (int i = 0; i < per; ++i)
         std::swap(swapped[i], swapped[(38 - 24) * per + i]);
-    xcb_change_keyboard_mapping(c, 15, 24, uint8_t(per), swapped.data());
-    desktop.sync();
-    (void)setup;
+    desktop.setKeyboardMapping(24, 15, per, swapped);
 
     auto keys = makeX11SyntheticKeys();
     presses();
     ASSERT_TRUE(keys->post(0, 0x100000)); // select all: the key that types "a" now
     auto seen = presses();
-    xcb_change_keyboard_mapping(c, 15, 24, uint8_t(per), original.data());
-    desktop.sync();
+    desktop.setKeyboardMapping(24, 15, per, original);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().key, 24);
-    // A key that is no letter stays where it physically is.
 }
 
 TEST(PostsWithoutX, NoServerOrWaylandTypesNothing) {

@@ -1,8 +1,6 @@
 # These tests drive the session's X server (XTest) and notification daemon: the `desktop` label, and
 # one at a time, since they share one keyboard, pointer and clipboard.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(INPUT_TEST_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest)
-target_link_libraries(${suite} PRIVATE PkgConfig::INPUT_TEST_XCB Qt6::DBus)
+target_link_libraries(${suite} PRIVATE Qt6::DBus)
 set(suite_test_properties LABELS desktop RESOURCE_LOCK desktop)
 
 # The other side of a paste: an X client on the xcb platform.

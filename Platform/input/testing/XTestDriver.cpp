@@ -1,0 +1,142 @@
+#include "XTestDriver.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+
+XTestDriver::XTestDriver() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return;
+    auto* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return;
+    }
+    connection_ = connection;
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+}
+
+XTestDriver::~XTestDriver() {
+    if (!connection_)
+        return;
+    destroyWindow();
+    releaseAll();
+    xcb_disconnect(connection_);
+}
+
+void XTestDriver::key(uint8_t code, bool down) {
+    xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                        0);
+    sync();
+}
+
+void XTestDriver::chord(const std::vector<uint8_t>& modifiers, uint8_t code) {
+    for (auto m : modifiers)
+        key(m, true);
+    key(code, true);
+    key(code, false);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+        key(*it, false);
+}
+
+void XTestDriver::button(int number, bool down) {
+    xcb_test_fake_input(connection_, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, uint8_t(number), XCB_CURRENT_TIME,
+                        XCB_NONE, 0, 0, 0);
+    sync();
+}
+
+void XTestDriver::moveTo(int x, int y) {
+    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, int16_t(x), int16_t(y), 0);
+    sync();
+}
+
+uint16_t XTestDriver::modifierState() {
+    auto* reply = xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
+    const uint16_t mask = reply ? reply->mask : 0;
+    std::free(reply);
+    return mask;
+}
+
+void XTestDriver::setLock(uint8_t lockKey, uint16_t bit, bool on) {
+    if (bool(modifierState() & bit) != on) {
+        key(lockKey, true);
+        key(lockKey, false);
+    }
+}
+
+void XTestDriver::releaseAll() {
+    for (auto code : {ControlL, ShiftL, AltL, SuperL})
+        key(code, false);
+    setLock(CapsLock, LockMask, false);
+    setLock(NumLock, Mod2Mask, false);
+}
+
+void XTestDriver::sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+
+bool XTestDriver::grabKey(uint8_t keycode, uint16_t modifiers) {
+    auto cookie = xcb_grab_key_checked(connection_, 1, root_, modifiers, keycode, XCB_GRAB_MODE_ASYNC,
+                                       XCB_GRAB_MODE_ASYNC);
+    auto* error = xcb_request_check(connection_, cookie);
+    std::free(error);
+    return error == nullptr;
+}
+
+void XTestDriver::ungrabKey(uint8_t keycode) {
+    xcb_ungrab_key(connection_, keycode, root_, XCB_MOD_MASK_ANY);
+    sync();
+}
+
+void XTestDriver::createFocusedWindow() {
+    window_ = xcb_generate_id(connection_);
+    const uint32_t events = XCB_EVENT_MASK_KEY_PRESS;
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 50, 50, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    xcb_map_window(connection_, window_);
+    sync();
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
+    sync();
+}
+
+void XTestDriver::destroyWindow() {
+    if (window_ == 0)
+        return;
+    xcb_destroy_window(connection_, window_);
+    window_ = 0;
+    sync();
+}
+
+std::vector<std::pair<uint8_t, uint16_t>> XTestDriver::keyPresses() {
+    std::vector<std::pair<uint8_t, uint16_t>> presses;
+    sync();
+    while (auto* event = xcb_poll_for_event(connection_)) {
+        if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+            auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
+            presses.emplace_back(press->detail, press->state);
+        }
+        std::free(event);
+    }
+    return presses;
+}
+
+std::vector<uint32_t> XTestDriver::keyboardMapping(uint8_t first, int count, int& perKeycode) {
+    std::vector<uint32_t> keysyms;
+    auto* reply = xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, first, uint8_t(count)),
+                                                 nullptr);
+    perKeycode = 0;
+    if (!reply)
+        return keysyms;
+    perKeycode = reply->keysyms_per_keycode;
+    const auto* syms = xcb_get_keyboard_mapping_keysyms(reply);
+    keysyms.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(reply));
+    std::free(reply);
+    return keysyms;
+}
+
+void XTestDriver::setKeyboardMapping(uint8_t first, int count, int perKeycode, const std::vector<uint32_t>& keysyms) {
+    xcb_change_keyboard_mapping(connection_, uint8_t(count), first, uint8_t(perKeycode), keysyms.data());
+    sync();
+}
+
+uint8_t XTestDriver::minKeycode() const { return xcb_get_setup(connection_)->min_keycode; }
+uint8_t XTestDriver::maxKeycode() const { return xcb_get_setup(connection_)->max_keycode; }
