@@ -63,11 +63,13 @@ void BM_MonitoringWhileTyping(benchmark::State& state) {
     hotKeys->addHandler([](const GlobalHotKeys::Identifier&) { return true; });
     auto monitor = makeX11GlobalInputMonitor();
     std::atomic<long> delivered{0};
+    if (state.range(1) != 0) {
     auto count = [&](const GlobalInputMonitor::Event&) { ++delivered; };
     monitor->addMonitor(maskOf(Type::KeyDown) | maskOf(Type::LeftMouseDown), count); // submit
     monitor->addMonitor(maskOf(Type::LeftMouseDown) | maskOf(Type::LeftMouseUp) | maskOf(Type::LeftMouseDragged),
                         count);                                                        // glyph drags
     monitor->addMonitor(maskOf(Type::LeftMouseDown) | maskOf(Type::RightMouseDown), count); // panel dismiss
+    }
 
     for (auto _ : state) {
         double driverCpu = 0;
@@ -110,7 +112,8 @@ void BM_MonitoringWhileTyping(benchmark::State& state) {
     }
     (void)application;
 }
-BENCHMARK(BM_MonitoringWhileTyping)->Arg(60)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+// Arguments: seconds of typing; monitors on (1) or the idle process alone as the baseline (0).
+BENCHMARK(BM_MonitoringWhileTyping)->Args({60, 1})->Args({20, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 void BM_HotKeyPressToHandler(benchmark::State& state) {
     app();
