@@ -58,8 +58,9 @@ start_input_desktop() {
     read -r -t 10 display <"$fifo" || display=
     rm -f "$fifo"
     if [[ -n "$display" ]]; then
+      # Not handed to bus-activated services: a keyring prompt shown on this display would grab the
+      # keyboard from the tests.
       export DISPLAY=:$display
-      dbus-update-activation-environment DISPLAY 2>/dev/null || true
     else
       echo "run-in-session: Xvfb did not start" >&2
     fi

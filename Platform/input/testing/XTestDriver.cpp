@@ -140,3 +140,54 @@ void XTestDriver::setKeyboardMapping(uint8_t first, int count, int perKeycode, c
 
 uint8_t XTestDriver::minKeycode() const { return xcb_get_setup(connection_)->min_keycode; }
 uint8_t XTestDriver::maxKeycode() const { return xcb_get_setup(connection_)->max_keycode; }
+
+namespace {
+
+QString nameOf(xcb_connection_t* c, xcb_window_t window) {
+    auto* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    QString name;
+    if (reply) {
+        name = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                 xcb_get_property_value_length(reply));
+        std::free(reply);
+    }
+    return name;
+}
+
+} // namespace
+
+std::vector<QString> XTestDriver::windowNames() {
+    std::vector<QString> names;
+    auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+    if (!tree)
+        return names;
+    const auto* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+        names.push_back(nameOf(connection_, children[i]));
+    std::free(tree);
+    return names;
+}
+
+bool XTestDriver::findWindow(const QString& name, int& x, int& y, int& width, int& height) {
+    auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+    if (!tree)
+        return false;
+    bool found = false;
+    const auto* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+        if (nameOf(connection_, children[i]) != name)
+            continue;
+        auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, children[i]), nullptr);
+        if (geometry) {
+            x = geometry->x;
+            y = geometry->y;
+            width = geometry->width;
+            height = geometry->height;
+            found = true;
+            std::free(geometry);
+        }
+    }
+    std::free(tree);
+    return found;
+}

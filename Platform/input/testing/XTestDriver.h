@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 #include <cstdint>
 #include <utility>
@@ -50,6 +51,10 @@ public:
     std::vector<uint32_t> keyboardMapping(uint8_t first, int count, int& perKeycode);
     void setKeyboardMapping(uint8_t first, int count, int perKeycode, const std::vector<uint32_t>& keysyms);
     uint8_t minKeycode() const;
+
+    // The names (WM_NAME) of the root window's children, and where the first one named `name` is.
+    std::vector<QString> windowNames();
+    bool findWindow(const QString& name, int& x, int& y, int& width, int& height);
     uint8_t maxKeycode() const;
 
 private:
