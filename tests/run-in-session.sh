@@ -49,6 +49,7 @@ fi
 # tests. Xvfb picks a free display itself, so sessions running side by side never share one. Tests
 # that need them skip and say so when they are not installed.
 start_input_desktop() {
+  unset DISPLAY WAYLAND_DISPLAY # never the developer's own desktop
   if command -v Xvfb >/dev/null; then
     local fifo=$PONDREL_TEST_SESSION/xvfb-display
     mkfifo "$fifo"

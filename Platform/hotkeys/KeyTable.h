@@ -12,6 +12,8 @@ namespace KeyTable {
 std::optional<int> evdevFromMacKeyCode(int macKeyCode);
 std::optional<int> macKeyCodeFromEvdev(int evdevCode);
 
+// On the xcb platform a QKeyEvent's nativeScanCode() is the X keycode: a recorded key press maps
+// back to the stored key code through macKeyCodeFromX11Keycode.
 std::optional<quint32> x11KeycodeFromMacKeyCode(int macKeyCode);
 std::optional<int> macKeyCodeFromX11Keycode(quint32 x11Keycode);
 
