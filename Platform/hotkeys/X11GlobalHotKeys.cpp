@@ -161,6 +161,13 @@ private:
         std::free(use);
         if (!supported)
             return false;
+        // A client that speaks XKB gets XKB's mapping notices in place of the core ones.
+        if (const auto* ext = xcb_get_extension_data(connection_, &xcb_xkb_id); ext && ext->present) {
+            xkbEventBase_ = ext->first_event;
+            const uint16_t parts = XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP;
+            xcb_xkb_select_events(connection_, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_MAP_NOTIFY, 0,
+                                  XCB_XKB_EVENT_TYPE_MAP_NOTIFY, parts, parts, nullptr);
+        }
         const uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
         auto* reply = xcb_xkb_per_client_flags_reply(
             connection_, xcb_xkb_per_client_flags(connection_, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0),
@@ -189,7 +196,7 @@ private:
                 onPress(reinterpret_cast<xcb_key_press_event_t*>(event));
             else if (type == XCB_KEY_RELEASE)
                 onRelease(reinterpret_cast<xcb_key_release_event_t*>(event));
-            else if (type == XCB_MAPPING_NOTIFY)
+            else if (type == XCB_MAPPING_NOTIFY || (xkbEventBase_ != 0 && type == xkbEventBase_))
                 regrabAll();
             std::free(event);
         }
@@ -250,6 +257,7 @@ private:
     std::vector<Grab> grabs_;
     uint16_t numLockMask_ = 0;
     bool detectableRepeat_ = false;
+    uint8_t xkbEventBase_ = 0;
     Reference nextReference_ = 1;
     HotKeyHandlerChain chain_; // main thread only
 };

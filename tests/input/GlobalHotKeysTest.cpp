@@ -190,6 +190,19 @@ TEST_F(X11HotKeys, TheNewestHandlerThatAnswersTakesThePress) {
     EXPECT_EQ(calls, std::vector<quint32>{30}) << "the oldest handler gets what nobody newer took";
 }
 
+TEST_F(X11HotKeys, AChangedModifierMappingIsGrabbedAgain) {
+    ASSERT_EQ(hotKeys->registerHotKey(46, 0x300, {kSignature, 5}).status, Status::Registered);
+    // Num Lock moves from Mod2 to Mod3: with it on, presses carry a bit no grab was made for.
+    ASSERT_TRUE(desktop.moveToModifier(XDesktop::NumLock, 5));
+    settle(100); // the mapping notice reaches the back end's reader
+    desktop.setLock(XDesktop::NumLock, 0x20, true);
+    ASSERT_TRUE(desktop.modifierState() & 0x20);
+    tap({XDesktop::ControlL, XDesktop::ShiftL}, 58);
+    desktop.setLock(XDesktop::NumLock, 0x20, false);
+    EXPECT_TRUE(desktop.moveToModifier(XDesktop::NumLock, 4));
+    EXPECT_EQ(calls, std::vector<quint32>{5});
+}
+
 TEST_F(X11HotKeys, UnknownKeyCodesAreInvalid) {
     EXPECT_EQ(hotKeys->registerHotKey(200, 0x300, {kSignature, 1}).status, Status::Invalid);
     EXPECT_EQ(hotKeys->registerHotKey(-1, 0, {kSignature, 1}).status, Status::Invalid);

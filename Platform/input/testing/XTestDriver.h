@@ -51,6 +51,8 @@ public:
     std::vector<uint32_t> keyboardMapping(uint8_t first, int count, int& perKeycode);
     void setKeyboardMapping(uint8_t first, int count, int perKeycode, const std::vector<uint32_t>& keysyms);
     uint8_t minKeycode() const;
+    // Moves `keycode` to the modifier row `modifier` (0 Shift ... 7 Mod5); false when refused.
+    bool moveToModifier(uint8_t keycode, int modifier);
 
     // The names (WM_NAME) of the root window's children, and where the first one named `name` is.
     std::vector<QString> windowNames();
