@@ -59,7 +59,7 @@ public:
     }
 
     void add(const Request& request, Completion completion) override {
-        withCapabilities(this, [this, request, completion](std::optional<QStringList> caps, QString error) {
+        withCapabilities([this, request, completion](std::optional<QStringList> caps, QString error) {
             if (!caps) {
                 if (completion)
                     completion(error);
@@ -70,7 +70,7 @@ public:
     }
 
     void getSettings(SettingsCompletion completion) override {
-        withCapabilities(this, [completion](std::optional<QStringList> caps, QString) {
+        withCapabilities([completion](std::optional<QStringList> caps, QString) {
             if (!completion)
                 return;
             if (caps)
@@ -81,7 +81,7 @@ public:
     }
 
     void requestAuthorization(AuthorizationCompletion completion) override {
-        withCapabilities(this, [completion](std::optional<QStringList> caps, QString error) {
+        withCapabilities([completion](std::optional<QStringList> caps, QString error) {
             if (completion)
                 completion(caps.has_value(), caps ? std::nullopt : std::optional<QString>(error));
         });
@@ -116,7 +116,7 @@ private:
 
     // The server's capabilities, asked once it answers; a server that did not answer is asked again
     // next time, so one that starts later is found.
-    void withCapabilities(QObject*, CapabilitiesHandler handler) {
+    void withCapabilities(CapabilitiesHandler handler) {
         if (capabilities_) {
             handler(capabilities_, {});
             return;
