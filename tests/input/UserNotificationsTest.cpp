@@ -33,9 +33,11 @@ public:
         uint id;
     };
 
-    FakeNotificationServer(const QString& address, QStringList caps, bool hung = false)
+    enum class Hang { Never, OnCapabilities, OnNotify };
+
+    FakeNotificationServer(const QString& address, QStringList caps, Hang hang = Hang::Never)
         : bus_(QDBusConnection::connectToBus(address, "fake-notification-server")), caps_(std::move(caps)),
-          hung_(hung) {
+          hang_(hang) {
         bus_.registerObject("/org/freedesktop/Notifications", this, QDBusConnection::ExportAllSlots);
         registered = bus_.registerService("org.freedesktop.Notifications");
     }
@@ -48,18 +50,25 @@ public:
     }
 
     bool registered = false;
+    int hungNotifies = 0;
     std::vector<Call> calls;
     int capabilityQueries = 0;
 
 public slots:
     QStringList GetCapabilities(const QDBusMessage& message) {
         ++capabilityQueries;
-        if (hung_)
+        if (hang_ == Hang::OnCapabilities)
             message.setDelayedReply(true); // and never answered
         return caps_;
     }
     uint Notify(const QString& appName, uint replacesId, const QString&, const QString& summary,
-                const QString& body, const QStringList& actions, const QVariantMap& hints, int) {
+                const QString& body, const QStringList& actions, const QVariantMap& hints, int,
+                const QDBusMessage& message) {
+        if (hang_ == Hang::OnNotify) {
+            message.setDelayedReply(true);
+            ++hungNotifies;
+            return 0;
+        }
         const uint id = replacesId != 0 ? replacesId : nextId_++;
         calls.push_back({appName, replacesId, summary, body, actions, hints, id});
         return id;
@@ -68,7 +77,7 @@ public slots:
 private:
     QDBusConnection bus_;
     QStringList caps_;
-    bool hung_;
+    Hang hang_;
     uint nextId_ = 41;
 };
 
@@ -199,20 +208,31 @@ TEST(FreedesktopNotifications, NoServerOrNoBusIsDeniedAtOnceWithAnError) {
 }
 
 TEST(FreedesktopNotifications, AHungServerEndsTheCompletionsWithinTheirBound) {
-    PrivateSessionBus bus;
-    ASSERT_TRUE(bus.isRunning());
-    FakeNotificationServer server(bus.address(), {"body"}, /*hung=*/true);
-    auto notifications = makeFreedesktopNotifications(bus.address());
-    QElapsedTimer timer;
-    timer.start();
-    Outcome outcome;
-    add(*notifications, {"n", "t", "b", {}}, outcome);
-    // The main thread goes on meanwhile: add() returned at once.
-    EXPECT_LT(timer.elapsed(), 100);
-    ASSERT_TRUE(waitUntil([&] { return outcome.done; }, 4000));
-    EXPECT_TRUE(outcome.error);
-    EXPECT_LT(timer.elapsed(), 3000);
-    EXPECT_TRUE(server.calls.empty());
+    using Hang = FakeNotificationServer::Hang;
+    struct Case {
+        const char* name;
+        Hang hang;
+        qint64 atLeastMs, atMostMs;
+    };
+    const Case cases[] = {{"capabilities", Hang::OnCapabilities, 1500, 3500},
+                          {"notify", Hang::OnNotify, 4500, 7000}};
+    for (const auto& c : cases) {
+        PrivateSessionBus bus;
+        ASSERT_TRUE(bus.isRunning());
+        FakeNotificationServer server(bus.address(), {"body"}, c.hang);
+        auto notifications = makeFreedesktopNotifications(bus.address());
+        QElapsedTimer timer;
+        timer.start();
+        Outcome outcome;
+        add(*notifications, {"n", "t", "b", {}}, outcome);
+        // The main thread goes on meanwhile: add() returned at once.
+        EXPECT_LT(timer.elapsed(), 100) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return outcome.done; }, 8000)) << c.name;
+        EXPECT_TRUE(outcome.error) << c.name;
+        EXPECT_GE(timer.elapsed(), c.atLeastMs) << c.name;
+        EXPECT_LT(timer.elapsed(), c.atMostMs) << c.name;
+        EXPECT_TRUE(server.calls.empty()) << c.name;
+    }
 }
 
 // The session's real notification daemon.
