@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -37,18 +36,41 @@ QGuiApplication& app() {
     return instance;
 }
 
-double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
-
+// The same clock as the driver thread's, so the difference is only ours.
 double processCpu() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 double threadCpu() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Types 10 keys a second and moves the pointer 100 times a second; answers the keys typed. The
+// driver's connection is closed before it returns, so its CPU time is all the caller's thread's.
+long drive(int durationSeconds) {
+    XTestDriver driver;
+    const uint8_t letters[] = {38, 56, 54, 40, 26, 41, 42, 43, 31, 44}; // a b c d e f g h i j
+    long keys = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int tick = 0;; ++tick) {
+        const auto due = start + std::chrono::milliseconds(10 * tick);
+        if (due - start >= std::chrono::seconds(durationSeconds))
+            break;
+        std::this_thread::sleep_until(due);
+        const double angle = tick * 0.05;
+        driver.moveTo(int(640 + 300 * std::cos(angle)), int(512 + 300 * std::sin(angle)));
+        if (tick % 10 == 0) {
+            const auto key = letters[(tick / 10) % 10];
+            driver.key(key, true);
+            driver.key(key, false);
+            ++keys;
+        }
+    }
+    return keys;
 }
 
 void BM_MonitoringWhileTyping(benchmark::State& state) {
@@ -78,23 +100,7 @@ void BM_MonitoringWhileTyping(benchmark::State& state) {
         const auto wallBefore = std::chrono::steady_clock::now();
         QEventLoop loop;
         std::thread driver([&] {
-            XTestDriver driver;
-            const uint8_t letters[] = {38, 56, 54, 40, 26, 41, 42, 43, 31, 44}; // a b c d e f g h i j
-            const auto start = std::chrono::steady_clock::now();
-            for (int tick = 0;; ++tick) {
-                const auto due = start + std::chrono::milliseconds(10 * tick);
-                if (due - start >= std::chrono::seconds(durationSeconds))
-                    break;
-                std::this_thread::sleep_until(due);
-                const double angle = tick * 0.05;
-                driver.moveTo(int(640 + 300 * std::cos(angle)), int(512 + 300 * std::sin(angle)));
-                if (tick % 10 == 0) {
-                    const auto key = letters[(tick / 10) % 10];
-                    driver.key(key, true);
-                    driver.key(key, false);
-                    ++keys;
-                }
-            }
+            keys = drive(durationSeconds);
             driverCpu = threadCpu();
             QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
         });

@@ -8,8 +8,11 @@
 #include <QWindow>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
+// xkb.h names a field `explicit`.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
-#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
@@ -77,7 +80,7 @@ public:
         wakeWindow_ = xcb_generate_id(connection_);
         xcb_create_window(connection_, XCB_COPY_FROM_PARENT, wakeWindow_, root_, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        readModifierMapping();
+        followModifierState();
         xcb_flush(connection_);
         if (!toPoints_) {
             const int height = rootHeight_;
@@ -141,9 +144,8 @@ private:
         std::lock_guard lock(selectMutex_);
         const EventMask wanted = wanted_;
         uint32_t bits = 0;
-        // Key presses and releases are followed whatever is wanted: they keep the modifier state.
-        if (wanted != 0)
-            bits |= XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
+        if (wanted & maskOf(EventType::KeyDown))
+            bits |= XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS;
         if (wanted & (maskOf(EventType::LeftMouseDown) | maskOf(EventType::RightMouseDown) |
                       maskOf(EventType::LeftMouseUp) | maskOf(EventType::LeftMouseDragged)))
             bits |= XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
@@ -167,8 +169,11 @@ private:
                 std::free(event);
                 break;
             }
-            if (type == XCB_MAPPING_NOTIFY)
-                readModifierMapping();
+            if (xkbEventBase_ != 0 && type == xkbEventBase_) {
+                auto* notice = reinterpret_cast<xcb_xkb_state_notify_event_t*>(event);
+                if (notice->xkbType == XCB_XKB_STATE_NOTIFY)
+                    modifiers_ = notice->mods;
+            }
             if (type == XCB_GE_GENERIC) {
                 auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
                 if (generic->extension == opcode_)
@@ -182,14 +187,8 @@ private:
         std::optional<EventType> type;
         int keyCode = -1;
         switch (generic->event_type) {
-        case XCB_INPUT_RAW_KEY_RELEASE: {
-            auto* raw = reinterpret_cast<const xcb_input_raw_key_release_event_t*>(generic);
-            keyDown_[raw->detail & 0xff] = false;
-            break;
-        }
         case XCB_INPUT_RAW_KEY_PRESS: {
             auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(generic);
-            keyDown_[raw->detail & 0xff] = true;
             // Modifier keys change flags; they are no key presses of their own.
             auto code = KeyTable::macKeyCodeFromX11Keycode(raw->detail);
             if (code && !(*code >= 54 && *code <= 63)) {
@@ -232,13 +231,9 @@ private:
         event.type = *type;
         event.keyCode = keyCode;
         event.timestamp = GlobalInputMonitor::uptime();
-        // The modifiers held at this event, from the key events before it; asking the server would
-        // report a chord's modifiers as already released when the reply comes back late.
-        uint16_t state = 0;
-        for (int code = 0; code < 256; ++code)
-            if (keyDown_[code])
-                state |= modifierBit_[code];
-        event.modifierFlags = KeyTable::eventFlagsFromX11State(state);
+        // The modifiers held at this event: XKB's state notices arrive in order with the raw events;
+        // asking the server now would report a chord's modifiers as already released.
+        event.modifierFlags = KeyTable::eventFlagsFromX11State(modifiers_);
         // Raw events carry no position: ask the server where the pointer is. Key presses go without
         // (they carry no click point), which keeps typing to one event and no round trip per key.
         QPoint pixels = lastPointer_;
@@ -255,24 +250,26 @@ private:
         });
     }
 
-    // Which modifier bit each keycode sets, and the keys held when we start.
-    void readModifierMapping() {
-        modifierBit_.fill(0);
-        auto* reply = xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr);
-        if (reply) {
-            const int per = reply->keycodes_per_modifier;
-            const auto* codes = xcb_get_modifier_mapping_keycodes(reply);
-            for (int modifier = 0; modifier < 8; ++modifier)
-                for (int i = 0; i < per; ++i)
-                    if (auto code = codes[modifier * per + i])
-                        modifierBit_[code] |= uint16_t(1u << modifier);
-            std::free(reply);
-        }
-        auto* keymap = xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr);
-        if (keymap) {
-            for (int code = 0; code < 256; ++code)
-                keyDown_[code] = keymap->keys[code / 8] & (1u << (code % 8));
-            std::free(keymap);
+    // Modifier changes come as XKB state notices, so typing costs one event per key. Without XKB
+    // the flags stay empty.
+    void followModifierState() {
+        auto* use = xcb_xkb_use_extension_reply(connection_, xcb_xkb_use_extension(connection_, 1, 0), nullptr);
+        const bool supported = use && use->supported;
+        std::free(use);
+        const auto* ext = supported ? xcb_get_extension_data(connection_, &xcb_xkb_id) : nullptr;
+        if (!ext || !ext->present)
+            return;
+        xkbEventBase_ = ext->first_event;
+        xcb_xkb_select_events_details_t details{};
+        details.affectState = XCB_XKB_STATE_PART_MODIFIER_STATE;
+        details.stateDetails = XCB_XKB_STATE_PART_MODIFIER_STATE;
+        xcb_xkb_select_events_aux(connection_, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0,
+                                  &details);
+        auto* state = xcb_xkb_get_state_reply(connection_, xcb_xkb_get_state(connection_, XCB_XKB_ID_USE_CORE_KBD),
+                                              nullptr);
+        if (state) {
+            modifiers_ = state->mods;
+            std::free(state);
         }
     }
 
@@ -300,9 +297,9 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<EventMask> wanted_{0};
     std::atomic<bool> leftDown_{false};
-    std::array<bool, 256> keyDown_{};         // reader thread
-    QPoint lastPointer_;                      // reader thread
-    std::array<uint16_t, 256> modifierBit_{}; // reader thread
+    uint8_t xkbEventBase_ = 0;
+    uint8_t modifiers_ = 0; // reader thread, after construction
+    QPoint lastPointer_;    // reader thread
     std::mutex selectMutex_;
     uint32_t selected_ = 0;
     std::map<Token, Monitor> monitors_; // main thread only
