@@ -61,17 +61,4 @@ std::vector<xcb_keycode_t> keysDown(xcb_connection_t* connection) {
     return down;
 }
 
-bool isModifierKey(xcb_connection_t* connection, xcb_keycode_t keycode) {
-    Reply<xcb_get_modifier_mapping_reply_t> reply(
-        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr));
-    if (!reply)
-        return false;
-    const int total = reply->keycodes_per_modifier * 8;
-    const auto* codes = xcb_get_modifier_mapping_keycodes(reply.get());
-    for (int i = 0; i < total; ++i)
-        if (codes[i] == keycode)
-            return true;
-    return false;
-}
-
 } // namespace XcbKeyboard

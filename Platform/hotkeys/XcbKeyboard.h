@@ -22,7 +22,4 @@ uint16_t numLockMask(xcb_connection_t* connection);
 // The keycodes the server reports held down now.
 std::vector<xcb_keycode_t> keysDown(xcb_connection_t* connection);
 
-// Whether the keycode is one of the eight modifier rows' keys.
-bool isModifierKey(xcb_connection_t* connection, xcb_keycode_t keycode);
-
 } // namespace XcbKeyboard
