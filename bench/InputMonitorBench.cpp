@@ -32,6 +32,8 @@ QGuiApplication& app() {
     static char name[] = "InputMonitorBench";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (const QByteArray display = qgetenv("PONDREL_TEST_DISPLAY"); !display.isEmpty())
+        qputenv("DISPLAY", display);
     static QGuiApplication instance(argc, argv);
     return instance;
 }

@@ -1,6 +1,7 @@
 #include "GlobalInputMonitor.h"
 
 #include "DisplaySession.h"
+#include "Platform/accessibility/ScreenGeometry.h"
 #include "Platform/foundation/MainThread.h"
 #include "Platform/hotkeys/KeyTable.h"
 
@@ -30,6 +31,20 @@ std::mutex sharedMutex;
 std::shared_ptr<GlobalInputMonitor>& sharedInstance() {
     static std::shared_ptr<GlobalInputMonitor> instance;
     return instance;
+}
+
+// X pixels are Qt's global coordinates times the device pixel ratio; the display's geometry turns
+// those into points with the origin at the primary screen's bottom-left. With no screen known, the
+// X screen itself at scale 1.
+QPointF screenPointFromX(QPoint pixels, int rootHeight) {
+    if (auto geometry = ScreenGeometry::current()) {
+        if (auto primary = geometry->primaryScreen()) {
+            const double ratio = primary->devicePixelRatio > 0 ? primary->devicePixelRatio : 1.0;
+            if (auto rect = geometry->screenRectFromQt(QRectF(pixels.x() / ratio, pixels.y() / ratio, 0, 0)))
+                return {rect->x(), rect->y()};
+        }
+    }
+    return QPointF(pixels.x(), rootHeight - pixels.y());
 }
 
 bool defaultIsOwn(const GlobalInputMonitor::Event& event, QPoint xPixels) {
@@ -82,10 +97,8 @@ public:
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
         followModifierState();
         xcb_flush(connection_);
-        if (!toPoints_) {
-            const int height = rootHeight_;
-            toPoints_ = [height](QPoint p) { return QPointF(p.x(), height - p.y()); };
-        }
+        if (!toPoints_)
+            toPoints_ = [height = rootHeight_](QPoint p) { return screenPointFromX(p, height); };
     }
 
     ~X11GlobalInputMonitor() override {

@@ -1,6 +1,7 @@
 #include "Presence.h"
 
 #include "Platform/input/DisplaySession.h"
+#include "Platform/workspace/Workspace.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -107,7 +108,10 @@ Presence& Presence::shared() {
     std::lock_guard lock(sharedMutex);
     auto& instance = sharedInstance();
     if (!instance)
-        instance = makeLinuxPresence();
+        instance = makeLinuxPresence([] {
+            auto workspace = Workspace::current();
+            return workspace && workspace->isScreenLocked();
+        });
     return *instance;
 }
 

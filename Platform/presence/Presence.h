@@ -16,6 +16,7 @@ public:
     virtual std::optional<double> idleSeconds() = 0;
     virtual bool screenLocked() = 0;
 
+    // The Linux back end with the workspace's lock state, unless a test installed another.
     static Presence& shared();
     static void setSharedForTesting(std::shared_ptr<Presence> instance);
 };

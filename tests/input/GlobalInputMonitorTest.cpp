@@ -1,5 +1,6 @@
 #include "XDesktop.h"
 
+#include "Platform/accessibility/ScreenGeometry.h"
 #include "Platform/input/DisplaySession.h"
 #include "Platform/input/GlobalInputMonitor.h"
 
@@ -19,10 +20,16 @@ protected:
     void SetUp() override {
         REQUIRE_X(desktop);
         DisplaySession::setWaylandForTesting(false);
+        // The test display's one screen (Qt itself runs offscreen here).
+        ScreenGeometry::install(std::make_shared<FixedScreenGeometry>(
+            std::vector<ScreenInfo>{{QRectF(0, 0, 1280, 1024), QRectF(0, 0, 1280, 1024), 1.0}}));
         desktop.button(1, false);
         desktop.releaseAll();
     }
-    void TearDown() override { DisplaySession::setWaylandForTesting(std::nullopt); }
+    void TearDown() override {
+        ScreenGeometry::install(nullptr);
+        DisplaySession::setWaylandForTesting(std::nullopt);
+    }
 
     std::vector<Event> collect(GlobalInputMonitor& monitor, GlobalInputMonitor::EventMask mask) {
         auto token = monitor.addMonitor(mask, [this](const Event& e) { events.push_back(e); });

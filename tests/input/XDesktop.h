@@ -11,6 +11,17 @@
 
 using XDesktop = XTestDriver;
 
+// The session's test display, never the developer's own: DISPLAY for this program and the probes it
+// starts, set before any test runs.
+inline const bool kOnTestDisplay = [] {
+    const QByteArray display = qgetenv("PONDREL_TEST_DISPLAY");
+    if (display.isEmpty())
+        qunsetenv("DISPLAY");
+    else
+        qputenv("DISPLAY", display);
+    return !display.isEmpty();
+}();
+
 // Runs the main thread's events until `done` holds or `ms` pass; answers `done()`.
 inline bool waitUntil(const std::function<bool()>& done, int ms = 2000) {
     QElapsedTimer timer;

@@ -1,5 +1,5 @@
 # A paste into a real Chromium under the session's X server.
-set(suite_test_properties RESOURCE_LOCK desktop)
+list(APPEND suite_properties RESOURCE_LOCK desktop)
 add_dependencies(${suite} input_probe)
 target_compile_definitions(${suite} PRIVATE INPUT_PROBE_PATH="$<TARGET_FILE:input_probe>")
 # Two labels, `desktop` and `chromium`: a list does not survive the discovery's property list, so a

@@ -158,65 +158,50 @@ QString nameOf(xcb_connection_t* c, xcb_window_t window) {
 
 } // namespace
 
+// Top-level windows, and under a window manager the clients inside its frames.
+static void collectWindows(xcb_connection_t* c, xcb_window_t parent, int depth, std::vector<xcb_window_t>& out) {
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr);
+    if (!tree)
+        return;
+    const auto* children = xcb_query_tree_children(tree);
+    std::vector<xcb_window_t> list(children, children + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    for (auto child : list) {
+        out.push_back(child);
+        if (depth > 1)
+            collectWindows(c, child, depth - 1, out);
+    }
+}
+
 std::vector<QString> XTestDriver::windowNames() {
     std::vector<QString> names;
-    auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
-    if (!tree)
-        return names;
-    const auto* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
-        names.push_back(nameOf(connection_, children[i]));
-    std::free(tree);
+    std::vector<xcb_window_t> windows;
+    collectWindows(connection_, root_, 3, windows);
+    for (auto window : windows)
+        names.push_back(nameOf(connection_, window));
     return names;
 }
 
 bool XTestDriver::findWindow(const QString& name, int& x, int& y, int& width, int& height) {
-    auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
-    if (!tree)
-        return false;
-    bool found = false;
-    const auto* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-        if (nameOf(connection_, children[i]) != name)
+    std::vector<xcb_window_t> windows;
+    collectWindows(connection_, root_, 3, windows);
+    for (auto window : windows) {
+        if (nameOf(connection_, window) != name)
             continue;
-        auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, children[i]), nullptr);
-        if (geometry) {
-            x = geometry->x;
-            y = geometry->y;
+        auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+        auto* place = xcb_translate_coordinates_reply(
+            connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr);
+        const bool found = geometry && place;
+        if (found) {
+            x = place->dst_x;
+            y = place->dst_y;
             width = geometry->width;
             height = geometry->height;
-            found = true;
-            std::free(geometry);
         }
+        std::free(geometry);
+        std::free(place);
+        if (found)
+            return true;
     }
-    std::free(tree);
-    return found;
-}
-
-bool XTestDriver::moveToModifier(uint8_t keycode, int modifier) {
-    auto* reply = xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr);
-    if (!reply)
-        return false;
-    const int per = reply->keycodes_per_modifier;
-    const auto* codes = xcb_get_modifier_mapping_keycodes(reply);
-    std::vector<std::vector<uint8_t>> rows(8);
-    for (int row = 0; row < 8; ++row)
-        for (int i = 0; i < per; ++i)
-            if (codes[row * per + i] != 0 && codes[row * per + i] != keycode)
-                rows[row].push_back(codes[row * per + i]);
-    std::free(reply);
-    rows[modifier].push_back(keycode);
-    size_t width = 0;
-    for (const auto& row : rows)
-        width = std::max(width, row.size());
-    std::vector<uint8_t> table(width * 8, 0);
-    for (int row = 0; row < 8; ++row)
-        for (size_t i = 0; i < rows[row].size(); ++i)
-            table[row * width + i] = rows[row][i];
-    auto* set = xcb_set_modifier_mapping_reply(
-        connection_, xcb_set_modifier_mapping(connection_, uint8_t(width), table.data()), nullptr);
-    const bool done = set && set->status == XCB_MAPPING_STATUS_SUCCESS;
-    std::free(set);
-    sync();
-    return done;
+    return false;
 }
