@@ -205,3 +205,31 @@ bool XTestDriver::findWindow(const QString& name, int& x, int& y, int& width, in
     }
     return false;
 }
+
+bool XTestDriver::moveToModifier(uint8_t keycode, int modifier) {
+    auto* reply = xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr);
+    if (!reply)
+        return false;
+    const int per = reply->keycodes_per_modifier;
+    const auto* codes = xcb_get_modifier_mapping_keycodes(reply);
+    std::vector<std::vector<uint8_t>> rows(8);
+    for (int row = 0; row < 8; ++row)
+        for (int i = 0; i < per; ++i)
+            if (codes[row * per + i] != 0 && codes[row * per + i] != keycode)
+                rows[row].push_back(codes[row * per + i]);
+    std::free(reply);
+    rows[modifier].push_back(keycode);
+    size_t width = 0;
+    for (const auto& row : rows)
+        width = std::max(width, row.size());
+    std::vector<uint8_t> table(width * 8, 0);
+    for (int row = 0; row < 8; ++row)
+        for (size_t i = 0; i < rows[row].size(); ++i)
+            table[row * width + i] = rows[row][i];
+    auto* set = xcb_set_modifier_mapping_reply(
+        connection_, xcb_set_modifier_mapping(connection_, uint8_t(width), table.data()), nullptr);
+    const bool done = set && set->status == XCB_MAPPING_STATUS_SUCCESS;
+    std::free(set);
+    sync();
+    return done;
+}
