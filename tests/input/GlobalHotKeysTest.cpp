@@ -19,6 +19,7 @@ class X11HotKeys : public ::testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_X(desktop);
+        desktop.releaseAll(); // whatever an earlier program left held
         DisplaySession::setWaylandForTesting(false);
         hotKeys = makeX11GlobalHotKeys();
         hotKeys->addHandler([this](const Id& id) {

@@ -23,10 +23,12 @@ protected:
         // The test display's one screen (Qt itself runs offscreen here).
         ScreenGeometry::install(std::make_shared<FixedScreenGeometry>(
             std::vector<ScreenInfo>{{QRectF(0, 0, 1280, 1024), QRectF(0, 0, 1280, 1024), 1.0}}));
+        desktop.coverScreen();
         desktop.button(1, false);
         desktop.releaseAll();
     }
     void TearDown() override {
+        desktop.uncoverScreen();
         ScreenGeometry::install(nullptr);
         DisplaySession::setWaylandForTesting(std::nullopt);
     }

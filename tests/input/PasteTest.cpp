@@ -118,6 +118,7 @@ protected:
     void SetUp() override {
         REQUIRE_X(desktop);
         DisplaySession::setWaylandForTesting(false);
+        desktop.releaseAll();
         desktop.createFocusedWindow();
     }
     void TearDown() override {

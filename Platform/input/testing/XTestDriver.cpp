@@ -21,6 +21,7 @@ XTestDriver::XTestDriver() {
 XTestDriver::~XTestDriver() {
     if (!connection_)
         return;
+    uncoverScreen();
     destroyWindow();
     releaseAll();
     xcb_disconnect(connection_);
@@ -90,9 +91,11 @@ void XTestDriver::ungrabKey(uint8_t keycode) {
 
 void XTestDriver::createFocusedWindow() {
     window_ = xcb_generate_id(connection_);
-    const uint32_t events = XCB_EVENT_MASK_KEY_PRESS;
+    // Override-redirect: a window manager leaves it alone and does not move the focus away from it.
+    const uint32_t values[] = {1, XCB_EVENT_MASK_KEY_PRESS};
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 50, 50, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     xcb_map_window(connection_, window_);
     sync();
     xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
@@ -232,4 +235,25 @@ bool XTestDriver::moveToModifier(uint8_t keycode, int modifier) {
     std::free(set);
     sync();
     return done;
+}
+
+void XTestDriver::coverScreen() {
+    if (cover_ != 0)
+        return;
+    auto* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    cover_ = xcb_generate_id(connection_);
+    const uint32_t values[] = {1, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE};
+    xcb_create_window(connection_, 0, cover_, root_, 0, 0, screen->width_in_pixels, screen->height_in_pixels, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
+                      values);
+    xcb_map_window(connection_, cover_);
+    sync();
+}
+
+void XTestDriver::uncoverScreen() {
+    if (cover_ == 0)
+        return;
+    xcb_destroy_window(connection_, cover_);
+    cover_ = 0;
+    sync();
 }

@@ -47,6 +47,11 @@ public:
     void destroyWindow();
     std::vector<std::pair<uint8_t, uint16_t>> keyPresses(); // keycode, state
 
+    // A window of the driver's own over the whole screen that takes every click, so clicks made for
+    // a test never reach the desktop (a window manager opens its menus on a click on the root).
+    void coverScreen();
+    void uncoverScreen();
+
     // The keysyms of `count` keycodes from `first`, `perKeycode` each, and their replacement.
     std::vector<uint32_t> keyboardMapping(uint8_t first, int count, int& perKeycode);
     void setKeyboardMapping(uint8_t first, int count, int perKeycode, const std::vector<uint32_t>& keysyms);
@@ -63,4 +68,5 @@ private:
     xcb_connection_t* connection_ = nullptr;
     uint32_t root_ = 0;
     uint32_t window_ = 0;
+    uint32_t cover_ = 0;
 };
