@@ -3,6 +3,7 @@
 #include "Platform/foundation/Localization.h"
 #include "Platform/foundation/MainThread.h"
 #include "Platform/foundation/UserDefaults.h"
+#include "Platform/notifications/UserNotifications.h"
 #include "Platform/workspace/Workspace.h"
 #include "core/Config.h"
 #include "core/Logger.h"
@@ -116,6 +117,19 @@ RecapScheduler::RecapScheduler(int weeklyHour, int dailyHour, Environment enviro
         env_.countUnassistedPromptsToday = [] { return Database::shared().countUnassistedPromptsToday(); };
     if (!env_.isPresent)
         env_.isPresent = [] { return UserPresence::isPresent(); };
+    if (!env_.post)
+        env_.post = [](const Notification& notification, PostCompletion done) {
+            UserNotifications::shared().add(
+                {notification.identifier, notification.title, notification.body, notification.userInfo},
+                std::move(done));
+        };
+    if (!env_.requestAuthorizationIfNeeded)
+        env_.requestAuthorizationIfNeeded = [](AuthorizationAnswer answer) {
+            UserNotifications::shared().getSettings([answer](UserNotifications::Settings settings) {
+                if (settings.authorizationStatus == UserNotifications::AuthorizationStatus::NotDetermined)
+                    UserNotifications::shared().requestAuthorization(answer);
+            });
+        };
     if (!env_.observeWake)
         env_.observeWake = workspaceNotice(Workspace::Notice::didWake);
     if (!env_.observeUnlock)
@@ -298,10 +312,6 @@ void RecapScheduler::deliverDailyOrDefer(int promptCount) {
 
 void RecapScheduler::post(const Notification& notification, const QString& kind, const char* failureLine) {
     env_.notificationShown(kind); // reported once the content is complete, whatever the server says
-    if (!env_.post) {
-        Logger::log(QString::fromLatin1(failureLine) + QStringLiteral("no notification service"));
-        return;
-    }
     const QString prefix = QString::fromLatin1(failureLine);
     env_.post(notification, [prefix](std::optional<QString> error) {
         if (error)
@@ -401,6 +411,19 @@ void RecapScheduler::stopPresencePollIfIdle() {
 void RecapScheduler::registerWakeObserver() {
     if (wakeObserver_)
         std::exchange(wakeObserver_, {})();
+    if (!env_.post)
+        env_.post = [](const Notification& notification, PostCompletion done) {
+            UserNotifications::shared().add(
+                {notification.identifier, notification.title, notification.body, notification.userInfo},
+                std::move(done));
+        };
+    if (!env_.requestAuthorizationIfNeeded)
+        env_.requestAuthorizationIfNeeded = [](AuthorizationAnswer answer) {
+            UserNotifications::shared().getSettings([answer](UserNotifications::Settings settings) {
+                if (settings.authorizationStatus == UserNotifications::AuthorizationStatus::NotDetermined)
+                    UserNotifications::shared().requestAuthorization(answer);
+            });
+        };
     if (!env_.observeWake)
         return;
     wakeObserver_ = env_.observeWake([weak = std::weak_ptr(self_)] {

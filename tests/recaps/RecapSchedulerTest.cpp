@@ -111,6 +111,7 @@ protected:
             return RecapScheduler::Unsubscribe([this] { unlock = nullptr; });
         };
         env.notificationShown = [this](const QString& kind) { shown << kind; };
+        env.requestAuthorizationIfNeeded = [](RecapScheduler::AuthorizationAnswer) {};
         return env;
     }
     RecapScheduler& scheduler() {

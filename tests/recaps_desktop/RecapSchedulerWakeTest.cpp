@@ -112,6 +112,7 @@ TEST(RecapSchedulerWakeTest, MissedFridayIsCaughtUpWhenLogindSaysTheMachineWoke)
         done(std::nullopt);
     };
     env.notificationShown = [](const QString&) {};
+    env.requestAuthorizationIfNeeded = [](RecapScheduler::AuthorizationAnswer) {};
     {
         RecapScheduler scheduler(9, 18, env);
         scheduler.start();
