@@ -202,6 +202,8 @@ public:
                              const std::optional<RewriteSuggestion>& rewriteSuggestion);
     QList<AnalysisRow> recentAnalyses(int limit); // newest day first
     bool hasCompletedAnalysis(const QString& date);
+    // The day has an analysis with a tip that was made after the day ended (or was restored).
+    bool hasAnalysisCompletedAfterDay(const QString& date);
 
     // History sync, the store's side.
     HistorySyncOwnership historySyncOwnership(const QString& accountID, const QString& environment);
