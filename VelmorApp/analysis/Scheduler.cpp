@@ -34,8 +34,15 @@ QString logDate(const QDateTime& instant) {
 // exists (its first occurrence when it repeats), the end of the gap when the clock skips it.
 std::optional<QDateTime> firstInstantShowing(const QDateTime& wall, const QTimeZone& zone) {
     const QDateTime candidate(wall.date(), wall.time(), zone);
-    if (!candidate.isValid())
+    if (!candidate.isValid()) {
+        // A wall time the clock skips: the clock resumes at the transition beside it.
+        const QDateTime asStandard =
+            QDateTime(wall.date(), wall.time(), Qt::UTC).addSecs(-zone.standardTimeOffset(wall));
+        const QTimeZone::OffsetData transition = zone.nextTransition(asStandard.addSecs(-3 * 3600));
+        if (transition.atUtc.isValid() && transition.atUtc <= asStandard.addSecs(3 * 3600))
+            return transition.atUtc;
         return std::nullopt;
+    }
     const QDateTime local = candidate.toTimeZone(zone);
     if (local.date() != wall.date() || local.time() != wall.time()) {
         // Qt moved a time that does not exist: the clock resumes at the transition after it.
