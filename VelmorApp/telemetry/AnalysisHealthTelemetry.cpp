@@ -37,14 +37,17 @@ AnalysisHealthTelemetry& AnalysisHealthTelemetry::shared() {
     // Scoring calls on workers may still finish while the process exits.
     static AnalysisHealthTelemetry* telemetry = new AnalysisHealthTelemetry(
         [] { return AnalyticsConsent::snapshot(); }, [] { return QDateTime::currentDateTimeUtc(); },
-        [](const QVariantMap& properties, quint64 generation) {
-            const AnalyticsConsent::Snapshot consent = AnalyticsConsent::snapshot();
-            if (!consent.granted || consent.generation != generation)
-                return;
-            Analytics::shared().track(QStringLiteral("analysis_health_summary"), properties, std::nullopt,
-                                      generation);
-        });
+        analyticsSink(Analytics::shared(), [] { return AnalyticsConsent::snapshot(); }));
     return *telemetry;
+}
+
+AnalysisHealthTelemetry::Sink AnalysisHealthTelemetry::analyticsSink(Analytics& analytics, ConsentSource consent) {
+    return [&analytics, consent = std::move(consent)](const QVariantMap& properties, quint64 generation) {
+        const AnalyticsConsent::Snapshot current = consent();
+        if (!current.granted || current.generation != generation)
+            return;
+        analytics.track(QStringLiteral("analysis_health_summary"), properties, std::nullopt, generation);
+    };
 }
 
 void AnalysisHealthTelemetry::start() {

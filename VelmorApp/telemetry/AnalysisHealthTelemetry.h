@@ -13,6 +13,8 @@
 #include <mutex>
 #include <optional>
 
+class Analytics;
+
 // Counts how the calls to the hosted scoring service fare, per kind of call, for the current
 // analytics consent generation only. It holds no prompt text and no answers. Callable from any
 // thread; nothing here reports an error.
@@ -68,6 +70,9 @@ public:
     // Reads the analytics consent and the wall clock and sends "analysis_health_summary" through
     // the analytics facade; created on first use, never released.
     static AnalysisHealthTelemetry& shared();
+    // The delivery of the shared instance: "analysis_health_summary" through `analytics`, expecting
+    // the window's generation, while `consent` still grants it.
+    static Sink analyticsSink(Analytics& analytics, ConsentSource consent);
 
     // A summary every 300 s, flushed on the queue "pondrel.analysis-health"; a second start does
     // nothing. Main thread.

@@ -16,13 +16,6 @@ const QString previousBuildKey = QStringLiteral("diagnostics.previousLaunchBuild
 
 AnalyticsConsent::Snapshot analyticsConsent() { return AnalyticsConsent::snapshot(); }
 
-void sendThroughAnalytics(const QString& event, const QVariantMap& properties, quint64 generation) {
-    const AnalyticsConsent::Snapshot consent = AnalyticsConsent::snapshot();
-    if (!consent.granted || consent.generation != generation)
-        return;
-    Analytics::shared().track(event, properties, std::nullopt, generation);
-}
-
 } // namespace
 
 AppHealthTelemetry& AppHealthTelemetry::shared() {
@@ -30,8 +23,21 @@ AppHealthTelemetry& AppHealthTelemetry::shared() {
     return *instance;
 }
 
+AppHealthTelemetry::Track AppHealthTelemetry::analyticsTrack(Analytics& analytics, ConsentSource consent) {
+    return [&analytics, consent = std::move(consent)](const QString& event, const QVariantMap& properties,
+                                                      quint64 generation) {
+        const AnalyticsConsent::Snapshot current = consent();
+        if (!current.granted || current.generation != generation)
+            return;
+        analytics.track(event, properties, std::nullopt, generation);
+    };
+}
+
 AppHealthTelemetry::AppHealthTelemetry()
-    : AppHealthTelemetry(UserDefaults::standard(), analyticsConsent, sendThroughAnalytics) {}
+    : AppHealthTelemetry(UserDefaults::standard(), analyticsConsent,
+                         [](const QString& event, const QVariantMap& properties, quint64 generation) {
+                             analyticsTrack(Analytics::shared(), analyticsConsent)(event, properties, generation);
+                         }) {}
 
 AppHealthTelemetry::AppHealthTelemetry(UserDefaults& defaults, ConsentSource consent, Track track,
                                        std::shared_ptr<Clock> timers)

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 
+class Analytics;
 class UserDefaults;
 
 // The "app_health_snapshot" event: at start, every 300 s and whenever another part reports a state
@@ -34,6 +35,9 @@ public:
     using SnapshotProvider = std::function<QFuture<QVariantMap>()>;
 
     static AppHealthTelemetry& shared();
+    // The delivery of the shared instance: through `analytics`, expecting the snapshot's generation,
+    // while `consent` still grants it.
+    static Track analyticsTrack(Analytics& analytics, ConsentSource consent);
 
     // The standard preferences, the analytics consent and the analytics facade.
     AppHealthTelemetry();
