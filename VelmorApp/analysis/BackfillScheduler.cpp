@@ -8,6 +8,7 @@
 #include "Platform/foundation/WakeNotice.h"
 #include "core/Config.h"
 #include "core/Logger.h"
+#include "telemetry/Funnel.h"
 
 #include <QThreadPool>
 
@@ -59,6 +60,12 @@ struct BackfillScheduler::State : std::enable_shared_from_this<State> {
     std::optional<QDateTime> lastTickAt;
     SerialQueue stateQueue{QStringLiteral("com.quorrin.velmorith.backfill-state")};
 };
+
+void BackfillScheduler::defaultMarkFirstAnalysis(int promptCount) { Funnel::markFirstAnalysisIfFirst(promptCount); }
+
+void BackfillScheduler::defaultRecordStreakMilestone(const QString& practice, int milestone) {
+    Funnel::recordStreakMilestoneIfNew(practice, milestone);
+}
 
 void BackfillScheduler::installPostScoringHandOffs(PostScoringHandOffs handOffs) {
     std::lock_guard guard(postScoringLock());

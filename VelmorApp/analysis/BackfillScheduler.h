@@ -22,6 +22,9 @@ public:
     static constexpr double tickIntervalSeconds = 900;
     static constexpr int promptsPerTick = 20;
 
+    static void defaultMarkFirstAnalysis(int promptCount);
+    static void defaultRecordStreakMilestone(const QString& practice, int milestone);
+
     // Collaborators; an empty field takes the default beside it.
     struct Dependencies {
         std::shared_ptr<Clock> clock;                                     // Clock::system()
@@ -33,13 +36,15 @@ public:
         QThreadPool* pool = nullptr;                                      // QThreadPool::globalInstance()
     };
 
-    // Where the post-scoring checks reach the milestones and the funnel. Installed by whoever owns
-    // them; until then each empty member does nothing.
+    // Where the post-scoring checks reach the milestones and the funnel. The milestone members are
+    // installed by whoever owns the milestones (until then they do nothing); the funnel members
+    // default to the activation funnel.
     struct PostScoringHandOffs {
-        std::function<void()> runMilestoneChecks;               // on today's tiles
-        std::function<void(int promptCount)> markFirstAnalysisIfFirst;
+        std::function<void()> runMilestoneChecks; // on today's tiles
+        std::function<void(int promptCount)> markFirstAnalysisIfFirst = defaultMarkFirstAnalysis;
         std::function<void()> checkFirstTenMilestone;
-        std::function<void(const QString& practice, int milestone)> recordStreakMilestoneIfNew;
+        std::function<void(const QString& practice, int milestone)> recordStreakMilestoneIfNew =
+            defaultRecordStreakMilestone;
     };
     static void installPostScoringHandOffs(PostScoringHandOffs handOffs);
 

@@ -3,6 +3,8 @@
 #include "Platform/foundation/testing/ManualClock.h"
 #include "analysis/BackfillScheduler.h"
 #include "analysis/InstantScorer.h"
+#include "Platform/foundation/UserDefaults.h"
+#include "telemetry/Funnel.h"
 #include "support/Eventually.h"
 #include "support/QtPrinting.h"
 #include "support/ScoringServiceFixture.h"
@@ -305,11 +307,17 @@ TEST_F(PostScoringChecks, RunInOrderAndRecordOnlyTheStreakMilestoneDays) {
     }
 }
 
-TEST_F(PostScoringChecks, WithoutHandOffsOnlyTheLandingIsPosted) {
+TEST_F(PostScoringChecks, ByDefaultTheFunnelRecordsTheFirstAnalysisAndTheStreakMilestone) {
+    UserDefaults defaults;
+    const Funnel::Environment previous = Funnel::setEnvironment({&defaults, nullptr});
     BackfillScheduler::installPostScoringHandOffs({});
     practisedDays(7);
-    BackfillScheduler::runPostScoringChecks(1);
-    EXPECT_EQ(steps, QStringList{"did-land"});
+    BackfillScheduler::runPostScoringChecks(4);
+    BackfillScheduler::runPostScoringChecks(5);
+    EXPECT_EQ(steps, (QStringList{"did-land", "did-land"}));
+    EXPECT_TRUE(defaults.boolForKey(Funnel::firstAnalysisFiredKey));
+    EXPECT_EQ(defaults.integerForKey(Funnel::streakMilestoneKeyPrefix + "breadthFirst"), 7);
+    Funnel::setEnvironment(previous);
 }
 
 } // namespace
