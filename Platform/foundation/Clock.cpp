@@ -21,7 +21,8 @@ public:
     Token schedule(double seconds, std::function<void()> fire) override {
         return arm(seconds, std::nullopt, std::move(fire));
     }
-    Token scheduleRepeating(double firstSeconds, double intervalSeconds, std::function<void()> fire) override {
+    Token scheduleRepeating(double firstSeconds, double intervalSeconds,
+                            std::function<void()> fire) override {
         return arm(firstSeconds, intervalSeconds, std::move(fire));
     }
     void cancel(Token token) override {

@@ -16,7 +16,8 @@ public:
     // Calls `fire` on the main thread once `seconds` have passed, unless cancelled first.
     virtual Token schedule(double seconds, std::function<void()> fire) = 0;
     // Calls `fire` on the main thread `firstSeconds` from now and then every `intervalSeconds`.
-    virtual Token scheduleRepeating(double firstSeconds, double intervalSeconds, std::function<void()> fire) = 0;
+    virtual Token scheduleRepeating(double firstSeconds, double intervalSeconds,
+                                    std::function<void()> fire) = 0;
     // Cancelling a fired one-shot or an unknown token does nothing.
     virtual void cancel(Token token) = 0;
 

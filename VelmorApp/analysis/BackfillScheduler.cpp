@@ -61,7 +61,9 @@ struct BackfillScheduler::State : std::enable_shared_from_this<State> {
     SerialQueue stateQueue{QStringLiteral("com.quorrin.velmorith.backfill-state")};
 };
 
-void BackfillScheduler::defaultMarkFirstAnalysis(int promptCount) { Funnel::markFirstAnalysisIfFirst(promptCount); }
+void BackfillScheduler::defaultMarkFirstAnalysis(int promptCount) {
+    Funnel::markFirstAnalysisIfFirst(promptCount);
+}
 
 void BackfillScheduler::defaultRecordStreakMilestone(const QString& practice, int milestone) {
     Funnel::recordStreakMilestoneIfNew(practice, milestone);
@@ -124,7 +126,9 @@ BackfillScheduler::BackfillScheduler(Dependencies d) {
     state_ = std::make_shared<State>(std::move(d));
 }
 
-BackfillScheduler::~BackfillScheduler() { stop(); }
+BackfillScheduler::~BackfillScheduler() {
+    stop();
+}
 
 void BackfillScheduler::start() {
     stop();

@@ -113,8 +113,9 @@ void scoreAndAnnounce(const Services& services, const QList<PendingScore>& batch
     }
     if (stored < 1) {
         coolDown(services);
-        Logger::log(QStringLiteral("instant-score: batch of %1 wrote nothing — cooling down, leaving for backfill")
-                        .arg(n));
+        Logger::log(
+            QStringLiteral("instant-score: batch of %1 wrote nothing — cooling down, leaving for backfill")
+                .arg(n));
         return;
     }
 
@@ -135,7 +136,8 @@ void scoreAndAnnounce(const Services& services, const QList<PendingScore>& batch
     line += QStringLiteral(" [batch of %1]").arg(n);
     Logger::log(line);
 
-    const QMap<QString, int> scores = services.store->promptScores(latest.row.id).value_or(QMap<QString, int>());
+    const QMap<QString, int> scores =
+        services.store->promptScores(latest.row.id).value_or(QMap<QString, int>());
     QStringList parts;
     for (const QString& key : Rubric::dimensions())
         parts << QStringLiteral("%1=%2").arg(key.left(4)).arg(scores.value(key, 0));
@@ -202,8 +204,10 @@ void scoreAndPulse(const Database::PromptRow& row, bool verifiedSubmission) {
         std::unique_lock guard(s.lock);
         if (s.lastFailureAt && s.lastFailureAt->msecsTo(services.now()) < coolDownSeconds * 1000) {
             guard.unlock();
-            Logger::log(QStringLiteral("instant-score: prompt %1 skipped (cooling down after failure) — leaving for backfill")
-                            .arg(row.id));
+            Logger::log(
+                QStringLiteral(
+                    "instant-score: prompt %1 skipped (cooling down after failure) — leaving for backfill")
+                    .arg(row.id));
             return;
         }
         s.inFlightIds.insert(row.id);

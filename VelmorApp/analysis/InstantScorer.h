@@ -35,7 +35,7 @@ struct PendingScore {
 
 // The collaborators; an empty field takes the default beside it.
 struct Services {
-    std::function<bool()> promptWidgetEnabled;                        // Config::shared().promptWidgetEnabled()
+    std::function<bool()> promptWidgetEnabled; // Config::shared().promptWidgetEnabled()
     std::function<int(const QList<Database::PromptRow>&)> scoreBatch; // Analyzer::scoreBatch
     Database* store = nullptr;                                        // Database::shared()
     std::function<QDateTime()> now;                                   // the wall clock

@@ -96,7 +96,9 @@ Scheduler::Scheduler(int hour, Dependencies d) {
     state_ = std::make_shared<State>(hour, std::move(d));
 }
 
-Scheduler::~Scheduler() { stop(); }
+Scheduler::~Scheduler() {
+    stop();
+}
 
 void Scheduler::start() {
     stop();

@@ -77,7 +77,8 @@ void recordScore(const QMap<QString, int>& scores, double now, UserDefaults& def
     }
 }
 
-std::optional<QString> lensToShow(bool glyphHidden, double now, const QString& today, UserDefaults& defaults) {
+std::optional<QString> lensToShow(bool glyphHidden, double now, const QString& today,
+                                  UserDefaults& defaults) {
     if (!isEnabled(defaults) || glyphHidden)
         return std::nullopt;
     const std::optional<QString> lens = text(defaults, pendingLensKey);

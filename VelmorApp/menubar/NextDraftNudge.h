@@ -17,7 +17,8 @@ inline constexpr double dismissalSeconds = 604800;
 
 bool isEnabled(UserDefaults& defaults = UserDefaults::standard());
 // A weak prompt (best score 1 or 2) leaves its weakest measure pending; any other prompt clears it.
-void recordScore(const QMap<QString, int>& scores, double now, UserDefaults& defaults = UserDefaults::standard());
+void recordScore(const QMap<QString, int>& scores, double now,
+                 UserDefaults& defaults = UserDefaults::standard());
 // The measure with the lowest score (earlier in the measure order on a tie) when the best score is
 // between 1 and `threshold`; none otherwise.
 std::optional<QString> weakLens(const QMap<QString, int>& scores, int threshold);

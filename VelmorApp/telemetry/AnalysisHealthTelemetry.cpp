@@ -41,7 +41,8 @@ AnalysisHealthTelemetry& AnalysisHealthTelemetry::shared() {
     return *telemetry;
 }
 
-AnalysisHealthTelemetry::Sink AnalysisHealthTelemetry::analyticsSink(Analytics& analytics, ConsentSource consent) {
+AnalysisHealthTelemetry::Sink AnalysisHealthTelemetry::analyticsSink(Analytics& analytics,
+                                                                     ConsentSource consent) {
     return [&analytics, consent = std::move(consent)](const QVariantMap& properties, quint64 generation) {
         const AnalyticsConsent::Snapshot current = consent();
         if (!current.granted || current.generation != generation)
@@ -111,7 +112,8 @@ void AnalysisHealthTelemetry::flush() {
         windowStarted_ = now_();
     }
 
-    for (const Operation operation : {Operation::batch, Operation::mentor, Operation::rollup, Operation::coach}) {
+    for (const Operation operation :
+         {Operation::batch, Operation::mentor, Operation::rollup, Operation::coach}) {
         const auto entry = counts.find(operation);
         if (entry == counts.end())
             continue;
@@ -131,8 +133,10 @@ void AnalysisHealthTelemetry::flush() {
             {QStringLiteral("in_flight_count"), calls == inFlight.end() ? qint64(0) : calls->second},
             {QStringLiteral("last_success_age_bucket"), ageBucket(age)},
         };
-        for (const Failure bucket : {Failure::auth, Failure::network, Failure::timeout, Failure::http, Failure::decode})
-            properties.insert(QStringLiteral("failure_%1_count").arg(toString(bucket)), c.failureCount(bucket));
+        for (const Failure bucket :
+             {Failure::auth, Failure::network, Failure::timeout, Failure::http, Failure::decode})
+            properties.insert(QStringLiteral("failure_%1_count").arg(toString(bucket)),
+                              c.failureCount(bucket));
         const AnalyticsConsent::Snapshot consent = consent_();
         if (consent.granted && consent.generation == generation && sink_)
             sink_(properties, generation);

@@ -14,7 +14,9 @@ namespace {
 const QString previousVersionKey = QStringLiteral("diagnostics.previousLaunchVersion");
 const QString previousBuildKey = QStringLiteral("diagnostics.previousLaunchBuild");
 
-AnalyticsConsent::Snapshot analyticsConsent() { return AnalyticsConsent::snapshot(); }
+AnalyticsConsent::Snapshot analyticsConsent() {
+    return AnalyticsConsent::snapshot();
+}
 
 } // namespace
 
@@ -36,12 +38,14 @@ AppHealthTelemetry::Track AppHealthTelemetry::analyticsTrack(Analytics& analytic
 AppHealthTelemetry::AppHealthTelemetry()
     : AppHealthTelemetry(UserDefaults::standard(), analyticsConsent,
                          [](const QString& event, const QVariantMap& properties, quint64 generation) {
-                             analyticsTrack(Analytics::shared(), analyticsConsent)(event, properties, generation);
+                             analyticsTrack(Analytics::shared(), analyticsConsent)(event, properties,
+                                                                                   generation);
                          }) {}
 
 AppHealthTelemetry::AppHealthTelemetry(UserDefaults& defaults, ConsentSource consent, Track track,
                                        std::shared_ptr<Clock> timers)
-    : defaults_(defaults), consent_(std::move(consent)), track_(std::move(track)), timers_(std::move(timers)) {}
+    : defaults_(defaults), consent_(std::move(consent)), track_(std::move(track)),
+      timers_(std::move(timers)) {}
 
 AppHealthTelemetry::~AppHealthTelemetry() {
     std::optional<Clock::Token> timer;
@@ -81,8 +85,10 @@ void AppHealthTelemetry::start(const QString& version, const QString& build, boo
         snapshot_ = std::move(snapshot);
         const AnalyticsConsent::Snapshot consent = consent_();
         generation_ = consent.generation;
-        const std::optional<QString> previousVersion = acceptedVersion(defaults_.stringForKey(previousVersionKey));
-        const std::optional<QString> previousBuild = acceptedVersion(defaults_.stringForKey(previousBuildKey));
+        const std::optional<QString> previousVersion =
+            acceptedVersion(defaults_.stringForKey(previousVersionKey));
+        const std::optional<QString> previousBuild =
+            acceptedVersion(defaults_.stringForKey(previousBuildKey));
         const QString current = acceptedVersion(version).value_or(QStringLiteral("unknown"));
         const QString currentBuild = acceptedVersion(build).value_or(QStringLiteral("unknown"));
         if (consent.granted) {
@@ -110,12 +116,12 @@ void AppHealthTelemetry::start(const QString& version, const QString& build, boo
     if (!scheduleTimer)
         return;
     const std::weak_ptr<char> alive = alive_;
-    const Clock::Token timer = (timers_ ? timers_ : Clock::system())
-                                   ->scheduleRepeating(snapshotIntervalSeconds, snapshotIntervalSeconds,
-                                                       [this, alive] {
-                                                           if (alive.lock())
-                                                               emitSnapshot(QStringLiteral("periodic"));
-                                                       });
+    const Clock::Token timer =
+        (timers_ ? timers_ : Clock::system())
+            ->scheduleRepeating(snapshotIntervalSeconds, snapshotIntervalSeconds, [this, alive] {
+                if (alive.lock())
+                    emitSnapshot(QStringLiteral("periodic"));
+            });
     std::lock_guard lock(mutex_);
     timer_ = timer;
 }
@@ -146,22 +152,22 @@ void AppHealthTelemetry::emitSnapshot(const QString& reason) {
     runOnMain([this, alive, provider, properties, generation, run] {
         if (!alive.lock())
             return;
-        provider().then(QCoreApplication::instance(), [this, alive, properties, generation,
-                                                       run](const QVariantMap& state) {
-            if (!alive.lock())
-                return;
-            {
-                std::lock_guard lock(mutex_);
-                if (!snapshot_ || run_ != run)
-                    return;
-            }
-            QVariantMap merged = properties;
-            for (auto it = state.cbegin(); it != state.cend(); ++it)
-                merged.insert(it.key(), it.value());
-            const AnalyticsConsent::Snapshot consent = consent_();
-            if (consent.granted && consent.generation == generation)
-                track_(QStringLiteral("app_health_snapshot"), merged, generation);
-        });
+        provider().then(QCoreApplication::instance(),
+                        [this, alive, properties, generation, run](const QVariantMap& state) {
+                            if (!alive.lock())
+                                return;
+                            {
+                                std::lock_guard lock(mutex_);
+                                if (!snapshot_ || run_ != run)
+                                    return;
+                            }
+                            QVariantMap merged = properties;
+                            for (auto it = state.cbegin(); it != state.cend(); ++it)
+                                merged.insert(it.key(), it.value());
+                            const AnalyticsConsent::Snapshot consent = consent_();
+                            if (consent.granted && consent.generation == generation)
+                                track_(QStringLiteral("app_health_snapshot"), merged, generation);
+                        });
     });
 }
 

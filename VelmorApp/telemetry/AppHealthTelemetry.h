@@ -30,7 +30,8 @@ public:
 
     using ConsentSource = std::function<AnalyticsConsent::Snapshot()>;
     // Sends one event queued under the given consent generation.
-    using Track = std::function<void(const QString& event, const QVariantMap& properties, quint64 generation)>;
+    using Track =
+        std::function<void(const QString& event, const QVariantMap& properties, quint64 generation)>;
     // The application's state; called on the main thread, its answer may come later.
     using SnapshotProvider = std::function<QFuture<QVariantMap>()>;
 

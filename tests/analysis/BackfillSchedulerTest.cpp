@@ -14,7 +14,9 @@
 
 namespace {
 
-QDateTime local(const QString& wall) { return QDateTime::fromString(StoreFixtures::localTs(wall), Qt::ISODateWithMs); }
+QDateTime local(const QString& wall) {
+    return QDateTime::fromString(StoreFixtures::localTs(wall), Qt::ISODateWithMs);
+}
 
 // A gate a worker waits at until the test opens it.
 class Gate {
@@ -76,7 +78,8 @@ protected:
         return batches.size();
     }
     void settle() {
-        ASSERT_TRUE(eventually([this] { return running == 0 && (!scheduler || !scheduler->isTickInFlight()); }));
+        ASSERT_TRUE(
+            eventually([this] { return running == 0 && (!scheduler || !scheduler->isTickInFlight()); }));
         deliverMainThreadWork();
     }
     std::int64_t todayPrompt(const QString& time) { return prompt("2025-03-14 " + time); }
@@ -110,8 +113,9 @@ TEST_F(Backfill, TicksThirtySecondsAfterStartThenEveryFifteenMinutesAndOnWake) {
             wake.post();
         settle();
     }
-    EXPECT_EQ(tickTimes, (QList<QDateTime>{local("2025-03-14 10:00:30.000"), local("2025-03-14 10:15:30.000"),
-                                           local("2025-03-14 10:20:00.000"), local("2025-03-14 10:30:30.000")}));
+    EXPECT_EQ(tickTimes,
+              (QList<QDateTime>{local("2025-03-14 10:00:30.000"), local("2025-03-14 10:15:30.000"),
+                                local("2025-03-14 10:20:00.000"), local("2025-03-14 10:30:30.000")}));
     EXPECT_TRUE(postChecks.empty()) << "a batch that stored nothing announces nothing";
     const QString log = StoreFixtures::logSince(logStart);
     EXPECT_TRUE(log.contains("backfill: system woke from sleep — running tick"));
@@ -155,7 +159,8 @@ TEST_F(Backfill, AWakeDuringABatchIsSkippedAndLateWorkOutlivesTheScheduler) {
     ASSERT_TRUE(eventually([this] { return batchCount() == 1; }));
     const qsizetype logStart = StoreFixtures::logSize();
     wake.post();
-    EXPECT_TRUE(StoreFixtures::logSince(logStart).contains("backfill: tick skipped (previous call still in flight)"));
+    EXPECT_TRUE(
+        StoreFixtures::logSince(logStart).contains("backfill: tick skipped (previous call still in flight)"));
     EXPECT_EQ(batchCount(), 1);
 
     // Released while its batch is still being scored: the batch ends, stores, and touches nothing freed.
@@ -225,11 +230,15 @@ TEST_F(Backfill, PostScoringChecksRunOnlyWhenTheBatchStoredSomething) {
              service.script("POST", scorePath, [this](const FakePondrelService::Request& request) {
                  const QJsonArray prompts = request.json().object().value("prompts").toArray();
                  return FakePondrelService::data(QJsonObject{
-                     {"content", QJsonObject{{"prompts", QJsonArray{item(prompts.first().toObject().value("localId").toString())}}}}});
+                     {"content",
+                      QJsonObject{
+                          {"prompts",
+                           QJsonArray{item(prompts.first().toObject().value("localId").toString())}}}}});
              });
          },
          {2}},
-        {"the service fails", [this] { service.script("POST", scorePath, FakePondrelService::message(503, "busy")); },
+        {"the service fails",
+         [this] { service.script("POST", scorePath, FakePondrelService::message(503, "busy")); },
          {}},
     };
     for (const Case& c : cases) {
@@ -258,7 +267,9 @@ protected:
         now = QDateTime::fromString(StoreFixtures::localTs("2025-03-14 12:00"), Qt::ISODateWithMs);
         BackfillScheduler::PostScoringHandOffs h;
         h.runMilestoneChecks = [this] { steps << "milestones"; };
-        h.markFirstAnalysisIfFirst = [this](int count) { steps << QStringLiteral("first-analysis %1").arg(count); };
+        h.markFirstAnalysisIfFirst = [this](int count) {
+            steps << QStringLiteral("first-analysis %1").arg(count);
+        };
         h.checkFirstTenMilestone = [this] { steps << "first-ten"; };
         h.recordStreakMilestoneIfNew = [this](const QString& practice, int days) {
             steps << QStringLiteral("streak %1 %2").arg(practice).arg(days);
@@ -266,8 +277,8 @@ protected:
         BackfillScheduler::installPostScoringHandOffs(h);
         BackfillScheduler::setPostScoringServicesForTesting(
             {&db, [] { return PracticeStreak::breadthFirst; }, [this] { return now; }});
-        token = NotificationCenter::shared().addObserver(InstantScorer::scoringDidLandNotification,
-                                                         [this](const Notification&) { steps << "did-land"; });
+        token = NotificationCenter::shared().addObserver(
+            InstantScorer::scoringDidLandNotification, [this](const Notification&) { steps << "did-land"; });
     }
     ~PostScoringChecks() override {
         NotificationCenter::shared().removeObserver(token);
@@ -278,10 +289,11 @@ protected:
         StoreFixtures::RawDb raw(path(), QString::fromLatin1(Database::testKey));
         raw.exec("DELETE FROM practice_days;");
         for (int i = 0; i < count; ++i)
-            raw.exec(QStringLiteral("INSERT INTO practice_days (date, practice) VALUES ('%1', 'breadthFirst');")
-                         .arg(QDate(2025, 3, 14).addDays(-i).toString(Qt::ISODate))
-                         .toUtf8()
-                         .constData());
+            raw.exec(
+                QStringLiteral("INSERT INTO practice_days (date, practice) VALUES ('%1', 'breadthFirst');")
+                    .arg(QDate(2025, 3, 14).addDays(-i).toString(Qt::ISODate))
+                    .toUtf8()
+                    .constData());
     }
     QStringList steps;
     NotificationCenter::Token token = 0;

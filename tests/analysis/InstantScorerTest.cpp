@@ -21,13 +21,13 @@ using InstantScorer::WinReason;
 class InstantScoring : public ScoringServiceFixture {
 protected:
     InstantScoring() {
-        store.setClockForTesting([] { return QDateTime::fromString("2025-03-14T17:00:00.000Z", Qt::ISODateWithMs); });
+        store.setClockForTesting(
+            [] { return QDateTime::fromString("2025-03-14T17:00:00.000Z", Qt::ISODateWithMs); });
         InstantScorer::resetStateForTesting();
         InstantScorer::setServicesForTesting(services_());
-        scored_ = NotificationCenter::shared().addObserver(InstantScorer::promptScoredNotification,
-                                                           [this](const Notification& note) {
-                                                               announced.append(note.userInfo);
-                                                           });
+        scored_ = NotificationCenter::shared().addObserver(
+            InstantScorer::promptScoredNotification,
+            [this](const Notification& note) { announced.append(note.userInfo); });
         landed_ = NotificationCenter::shared().addObserver(InstantScorer::scoringDidLandNotification,
                                                            [this](const Notification&) { ++didLand; });
     }
@@ -63,7 +63,8 @@ protected:
         InstantScorer::scoreAndPulse(row, verified);
     }
     bool settled(int announcements) {
-        return eventually([&] { return !InstantScorer::isDrainingForTesting() && announced.size() >= announcements; });
+        return eventually(
+            [&] { return !InstantScorer::isDrainingForTesting() && announced.size() >= announcements; });
     }
     void waitForDrain() {
         ASSERT_TRUE(eventually([] { return !InstantScorer::isDrainingForTesting(); }));
@@ -123,14 +124,15 @@ TEST_F(InstantScoring, PromptsArrivingDuringABatchGoOutTogetherAndOnlyTheNewestI
     EXPECT_EQ(scoredCount(), 4);
 
     const QString log = StoreFixtures::logSince(logStart);
-    EXPECT_TRUE(log.contains(QStringLiteral("instant-score: prompt %1 -> task_management (win: first_ever) [batch of 1]")
-                                 .arg(held.id)))
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("instant-score: prompt %1 -> task_management (win: first_ever) [batch of 1]")
+            .arg(held.id)))
         << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("instant-score: prompt %1 -> task_management [batch of 3]")
-                                 .arg(burst.last().id)))
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("instant-score: prompt %1 -> task_management [batch of 3]").arg(burst.last().id)))
         << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("instant-score: prompt %1 scores info=2 task=4 brea=1 quan=3")
-                                 .arg(burst.last().id)));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("instant-score: prompt %1 scores info=2 task=4 brea=1 quan=3").arg(burst.last().id)));
     EXPECT_FALSE(log.contains("redacted")) << "prompt text reached the log";
 }
 
@@ -215,7 +217,8 @@ TEST_F(InstantScoring, AFailedOrEmptyBatchCoolsDownForTwoMinutesAndLeavesItsProm
         const char* logLine;
     };
     const std::vector<Case> cases{
-        {"the service fails", [this] { service.script("POST", scorePath, FakePondrelService::message(500, "down")); },
+        {"the service fails",
+         [this] { service.script("POST", scorePath, FakePondrelService::message(500, "down")); },
          "failed (upstream: "},
         {"nothing stored", [this] { scoreOverride = [](const QList<Database::PromptRow>&) { return 0; }; },
          "wrote nothing — cooling down, leaving for backfill"},
@@ -231,8 +234,8 @@ TEST_F(InstantScoring, AFailedOrEmptyBatchCoolsDownForTwoMinutesAndLeavesItsProm
         pulse(failing);
         waitForDrain();
         EXPECT_FALSE(InstantScorer::isInFlight(failing.id));
-        EXPECT_TRUE(StoreFixtures::logSince(logStart).contains(
-            QStringLiteral("instant-score: batch of 1 ") + QString::fromUtf8(c.logLine)))
+        EXPECT_TRUE(StoreFixtures::logSince(logStart).contains(QStringLiteral("instant-score: batch of 1 ") +
+                                                               QString::fromUtf8(c.logLine)))
             << StoreFixtures::logSince(logStart).toStdString();
 
         scoreOverride = [](const QList<Database::PromptRow>&) { return 0; };
@@ -242,7 +245,8 @@ TEST_F(InstantScoring, AFailedOrEmptyBatchCoolsDownForTwoMinutesAndLeavesItsProm
         EXPECT_FALSE(InstantScorer::isInFlight(early.id));
         EXPECT_FALSE(InstantScorer::isDrainingForTesting());
         EXPECT_TRUE(StoreFixtures::logSince(logStart).contains(
-            QStringLiteral("instant-score: prompt %1 skipped (cooling down after failure) — leaving for backfill")
+            QStringLiteral(
+                "instant-score: prompt %1 skipped (cooling down after failure) — leaving for backfill")
                 .arg(early.id)));
 
         now = t.addSecs(120);
@@ -284,7 +288,9 @@ TEST_F(InstantScoring, WithTheWidgetSwitchedOffNothingIsQueuedAndBackfillScoresT
     d.clock = clock;
     d.wake = &wake;
     d.store = &store;
-    d.scoreBatch = [this](const QList<Database::PromptRow>& rows) { return Analyzer::scoreBatch(rows, services()); };
+    d.scoreBatch = [this](const QList<Database::PromptRow>& rows) {
+        return Analyzer::scoreBatch(rows, services());
+    };
     d.postScoringChecks = [this](int count) { postChecks.push_back(count); };
     BackfillScheduler backfill(d);
     backfill.start();
@@ -313,15 +319,31 @@ TEST(InstantScorerWin, EvaluateWinFollowsFirstEverDominanceAndTodaysRepeat) {
     const Counts tied{{"breadth_of_approach", 5}, {"task_management", 5}, {"information_management", 2}};
     const std::vector<Case> cases{
         {"no history at all", "quantitative", {}, {}, false, WinReason::firstEver},
-        {"first on top, even when it leads today", "quantitative", {{"task_management", 9}, {"quantitative", 1}},
-         {{"quantitative", 1}}, false, WinReason::firstEver},
+        {"first on top, even when it leads today",
+         "quantitative",
+         {{"task_management", 9}, {"quantitative", 1}},
+         {{"quantitative", 1}},
+         false,
+         WinReason::firstEver},
         {"dominant on a tie: the key that sorts first", "breadth_of_approach", tied, {}, false, std::nullopt},
-        {"the other of the tie stretches", "task_management", tied, {{"task_management", 1}}, false,
+        {"the other of the tie stretches",
+         "task_management",
+         tied,
+         {{"task_management", 1}},
+         false,
          WinReason::stretch},
-        {"second today of a non-dominant measure", "information_management", tied,
-         {{"information_management", 2}}, false, std::nullopt},
-        {"second today with the debug switch", "information_management", tied,
-         {{"information_management", 2}}, true, WinReason::stretch},
+        {"second today of a non-dominant measure",
+         "information_management",
+         tied,
+         {{"information_management", 2}},
+         false,
+         std::nullopt},
+        {"second today with the debug switch",
+         "information_management",
+         tied,
+         {{"information_management", 2}},
+         true,
+         WinReason::stretch},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

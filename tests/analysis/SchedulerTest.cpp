@@ -14,7 +14,9 @@ namespace {
 
 using StoreFixtures::localTs;
 
-QDateTime utc(const char* text) { return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate); }
+QDateTime utc(const char* text) {
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
+}
 
 TEST(SchedulerNextFire, FiresAtTheNextLocalHourAcrossDaylightSavingChanges) {
     const QTimeZone newYork("America/New_York");
@@ -30,7 +32,8 @@ TEST(SchedulerNextFire, FiresAtTheNextLocalHourAcrossDaylightSavingChanges) {
         {"09:00: tomorrow", 7, "2025-03-14T13:00:00Z", "2025-03-15T11:00:00Z"},
         {"a second before the hour", 7, "2025-03-14T10:59:59Z", "2025-03-14T11:00:00Z"},
         {"midnight hour from late evening", 0, "2025-03-14T23:30:00Z", "2025-03-15T04:00:00Z"},
-        {"the skipped 02:00 fires where the clock resumes", 2, "2025-03-09T06:30:00Z", "2025-03-09T07:00:00Z"},
+        {"the skipped 02:00 fires where the clock resumes", 2, "2025-03-09T06:30:00Z",
+         "2025-03-09T07:00:00Z"},
         {"the day before the gap", 2, "2025-03-08T08:00:00Z", "2025-03-09T07:00:00Z"},
         {"the repeated 01:00: its first occurrence", 1, "2025-11-02T04:30:00Z", "2025-11-02T05:00:00Z"},
         {"after the first 01:00: not again an hour later", 1, "2025-11-02T05:00:00Z", "2025-11-03T06:00:00Z"},
@@ -95,8 +98,8 @@ protected:
                 hold->wait();
             if (failAnalysis)
                 throw std::runtime_error("scoring service unavailable");
-            store.upsertDailyAnalysis(date, "v0.2", "{}", std::nullopt, QStringLiteral("a tip"), std::nullopt, 5,
-                                      std::nullopt, std::nullopt);
+            store.upsertDailyAnalysis(date, "v0.2", "{}", std::nullopt, QStringLiteral("a tip"), std::nullopt,
+                                      5, std::nullopt, std::nullopt);
         };
         scheduler = std::make_unique<Scheduler>(hour, d);
     }
@@ -114,7 +117,8 @@ protected:
                        const std::optional<QString>& tip = QStringLiteral("a tip")) {
         const QDateTime saved = clock->now();
         at(createdAtWall);
-        store.upsertDailyAnalysis(day, rubric, "{}", std::nullopt, tip, std::nullopt, 5, std::nullopt, std::nullopt);
+        store.upsertDailyAnalysis(day, rubric, "{}", std::nullopt, tip, std::nullopt, 5, std::nullopt,
+                                  std::nullopt);
         clock->jumpTo(saved);
     }
     QString log() const { return StoreFixtures::logSince(logStart); }
@@ -190,7 +194,8 @@ TEST_F(DailyScheduler, TheTimerDuringARunningAnalysisIsSkippedAndReArmed) {
     scheduler->start();
     ASSERT_TRUE(eventually([this] { return running == 1; }));
     clock->advanceTo(utc("2025-03-14T11:00:00Z"));
-    EXPECT_TRUE(log().contains("scheduler: scheduled tick skipped (analysis already in flight)")) << log().toStdString();
+    EXPECT_TRUE(log().contains("scheduler: scheduled tick skipped (analysis already in flight)"))
+        << log().toStdString();
     EXPECT_EQ(clock->dueTimes(), QList<QDateTime>{utc("2025-03-15T11:00:00Z")});
     gate.open();
     settle();
@@ -200,7 +205,9 @@ TEST_F(DailyScheduler, TheTimerDuringARunningAnalysisIsSkippedAndReArmed) {
 TEST_F(DailyScheduler, EveryCatchUpThatPassesPrunesAndNoOtherDoes) {
     at("2025-03-14 09:00");
     storeAnalysis("2025-03-13", "2025-03-14 07:00");
-    const auto old = [this] { return store.insertPrompt(localTs("2024-12-01 10:00"), "com.openai.chat", "t", "t", "none"); };
+    const auto old = [this] {
+        return store.insertPrompt(localTs("2024-12-01 10:00"), "com.openai.chat", "t", "t", "none");
+    };
     old();
     make();
     scheduler->start();
@@ -252,11 +259,14 @@ TEST_F(DailyScheduler, ADayAnalysedBeforeItEndedIsAnalysedOnceMoreAfterMidnight)
         bool analysedAgain;
     };
     const std::vector<Case> cases{
-        {"on demand at 15:00 the same day", [this] { storeAnalysis("2025-03-13", "2025-03-13 15:00"); }, true},
-        {"stored at 07:00 the next morning", [this] { storeAnalysis("2025-03-13", "2025-03-14 07:00"); }, false},
-        {"restored from the account", [this] { storeAnalysis("2025-03-13", "2025-03-13 15:00", "synced"); }, false},
-        {"stored without a tip after the day", [this] { storeAnalysis("2025-03-13", "2025-03-14 07:00", "v0.2", std::nullopt); },
+        {"on demand at 15:00 the same day", [this] { storeAnalysis("2025-03-13", "2025-03-13 15:00"); },
          true},
+        {"stored at 07:00 the next morning", [this] { storeAnalysis("2025-03-13", "2025-03-14 07:00"); },
+         false},
+        {"restored from the account", [this] { storeAnalysis("2025-03-13", "2025-03-13 15:00", "synced"); },
+         false},
+        {"stored without a tip after the day",
+         [this] { storeAnalysis("2025-03-13", "2025-03-14 07:00", "v0.2", std::nullopt); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

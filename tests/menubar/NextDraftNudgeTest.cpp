@@ -17,16 +17,29 @@ TEST(NextDraftNudge, WeakLensIsTheLowestMeasureWhenTheBestIsOneOrTwo) {
     };
     const std::vector<Case> cases{
         {"tie on the lowest: the earlier measure",
-         {{"information_management", 2}, {"task_management", 1}, {"breadth_of_approach", 2}, {"quantitative", 1}},
+         {{"information_management", 2},
+          {"task_management", 1},
+          {"breadth_of_approach", 2},
+          {"quantitative", 1}},
          "task_management"},
-        {"best 3 is above the threshold", {{"information_management", 3}, {"task_management", 1},
-                                           {"breadth_of_approach", 1}, {"quantitative", 1}}, std::nullopt},
+        {"best 3 is above the threshold",
+         {{"information_management", 3},
+          {"task_management", 1},
+          {"breadth_of_approach", 1},
+          {"quantitative", 1}},
+         std::nullopt},
         {"all zero", {{"information_management", 0}, {"task_management", 0}}, std::nullopt},
         {"empty", {}, std::nullopt},
-        {"a missing measure counts as 0", {{"information_management", 1}, {"task_management", 2}, {"quantitative", 1}},
+        {"a missing measure counts as 0",
+         {{"information_management", 1}, {"task_management", 2}, {"quantitative", 1}},
          "breadth_of_approach"},
-        {"an unknown key is ignored", {{"novelty", 1}, {"information_management", 2}, {"task_management", 2},
-                                       {"breadth_of_approach", 2}, {"quantitative", 2}}, "information_management"},
+        {"an unknown key is ignored",
+         {{"novelty", 1},
+          {"information_management", 2},
+          {"task_management", 2},
+          {"breadth_of_approach", 2},
+          {"quantitative", 2}},
+         "information_management"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -36,12 +49,15 @@ TEST(NextDraftNudge, WeakLensIsTheLowestMeasureWhenTheBestIsOneOrTwo) {
 
 TEST(NextDraftNudge, RecordingAWeakPromptLeavesItPendingAndAStrongOneClearsIt) {
     UserDefaults defaults;
-    NextDraftNudge::recordScore({{"information_management", 1}, {"task_management", 2}, {"breadth_of_approach", 2},
+    NextDraftNudge::recordScore({{"information_management", 1},
+                                 {"task_management", 2},
+                                 {"breadth_of_approach", 2},
                                  {"quantitative", 2}},
                                 tenOClock, defaults);
     EXPECT_EQ(defaults.object("nextDraftNudge.pendingLens").toString(), "information_management");
     EXPECT_EQ(defaults.object("nextDraftNudge.pendingAt").toDouble(), tenOClock);
-    NextDraftNudge::recordScore({{"information_management", 3}, {"task_management", 1}}, tenOClock + 5, defaults);
+    NextDraftNudge::recordScore({{"information_management", 3}, {"task_management", 1}}, tenOClock + 5,
+                                defaults);
     EXPECT_FALSE(defaults.contains("nextDraftNudge.pendingLens"));
     EXPECT_FALSE(defaults.contains("nextDraftNudge.pendingAt"));
 }
@@ -61,9 +77,10 @@ TEST(NextDraftNudge, APendingMeasureIsOfferedForTwoHoursOncePerDayOutsideADismis
         {"12:00:01", tenOClock + 7201, false, {}, false},
         {"a clock set before the prompt", tenOClock - 1, false, {}, false},
         {"the glyph hidden", tenOClock + 10, true, {}, false},
-        {"switched off", tenOClock + 10, false, [](UserDefaults& d) { d.set("nextDraftNudge.enabled", false); }, false},
-        {"switched on explicitly", tenOClock + 10, false, [](UserDefaults& d) { d.set("nextDraftNudge.enabled", true); },
-         true},
+        {"switched off", tenOClock + 10, false,
+         [](UserDefaults& d) { d.set("nextDraftNudge.enabled", false); }, false},
+        {"switched on explicitly", tenOClock + 10, false,
+         [](UserDefaults& d) { d.set("nextDraftNudge.enabled", true); }, true},
         {"already shown today", tenOClock + 10, false,
          [](UserDefaults& d) { d.set("nextDraftNudge.shownDay", "2025-03-14"); }, false},
         {"shown on another day", tenOClock + 10, false,
@@ -73,7 +90,8 @@ TEST(NextDraftNudge, APendingMeasureIsOfferedForTwoHoursOncePerDayOutsideADismis
         {"a dismissal that just ended", tenOClock + 10, false,
          [](UserDefaults& d) { d.set("nextDraftNudge.dismissedUntil", tenOClock + 10); }, true},
         {"a pending time stored as text", tenOClock + 10, false,
-         [](UserDefaults& d) { d.set("nextDraftNudge.pendingAt", QString::number(tenOClock, 'f', 0)); }, false},
+         [](UserDefaults& d) { d.set("nextDraftNudge.pendingAt", QString::number(tenOClock, 'f', 0)); },
+         false},
         {"a pending measure stored as a number", tenOClock + 10, false,
          [](UserDefaults& d) { d.set("nextDraftNudge.pendingLens", 3); }, false},
         {"a dismissal stored as text", tenOClock + 10, false,
@@ -101,14 +119,17 @@ TEST(NextDraftNudge, AfterANudgeWasShownTheNextOneWaitsForMidnightAndItsOwnTwoHo
     // 15:00 the same day: pending, never offered (past its two hours by midnight).
     NextDraftNudge::recordScore({{"task_management", 1}}, tenOClock + 5 * 3600, defaults);
     EXPECT_EQ(NextDraftNudge::lensToShow(false, tenOClock + 5 * 3600, "2025-03-14", defaults), std::nullopt);
-    EXPECT_EQ(NextDraftNudge::lensToShow(false, tenOClock + 14 * 3600 + 60, "2025-03-15", defaults), std::nullopt);
+    EXPECT_EQ(NextDraftNudge::lensToShow(false, tenOClock + 14 * 3600 + 60, "2025-03-15", defaults),
+              std::nullopt);
 
     // 23:30: offered after midnight until 01:30.
     NextDraftNudge::recordScore({{"task_management", 1}}, tenOClock + 13.5 * 3600, defaults);
-    EXPECT_EQ(NextDraftNudge::lensToShow(false, tenOClock + 13.9 * 3600, "2025-03-14", defaults), std::nullopt);
+    EXPECT_EQ(NextDraftNudge::lensToShow(false, tenOClock + 13.9 * 3600, "2025-03-14", defaults),
+              std::nullopt);
     EXPECT_EQ(NextDraftNudge::lensToShow(false, tenOClock + 15 * 3600, "2025-03-15", defaults),
               std::optional<QString>("information_management"));
-    EXPECT_EQ(NextDraftNudge::lensToShow(false, tenOClock + 15.5 * 3600 + 1, "2025-03-15", defaults), std::nullopt);
+    EXPECT_EQ(NextDraftNudge::lensToShow(false, tenOClock + 15.5 * 3600 + 1, "2025-03-15", defaults),
+              std::nullopt);
 }
 
 TEST(NextDraftNudge, TheMentorHotKeyWithinAMinuteOfTheNudgeCountsOnce) {
@@ -126,7 +147,8 @@ TEST(NextDraftNudge, TheMentorHotKeyWithinAMinuteOfTheNudgeCountsOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UserDefaults defaults;
-        EXPECT_EQ(NextDraftNudge::markEngagedIfRecent(tenOClock, defaults), std::nullopt) << "nothing shown yet";
+        EXPECT_EQ(NextDraftNudge::markEngagedIfRecent(tenOClock, defaults), std::nullopt)
+            << "nothing shown yet";
         NextDraftNudge::markShown("breadth_of_approach", tenOClock, "2025-03-14", defaults);
         EXPECT_EQ(NextDraftNudge::markEngagedIfRecent(tenOClock + c.pressAfter, defaults), c.expected);
         EXPECT_EQ(NextDraftNudge::markEngagedIfRecent(tenOClock + c.pressAfter, defaults), std::nullopt)
@@ -141,7 +163,8 @@ TEST(NextDraftNudge, TheMentorHotKeyWithinAMinuteOfTheNudgeCountsOnce) {
     NextDraftNudge::markShown("quantitative", tenOClock, "2025-03-14", defaults);
     NextDraftNudge::markEngagedIfRecent(tenOClock + 1, defaults);
     NextDraftNudge::markShown("task_management", tenOClock + 86400, "2025-03-15", defaults);
-    EXPECT_EQ(NextDraftNudge::markEngagedIfRecent(tenOClock + 86401, defaults), std::optional<QString>("task_management"));
+    EXPECT_EQ(NextDraftNudge::markEngagedIfRecent(tenOClock + 86401, defaults),
+              std::optional<QString>("task_management"));
 }
 
 TEST(NextDraftNudge, ClearAllKeepsTheUsersSwitch) {

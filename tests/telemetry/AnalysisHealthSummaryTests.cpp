@@ -66,15 +66,18 @@ TEST_F(AnalysisHealthSummary, OneSummaryPerOperationWithEveryPropertyInOperation
 
     ASSERT_EQ(operations(), (QStringList{"batch", "mentor", "coach"}));
     const QVariantMap expectedBatch{
-        {"operation", "batch"},          {"window_seconds", 300},       {"attempt_count", 1},
-        {"completion_count", 1},         {"transport_success_count", 1}, {"input_count", 12},
-        {"in_flight_count", 0},          {"last_success_age_bucket", "5m_to_1h"},
-        {"failure_auth_count", 0},       {"failure_network_count", 0},  {"failure_timeout_count", 0},
-        {"failure_http_count", 0},       {"failure_decode_count", 0},
+        {"operation", "batch"},         {"window_seconds", 300},
+        {"attempt_count", 1},           {"completion_count", 1},
+        {"transport_success_count", 1}, {"input_count", 12},
+        {"in_flight_count", 0},         {"last_success_age_bucket", "5m_to_1h"},
+        {"failure_auth_count", 0},      {"failure_network_count", 0},
+        {"failure_timeout_count", 0},   {"failure_http_count", 0},
+        {"failure_decode_count", 0},
     };
     EXPECT_EQ(sent[0].properties.keys(), expectedBatch.keys());
     for (auto it = expectedBatch.cbegin(); it != expectedBatch.cend(); ++it)
-        EXPECT_EQ(sent[0].properties.value(it.key()).toString(), it.value().toString()) << it.key().toStdString();
+        EXPECT_EQ(sent[0].properties.value(it.key()).toString(), it.value().toString())
+            << it.key().toStdString();
     EXPECT_EQ(sent[0].generation, 3u);
     EXPECT_EQ(value(1, "failure_network_count").toLongLong(), 1);
     EXPECT_EQ(value(1, "last_success_age_bucket").toString(), "never");
@@ -153,7 +156,8 @@ TEST_F(AnalysisHealthSummary, TheAgeKeepsGrowingAcrossWindowsWithoutSuccess) {
     telemetry.begin(Operation::mentor, 1); // stays in flight, so every window reports mentor
     QStringList buckets;
     for (int minutes : {0, 20, 80, 24 * 60 + 1}) {
-        now = QDateTime::fromString(QStringLiteral("2025-03-04T10:00:00Z"), Qt::ISODate).addSecs(minutes * 60);
+        now =
+            QDateTime::fromString(QStringLiteral("2025-03-04T10:00:00Z"), Qt::ISODate).addSecs(minutes * 60);
         sent.clear();
         telemetry.flush();
         buckets << value(0, "last_success_age_bucket").toString();
@@ -213,7 +217,8 @@ TEST(AnalysisHealthAnalyticsSink, SendsTheSummaryWithTheWindowsGeneration) {
     auto client = std::make_shared<RecordingAnalyticsClient>();
     Analytics analytics{client, config};
     analytics.configureIfConsented();
-    const auto sink = AnalysisHealthTelemetry::analyticsSink(analytics, [] { return AnalyticsConsent::snapshot(); });
+    const auto sink =
+        AnalysisHealthTelemetry::analyticsSink(analytics, [] { return AnalyticsConsent::snapshot(); });
     const quint64 generation = AnalyticsConsent::snapshot().generation;
     sink(QVariantMap{{"operation", "batch"}}, generation);
     sink(QVariantMap{{"operation", "coach"}}, generation + 1); // a window of another consent epoch

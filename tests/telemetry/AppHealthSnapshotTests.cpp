@@ -50,11 +50,12 @@ protected:
     std::vector<Tracked> tracked;
     std::shared_ptr<ManualClock> timers =
         std::make_shared<ManualClock>(QDateTime::fromString("2025-03-14T10:00:00Z", Qt::ISODate));
-    AppHealthTelemetry telemetry{defaults, [this] { return consent; },
-                                 [this](const QString& event, const QVariantMap& properties, quint64 generation) {
-                                     tracked.push_back({event, properties, generation});
-                                 },
-                                 timers};
+    AppHealthTelemetry telemetry{
+        defaults, [this] { return consent; },
+        [this](const QString& event, const QVariantMap& properties, quint64 generation) {
+            tracked.push_back({event, properties, generation});
+        },
+        timers};
 };
 
 TEST_F(AppHealthSnapshot, TheLaunchContextComparesThisLaunchWithThePreviousOne) {
@@ -73,13 +74,19 @@ TEST_F(AppHealthSnapshot, TheLaunchContextComparesThisLaunchWithThePreviousOne) 
         {"same version and build", "1.4.0", "120", "1.4.0", "120", "same", true, "1.4.0"},
         {"a new build of the same version", "1.4.0", "119", "1.4.0", "120", "changed", true, "1.4.0"},
         {"a new version", "1.3.2", "120", "1.4.0", "120", "changed", true, "1.4.0"},
-        {"a previous version without a build", "1.4.0", std::nullopt, "1.4.0", "120", "changed", true, "1.4.0"},
-        {"a version with letters", std::nullopt, std::nullopt, "1.4.0-beta", "120", "first_observed", false, "unknown"},
-        {"a version with spaces", std::nullopt, std::nullopt, "1 4", "120", "first_observed", false, "unknown"},
+        {"a previous version without a build", "1.4.0", std::nullopt, "1.4.0", "120", "changed", true,
+         "1.4.0"},
+        {"a version with letters", std::nullopt, std::nullopt, "1.4.0-beta", "120", "first_observed", false,
+         "unknown"},
+        {"a version with spaces", std::nullopt, std::nullopt, "1 4", "120", "first_observed", false,
+         "unknown"},
         {"an empty version", std::nullopt, std::nullopt, "", "120", "first_observed", false, "unknown"},
-        {"41 digits", std::nullopt, std::nullopt, QString(41, '1'), "120", "first_observed", false, "unknown"},
-        {"40 digits", std::nullopt, std::nullopt, QString(40, '1'), "120", "first_observed", false, QString(40, '1')},
-        {"a stored unknown from last time", "unknown", "120", "1.4.0", "120", "first_observed", false, "1.4.0"},
+        {"41 digits", std::nullopt, std::nullopt, QString(41, '1'), "120", "first_observed", false,
+         "unknown"},
+        {"40 digits", std::nullopt, std::nullopt, QString(40, '1'), "120", "first_observed", false,
+         QString(40, '1')},
+        {"a stored unknown from last time", "unknown", "120", "1.4.0", "120", "first_observed", false,
+         "1.4.0"},
         {"a trailing dot", std::nullopt, std::nullopt, "1.4.", "120", "first_observed", false, "unknown"},
     };
     for (const Case& c : cases) {
@@ -127,8 +134,9 @@ TEST_F(AppHealthSnapshot, RefreshOutcomesAreCountedPerSnapshotUnderTheCurrentCon
     EXPECT_EQ(first.value("auth_refresh_rejected").toLongLong(), 0);
     EXPECT_EQ(first.value("auth_refresh_timeout").toLongLong(), 0);
     EXPECT_EQ(first.value("auth_refresh_other_http").toLongLong(), 1'000'000);
-    for (const char* key : {"auth_refresh_succeeded", "auth_refresh_rejected", "auth_refresh_network",
-                            "auth_refresh_timeout", "auth_refresh_other_http", "auth_refresh_invalid_response"})
+    for (const char* key :
+         {"auth_refresh_succeeded", "auth_refresh_rejected", "auth_refresh_network", "auth_refresh_timeout",
+          "auth_refresh_other_http", "auth_refresh_invalid_response"})
         EXPECT_EQ(tracked[2].properties.value(key).toLongLong(), 0) << key;
 
     setConsent(false);
@@ -165,7 +173,8 @@ TEST_F(AppHealthSnapshot, AConsentChangeDiscardsTheLaunchContext) {
     deliver();
     ASSERT_EQ(tracked.size(), 2u);
     EXPECT_FALSE(last().value("launch_context_available").toBool());
-    EXPECT_FALSE(defaults.contains("diagnostics.previousLaunchVersion")) << "the next launch sees no previous version";
+    EXPECT_FALSE(defaults.contains("diagnostics.previousLaunchVersion"))
+        << "the next launch sees no previous version";
 }
 
 TEST_F(AppHealthSnapshot, ASnapshotWaitingForItsProviderIsDroppedByStopAndByAConsentChange) {
@@ -233,7 +242,8 @@ TEST(AppHealthAnalyticsTrack, SendsTheSnapshotUnderItsGenerationOnly) {
     auto client = std::make_shared<RecordingAnalyticsClient>();
     Analytics analytics{client, config};
     analytics.configureIfConsented();
-    const auto track = AppHealthTelemetry::analyticsTrack(analytics, [] { return AnalyticsConsent::snapshot(); });
+    const auto track =
+        AppHealthTelemetry::analyticsTrack(analytics, [] { return AnalyticsConsent::snapshot(); });
     const quint64 generation = AnalyticsConsent::snapshot().generation;
     track("app_health_snapshot", {{"reason", "startup"}}, generation);
     track("app_health_snapshot", {{"reason", "periodic"}}, generation + 1);

@@ -29,7 +29,8 @@ QList<QJsonObject> healthSnapshots(const LoopbackServer& listener) {
 TEST(LaunchHealthTelemetry, ALaunchWithAnAnalyticsKeySendsTheStartupSnapshot) {
     TempRoot root;
     LoopbackServer listener;
-    listener.route("POST", "/batch/", LoopbackServer::Reply::json(200, QJsonDocument(QJsonObject{{"status", 1}})));
+    listener.route("POST", "/batch/",
+                   LoopbackServer::Reply::json(200, QJsonDocument(QJsonObject{{"status", 1}})));
     QDir().mkpath(root.dataDirectory());
     QFile config(root.dataDirectory() + "/config.json");
     ASSERT_TRUE(config.open(QIODevice::WriteOnly));

@@ -25,9 +25,13 @@ Clock::Token ManualClock::scheduleRepeating(double firstSeconds, double interval
     return token;
 }
 
-void ManualClock::cancel(Token token) { timers_.erase(token); }
+void ManualClock::cancel(Token token) {
+    timers_.erase(token);
+}
 
-void ManualClock::advance(double seconds) { advanceTo(after(now_, seconds)); }
+void ManualClock::advance(double seconds) {
+    advanceTo(after(now_, seconds));
+}
 
 void ManualClock::advanceTo(const QDateTime& instant) {
     for (;;) {
@@ -48,7 +52,9 @@ void ManualClock::advanceTo(const QDateTime& instant) {
     now_ = std::max(now_, instant);
 }
 
-void ManualClock::jumpTo(const QDateTime& instant) { now_ = instant; }
+void ManualClock::jumpTo(const QDateTime& instant) {
+    now_ = instant;
+}
 
 QList<QDateTime> ManualClock::dueTimes() const {
     QList<QDateTime> times;
