@@ -11,7 +11,6 @@
 
 #include <exception>
 #include <optional>
-#include <stdexcept>
 
 namespace {
 
@@ -88,9 +87,7 @@ Scheduler::Scheduler(int hour, Dependencies d) {
     if (!d.store)
         d.store = &Database::shared();
     if (!d.analyze)
-        d.analyze = [](const QString&, GreetingHeadline::Mode) {
-            throw std::runtime_error("the daily analysis is not available in this build");
-        };
+        d.analyze = [](const QString& date, GreetingHeadline::Mode mode) { Analyzer::analyze(date, mode); };
     if (!d.pool)
         d.pool = QThreadPool::globalInstance();
     state_ = std::make_shared<State>(hour, std::move(d));
