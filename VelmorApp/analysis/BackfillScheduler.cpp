@@ -6,6 +6,7 @@
 #include "Platform/foundation/NotificationCenter.h"
 #include "Platform/foundation/SerialQueue.h"
 #include "Platform/foundation/WakeNotice.h"
+#include "SystemWake.h"
 #include "core/Config.h"
 #include "core/Logger.h"
 #include "telemetry/Funnel.h"
@@ -112,7 +113,7 @@ BackfillScheduler::BackfillScheduler(Dependencies d) {
     if (!d.clock)
         d.clock = Clock::system();
     if (!d.wake)
-        d.wake = &WakeNotice::shared();
+        d.wake = &systemWakeNotice();
     if (!d.store)
         d.store = &Database::shared();
     if (!d.scoreBatch)

@@ -27,9 +27,9 @@ public:
 
     // Collaborators; an empty field takes the default beside it.
     struct Dependencies {
-        std::shared_ptr<Clock> clock;                                     // Clock::system()
-        WakeNotice* wake = nullptr;                                       // WakeNotice::shared()
-        Database* store = nullptr;                                        // Database::shared()
+        std::shared_ptr<Clock> clock; // Clock::system()
+        WakeNotice* wake = nullptr;   // systemWakeNotice(): the workspace's wake notices
+        Database* store = nullptr;    // Database::shared()
         std::function<int(const QList<Database::PromptRow>&)> scoreBatch; // Analyzer::scoreBatch
         std::function<bool(std::int64_t)> isInFlight;                     // InstantScorer::isInFlight
         std::function<void(int scoredCount)> postScoringChecks;           // runPostScoringChecks

@@ -3,6 +3,7 @@
 #include "Analyzer.h"
 #include "Platform/foundation/SerialQueue.h"
 #include "Platform/foundation/WakeNotice.h"
+#include "SystemWake.h"
 #include "core/DayKeys.h"
 #include "core/Logger.h"
 #include "store/Database.h"
@@ -83,7 +84,7 @@ Scheduler::Scheduler(int hour, Dependencies d) {
     if (!d.clock)
         d.clock = Clock::system();
     if (!d.wake)
-        d.wake = &WakeNotice::shared();
+        d.wake = &systemWakeNotice();
     if (!d.store)
         d.store = &Database::shared();
     if (!d.analyze)

@@ -25,7 +25,7 @@ public:
     // Collaborators; an empty field takes the default beside it.
     struct Dependencies {
         std::shared_ptr<Clock> clock; // Clock::system()
-        WakeNotice* wake = nullptr;   // WakeNotice::shared()
+        WakeNotice* wake = nullptr;   // systemWakeNotice(): the workspace's wake notices
         Database* store = nullptr;    // Database::shared()
         // Blocking, on a worker; the day stores itself: Analyzer::analyze.
         std::function<void(const QString& date, GreetingHeadline::Mode mode)> analyze;
