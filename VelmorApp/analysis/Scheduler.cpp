@@ -113,6 +113,10 @@ void Scheduler::stop() {
     }
 }
 
+bool Scheduler::isAnalysisInFlight() const {
+    return state_->stateQueue.sync([this] { return state_->analysisInFlight; });
+}
+
 QDateTime Scheduler::nextFireDate(int hour, const QDateTime& now) {
     return nextFireDate(hour, now, QTimeZone::systemTimeZone());
 }

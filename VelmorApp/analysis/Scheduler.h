@@ -43,6 +43,9 @@ public:
     // Disarms the timer and the wake observer; cancels nothing that runs.
     void stop();
 
+    // From the start of an analysis until it has returned or failed.
+    bool isAnalysisInFlight() const;
+
     // The next time the wall clock of `timeZone` shows `hour`:00:00 after `now`. A skipped hour fires
     // where the clock resumes; a repeated hour fires at its first occurrence only.
     static QDateTime nextFireDate(int hour, const QDateTime& now);

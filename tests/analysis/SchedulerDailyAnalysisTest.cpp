@@ -32,9 +32,8 @@ protected:
         };
         return std::make_unique<Scheduler>(7, d);
     }
-    void settle() {
-        ASSERT_TRUE(eventually([this] { return running == 0; }, 20000));
-        QThread::msleep(20);
+    void settle(const Scheduler& scheduler) {
+        ASSERT_TRUE(eventually([&] { return running == 0 && !scheduler.isAnalysisInFlight(); }, 20000));
         deliverMainThreadWork();
     }
     QString createdAt(const QString& day) {
@@ -63,14 +62,14 @@ TEST_F(SchedulerWithDailyAnalysis, ADayAnalysedOnDemandAtThreeIsAnalysedAgainAft
     const qsizetype logStart = StoreFixtures::logSize();
     auto scheduler = make();
     scheduler->start();
-    settle();
+    settle(*scheduler);
     EXPECT_EQ(createdAt("2025-03-13").left(13), StoreFixtures::localTs("2025-03-14 08:00").left(13))
         << "stored again by the morning's catch-up";
     EXPECT_EQ(store.recentAnalyses(1).at(0).promptCount, 4) << "the evening's prompt is in the day now";
 
     clock->advance(60);
     wake.post();
-    settle();
+    settle(*scheduler);
     const QString log = StoreFixtures::logSince(logStart);
     EXPECT_TRUE(log.contains("scheduler: startup catch-up analysis for 2025-03-13")) << log.toStdString();
     EXPECT_TRUE(log.contains("scheduler: wake tick — 2025-03-13 already analyzed")) << log.toStdString();

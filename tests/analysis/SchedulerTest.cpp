@@ -109,8 +109,8 @@ protected:
     }
     // Lets the analysis finish and the scheduler clear its flag.
     void settle() {
-        ASSERT_TRUE(eventually([this] { return running == 0; }));
-        QThread::msleep(20);
+        ASSERT_TRUE(
+            eventually([this] { return running == 0 && (!scheduler || !scheduler->isAnalysisInFlight()); }));
     }
     void at(const QString& wall) { clock->jumpTo(QDateTime::fromString(localTs(wall), Qt::ISODateWithMs)); }
     void storeAnalysis(const QString& day, const QString& createdAtWall, const QString& rubric = "v0.2",

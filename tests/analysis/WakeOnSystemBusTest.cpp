@@ -79,6 +79,17 @@ TEST(WakeOnSystemBus, OneSuspendAndResumeGivesOneCatchUpAndOneBackfillTick) {
         GTEST_SKIP() << "dbus-daemon is not installed";
     FakeLogind logind(bus.address());
     ASSERT_TRUE(logind.registered());
+    {
+        // The workspace gives logind one second to answer before it falls back to its clock check: make
+        // sure the fake answers at once even on a loaded machine.
+        QDBusConnection probe =
+            QDBusConnection::connectToBus(bus.address(), QStringLiteral("wake-test-probe"));
+        const QDBusMessage ping = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.login1"), loginPath, QStringLiteral("org.freedesktop.DBus.Peer"),
+            QStringLiteral("Ping"));
+        ASSERT_EQ(probe.call(ping, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("wake-test-probe"));
     X11Workspace::Options options;
     options.systemBusAddress = bus.address();
     options.sessionBusAddress = bus.address();
