@@ -45,6 +45,44 @@ else
   echo "run-in-session: gnome-keyring-daemon is not installed; the keyring tests will fail" >&2
 fi
 
+# The test desktop: an X server of its own (Xvfb picks a free display and reports it), a window
+# manager, and the accessibility bus with accessibility enabled before any application starts
+# (applications started earlier never appear on it). Without Xvfb the desktop tests skip and say so.
+start_display() {
+  command -v Xvfb >/dev/null || { echo "run-in-session: Xvfb is not installed; the desktop tests will skip" >&2; return 1; }
+  local displayfile=$PONDREL_TEST_SESSION/display
+  : >"$displayfile"
+  Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp 7>"$displayfile" 2>"$PONDREL_TEST_SESSION/xvfb.log" &
+  service_pids+=($!)
+  for _ in $(seq 1 200); do [[ -s "$displayfile" ]] && break; sleep 0.05; done
+  [[ -s "$displayfile" ]] || { echo "run-in-session: Xvfb did not start" >&2; return 1; }
+  export DISPLAY=:$(head -n1 "$displayfile")
+  dbus-update-activation-environment DISPLAY XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME 2>/dev/null || true
+}
+start_window_manager() {
+  command -v openbox >/dev/null || { echo "run-in-session: openbox is not installed" >&2; return 1; }
+  openbox --sm-disable >/dev/null 2>"$PONDREL_TEST_SESSION/openbox.log" &
+  service_pids+=($!)
+  for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && return 0
+    sleep 0.05
+  done
+  echo "run-in-session: openbox did not come up" >&2
+}
+start_accessibility() {
+  local flag
+  for flag in IsEnabled ScreenReaderEnabled; do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+      string:org.a11y.Status "string:$flag" variant:boolean:true >/dev/null 2>&1 ||
+      { echo "run-in-session: the accessibility bus did not answer" >&2; return 1; }
+  done
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+if start_display; then
+  start_window_manager || true
+  start_accessibility || true
+fi
+
 status=0
 "$@" || status=$?
 exit $status
