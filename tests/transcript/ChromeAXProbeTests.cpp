@@ -168,16 +168,40 @@ TEST_F(ChromeAXProbeTest, AComposerThatStaysAwakeIsWatchedForSeventyFiveSeconds)
 }
 
 TEST_F(ChromeAXProbeTest, ABrowserThatNeverAnswers) {
-    ax->setAttribute(window, QStringLiteral("AXChildren"), std::vector<AXElement>{}); // no document at all
-    EXPECT_EQ(runProbe(), 1);
-    const QStringList lines = probeLines();
-    ASSERT_GE(lines.size(), 4);
-    EXPECT_EQ(lines[1], QStringLiteral("ChromeAXAdapter probe: no focused element before activation"));
-    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("ChromeAXAdapter probe: browser exposes no web content to "
-                                                      "accessibility; restart it with --force-renderer-accessibility"));
-    EXPECT_EQ(lines.last(), QStringLiteral("ChromeAXAdapter probe: focused element not recovered after 3.0s"));
-    // Attempts start only within the first 3 s.
-    EXPECT_LT(clock, QDateTime(QDate(2026, 4, 1), QTime(10, 0, 4), Qt::UTC));
+    const QString hint = QStringLiteral("ChromeAXAdapter probe: browser exposes no web content to accessibility; "
+                                        "restart it with --force-renderer-accessibility");
+    struct Row {
+        const char* name;
+        std::function<void(ChromeAXProbeTest&)> arrange;
+        bool hinted;
+    };
+    const std::vector<Row> rows{
+        {"no document", [](ChromeAXProbeTest& t) { t.ax->setAttribute(t.window, QStringLiteral("AXChildren"), std::vector<AXElement>{}); }, true},
+        {"an empty document", [](ChromeAXProbeTest& t) { t.ax->setAttribute(t.document, QStringLiteral("AXChildren"), std::vector<AXElement>{}); }, true},
+        {"no focused window", [](ChromeAXProbeTest& t) { t.ax->setAttribute(t.app, QStringLiteral("AXFocusedWindow"), AXValue()); }, true},
+        {"content without a prompt field", [](ChromeAXProbeTest& t) { t.ax->setAttribute(t.composer, QStringLiteral("AXRole"), QStringLiteral("AXStaticText")); }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(Logger::fileURL());
+        resetForTesting();
+        ax->setAttribute(app, QStringLiteral("AXFocusedWindow"), window);
+        ax->setAttribute(window, QStringLiteral("AXChildren"), std::vector<AXElement>{document});
+        ax->setAttribute(document, QStringLiteral("AXChildren"), std::vector<AXElement>{composer});
+        ax->setAttribute(composer, QStringLiteral("AXRole"), QStringLiteral("AXTextArea"));
+        row.arrange(*this);
+        const QDateTime started = clock;
+        EXPECT_EQ(runProbe(), 1);
+        const QStringList lines = probeLines();
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines[1], QStringLiteral("ChromeAXAdapter probe: no focused element before activation"));
+        EXPECT_EQ(lines.contains(hint), row.hinted);
+        if (row.hinted)
+            EXPECT_EQ(lines[lines.size() - 2], hint);
+        EXPECT_EQ(lines.last(), QStringLiteral("ChromeAXAdapter probe: focused element not recovered after 3.0s"));
+        // Attempts start only within the first 3 s.
+        EXPECT_LT(started.msecsTo(clock), 4000);
+    }
 }
 
 TEST_F(ChromeAXProbeTest, AFocusedElementThatIsNotAnAllowedPromptField) {
