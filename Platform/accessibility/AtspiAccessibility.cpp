@@ -30,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto hungPause = std::chrono::seconds(2);
 constexpr auto unknownAppPause = std::chrono::seconds(1);
-constexpr auto trustRefresh = std::chrono::milliseconds(500);
+constexpr auto trustRefresh = std::chrono::milliseconds(1000);
 constexpr auto resultGrace = std::chrono::milliseconds(10);
 constexpr int focusWalkNodes = 600;
 constexpr int focusWalkDepth = 24;
@@ -100,6 +100,27 @@ QString takeString(gchar* text) {
 }
 
 class ObserverImpl;
+
+// What does not change in an element's life (its role, role description and parent), and its
+// extents for a moment, kept where any thread can read them: answering these needs no trip to the
+// owner thread, which is most of what a poll costs.
+struct Facts {
+    QString axRole;
+    QString axSubrole;
+    bool isDocument = false;
+    std::optional<QString> roleDescription;
+    bool parentKnown = false;
+    AXElement parent; // null: none
+    std::optional<QRectF> extents;
+    Clock::time_point extentsAt;
+    std::optional<AXResult<AXValue>> placeholder;
+    std::optional<AXResult<AXValue>> domIdentifier;
+    Clock::time_point attributesAt;
+};
+
+constexpr auto extentsFresh = std::chrono::milliseconds(100);
+constexpr auto attributesFresh = std::chrono::seconds(1);
+constexpr int factsLimit = 20000;
 
 // The one owner of libatspi in the process. Made once and kept for the program's life (its thread
 // is never joined), so elements and observers can outlive any one back-end object.
@@ -292,10 +313,52 @@ public:
         return found;
     }
 
+    // Owner thread: a focused element found by searching, kept until focus events say otherwise.
+    void rememberFocus(const QString& bus, AtspiAccessible* focused) {
+        if (auto* old = focusByBus_.take(bus))
+            g_object_unref(old);
+        focusByBus_.insert(bus, static_cast<AtspiAccessible*>(g_object_ref(focused)));
+    }
+
     // Owner thread: the focused element of an application as focus events last told (new ref).
     AtspiAccessible* eventFocus(const QString& bus) {
         auto it = focusByBus_.find(bus);
         return it == focusByBus_.end() ? nullptr : static_cast<AtspiAccessible*>(g_object_ref(it.value()));
+    }
+
+    static QString key(const QString& bus, const QString& path) { return bus + QLatin1Char('\n') + path; }
+
+    std::optional<Facts> facts(const AXElement& element) {
+        std::lock_guard lock(factsMutex_);
+        auto it = facts_.find(key(element.busName(), element.path()));
+        if (it == facts_.end())
+            return std::nullopt;
+        return it.value();
+    }
+
+    template <typename F> void updateFacts(AtspiAccessible* object, F change) {
+        std::lock_guard lock(factsMutex_);
+        if (facts_.size() > factsLimit)
+            facts_.clear();
+        change(facts_[key(busOf(object), pathOf(object))]);
+    }
+
+    std::optional<AXElement> knownApplication(pid_t processId) {
+        std::lock_guard lock(factsMutex_);
+        auto it = applications_.find(processId);
+        if (it == applications_.end())
+            return std::nullopt;
+        return it.value();
+    }
+
+    void rememberApplication(pid_t processId, const AXElement& app) {
+        std::lock_guard lock(factsMutex_);
+        applications_.insert(processId, app);
+    }
+
+    void forgetApplication(pid_t processId) {
+        std::lock_guard lock(factsMutex_);
+        applications_.remove(processId);
     }
 
     void addObserver(const std::shared_ptr<ObserverImpl>& observer) {
@@ -438,6 +501,10 @@ private:
     QHash<pid_t, Clock::time_point> unknownUntil_;
     QHash<QString, AtspiAccessible*> focusByBus_;
     QHash<QString, QRect> windowBounds_; // bus + path
+
+    std::mutex factsMutex_;
+    QHash<QString, Facts> facts_;
+    QHash<pid_t, AXElement> applications_;
 
     std::mutex observersMutex_;
     std::vector<std::weak_ptr<ObserverImpl>> observers_;
@@ -682,6 +749,12 @@ AXResult<std::pair<QString, QString>> axRoleOf(AtspiAccessible* object) {
     }
     cache.axRole = axRole;
     cache.axSubrole = subrole;
+    const bool document = role.value == ATSPI_ROLE_DOCUMENT_WEB || role.value == ATSPI_ROLE_DOCUMENT_FRAME;
+    owner().updateFacts(object, [&](Facts& f) {
+        f.axRole = axRole;
+        f.axSubrole = subrole;
+        f.isDocument = document;
+    });
     return {AXError::success, {axRole, subrole}};
 }
 
@@ -872,6 +945,9 @@ AtspiAccessible* focusedIn(AtspiAccessible* scope, bool scopeIsApplication, bool
     else
         found = walkForFocus(window);
     g_object_unref(window);
+    // From now on focus events keep it current.
+    if (found && useEvents && scopeIsApplication)
+        owner().rememberFocus(busOf(scope), found);
     return found;
 }
 
@@ -976,7 +1052,7 @@ double pixelsPerPoint(AtspiAccessible* object) {
     const double ratio = screenRatio();
     if (std::abs(ratio - 1) < 0.01)
         return 1;
-    static QHash<QString, double> byBus; // owner thread only
+    static auto& byBus = *new QHash<QString, double>; // owner thread only; kept to the end
     const QString bus = busOf(object);
     if (auto it = byBus.find(bus); it != byBus.end())
         return it.value();
@@ -1048,7 +1124,7 @@ std::optional<double> documentPixelsPerPoint(AtspiAccessible* object) {
         g_object_unref(current);
     if (!document)
         return std::nullopt;
-    static QHash<QString, double> byDocument; // owner thread only
+    static auto& byDocument = *new QHash<QString, double>; // owner thread only; kept to the end
     const QString key = busOf(document) + pathOf(document);
     if (auto it = byDocument.find(key); it != byDocument.end()) {
         g_object_unref(document);
@@ -1194,7 +1270,18 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
     if (attribute == QLatin1String("AXParent")) {
         if (isApplication)
             return {AXError::noValue, {}};
-        return element(parentOf(object));
+        const auto parent = parentOf(object);
+        if (parent.ok() || parent.error == AXError::noValue) {
+            const AXElement wrapped = parent.ok() ? owner().wrap(parent.value) : AXElement();
+            owner().updateFacts(object, [&](Facts& f) {
+                f.parentKnown = true;
+                f.parent = wrapped;
+            });
+            if (wrapped.isNull())
+                return {AXError::noValue, {}};
+            return {AXError::success, AXValue(wrapped)};
+        }
+        return {parent.error, {}};
     }
     if (attribute == QLatin1String("AXChildren")) {
         auto children = childrenOf(object);
@@ -1209,6 +1296,7 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
         QString text = takeString(atspi_accessible_get_localized_role_name(object, &error));
         if (error)
             return {owner().classify(error, busOf(object)), {}};
+        owner().updateFacts(object, [&](Facts& f) { f.roleDescription = text; });
         return {AXError::success, AXValue(text)};
     }
     if (attribute == QLatin1String("AXTitle") || attribute == QLatin1String("AXDescription")) {
@@ -1237,21 +1325,29 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
         const auto attributes = objectAttributes(object, error);
         if (error != AXError::success)
             return {error, {}};
-
-        const QString key = attribute == QLatin1String("AXDOMIdentifier") ? QStringLiteral("id") : QStringLiteral("placeholder-text");
-        const auto it = attributes.find(key);
-        if (it != attributes.end() && !it.value().isEmpty())
-            return {AXError::success, AXValue(it.value())};
-        // Chromium names a field after its placeholder and says so instead of giving it apart.
-        if (key == QLatin1String("placeholder-text") && attributes.value(QStringLiteral("name-from")) == QLatin1String("placeholder")) {
-            GError* gerror = nullptr;
-            const QString name = owner().arm() ? takeString(atspi_accessible_get_name(object, &gerror)) : QString();
-            if (gerror)
-                return {owner().classify(gerror, busOf(object)), {}};
-            if (!name.isEmpty())
-                return {AXError::success, AXValue(name)};
-        }
-        return {AXError::noValue, {}};
+        auto pick = [&](const QString& key) -> AXResult<AXValue> {
+            const auto it = attributes.find(key);
+            if (it != attributes.end() && !it.value().isEmpty())
+                return {AXError::success, AXValue(it.value())};
+            // Chromium names a field after its placeholder and says so instead of giving it apart.
+            if (key == QLatin1String("placeholder-text") && attributes.value(QStringLiteral("name-from")) == QLatin1String("placeholder")) {
+                GError* gerror = nullptr;
+                const QString name = owner().arm() ? takeString(atspi_accessible_get_name(object, &gerror)) : QString();
+                if (gerror)
+                    return {owner().classify(gerror, busOf(object)), {}};
+                if (!name.isEmpty())
+                    return {AXError::success, AXValue(name)};
+            }
+            return {AXError::noValue, {}};
+        };
+        const auto placeholder = pick(QStringLiteral("placeholder-text"));
+        const auto domIdentifier = pick(QStringLiteral("id"));
+        owner().updateFacts(object, [&](Facts& f) {
+            f.placeholder = placeholder;
+            f.domIdentifier = domIdentifier;
+            f.attributesAt = Clock::now();
+        });
+        return attribute == QLatin1String("AXDOMIdentifier") ? domIdentifier : placeholder;
     }
     if (attribute == QLatin1String("AXValue")) {
         if (role.value == ATSPI_ROLE_PASSWORD_TEXT)
@@ -1341,6 +1437,10 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
         const auto extents = extentsOf(object);
         if (!extents.ok())
             return {extents.error, {}};
+        owner().updateFacts(object, [&](Facts& f) {
+            f.extents = extents.value;
+            f.extentsAt = Clock::now();
+        });
         if (attribute == QLatin1String("AXPosition"))
             return {AXError::success, AXValue(extents.value.topLeft())};
         return {AXError::success, AXValue(extents.value.size())};
@@ -1647,7 +1747,7 @@ struct TrustState {
 };
 
 TrustState& trustState() {
-    static TrustState state;
+    static auto& state = *new TrustState; // other threads may ask while the program ends
     return state;
 }
 
@@ -1718,12 +1818,19 @@ AXElement AtspiAccessibility::application(pid_t pid) {
         return {};
     if (pid == getpid() || !isProcessTrusted())
         return AXElement(QString(), QString(), pid);
+    if (const auto known = owner().knownApplication(pid)) {
+        if (!owner().precheck(*known) || *owner().precheck(*known) == AXError::cannotComplete)
+            return *known;
+        owner().forgetApplication(pid); // it quit: look again
+    }
     const auto deadline = Clock::now() + std::chrono::microseconds(qint64(AXElement::defaultMessagingTimeout * 1e6));
     auto result = owner().run<AXElement>(deadline, [pid]() -> AXElement {
         AtspiAccessible* app = owner().applicationOf(pid);
         if (!app)
             return AXElement(QString(), QString(), pid);
-        return owner().wrap(app);
+        AXElement element = owner().wrap(app);
+        owner().rememberApplication(pid, element);
+        return element;
     });
     return result.value_or(AXElement(QString(), QString(), pid));
 }
@@ -1755,6 +1862,38 @@ AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElement& elemen
         return {AXError::invalidUIElement, {}};
     if (attribute == QLatin1String("AXManualAccessibility") || attribute == QLatin1String("AXEnhancedUserInterface"))
         return {AXError::attributeUnsupported, {}};
+    if (const auto facts = owner().facts(element)) {
+        if (!facts->axRole.isEmpty()) {
+            if (attribute == QLatin1String("AXRole"))
+                return {AXError::success, AXValue(facts->axRole)};
+            if (attribute == QLatin1String("AXSubrole")) {
+                if (facts->axSubrole.isEmpty())
+                    return {AXError::noValue, {}};
+                return {AXError::success, AXValue(facts->axSubrole)};
+            }
+            if (attribute == QLatin1String("AXURL") && !facts->isDocument)
+                return {AXError::attributeUnsupported, {}};
+        }
+        if (attribute == QLatin1String("AXRoleDescription") && facts->roleDescription)
+            return {AXError::success, AXValue(*facts->roleDescription)};
+        if (attribute == QLatin1String("AXParent") && facts->parentKnown) {
+            if (facts->parent.isNull())
+                return {AXError::noValue, {}};
+            return {AXError::success, AXValue(facts->parent)};
+        }
+        if (Clock::now() - facts->attributesAt < attributesFresh) {
+            if (attribute == QLatin1String("AXPlaceholderValue") && facts->placeholder)
+                return *facts->placeholder;
+            if (attribute == QLatin1String("AXDOMIdentifier") && facts->domIdentifier)
+                return *facts->domIdentifier;
+        }
+        if ((attribute == QLatin1String("AXPosition") || attribute == QLatin1String("AXSize")) && facts->extents &&
+            Clock::now() - facts->extentsAt < extentsFresh && ScreenGeometry::current()->globalPositionsAvailable()) {
+            if (attribute == QLatin1String("AXPosition"))
+                return {AXError::success, AXValue(facts->extents->topLeft())};
+            return {AXError::success, AXValue(facts->extents->size())};
+        }
+    }
     const bool events = options_.focusFromEvents;
     return onOwner<AXResult<AXValue>>(
         element, [attribute, events](AtspiAccessible* object) { return readAttribute(object, attribute, events); },

@@ -2,6 +2,7 @@
 #include "DesktopSupport.h"
 
 #include "Platform/accessibility/AtspiAccessibility.h"
+#include "Platform/accessibility/ScreenGeometry.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -17,6 +18,7 @@ namespace {
 class AtspiQtTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        enterTestDisplay();
         if (missingComponent())
             return;
         fixture = new ChatFixture;
@@ -31,7 +33,7 @@ protected:
     void SetUp() override {
         if (auto missing = missingComponent())
             GTEST_SKIP() << "the test desktop is incomplete: " << missing->toStdString();
-        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "no X display: run the tests through tests/run-in-session.sh";
+        ASSERT_TRUE(enterTestDisplay()) << "no X display: run the tests through tests/run-in-session.sh";
         ASSERT_TRUE(fixture && fixture->started()) << "the chat fixture did not start";
         ASSERT_TRUE(ax->isProcessTrusted()) << "accessibility is not enabled on the test session";
         ASSERT_TRUE(waitUntil([&] { return !app().busName().isEmpty(); }, 10s)) << "the fixture never reached the accessibility bus";
@@ -193,6 +195,21 @@ TEST_F(AtspiQtTest, ExtentsAndHitTestMatchTheField) {
         current = ax->copyAttributeValue(current, QStringLiteral("AXParent")).value.element().value_or(AXElement());
     }
     EXPECT_TRUE(inside) << "hit " << textAttribute(*ax, hit.value, QStringLiteral("AXRole")).toStdString();
+}
+
+TEST_F(AtspiQtTest, WithoutGlobalPositionsTextIsStillReadButNoPlaceIsKnown) {
+    // As on Wayland: nothing tells where another application's elements are.
+    ScreenGeometry::install(std::make_shared<FixedScreenGeometry>(
+        std::vector<ScreenInfo>{{QRectF(0, 0, 1280, 1024), QRectF(0, 0, 1280, 1024), 1}}, false));
+    struct Restore {
+        ~Restore() { ScreenGeometry::install(nullptr); }
+    } restore;
+    ASSERT_TRUE(fixture->command(QStringLiteral("set still readable")));
+    const AXElement prompt = byTitle(QStringLiteral("Prompt"));
+    EXPECT_EQ(ax->copyAttributeValue(prompt, QStringLiteral("AXPosition")).error, AXError::noValue);
+    EXPECT_EQ(ax->copyAttributeValue(prompt, QStringLiteral("AXSize")).error, AXError::noValue);
+    EXPECT_EQ(ax->elementAtPosition(app(), 200, 200).error, AXError::noValue);
+    EXPECT_EQ(textAttribute(*ax, prompt, QStringLiteral("AXValue")), QStringLiteral("still readable"));
 }
 
 TEST_F(AtspiQtTest, OwnProcessAndUnknownProcessesAnswerWithoutACall) {

@@ -20,6 +20,13 @@ std::optional<QString> missingComponent() {
     return std::nullopt;
 }
 
+bool enterTestDisplay() {
+    const QByteArray display = qgetenv("PONDREL_TEST_DISPLAY");
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display);
+    return !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     QElapsedTimer timer;
     timer.start();

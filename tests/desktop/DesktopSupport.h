@@ -20,6 +20,9 @@ namespace desktop {
 // Why the desktop cannot be used here (a component is not installed), or none when it can.
 std::optional<QString> missingComponent();
 
+// Points this process (and what it starts) at the test desktop's display; false without one.
+bool enterTestDisplay();
+
 // Runs the main thread's events until `done` holds or `timeout` passes; answers `done()`.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 

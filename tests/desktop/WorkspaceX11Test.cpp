@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         if (auto missing = missingComponent())
             GTEST_SKIP() << "the test desktop is incomplete: " << missing->toStdString();
-        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "no X display: run the tests through tests/run-in-session.sh";
+        ASSERT_TRUE(enterTestDisplay()) << "no X display: run the tests through tests/run-in-session.sh";
     }
 
     static bool frontIs(Workspace& workspace, pid_t pid) {

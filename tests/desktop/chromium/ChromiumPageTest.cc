@@ -105,6 +105,7 @@ std::optional<QString> chromiumMissing() {
 class ChromiumPageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        enterTestDisplay();
         if (chromiumMissing())
             return;
         session = new ChromiumSession;
@@ -119,7 +120,7 @@ protected:
     void SetUp() override {
         if (auto missing = chromiumMissing())
             GTEST_SKIP() << missing->toStdString();
-        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "no X display: run the tests through tests/run-in-session.sh";
+        ASSERT_TRUE(enterTestDisplay()) << "no X display: run the tests through tests/run-in-session.sh";
         ASSERT_TRUE(session && session->running()) << "Chromium did not start";
         ASSERT_TRUE(ax->isProcessTrusted());
         ASSERT_TRUE(session->ready(*ax)) << "Chromium never showed the page's text area as focused";
@@ -248,7 +249,7 @@ bool mergeResources(const QByteArray& resources) {
 TEST(ChromiumScaledTest, PageExtentsAndHitTestsAreInPoints) {
     if (auto missing = chromiumMissing())
         GTEST_SKIP() << missing->toStdString();
-    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "no X display: run the tests through tests/run-in-session.sh";
+    ASSERT_TRUE(enterTestDisplay()) << "no X display: run the tests through tests/run-in-session.sh";
     ASSERT_TRUE(mergeResources("Xft.dpi: 144\n"));
     struct Restore {
         ~Restore() {
