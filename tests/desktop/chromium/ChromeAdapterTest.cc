@@ -92,7 +92,8 @@ protected:
     void SetUp() override {
         if (auto missing = chromiumMissing())
             GTEST_SKIP() << missing->toStdString();
-        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "no X display: run the tests through tests/run-in-session.sh";
+        ASSERT_TRUE(enterTestDisplay()) << "no X display: run the tests through tests/run-in-session.sh";
+        ax = std::make_shared<AtspiAccessibility>();
         ASSERT_TRUE(ax->isProcessTrusted());
         ChromeAXAdapter::resetForTesting();
         ChromeAXAdapter::Environment env;
@@ -156,7 +157,7 @@ protected:
     }
 
     TempRoot root;
-    std::shared_ptr<AtspiAccessibility> ax = std::make_shared<AtspiAccessibility>();
+    std::shared_ptr<AtspiAccessibility> ax;
     std::shared_ptr<ScriptedWorkspace> workspace = std::make_shared<ScriptedWorkspace>();
     Config config{Config::Values::compiledDefaults()};
     QDateTime clock = QDateTime(QDate(2026, 4, 1), QTime(10, 0), Qt::UTC);
