@@ -52,12 +52,16 @@ struct Desktop {
         reply.contentType = "text/html; charset=utf-8";
         server.route("GET", QStringLiteral("/"), reply);
         const QString port = QString::number(server.port());
-        QStringList arguments{QStringLiteral("--force-renderer-accessibility"), QStringLiteral("--disable-gpu"),
-                              QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
-                              QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+        QStringList arguments{QStringLiteral("--force-renderer-accessibility"),
+                              QStringLiteral("--disable-gpu"),
+                              QStringLiteral("--no-first-run"),
+                              QStringLiteral("--disable-background-networking"),
+                              QStringLiteral("--disable-component-update"),
+                              QStringLiteral("--disable-sync"),
                               QStringLiteral("--password-store=basic"),
                               QStringLiteral("--user-data-dir=") + profile.path(),
-                              QStringLiteral("--window-position=0,0"), QStringLiteral("--window-size=1000,800"),
+                              QStringLiteral("--window-position=0,0"),
+                              QStringLiteral("--window-size=1000,800"),
                               QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:") + port};
         if (getuid() == 0)
             arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
@@ -82,8 +86,8 @@ struct Desktop {
         ChromeAXAdapter::Environment env;
         env.accessibility = ax;
         ChromeAXAdapter::setEnvironment(env);
-        const auto element = ChromeAXAdapter::focusedElement(app, QStringLiteral("com.google.Chrome"),
-                                                             ChromeAXAdapter::Reason::captureNilFocusedElement);
+        const auto element = ChromeAXAdapter::focusedElement(
+            app, QStringLiteral("com.google.Chrome"), ChromeAXAdapter::Reason::captureNilFocusedElement);
         if (!element || ChromeAXAdapter::hostForElement(*element) != QStringLiteral("claude.ai"))
             failure = QStringLiteral("the page's composer is not readable through the adapter");
     }
@@ -124,7 +128,8 @@ void AdapterFocusedElement(benchmark::State& state) {
     }
     const QString bundleID = QStringLiteral("com.google.Chrome");
     for (auto _ : state) {
-        auto focused = ChromeAXAdapter::focusedElement(d.app, bundleID, ChromeAXAdapter::Reason::captureNilFocusedElement);
+        auto focused = ChromeAXAdapter::focusedElement(d.app, bundleID,
+                                                       ChromeAXAdapter::Reason::captureNilFocusedElement);
         if (!focused) {
             state.SkipWithError("the adapter lost the composer");
             return;
@@ -135,8 +140,18 @@ void AdapterFocusedElement(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(LayerPlainRead)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Repetitions(7)->MinTime(0.5);
-BENCHMARK(AdapterFocusedElement)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Repetitions(7)->MinTime(0.5);
+BENCHMARK(LayerPlainRead)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
+    ->MinTime(0.5);
+BENCHMARK(AdapterFocusedElement)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
+    ->MinTime(0.5);
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);

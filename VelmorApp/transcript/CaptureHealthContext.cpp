@@ -21,9 +21,12 @@ constexpr std::pair<Client, const char*> clientNames[] = {
 };
 
 constexpr std::pair<Site, const char*> siteNames[] = {
-    {Site::chatgpt, "chatgpt"},       {Site::claude, "claude"},
-    {Site::gemini, "gemini"},         {Site::perplexity, "perplexity"},
-    {Site::otherSupported, "other_supported"}, {Site::unknown, "unknown"},
+    {Site::chatgpt, "chatgpt"},
+    {Site::claude, "claude"},
+    {Site::gemini, "gemini"},
+    {Site::perplexity, "perplexity"},
+    {Site::otherSupported, "other_supported"},
+    {Site::unknown, "unknown"},
 };
 
 // Bundle identifiers as the apps publish them; first match wins.
@@ -48,11 +51,8 @@ constexpr std::pair<const char*, Client> knownClients[] = {
 
 // The chat sites' hosts, the same values as the chat-site allowlist's entries.
 constexpr std::pair<const char*, Site> knownSites[] = {
-    {"chatgpt.com", Site::chatgpt},
-    {"chat.openai.com", Site::chatgpt},
-    {"claude.ai", Site::claude},
-    {"gemini.google.com", Site::gemini},
-    {"perplexity.ai", Site::perplexity},
+    {"chatgpt.com", Site::chatgpt},      {"chat.openai.com", Site::chatgpt},  {"claude.ai", Site::claude},
+    {"gemini.google.com", Site::gemini}, {"perplexity.ai", Site::perplexity},
 };
 
 bool isHostOrSubdomain(const QString& host, const QString& base) {

@@ -28,9 +28,9 @@ struct CaptureHealthContext {
     enum class Site { chatgpt, claude, gemini, perplexity, otherSupported, unknown };
 
     static constexpr std::array<Client, 15> allClients{
-        Client::claude, Client::chatgpt,  Client::codex, Client::conductor, Client::chrome,
-        Client::safari, Client::firefox,  Client::arc,   Client::cursor,    Client::vscode,
-        Client::windsurf, Client::zed,    Client::terminal, Client::otherSupported, Client::unknown};
+        Client::claude,   Client::chatgpt, Client::codex,    Client::conductor,      Client::chrome,
+        Client::safari,   Client::firefox, Client::arc,      Client::cursor,         Client::vscode,
+        Client::windsurf, Client::zed,     Client::terminal, Client::otherSupported, Client::unknown};
     static constexpr std::array<Site, 6> allSites{Site::chatgpt,    Site::claude,         Site::gemini,
                                                   Site::perplexity, Site::otherSupported, Site::unknown};
 
@@ -40,7 +40,8 @@ struct CaptureHealthContext {
 
     CaptureHealthContext() = default;
     // Keeps the version only when safeVersion accepts it.
-    CaptureHealthContext(Client client, Site site, const std::optional<QString>& targetAppVersion = std::nullopt);
+    CaptureHealthContext(Client client, Site site,
+                         const std::optional<QString>& targetAppVersion = std::nullopt);
 
     // Client unknown, site unknown, no version.
     static CaptureHealthContext unknownContext() { return {}; }

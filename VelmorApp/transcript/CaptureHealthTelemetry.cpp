@@ -91,7 +91,8 @@ QString CaptureHealthTelemetry::toString(Counter counter) {
 
 CaptureHealthTelemetry::CaptureHealthTelemetry(ConsentSource consent, Clock now, Sink sink,
                                                std::chrono::milliseconds flushInterval)
-    : consent_(std::move(consent)), now_(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
+    : consent_(std::move(consent)),
+      now_(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
       sink_(std::move(sink)), flushInterval_(flushInterval) {}
 
 CaptureHealthTelemetry::CaptureHealthTelemetry(ConsentSource consent, Sink sink)
@@ -117,12 +118,15 @@ bool CaptureHealthTelemetry::refreshConsentLocked() {
     return state.granted;
 }
 
-bool CaptureHealthTelemetry::countingAllowedLocked() { return refreshConsentLocked() && running_; }
+bool CaptureHealthTelemetry::countingAllowedLocked() {
+    return refreshConsentLocked() && running_;
+}
 
 CaptureHealthContext CaptureHealthTelemetry::boundedContextLocked(const CaptureHealthContext& context) {
     if (rows_.count(context))
         return context;
-    const CaptureHealthContext chosen = rows_.size() > maxRows - 2 ? CaptureHealthContext::unknownContext() : context;
+    const CaptureHealthContext chosen =
+        rows_.size() > maxRows - 2 ? CaptureHealthContext::unknownContext() : context;
     rows_.try_emplace(chosen);
     return chosen;
 }

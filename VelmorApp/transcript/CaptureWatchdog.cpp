@@ -14,7 +14,7 @@
 namespace {
 
 constexpr qint64 minimumNoteSpacing = 60;
-constexpr qint64 observationPeriod = 259'200;   // 3 days
+constexpr qint64 observationPeriod = 259'200;    // 3 days
 constexpr qint64 clientAbsenceLimit = 1'209'600; // 14 days
 constexpr qint64 reReportPeriod = 604'800;       // 7 days
 
@@ -24,7 +24,9 @@ const QDateTime& distantPast() {
 }
 
 // Seconds from `from` to `to`; negative when the clock moved back.
-double secondsBetween(const QDateTime& from, const QDateTime& to) { return double(from.msecsTo(to)) / 1000.0; }
+double secondsBetween(const QDateTime& from, const QDateTime& to) {
+    return double(from.msecsTo(to)) / 1000.0;
+}
 
 QString newIdentifier(const char* prefix) {
     return QString::fromLatin1(prefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -55,7 +57,9 @@ CaptureWatchdog::CaptureWatchdog(Environment environment) : environment_(std::mo
     client_.lastWriteAt = composer_.lastWriteAt = draft_.lastWriteAt = distantPast();
 }
 
-CaptureWatchdog::~CaptureWatchdog() { stop(); }
+CaptureWatchdog::~CaptureWatchdog() {
+    stop();
+}
 
 UserDefaults& CaptureWatchdog::defaults() const {
     return environment_.defaults ? *environment_.defaults : UserDefaults::standard();
@@ -71,7 +75,9 @@ bool CaptureWatchdog::flag(const QString& key) const {
     return value.typeId() == QMetaType::Bool && value.toBool();
 }
 
-std::optional<QDateTime> CaptureWatchdog::date(const QString& key) const { return defaults().dateForKey(key); }
+std::optional<QDateTime> CaptureWatchdog::date(const QString& key) const {
+    return defaults().dateForKey(key);
+}
 
 void CaptureWatchdog::send(const QString& event, const QVariantMap& properties,
                            const std::optional<QVariantMap>& personProperties) {
@@ -99,9 +105,15 @@ void CaptureWatchdog::note(Throttle& throttle, const QString& key, const QDateTi
     defaults().set(key, now);
 }
 
-void CaptureWatchdog::noteClientObserved(const QDateTime& now) { note(client_, lastClientObservedKey, now); }
-void CaptureWatchdog::noteComposerObserved(const QDateTime& now) { note(composer_, lastComposerObservedKey, now); }
-void CaptureWatchdog::noteDraftObserved(const QDateTime& now) { note(draft_, lastDraftObservedKey, now); }
+void CaptureWatchdog::noteClientObserved(const QDateTime& now) {
+    note(client_, lastClientObservedKey, now);
+}
+void CaptureWatchdog::noteComposerObserved(const QDateTime& now) {
+    note(composer_, lastComposerObservedKey, now);
+}
+void CaptureWatchdog::noteDraftObserved(const QDateTime& now) {
+    note(draft_, lastDraftObservedKey, now);
+}
 
 void CaptureWatchdog::start() {
     stop();
@@ -112,11 +124,12 @@ void CaptureWatchdog::start() {
         evaluateSilentCapture(now());
     });
     timer_->start();
-    trustObserver_ = NotificationCenter::shared().addObserver(trustChangedNotification, [this](const Notification& n) {
-        const QVariant trusted = n.userInfo.value(QStringLiteral("trusted"));
-        if (trusted.typeId() == QMetaType::Bool)
-            noteTrustEdge(trusted.toBool());
-    });
+    trustObserver_ =
+        NotificationCenter::shared().addObserver(trustChangedNotification, [this](const Notification& n) {
+            const QVariant trusted = n.userInfo.value(QStringLiteral("trusted"));
+            if (trusted.typeId() == QMetaType::Bool)
+                noteTrustEdge(trusted.toBool());
+        });
 }
 
 void CaptureWatchdog::stop() {
@@ -127,7 +140,9 @@ void CaptureWatchdog::stop() {
     }
 }
 
-bool CaptureWatchdog::isStarted() const { return timer_ != nullptr; }
+bool CaptureWatchdog::isStarted() const {
+    return timer_ != nullptr;
+}
 
 void CaptureWatchdog::recordColdStart(bool trusted) {
     if (!date(observationStartKey))
@@ -179,7 +194,8 @@ void CaptureWatchdog::updatePersonState(bool trusted, bool silent) {
 void CaptureWatchdog::evaluateSilentCapture(const QDateTime& now) {
     if (environment_.paused && environment_.paused(now))
         return;
-    const bool trusted = environment_.trusted ? environment_.trusted() : Accessibility::current()->isProcessTrusted();
+    const bool trusted =
+        environment_.trusted ? environment_.trusted() : Accessibility::current()->isProcessTrusted();
     const bool enabled = flag(Funnel::captureEnabledFiredKey);
     const bool verified = flag(Funnel::captureVerifiedFiredKey);
     const std::optional<QDateTime> start = date(observationStartKey);
@@ -200,12 +216,14 @@ void CaptureWatchdog::evaluateSilentCapture(const QDateTime& now) {
         silentClass = SilentClass::noText;
 
     updatePersonState(true, true);
-    if (const auto reported = date(silentLastReportedKey); reported && secondsBetween(*reported, now) < reReportPeriod)
+    if (const auto reported = date(silentLastReportedKey);
+        reported && secondsBetween(*reported, now) < reReportPeriod)
         return;
     defaults().set(silentLastReportedKey, now);
     const auto observedSince = date(observationStartKey);
     const qint64 days = observedSince ? qint64(secondsBetween(*observedSince, now) / 86'400.0) : 0;
-    Logger::log(QStringLiteral("watchdog: capture silent (%1, %2d observed)").arg(toString(silentClass)).arg(days));
+    Logger::log(
+        QStringLiteral("watchdog: capture silent (%1, %2d observed)").arg(toString(silentClass)).arg(days));
     send(QStringLiteral("capture_silent"),
          {{QStringLiteral("class"), toString(silentClass)}, {QStringLiteral("days_observed"), days}});
     postSilentCaptureNotification(silentClass);

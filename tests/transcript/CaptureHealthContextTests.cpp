@@ -43,7 +43,8 @@ TEST(CaptureHealthContext, SafeVersionKeepsOnlyShortDottedNumbers) {
     EXPECT_EQ(QStringLiteral("123456.123456.123456.123").size(), 24);
 
     // The constructor applies the same filter.
-    EXPECT_EQ(CaptureHealthContext(Client::chrome, Site::claude, QStringLiteral("1.2b")).targetAppVersion, std::nullopt);
+    EXPECT_EQ(CaptureHealthContext(Client::chrome, Site::claude, QStringLiteral("1.2b")).targetAppVersion,
+              std::nullopt);
     EXPECT_EQ(CaptureHealthContext(Client::chrome, Site::claude, QStringLiteral("131.0")).targetAppVersion,
               QStringLiteral("131.0"));
 }
@@ -77,7 +78,8 @@ TEST(CaptureHealthContext, KnownClientComparesExactly) {
         {"", Client::otherSupported},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(CaptureHealthContext::knownClient(QString::fromLatin1(row.bundleID)), row.client) << row.bundleID;
+        EXPECT_EQ(CaptureHealthContext::knownClient(QString::fromLatin1(row.bundleID)), row.client)
+            << row.bundleID;
 }
 
 TEST(CaptureHealthContext, SupportedSiteTakesHostsAndSubdomainsInAnyCase) {

@@ -171,8 +171,10 @@ TEST_F(CaptureHealthTelemetryTest, TokenCountsOnlyUnderTheGenerationItWasTakenIn
         qint64 expected;
     };
     const std::vector<Row> rows{
-        {"current token", [](CaptureHealthTelemetry& t, CaptureHealthTelemetryTest&) { return t.currentToken(); }, 1},
-        {"no token", [](CaptureHealthTelemetry&, CaptureHealthTelemetryTest&) { return std::optional<quint64>(); }, 0},
+        {"current token",
+         [](CaptureHealthTelemetry& t, CaptureHealthTelemetryTest&) { return t.currentToken(); }, 1},
+        {"no token",
+         [](CaptureHealthTelemetry&, CaptureHealthTelemetryTest&) { return std::optional<quint64>(); }, 0},
         {"older token",
          [](CaptureHealthTelemetry& t, CaptureHealthTelemetryTest& test) {
              const auto token = t.currentToken();
@@ -180,7 +182,8 @@ TEST_F(CaptureHealthTelemetryTest, TokenCountsOnlyUnderTheGenerationItWasTakenIn
              return token;
          },
          0},
-        {"token taken while stopped", [](CaptureHealthTelemetry& t, CaptureHealthTelemetryTest&) {
+        {"token taken while stopped",
+         [](CaptureHealthTelemetry& t, CaptureHealthTelemetryTest&) {
              t.stop();
              const auto token = t.currentToken();
              t.start();
@@ -293,7 +296,9 @@ TEST_F(CaptureHealthTelemetryTest, TheTimerFlushesOnItsOwnThreadAndLetsTheTeleme
     std::atomic<bool> onOtherThread{true};
     const auto mainThread = std::this_thread::get_id();
     auto telemetry = std::make_shared<CaptureHealthTelemetry>(
-        [] { return CaptureHealthTelemetry::ConsentState{true, 1}; },
+        [] {
+            return CaptureHealthTelemetry::ConsentState{true, 1};
+        },
         [&] {
             // Every call is a second later, so each firing has a window to report.
             static std::atomic<qint64> seconds{0};

@@ -99,12 +99,12 @@ TEST_F(CaptureWatchdogTest, SilentCaptureDecisions) {
         bool trusted = true;
         bool enabled = true;
         bool verified = false;
-        std::optional<double> start = 0;     // days after the reference instant
+        std::optional<double> start = 0; // days after the reference instant
         std::optional<double> client;
         std::optional<double> composer;
         std::optional<double> draft;
         double now = 4;
-        const char* silentClass = nullptr;    // null: not silent
+        const char* silentClass = nullptr; // null: not silent
         bool stateChecked = false;
     };
     const char* surfaceBody = "Check that the AI apps you use are in Pondrel's capture list.";
@@ -112,11 +112,29 @@ TEST_F(CaptureWatchdogTest, SilentCaptureDecisions) {
     const std::vector<Row> rows{
         {.name = "no client ever seen", .silentClass = "surface_gap"},
         {.name = "client an hour ago, no composer", .client = 4 - 1.0 / 24, .silentClass = "no_composer"},
-        {.name = "composer seen before the start only", .client = 3.9, .composer = -1, .silentClass = "no_composer"},
-        {.name = "composer since the start, no draft", .client = 3.9, .composer = 1, .silentClass = "no_text"},
-        {.name = "draft older than the start", .client = 3.9, .composer = 1, .draft = -2, .silentClass = "no_text"},
-        {.name = "client 15 days ago", .start = -20, .client = -11, .composer = -5, .silentClass = "surface_gap"},
-        {.name = "client exactly 14 days ago", .start = -20, .client = -10, .composer = -5, .silentClass = "no_text"},
+        {.name = "composer seen before the start only",
+         .client = 3.9,
+         .composer = -1,
+         .silentClass = "no_composer"},
+        {.name = "composer since the start, no draft",
+         .client = 3.9,
+         .composer = 1,
+         .silentClass = "no_text"},
+        {.name = "draft older than the start",
+         .client = 3.9,
+         .composer = 1,
+         .draft = -2,
+         .silentClass = "no_text"},
+        {.name = "client 15 days ago",
+         .start = -20,
+         .client = -11,
+         .composer = -5,
+         .silentClass = "surface_gap"},
+        {.name = "client exactly 14 days ago",
+         .start = -20,
+         .client = -10,
+         .composer = -5,
+         .silentClass = "no_text"},
         {.name = "draft since the start", .client = 3.9, .composer = 1, .draft = 2},
         {.name = "paused", .paused = true},
         {.name = "not trusted", .trusted = false},
@@ -162,12 +180,15 @@ TEST_F(CaptureWatchdogTest, SilentCaptureDecisions) {
         EXPECT_EQ(events[1].generation, 41u);
         ASSERT_EQ(notices.size(), 1u);
         const auto& notice = notices[0];
-        EXPECT_TRUE(notice.identifier.startsWith("pondrel.capturesilent.")) << notice.identifier.toStdString();
+        EXPECT_TRUE(notice.identifier.startsWith("pondrel.capturesilent."))
+            << notice.identifier.toStdString();
         EXPECT_EQ(notice.title, QStringLiteral("Pondrel hasn't seen any prompts yet."));
-        EXPECT_EQ(notice.body, QString::fromUtf8(QLatin1String(row.silentClass) == QLatin1String("surface_gap")
-                                                     ? surfaceBody
-                                                     : setupBody));
-        EXPECT_EQ(notice.userInfo, (QVariantMap{{"action", "open_capture_settings"}, {"notif_kind", "capture_silent"}}));
+        EXPECT_EQ(notice.body,
+                  QString::fromUtf8(QLatin1String(row.silentClass) == QLatin1String("surface_gap")
+                                        ? surfaceBody
+                                        : setupBody));
+        EXPECT_EQ(notice.userInfo,
+                  (QVariantMap{{"action", "open_capture_settings"}, {"notif_kind", "capture_silent"}}));
         EXPECT_EQ(defaults.dateForKey(CaptureWatchdog::silentLastReportedKey), days(row.now));
     }
 }
@@ -202,7 +223,7 @@ TEST_F(CaptureWatchdogTest, ColdStarts) {
         bool verified;
         bool lossReported;
         QStringList events;
-        const char* state;     // of the first event
+        const char* state; // of the first event
         bool notified;
     };
     const std::vector<Row> rows{
@@ -238,7 +259,8 @@ TEST_F(CaptureWatchdogTest, ColdStarts) {
             EXPECT_EQ(events[0].properties.value("at").toString(), QStringLiteral("launch"));
             EXPECT_TRUE(notices[0].identifier.startsWith("pondrel.capturestalled."));
             EXPECT_EQ(notices[0].title, QStringLiteral("Pondrel stopped seeing your prompts."));
-            EXPECT_EQ(notices[0].body, QStringLiteral("Re-enable Accessibility to pick your thinking back up."));
+            EXPECT_EQ(notices[0].body,
+                      QStringLiteral("Re-enable Accessibility to pick your thinking back up."));
             EXPECT_EQ(notices[0].userInfo,
                       (QVariantMap{{"action", "open_accessibility"}, {"notif_kind", "capture_stalled"}}));
             EXPECT_TRUE(defaults.boolForKey(CaptureWatchdog::stalledPostedKey));
@@ -334,10 +356,12 @@ TEST_F(CaptureWatchdogTest, NotesAreWrittenAtMostOnceAMinute) {
         QString key;
     };
     const std::vector<Row> rows{
-        {"client", [&](const QDateTime& t) { watchdog.noteClientObserved(t); }, CaptureWatchdog::lastClientObservedKey},
+        {"client", [&](const QDateTime& t) { watchdog.noteClientObserved(t); },
+         CaptureWatchdog::lastClientObservedKey},
         {"composer", [&](const QDateTime& t) { watchdog.noteComposerObserved(t); },
          CaptureWatchdog::lastComposerObservedKey},
-        {"draft", [&](const QDateTime& t) { watchdog.noteDraftObserved(t); }, CaptureWatchdog::lastDraftObservedKey},
+        {"draft", [&](const QDateTime& t) { watchdog.noteDraftObserved(t); },
+         CaptureWatchdog::lastDraftObservedKey},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

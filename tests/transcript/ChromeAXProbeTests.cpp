@@ -80,7 +80,8 @@ public:
         resetForTesting();
     }
     void front(const std::optional<QString>& bundleID) {
-        workspace->setFrontmost(RunningApplication{chromePid, bundleID, QStringLiteral("Browser"), QString()});
+        workspace->setFrontmost(
+            RunningApplication{chromePid, bundleID, QStringLiteral("Browser"), QString()});
     }
     QStringList probeLines() {
         QFile file(Logger::fileURL());
@@ -116,11 +117,13 @@ TEST_F(ChromeAXProbeTest, RefusalsGoToStandardErrorAlone) {
          "ChromeAXAdapter probe failed: frontmost app is not supported Chrome\n"},
         {"Chromium in front", [](ChromeAXProbeTest& t) { t.front(QStringLiteral("org.chromium.Chromium")); },
          "ChromeAXAdapter probe failed: frontmost app is not supported Chrome\n"},
-        {"Chrome Dev in front", [](ChromeAXProbeTest& t) { t.front(QStringLiteral("com.google.Chrome.dev")); },
+        {"Chrome Dev in front",
+         [](ChromeAXProbeTest& t) { t.front(QStringLiteral("com.google.Chrome.dev")); },
          "ChromeAXAdapter probe failed: frontmost app is not supported Chrome\n"},
         {"no identity", [](ChromeAXProbeTest& t) { t.front(std::nullopt); },
          "ChromeAXAdapter probe failed: frontmost app is not supported Chrome\n"},
-        {"supported, not allowlisted", [](ChromeAXProbeTest& t) { t.front(QStringLiteral("com.google.Chrome.beta")); },
+        {"supported, not allowlisted",
+         [](ChromeAXProbeTest& t) { t.front(QStringLiteral("com.google.Chrome.beta")); },
          "ChromeAXAdapter probe failed: com.google.Chrome.beta is not allowlisted\n"},
     };
     for (const Row& row : rows) {
@@ -147,15 +150,16 @@ TEST_F(ChromeAXProbeTest, AReadableComposerThenTheDormancyWatch) {
             ax->setAttribute(window, QStringLiteral("AXChildren"), std::vector<AXElement>{});
     };
     EXPECT_EQ(runProbe(), 0);
-    EXPECT_EQ(probeLines(), QStringList({
-                                "ChromeAXAdapter probe: start bundle=com.google.Chrome version=? pid=5151",
-                                "ChromeAXAdapter probe: focused before activation role=AXTextArea subrole= "
-                                "host=claude.ai valueReadable=true",
-                                "ChromeAXAdapter probe: focused recovered after 0.00s role=AXTextArea subrole= "
-                                "host=claude.ai valueReadable=true",
-                                "ChromeAXAdapter probe: observing dormancy for 75s",
-                                "ChromeAXAdapter probe: dormancy observed=true",
-                            }));
+    EXPECT_EQ(probeLines(),
+              QStringList({
+                  "ChromeAXAdapter probe: start bundle=com.google.Chrome version=? pid=5151",
+                  "ChromeAXAdapter probe: focused before activation role=AXTextArea subrole= "
+                  "host=claude.ai valueReadable=true",
+                  "ChromeAXAdapter probe: focused recovered after 0.00s role=AXTextArea subrole= "
+                  "host=claude.ai valueReadable=true",
+                  "ChromeAXAdapter probe: observing dormancy for 75s",
+                  "ChromeAXAdapter probe: dormancy observed=true",
+              }));
     EXPECT_EQ(sleepsSeen, 3);
 }
 
@@ -168,18 +172,35 @@ TEST_F(ChromeAXProbeTest, AComposerThatStaysAwakeIsWatchedForSeventyFiveSeconds)
 }
 
 TEST_F(ChromeAXProbeTest, ABrowserThatNeverAnswers) {
-    const QString hint = QStringLiteral("ChromeAXAdapter probe: browser exposes no web content to accessibility; "
-                                        "restart it with --force-renderer-accessibility");
+    const QString hint =
+        QStringLiteral("ChromeAXAdapter probe: browser exposes no web content to accessibility; "
+                       "restart it with --force-renderer-accessibility");
     struct Row {
         const char* name;
         std::function<void(ChromeAXProbeTest&)> arrange;
         bool hinted;
     };
     const std::vector<Row> rows{
-        {"no document", [](ChromeAXProbeTest& t) { t.ax->setAttribute(t.window, QStringLiteral("AXChildren"), std::vector<AXElement>{}); }, true},
-        {"an empty document", [](ChromeAXProbeTest& t) { t.ax->setAttribute(t.document, QStringLiteral("AXChildren"), std::vector<AXElement>{}); }, true},
-        {"no focused window", [](ChromeAXProbeTest& t) { t.ax->setAttribute(t.app, QStringLiteral("AXFocusedWindow"), AXValue()); }, true},
-        {"content without a prompt field", [](ChromeAXProbeTest& t) { t.ax->setAttribute(t.composer, QStringLiteral("AXRole"), QStringLiteral("AXStaticText")); }, false},
+        {"no document",
+         [](ChromeAXProbeTest& t) {
+             t.ax->setAttribute(t.window, QStringLiteral("AXChildren"), std::vector<AXElement>{});
+         },
+         true},
+        {"an empty document",
+         [](ChromeAXProbeTest& t) {
+             t.ax->setAttribute(t.document, QStringLiteral("AXChildren"), std::vector<AXElement>{});
+         },
+         true},
+        {"no focused window",
+         [](ChromeAXProbeTest& t) {
+             t.ax->setAttribute(t.app, QStringLiteral("AXFocusedWindow"), AXValue());
+         },
+         true},
+        {"content without a prompt field",
+         [](ChromeAXProbeTest& t) {
+             t.ax->setAttribute(t.composer, QStringLiteral("AXRole"), QStringLiteral("AXStaticText"));
+         },
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -198,7 +219,8 @@ TEST_F(ChromeAXProbeTest, ABrowserThatNeverAnswers) {
         EXPECT_EQ(lines.contains(hint), row.hinted);
         if (row.hinted)
             EXPECT_EQ(lines[lines.size() - 2], hint);
-        EXPECT_EQ(lines.last(), QStringLiteral("ChromeAXAdapter probe: focused element not recovered after 3.0s"));
+        EXPECT_EQ(lines.last(),
+                  QStringLiteral("ChromeAXAdapter probe: focused element not recovered after 3.0s"));
         // Attempts start only within the first 3 s.
         EXPECT_LT(started.msecsTo(clock), 4000);
     }
@@ -215,9 +237,11 @@ TEST_F(ChromeAXProbeTest, AFocusedElementThatIsNotAnAllowedPromptField) {
         {"address bar", "AXTextField", std::nullopt,
          "ChromeAXAdapter probe: focused element is not an allowlisted prompt field role=AXTextField host=?"},
         {"text area elsewhere", "AXTextArea", QUrl(QStringLiteral("https://example.com/")),
-         "ChromeAXAdapter probe: focused element is not an allowlisted prompt field role=AXTextArea host=example.com"},
+         "ChromeAXAdapter probe: focused element is not an allowlisted prompt field role=AXTextArea "
+         "host=example.com"},
         {"look-alike host", "AXTextArea", QUrl(QStringLiteral("https://notclaude.ai/")),
-         "ChromeAXAdapter probe: focused element is not an allowlisted prompt field role=AXTextArea host=notclaude.ai"},
+         "ChromeAXAdapter probe: focused element is not an allowlisted prompt field role=AXTextArea "
+         "host=notclaude.ai"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

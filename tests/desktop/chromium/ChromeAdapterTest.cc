@@ -47,14 +47,19 @@ struct Browser {
         auto reply = LoopbackServer::Reply::text(200, page);
         reply.contentType = "text/html; charset=utf-8";
         server.route("GET", QStringLiteral("/"), reply);
-        QStringList arguments{QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
-                              QStringLiteral("--disable-background-networking"),
-                              QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                              QStringLiteral("--disable-quic"), QStringLiteral("--password-store=basic"),
-                              QStringLiteral("--disable-notifications"),
-                              QStringLiteral("--user-data-dir=") + profile.path(),
-                              QStringLiteral("--window-position=0,0"), QStringLiteral("--window-size=1000,800"),
-                              QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:%1").arg(server.port())};
+        QStringList arguments{
+            QStringLiteral("--disable-gpu"),
+            QStringLiteral("--no-first-run"),
+            QStringLiteral("--disable-background-networking"),
+            QStringLiteral("--disable-component-update"),
+            QStringLiteral("--disable-sync"),
+            QStringLiteral("--disable-quic"),
+            QStringLiteral("--password-store=basic"),
+            QStringLiteral("--disable-notifications"),
+            QStringLiteral("--user-data-dir=") + profile.path(),
+            QStringLiteral("--window-position=0,0"),
+            QStringLiteral("--window-size=1000,800"),
+            QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:%1").arg(server.port())};
         if (rendererAccessibility)
             arguments.prepend(QStringLiteral("--force-renderer-accessibility"));
         if (getuid() == 0)
@@ -116,32 +121,45 @@ protected:
         return browser;
     }
     void front(const Browser& browser) {
-        workspace->setFrontmost(RunningApplication{browser.pid(), chrome, QStringLiteral("Chromium"), QString()});
+        workspace->setFrontmost(
+            RunningApplication{browser.pid(), chrome, QStringLiteral("Chromium"), QString()});
     }
     // Waits until the page's element `id` is focused, focusing it when the page came up otherwise.
     bool focusOn(const Browser& browser, const QString& id) {
         auto focusedIs = [&] {
-            const auto focused = ax->copyAttributeValue(ax->application(browser.pid()), QStringLiteral("AXFocusedUIElement"));
-            return focused.ok() && textAttribute(*ax, *focused.value.element(), QStringLiteral("AXDOMIdentifier")) == id;
+            const auto focused =
+                ax->copyAttributeValue(ax->application(browser.pid()), QStringLiteral("AXFocusedUIElement"));
+            return focused.ok() &&
+                   textAttribute(*ax, *focused.value.element(), QStringLiteral("AXDOMIdentifier")) == id;
         };
-        return waitUntil([&] {
-            if (focusedIs())
-                return true;
-            const auto window = ax->copyAttributeValue(ax->application(browser.pid()), QStringLiteral("AXFocusedWindow"));
-            if (!window.ok())
-                return false;
-            if (auto field = findElement(*ax, *window.value.element(), [&](const AXElement& e) {
-                    return textAttribute(*ax, e, QStringLiteral("AXDOMIdentifier")) == id;
-                }, 20))
-                ax->setAttributeValue(*field, QStringLiteral("AXFocused"), AXValue(true));
-            return focusedIs();
-        }, 30s);
+        return waitUntil(
+            [&] {
+                if (focusedIs())
+                    return true;
+                const auto window =
+                    ax->copyAttributeValue(ax->application(browser.pid()), QStringLiteral("AXFocusedWindow"));
+                if (!window.ok())
+                    return false;
+                if (auto field = findElement(
+                        *ax, *window.value.element(),
+                        [&](const AXElement& e) {
+                            return textAttribute(*ax, e, QStringLiteral("AXDOMIdentifier")) == id;
+                        },
+                        20))
+                    ax->setAttributeValue(*field, QStringLiteral("AXFocused"), AXValue(true));
+                return focusedIs();
+            },
+            30s);
     }
     // Waits until the browser shows a window on the accessibility bus.
     bool windowShown(const Browser& browser) {
-        return waitUntil([&] {
-            return ax->copyAttributeValue(ax->application(browser.pid()), QStringLiteral("AXFocusedWindow")).ok();
-        }, 30s);
+        return waitUntil(
+            [&] {
+                return ax
+                    ->copyAttributeValue(ax->application(browser.pid()), QStringLiteral("AXFocusedWindow"))
+                    .ok();
+            },
+            30s);
     }
     // The adapter's lines logged so far (time stamps dropped); clears the log.
     QStringList lines() {
@@ -165,18 +183,21 @@ protected:
 
 TEST_F(ChromeAdapterTest, AReadablePageGivesTheComposerAndTheProbeSucceeds) {
     const auto browser = start(true);
-    ASSERT_TRUE(focusOn(*browser, QStringLiteral("prompt-textarea"))) << "Chromium never focused the page's text area";
+    ASSERT_TRUE(focusOn(*browser, QStringLiteral("prompt-textarea")))
+        << "Chromium never focused the page's text area";
     const AXElement app = ax->application(browser->pid());
 
     for (int i = 0; i < 3; ++i) {
-        const auto element = ChromeAXAdapter::focusedElement(app, chrome, ChromeAXAdapter::Reason::captureNilFocusedElement);
+        const auto element =
+            ChromeAXAdapter::focusedElement(app, chrome, ChromeAXAdapter::Reason::captureNilFocusedElement);
         ASSERT_TRUE(element);
         EXPECT_EQ(textAttribute(*ax, *element, QStringLiteral("AXRole")), QStringLiteral("AXTextArea"));
         EXPECT_EQ(ChromeAXAdapter::hostForElement(*element), QStringLiteral("claude.ai"));
     }
-    EXPECT_EQ(lines(), QStringList({QStringLiteral("ChromeAXAdapter: focused element readable method=standardReads "
-                                                   "bundle=com.google.Chrome pid=%1 role=AXTextArea host=claude.ai")
-                                        .arg(browser->pid())}));
+    EXPECT_EQ(lines(),
+              QStringList({QStringLiteral("ChromeAXAdapter: focused element readable method=standardReads "
+                                          "bundle=com.google.Chrome pid=%1 role=AXTextArea host=claude.ai")
+                               .arg(browser->pid())}));
 
     const auto window = ax->copyAttributeValue(app, QStringLiteral("AXFocusedWindow"));
     ASSERT_TRUE(window.ok());
@@ -186,10 +207,12 @@ TEST_F(ChromeAdapterTest, AReadablePageGivesTheComposerAndTheProbeSucceeds) {
     EXPECT_EQ(ChromeAXAdapter::runProbe(), 0);
     QStringList logged = lines();
     ASSERT_FALSE(logged.isEmpty());
-    EXPECT_EQ(logged.first(), QStringLiteral("ChromeAXAdapter probe: start bundle=com.google.Chrome version=? pid=%1")
-                                  .arg(browser->pid()));
-    EXPECT_TRUE(logged.contains(QStringLiteral("ChromeAXAdapter probe: focused before activation role=AXTextArea "
-                                               "subrole= host=claude.ai valueReadable=true")))
+    EXPECT_EQ(logged.first(),
+              QStringLiteral("ChromeAXAdapter probe: start bundle=com.google.Chrome version=? pid=%1")
+                  .arg(browser->pid()));
+    EXPECT_TRUE(
+        logged.contains(QStringLiteral("ChromeAXAdapter probe: focused before activation role=AXTextArea "
+                                       "subrole= host=claude.ai valueReadable=true")))
         << logged.join('\n').toStdString();
     EXPECT_EQ(logged.last(), QStringLiteral("ChromeAXAdapter probe: dormancy observed=false"));
 
@@ -198,8 +221,9 @@ TEST_F(ChromeAdapterTest, AReadablePageGivesTheComposerAndTheProbeSucceeds) {
     EXPECT_EQ(ChromeAXAdapter::runProbe(), 2);
     logged = lines();
     ASSERT_FALSE(logged.isEmpty());
-    EXPECT_EQ(logged.last(), QStringLiteral("ChromeAXAdapter probe: focused element is not an allowlisted prompt "
-                                            "field role=AXTextField host=claude.ai"));
+    EXPECT_EQ(logged.last(),
+              QStringLiteral("ChromeAXAdapter probe: focused element is not an allowlisted prompt "
+                             "field role=AXTextField host=claude.ai"));
 }
 
 TEST_F(ChromeAdapterTest, ABrowserWithoutRendererAccessibilityCannotBeWoken) {
@@ -216,29 +240,34 @@ TEST_F(ChromeAdapterTest, ABrowserWithoutRendererAccessibilityCannotBeWoken) {
     EXPECT_EQ(ChromeAXAdapter::focusedElement(app, chrome, ChromeAXAdapter::Reason::captureNilFocusedElement),
               std::nullopt);
     const QString prefix = QStringLiteral(" bundle=com.google.Chrome pid=%1").arg(pid);
-    EXPECT_EQ(lines(), QStringList({
-                           QStringLiteral("ChromeAXAdapter: activation start") + prefix +
-                               QStringLiteral(" reason=captureNilFocusedElement"),
-                           QStringLiteral("ChromeAXAdapter: AXManualAccessibility -> -25205"),
-                           QStringLiteral("ChromeAXAdapter: AXEnhancedUserInterface -> -25205"),
-                           QStringLiteral("ChromeAXAdapter: activation did not recover focus") + prefix +
-                               QStringLiteral(" manual=-25205 enhanced=-25205 nextEligible=2026-04-01 10:00:12 +0000"),
-                       }));
+    EXPECT_EQ(lines(),
+              QStringList({
+                  QStringLiteral("ChromeAXAdapter: activation start") + prefix +
+                      QStringLiteral(" reason=captureNilFocusedElement"),
+                  QStringLiteral("ChromeAXAdapter: AXManualAccessibility -> -25205"),
+                  QStringLiteral("ChromeAXAdapter: AXEnhancedUserInterface -> -25205"),
+                  QStringLiteral("ChromeAXAdapter: activation did not recover focus") + prefix +
+                      QStringLiteral(" manual=-25205 enhanced=-25205 nextEligible=2026-04-01 10:00:12 +0000"),
+              }));
     // The next poll's try is refused by the back-off: nothing is asked of the browser.
     EXPECT_EQ(ChromeAXAdapter::focusedElement(app, chrome, ChromeAXAdapter::Reason::captureNilFocusedElement),
               std::nullopt);
     EXPECT_TRUE(lines().isEmpty());
-    EXPECT_FALSE(ChromeAXAdapter::activateIfNeeded(app, chrome, pid, ChromeAXAdapter::Reason::captureNilFocusedElement, false));
+    EXPECT_FALSE(ChromeAXAdapter::activateIfNeeded(app, chrome, pid,
+                                                   ChromeAXAdapter::Reason::captureNilFocusedElement, false));
 
     front(*browser);
     EXPECT_EQ(ChromeAXAdapter::runProbe(), 1);
     const QStringList logged = lines();
     ASSERT_GE(logged.size(), 3);
-    EXPECT_TRUE(logged.contains(QStringLiteral("ChromeAXAdapter probe: no focused element before activation")))
+    EXPECT_TRUE(
+        logged.contains(QStringLiteral("ChromeAXAdapter probe: no focused element before activation")))
         << logged.join('\n').toStdString();
-    EXPECT_EQ(logged[logged.size() - 2], QStringLiteral("ChromeAXAdapter probe: browser exposes no web content to "
-                                                        "accessibility; restart it with --force-renderer-accessibility"));
-    EXPECT_EQ(logged.last(), QStringLiteral("ChromeAXAdapter probe: focused element not recovered after 3.0s"));
+    EXPECT_EQ(logged[logged.size() - 2],
+              QStringLiteral("ChromeAXAdapter probe: browser exposes no web content to "
+                             "accessibility; restart it with --force-renderer-accessibility"));
+    EXPECT_EQ(logged.last(),
+              QStringLiteral("ChromeAXAdapter probe: focused element not recovered after 3.0s"));
 }
 
 TEST_F(ChromeAdapterTest, TheProgramRefusesChromiumAndAnUntrustedSession) {
