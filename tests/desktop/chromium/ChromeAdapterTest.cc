@@ -203,6 +203,10 @@ TEST_F(ChromeAdapterTest, AReadablePageGivesTheComposerAndTheProbeSucceeds) {
     ASSERT_TRUE(window.ok());
     EXPECT_TRUE(ChromeAXAdapter::windowShowsWebContent(*window.value.element()));
 
+    // The record belongs to this browser's connection to the accessibility bus.
+    EXPECT_EQ(ChromeAXAdapter::processState(browser->pid())->owner, app.busName());
+    EXPECT_FALSE(app.busName().isEmpty());
+
     front(*browser);
     EXPECT_EQ(ChromeAXAdapter::runProbe(), 0);
     QStringList logged = lines();
