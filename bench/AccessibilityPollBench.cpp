@@ -57,7 +57,8 @@ bool poll(Accessibility& ax, Workspace& workspace) {
             host = true;
             break;
         }
-        current = ax.copyAttributeValue(current, QStringLiteral("AXParent")).value.element().value_or(AXElement());
+        current =
+            ax.copyAttributeValue(current, QStringLiteral("AXParent")).value.element().value_or(AXElement());
     }
     ax.copyAttributeValue(field, QStringLiteral("AXRoleDescription"));
     ax.copyAttributeValue(field, QStringLiteral("AXPlaceholderValue"));
@@ -93,13 +94,20 @@ int main(int argc, char** argv) {
     reply.contentType = "text/html; charset=utf-8";
     server.route("GET", QStringLiteral("/"), reply);
     QTemporaryDir profile;
-    QStringList arguments{QStringLiteral("--force-renderer-accessibility"), QStringLiteral("--disable-gpu"),
-                          QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
-                          QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                          QStringLiteral("--disable-quic"), QStringLiteral("--password-store=basic"),
-                          QStringLiteral("--disable-notifications"), QStringLiteral("--user-data-dir=") + profile.path(),
-                          QStringLiteral("--window-position=0,0"), QStringLiteral("--window-size=1000,800"),
-                          QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:%1").arg(server.port())};
+    QStringList arguments{
+        QStringLiteral("--force-renderer-accessibility"),
+        QStringLiteral("--disable-gpu"),
+        QStringLiteral("--no-first-run"),
+        QStringLiteral("--disable-background-networking"),
+        QStringLiteral("--disable-component-update"),
+        QStringLiteral("--disable-sync"),
+        QStringLiteral("--disable-quic"),
+        QStringLiteral("--password-store=basic"),
+        QStringLiteral("--disable-notifications"),
+        QStringLiteral("--user-data-dir=") + profile.path(),
+        QStringLiteral("--window-position=0,0"),
+        QStringLiteral("--window-size=1000,800"),
+        QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:%1").arg(server.port())};
     if (getuid() == 0)
         arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
     arguments << QStringLiteral("http://claude.ai/");
@@ -121,7 +129,8 @@ int main(int argc, char** argv) {
         QThread::msleep(100);
         const double c = cpuSeconds();
         const double w = now();
-        ready = poll(ax, workspace) && workspace.frontmostApplication()->processIdentifier == pid_t(browser.processId());
+        ready = poll(ax, workspace) &&
+                workspace.frontmostApplication()->processIdentifier == pid_t(browser.processId());
         firstWall = (now() - w) * 1e3;
         firstCpu = (cpuSeconds() - c) * 1e3;
     }
@@ -155,10 +164,12 @@ int main(int argc, char** argv) {
         cpuMean += c;
     cpuMean /= double(cpus.size());
     std::printf("%d polls at 5 Hz (%d without the field)\n", polls, failures);
-    std::printf("wall per poll: median %.2f ms, p95 %.2f ms, max %.2f ms\n", percentile(walls, 0.5), percentile(walls, 0.95),
-                percentile(walls, 1.0));
-    std::printf("CPU per poll: mean %.3f ms, median %.3f ms (target <= 1 ms)\n", cpuMean, percentile(cpus, 0.5));
-    std::printf("CPU over the run: %.3f%% of one core (all threads, idle time included)\n", 100 * cpuTotal / elapsed);
+    std::printf("wall per poll: median %.2f ms, p95 %.2f ms, max %.2f ms\n", percentile(walls, 0.5),
+                percentile(walls, 0.95), percentile(walls, 1.0));
+    std::printf("CPU per poll: mean %.3f ms, median %.3f ms (target <= 1 ms)\n", cpuMean,
+                percentile(cpus, 0.5));
+    std::printf("CPU over the run: %.3f%% of one core (all threads, idle time included)\n",
+                100 * cpuTotal / elapsed);
     browser.terminate();
     if (!browser.waitForFinished(5000))
         browser.kill();

@@ -35,11 +35,21 @@ AXElement::AXElement(QString busName, QString path, pid_t pid, std::shared_ptr<v
     handle_->backendRef = std::move(backendRef);
 }
 
-QString AXElement::busName() const { return handle_ ? handle_->busName : QString(); }
-QString AXElement::path() const { return handle_ ? handle_->path : QString(); }
-pid_t AXElement::pid() const { return handle_ ? handle_->pid : 0; }
-std::uint64_t AXElement::hash() const { return handle_ ? handle_->hash : 0; }
-void* AXElement::backendRef() const { return handle_ ? handle_->backendRef.get() : nullptr; }
+QString AXElement::busName() const {
+    return handle_ ? handle_->busName : QString();
+}
+QString AXElement::path() const {
+    return handle_ ? handle_->path : QString();
+}
+pid_t AXElement::pid() const {
+    return handle_ ? handle_->pid : 0;
+}
+std::uint64_t AXElement::hash() const {
+    return handle_ ? handle_->hash : 0;
+}
+void* AXElement::backendRef() const {
+    return handle_ ? handle_->backendRef.get() : nullptr;
+}
 
 void AXElement::setMessagingTimeout(double seconds) const {
     if (handle_)

@@ -13,9 +13,13 @@ BackendSlot<Accessibility, AtspiAccessibility>& slot() {
 
 } // namespace
 
-std::shared_ptr<Accessibility> Accessibility::current() { return slot().get(); }
+std::shared_ptr<Accessibility> Accessibility::current() {
+    return slot().get();
+}
 
-void Accessibility::install(std::shared_ptr<Accessibility> backend) { slot().install(std::move(backend)); }
+void Accessibility::install(std::shared_ptr<Accessibility> backend) {
+    slot().install(std::move(backend));
+}
 
 const char* toString(AXValue::Kind kind) {
     switch (kind) {

@@ -50,9 +50,8 @@ public:
     virtual AXResult<AXValue> copyAttributeValue(const AXElement& element, const QString& attribute) = 0;
     virtual AXResult<int> attributeValueCount(const AXElement& element, const QString& attribute) = 0;
     // Up to `maxValues` members of a list attribute from `index` on.
-    virtual AXResult<std::vector<AXElement>> copyAttributeValues(const AXElement& element,
-                                                                 const QString& attribute, int index,
-                                                                 int maxValues) = 0;
+    virtual AXResult<std::vector<AXElement>>
+    copyAttributeValues(const AXElement& element, const QString& attribute, int index, int maxValues) = 0;
     virtual AXResult<bool> isAttributeSettable(const AXElement& element, const QString& attribute) = 0;
     virtual AXError setAttributeValue(const AXElement& element, const QString& attribute,
                                       const AXValue& value) = 0;
@@ -60,7 +59,8 @@ public:
     virtual AXResult<AXElement> elementAtPosition(const AXElement& application, float x, float y) = 0;
 
     // An observer of one process; its callback runs on the main thread.
-    virtual AXResult<std::shared_ptr<AXObserver>> createObserver(pid_t pid, AXObserver::Callback callback) = 0;
+    virtual AXResult<std::shared_ptr<AXObserver>> createObserver(pid_t pid,
+                                                                 AXObserver::Callback callback) = 0;
 
     // The accessibility service every caller uses: AT-SPI unless another was installed.
     static std::shared_ptr<Accessibility> current();

@@ -178,7 +178,8 @@ public:
 
     // Owner thread: whether time is left for one more call, with libatspi's time-out set to it.
     bool arm() {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
         if (left <= 0)
             return false;
         atspi_set_timeout(int(left), -1);
@@ -189,21 +190,27 @@ public:
     AXError classify(GError* error, const QString& bus) {
         const QString message = QString::fromUtf8(error->message);
         g_error_free(error);
-        if (message.contains(QLatin1String("NoReply")) || message.contains(QLatin1String("Did not receive a reply")) ||
+        if (message.contains(QLatin1String("NoReply")) ||
+            message.contains(QLatin1String("Did not receive a reply")) ||
             message.contains(QLatin1String("imed out")) || message.contains(QLatin1String("Timeout"))) {
             markHung(bus);
             return AXError::cannotComplete;
         }
-        if (message.contains(QLatin1String("ServiceUnknown")) || message.contains(QLatin1String("not provided by any")) ||
-            message.contains(QLatin1String("NameHasNoOwner")) || message.contains(QLatin1String("no longer exists")) ||
+        if (message.contains(QLatin1String("ServiceUnknown")) ||
+            message.contains(QLatin1String("not provided by any")) ||
+            message.contains(QLatin1String("NameHasNoOwner")) ||
+            message.contains(QLatin1String("no longer exists")) ||
             message.contains(QLatin1String("does not exist"))) {
             markGone(bus);
             return AXError::invalidUIElement;
         }
-        if (message.contains(QLatin1String("UnknownObject")) || message.contains(QLatin1String("No such object")))
+        if (message.contains(QLatin1String("UnknownObject")) ||
+            message.contains(QLatin1String("No such object")))
             return AXError::invalidUIElement;
-        if (message.contains(QLatin1String("UnknownMethod")) || message.contains(QLatin1String("No such method")) ||
-            message.contains(QLatin1String("No such interface")) || message.contains(QLatin1String("UnknownInterface")) ||
+        if (message.contains(QLatin1String("UnknownMethod")) ||
+            message.contains(QLatin1String("No such method")) ||
+            message.contains(QLatin1String("No such interface")) ||
+            message.contains(QLatin1String("UnknownInterface")) ||
             message.contains(QLatin1String("UnknownProperty")))
             return AXError::attributeUnsupported;
         return AXError::failure;
@@ -318,6 +325,24 @@ public:
         if (auto* old = focusByBus_.take(bus))
             g_object_unref(old);
         focusByBus_.insert(bus, static_cast<AtspiAccessible*>(g_object_ref(focused)));
+        mirrorFocus(bus, wrap(static_cast<AtspiAccessible*>(g_object_ref(focused))));
+    }
+
+    // Any thread: the focused element of an application's bus as focus events keep it.
+    std::optional<AXElement> knownFocus(const QString& bus) {
+        std::lock_guard lock(factsMutex_);
+        auto it = focusMirror_.find(bus);
+        if (it == focusMirror_.end())
+            return std::nullopt;
+        return it.value();
+    }
+
+    void mirrorFocus(const QString& bus, const AXElement& element) {
+        std::lock_guard lock(factsMutex_);
+        if (element.isNull())
+            focusMirror_.remove(bus);
+        else
+            focusMirror_.insert(bus, element);
     }
 
     // Owner thread: the focused element of an application as focus events last told (new ref).
@@ -398,13 +423,16 @@ private:
         if (ok) {
             atspi_set_main_context(context_);
             if (DBusConnection* bus = atspi_get_a11y_bus()) {
-                dbus_bus_add_match(bus, "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
-                                        "member='NameOwnerChanged'", nullptr);
+                dbus_bus_add_match(
+                    bus,
+                    "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+                    "member='NameOwnerChanged'",
+                    nullptr);
                 dbus_connection_add_filter(bus, &Owner::onBusMessage, this, nullptr);
             }
             listener_ = atspi_event_listener_new(&Owner::onEvent, this, nullptr);
-            for (const char* type : {"object:text-changed", "object:state-changed:focused", "object:bounds-changed",
-                                     "window:activate", "window:deactivate"}) {
+            for (const char* type : {"object:text-changed", "object:state-changed:focused",
+                                     "object:bounds-changed", "window:activate", "window:deactivate"}) {
                 GError* error = nullptr;
                 atspi_event_listener_register(listener_, type, &error);
                 if (error)
@@ -473,7 +501,9 @@ private:
     }
 
     // libatspi delivers events from inside its own calls: only queue them here.
-    static void onEvent(AtspiEvent* event, void* data) { static_cast<Owner*>(data)->events_.push_back(event); }
+    static void onEvent(AtspiEvent* event, void* data) {
+        static_cast<Owner*>(data)->events_.push_back(event);
+    }
 
     void handleEvents();
 
@@ -505,6 +535,7 @@ private:
     std::mutex factsMutex_;
     QHash<QString, Facts> facts_;
     QHash<pid_t, AXElement> applications_;
+    QHash<QString, AXElement> focusMirror_;
 
     std::mutex observersMutex_;
     std::vector<std::weak_ptr<ObserverImpl>> observers_;
@@ -513,7 +544,9 @@ private:
 
 // Owner thread helpers ----------------------------------------------------------------------------
 
-Owner& owner() { return Owner::shared(); }
+Owner& owner() {
+    return Owner::shared();
+}
 
 AXResult<AtspiRole> roleOf(AtspiAccessible* object) {
     ObjectCache& cache = cacheOf(object);
@@ -716,7 +749,8 @@ AXResult<std::pair<QString, QString>> axRoleOf(AtspiAccessible* object) {
                          role.value == ATSPI_ROLE_DOCUMENT_TEXT || role.value == ATSPI_ROLE_SPIN_BUTTON ||
                          role.value == ATSPI_ROLE_PANEL || role.value == ATSPI_ROLE_GROUPING ||
                          role.value == ATSPI_ROLE_STATIC || role.value == ATSPI_ROLE_LABEL;
-    if (role.value != ATSPI_ROLE_PASSWORD_TEXT && (textual || role.value == ATSPI_ROLE_DOCUMENT_WEB) == true) {
+    if (role.value != ATSPI_ROLE_PASSWORD_TEXT &&
+        (textual || role.value == ATSPI_ROLE_DOCUMENT_WEB) == true) {
         States states(object);
         if (states.has(ATSPI_STATE_EDITABLE) && role.value != ATSPI_ROLE_DOCUMENT_WEB) {
             bool parentEditable = false;
@@ -728,7 +762,8 @@ AXResult<std::pair<QString, QString>> axRoleOf(AtspiAccessible* object) {
             if (!parentEditable) {
                 const bool singleLine =
                     states.has(ATSPI_STATE_SINGLE_LINE) ||
-                    (!states.has(ATSPI_STATE_MULTI_LINE) && (role.value == ATSPI_ROLE_ENTRY || role.value == ATSPI_ROLE_SPIN_BUTTON));
+                    (!states.has(ATSPI_STATE_MULTI_LINE) &&
+                     (role.value == ATSPI_ROLE_ENTRY || role.value == ATSPI_ROLE_SPIN_BUTTON));
                 axRole = singleLine ? QStringLiteral("AXTextField") : QStringLiteral("AXTextArea");
                 subrole.clear();
             }
@@ -780,7 +815,8 @@ QHash<QString, QString> objectAttributes(AtspiAccessible* object, AXError& error
     gpointer value;
     g_hash_table_iter_init(&it, table);
     while (g_hash_table_iter_next(&it, &key, &value))
-        result.insert(QString::fromUtf8(static_cast<const char*>(key)), QString::fromUtf8(static_cast<const char*>(value)));
+        result.insert(QString::fromUtf8(static_cast<const char*>(key)),
+                      QString::fromUtf8(static_cast<const char*>(value)));
     g_hash_table_unref(table);
     return result;
 }
@@ -870,7 +906,8 @@ AtspiAccessible* activeWindowOf(AtspiAccessible* application) {
 
 // A bounded walk through showing children for a focused element (new reference), or null.
 AtspiAccessible* walkForFocus(AtspiAccessible* root) {
-    std::vector<std::pair<AtspiAccessible*, int>> stack{{static_cast<AtspiAccessible*>(g_object_ref(root)), 0}};
+    std::vector<std::pair<AtspiAccessible*, int>> stack{
+        {static_cast<AtspiAccessible*>(g_object_ref(root)), 0}};
     int visited = 0;
     AtspiAccessible* found = nullptr;
     while (!stack.empty() && !found && visited < focusWalkNodes && owner().arm()) {
@@ -902,13 +939,14 @@ std::optional<AtspiAccessible*> collectionFocus(AtspiAccessible* window) {
         return std::nullopt;
     AtspiStateSet* states = atspi_state_set_new(nullptr);
     atspi_state_set_add(states, ATSPI_STATE_FOCUSED);
-    AtspiMatchRule* rule = atspi_match_rule_new(states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL,
-                                                nullptr, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL,
-                                                FALSE);
+    AtspiMatchRule* rule =
+        atspi_match_rule_new(states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, nullptr,
+                             ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, FALSE);
     GError* error = nullptr;
-    GArray* matches = owner().arm() ? atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL,
-                                                                  1, TRUE, &error)
-                                    : nullptr;
+    GArray* matches =
+        owner().arm() ? atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL,
+                                                     1, TRUE, &error)
+                      : nullptr;
     g_object_unref(rule);
     g_object_unref(states);
     g_object_unref(collection);
@@ -936,7 +974,8 @@ AtspiAccessible* focusedIn(AtspiAccessible* scope, bool scopeIsApplication, bool
         if (AtspiAccessible* focused = owner().eventFocus(busOf(scope)))
             return focused;
     }
-    AtspiAccessible* window = scopeIsApplication ? activeWindowOf(scope) : static_cast<AtspiAccessible*>(g_object_ref(scope));
+    AtspiAccessible* window =
+        scopeIsApplication ? activeWindowOf(scope) : static_cast<AtspiAccessible*>(g_object_ref(scope));
     if (!window)
         return nullptr;
     AtspiAccessible* found = nullptr;
@@ -1015,7 +1054,8 @@ std::vector<QRect> xWindowsOf(pid_t processId) {
     if (!connection)
         return out;
     auto atom = [](const char* name) {
-        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
         const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
         free(r);
         return a;
@@ -1023,19 +1063,25 @@ std::vector<QRect> xWindowsOf(pid_t processId) {
     static const xcb_atom_t clientList = atom("_NET_CLIENT_LIST");
     static const xcb_atom_t wmPid = atom("_NET_WM_PID");
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    xcb_get_property_reply_t* list = xcb_get_property_reply(connection, xcb_get_property(connection, 0, root, clientList, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+    xcb_get_property_reply_t* list = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, clientList, XCB_ATOM_WINDOW, 0, 4096), nullptr);
     if (!list)
         return out;
     const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
     const int count = xcb_get_property_value_length(list) / 4;
     for (int i = 0; i < count; ++i) {
-        xcb_get_property_reply_t* p = xcb_get_property_reply(connection, xcb_get_property(connection, 0, windows[i], wmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        const bool mine = p && xcb_get_property_value_length(p) == 4 && *static_cast<const std::uint32_t*>(xcb_get_property_value(p)) == std::uint32_t(processId);
+        xcb_get_property_reply_t* p = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, windows[i], wmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        const bool mine =
+            p && xcb_get_property_value_length(p) == 4 &&
+            *static_cast<const std::uint32_t*>(xcb_get_property_value(p)) == std::uint32_t(processId);
         free(p);
         if (!mine)
             continue;
-        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, windows[i]), nullptr);
-        xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, windows[i], root, 0, 0), nullptr);
+        xcb_get_geometry_reply_t* g =
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, windows[i]), nullptr);
+        xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, windows[i], root, 0, 0), nullptr);
         if (g && t)
             out.push_back(QRect(t->dst_x, t->dst_y, g->width, g->height));
         free(g);
@@ -1067,7 +1113,9 @@ double pixelsPerPoint(AtspiAccessible* object) {
                 AtspiComponent* component = atspi_accessible_get_component_iface(child);
                 if (!component)
                     continue;
-                AtspiRect* r = owner().arm() ? atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr) : nullptr;
+                AtspiRect* r = owner().arm()
+                                   ? atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)
+                                   : nullptr;
                 g_object_unref(component);
                 if (!r)
                     continue;
@@ -1132,7 +1180,9 @@ std::optional<double> documentPixelsPerPoint(AtspiAccessible* object) {
     }
     std::optional<double> result;
     AtspiComponent* component = atspi_accessible_get_component_iface(document);
-    AtspiRect* r = component && owner().arm() ? atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr) : nullptr;
+    AtspiRect* r = component && owner().arm()
+                       ? atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)
+                       : nullptr;
     if (component)
         g_object_unref(component);
     if (r && r->width > 0) {
@@ -1190,13 +1240,14 @@ AtspiAccessible* webDocumentIn(AtspiAccessible* window) {
     g_array_append_val(roles, web);
     AtspiStateSet* states = atspi_state_set_new(nullptr);
     atspi_state_set_add(states, ATSPI_STATE_SHOWING);
-    AtspiMatchRule* rule = atspi_match_rule_new(states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL,
-                                                roles, ATSPI_Collection_MATCH_ANY, nullptr, ATSPI_Collection_MATCH_ALL,
-                                                FALSE);
+    AtspiMatchRule* rule =
+        atspi_match_rule_new(states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, roles,
+                             ATSPI_Collection_MATCH_ANY, nullptr, ATSPI_Collection_MATCH_ALL, FALSE);
     GError* error = nullptr;
-    GArray* matches = owner().arm() ? atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL,
-                                                                  1, TRUE, &error)
-                                    : nullptr;
+    GArray* matches =
+        owner().arm() ? atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL,
+                                                     1, TRUE, &error)
+                      : nullptr;
     g_object_unref(rule);
     g_object_unref(states);
     g_array_free(roles, TRUE);
@@ -1252,7 +1303,8 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
             return {r.error, {}};
         return {AXError::success, AXValue(owner().wrap(r.value))};
     };
-    if (attribute == QLatin1String("AXManualAccessibility") || attribute == QLatin1String("AXEnhancedUserInterface"))
+    if (attribute == QLatin1String("AXManualAccessibility") ||
+        attribute == QLatin1String("AXEnhancedUserInterface"))
         return {AXError::attributeUnsupported, {}};
     if (attribute == QLatin1String("AXRole") || attribute == QLatin1String("AXSubrole")) {
         const auto role = axRoleOf(object);
@@ -1303,8 +1355,9 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
         if (!owner().arm())
             return {AXError::cannotComplete, {}};
         GError* error = nullptr;
-        QString text = takeString(attribute == QLatin1String("AXTitle") ? atspi_accessible_get_name(object, &error)
-                                                                       : atspi_accessible_get_description(object, &error));
+        QString text = takeString(attribute == QLatin1String("AXTitle")
+                                      ? atspi_accessible_get_name(object, &error)
+                                      : atspi_accessible_get_description(object, &error));
         if (error)
             return {owner().classify(error, busOf(object)), {}};
         return {AXError::success, AXValue(text)};
@@ -1330,9 +1383,11 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
             if (it != attributes.end() && !it.value().isEmpty())
                 return {AXError::success, AXValue(it.value())};
             // Chromium names a field after its placeholder and says so instead of giving it apart.
-            if (key == QLatin1String("placeholder-text") && attributes.value(QStringLiteral("name-from")) == QLatin1String("placeholder")) {
+            if (key == QLatin1String("placeholder-text") &&
+                attributes.value(QStringLiteral("name-from")) == QLatin1String("placeholder")) {
                 GError* gerror = nullptr;
-                const QString name = owner().arm() ? takeString(atspi_accessible_get_name(object, &gerror)) : QString();
+                const QString name =
+                    owner().arm() ? takeString(atspi_accessible_get_name(object, &gerror)) : QString();
                 if (gerror)
                     return {owner().classify(gerror, busOf(object)), {}};
                 if (!name.isEmpty())
@@ -1484,7 +1539,8 @@ AXError writeAttribute(AtspiAccessible* object, const QString& attribute, const 
             return AXError::cannotComplete;
         }
         GError* error = nullptr;
-        const gboolean ok = atspi_editable_text_set_text_contents(editable, text->toUtf8().constData(), &error);
+        const gboolean ok =
+            atspi_editable_text_set_text_contents(editable, text->toUtf8().constData(), &error);
         g_object_unref(editable);
         if (error)
             return owner().classify(error, busOf(object));
@@ -1659,17 +1715,17 @@ void Owner::handleEvents() {
             const QString bus = busOf(event->source);
             if (type.startsWith(QLatin1String("object:state-changed:focused"))) {
                 if (event->detail1) {
-                    if (auto* old = focusByBus_.take(bus))
-                        g_object_unref(old);
-                    focusByBus_.insert(bus, static_cast<AtspiAccessible*>(g_object_ref(event->source)));
+                    rememberFocus(bus, event->source);
                 } else {
                     auto it = focusByBus_.find(bus);
                     if (it != focusByBus_.end() && it.value() == event->source) {
                         g_object_unref(it.value());
                         focusByBus_.erase(it);
+                        mirrorFocus(bus, AXElement());
                     }
                 }
-            } else if (type.startsWith(QLatin1String("window:activate")) || type.startsWith(QLatin1String("window:deactivate"))) {
+            } else if (type.startsWith(QLatin1String("window:activate")) ||
+                       type.startsWith(QLatin1String("window:deactivate"))) {
                 if (activation) {
                     const pid_t processId = pidForBus(event->source, bus);
                     if (processId <= 0) {
@@ -1710,7 +1766,8 @@ void Owner::handleEvents() {
                             g_object_unref(node);
                     } else if (type.startsWith(QLatin1String("object:bounds-changed"))) {
                         if (isWindow(event->source).value && G_VALUE_HOLDS_BOXED(&event->any_data)) {
-                            const auto* r = static_cast<const AtspiRect*>(g_value_get_boxed(&event->any_data));
+                            const auto* r =
+                                static_cast<const AtspiRect*>(g_value_get_boxed(&event->any_data));
                             const QString key = bus + pathOf(event->source);
                             const QRect now = r ? QRect(r->x, r->y, r->width, r->height) : QRect();
                             const QRect before = windowBounds_.value(key);
@@ -1755,8 +1812,9 @@ std::optional<bool> readIsEnabled() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
     const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -1768,10 +1826,12 @@ bool enableAccessibility() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
     // IsEnabled only: ScreenReaderEnabled would start a screen reader.
-    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
+    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+         << QVariant::fromValue(QDBusVariant(true));
     return bus.call(call, QDBus::Block, 500).type() == QDBusMessage::ReplyMessage;
 }
 
@@ -1823,7 +1883,8 @@ AXElement AtspiAccessibility::application(pid_t pid) {
             return *known;
         owner().forgetApplication(pid); // it quit: look again
     }
-    const auto deadline = Clock::now() + std::chrono::microseconds(qint64(AXElement::defaultMessagingTimeout * 1e6));
+    const auto deadline =
+        Clock::now() + std::chrono::microseconds(qint64(AXElement::defaultMessagingTimeout * 1e6));
     auto result = owner().run<AXElement>(deadline, [pid]() -> AXElement {
         AtspiAccessible* app = owner().applicationOf(pid);
         if (!app)
@@ -1860,8 +1921,14 @@ AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElement& elemen
         return {*early, {}};
     if (!element.backendRef())
         return {AXError::invalidUIElement, {}};
-    if (attribute == QLatin1String("AXManualAccessibility") || attribute == QLatin1String("AXEnhancedUserInterface"))
+    if (attribute == QLatin1String("AXManualAccessibility") ||
+        attribute == QLatin1String("AXEnhancedUserInterface"))
         return {AXError::attributeUnsupported, {}};
+    const bool events = options_.focusFromEvents;
+    if (events && attribute == QLatin1String("AXFocusedUIElement") && element.path() == rootPath) {
+        if (auto focused = owner().knownFocus(element.busName()); focused && !owner().precheck(*focused))
+            return {AXError::success, AXValue(*focused)};
+    }
     if (const auto facts = owner().facts(element)) {
         if (!facts->axRole.isEmpty()) {
             if (attribute == QLatin1String("AXRole"))
@@ -1887,16 +1954,17 @@ AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElement& elemen
             if (attribute == QLatin1String("AXDOMIdentifier") && facts->domIdentifier)
                 return *facts->domIdentifier;
         }
-        if ((attribute == QLatin1String("AXPosition") || attribute == QLatin1String("AXSize")) && facts->extents &&
-            Clock::now() - facts->extentsAt < extentsFresh && ScreenGeometry::current()->globalPositionsAvailable()) {
+        if ((attribute == QLatin1String("AXPosition") || attribute == QLatin1String("AXSize")) &&
+            facts->extents && Clock::now() - facts->extentsAt < extentsFresh &&
+            ScreenGeometry::current()->globalPositionsAvailable()) {
             if (attribute == QLatin1String("AXPosition"))
                 return {AXError::success, AXValue(facts->extents->topLeft())};
             return {AXError::success, AXValue(facts->extents->size())};
         }
     }
-    const bool events = options_.focusFromEvents;
     return onOwner<AXResult<AXValue>>(
-        element, [attribute, events](AtspiAccessible* object) { return readAttribute(object, attribute, events); },
+        element,
+        [attribute, events](AtspiAccessible* object) { return readAttribute(object, attribute, events); },
         {AXError::cannotComplete, {}});
 }
 
@@ -1915,18 +1983,17 @@ AXResult<int> AtspiAccessibility::attributeValueCount(const AXElement& element, 
             return {AXError::success, int(list->size())};
         return {AXError::illegalArgument, 0};
     }
-    return onOwner<AXResult<int>>(
-        element,
-        [](AtspiAccessible* object) -> AXResult<int> {
-            if (!owner().arm())
-                return {AXError::cannotComplete, 0};
-            GError* error = nullptr;
-            const int count = atspi_accessible_get_child_count(object, &error);
-            if (error)
-                return {owner().classify(error, busOf(object)), 0};
-            return {AXError::success, count};
-        },
-        {AXError::cannotComplete, 0});
+    return onOwner<AXResult<int>>(element,
+                                  [](AtspiAccessible* object) -> AXResult<int> {
+                                      if (!owner().arm())
+                                          return {AXError::cannotComplete, 0};
+                                      GError* error = nullptr;
+                                      const int count = atspi_accessible_get_child_count(object, &error);
+                                      if (error)
+                                          return {owner().classify(error, busOf(object)), 0};
+                                      return {AXError::success, count};
+                                  },
+                                  {AXError::cannotComplete, 0});
 }
 
 AXResult<std::vector<AXElement>> AtspiAccessibility::copyAttributeValues(const AXElement& element,
@@ -1975,17 +2042,20 @@ AXResult<bool> AtspiAccessibility::isAttributeSettable(const AXElement& element,
         {AXError::cannotComplete, false});
 }
 
-AXError AtspiAccessibility::setAttributeValue(const AXElement& element, const QString& attribute, const AXValue& value) {
+AXError AtspiAccessibility::setAttributeValue(const AXElement& element, const QString& attribute,
+                                              const AXValue& value) {
     if (!isProcessTrusted())
         return AXError::apiDisabled;
     if (auto early = owner().precheck(element))
         return *early;
     if (!element.backendRef())
         return AXError::invalidUIElement;
-    if (attribute == QLatin1String("AXManualAccessibility") || attribute == QLatin1String("AXEnhancedUserInterface"))
+    if (attribute == QLatin1String("AXManualAccessibility") ||
+        attribute == QLatin1String("AXEnhancedUserInterface"))
         return AXError::attributeUnsupported;
     return onOwner<AXError>(
-        element, [attribute, value](AtspiAccessible* object) { return writeAttribute(object, attribute, value); },
+        element,
+        [attribute, value](AtspiAccessible* object) { return writeAttribute(object, attribute, value); },
         AXError::cannotComplete);
 }
 
@@ -2047,8 +2117,8 @@ AXResult<AXElement> AtspiAccessibility::elementAtPosition(const AXElement& appli
                     break;
                 }
                 GError* error = nullptr;
-                AtspiAccessible* child =
-                    atspi_component_get_accessible_at_point(component, px, py, ATSPI_COORD_TYPE_SCREEN, &error);
+                AtspiAccessible* child = atspi_component_get_accessible_at_point(
+                    component, px, py, ATSPI_COORD_TYPE_SCREEN, &error);
                 g_object_unref(component);
                 if (error) {
                     g_error_free(error);
@@ -2064,7 +2134,8 @@ AXResult<AXElement> AtspiAccessibility::elementAtPosition(const AXElement& appli
                 g_object_unref(current);
                 current = child;
                 // Entering web content may change the unit of what lies below.
-                if (const auto inDocument = documentPixelsPerPoint(current); inDocument && *inDocument != perPoint) {
+                if (const auto inDocument = documentPixelsPerPoint(current);
+                    inDocument && *inDocument != perPoint) {
                     perPoint = *inDocument;
                     px = int(std::floor(x * perPoint));
                     py = int(std::floor(y * perPoint));
@@ -2075,7 +2146,8 @@ AXResult<AXElement> AtspiAccessibility::elementAtPosition(const AXElement& appli
         {AXError::cannotComplete, {}});
 }
 
-AXResult<std::shared_ptr<AXObserver>> AtspiAccessibility::createObserver(pid_t pid, AXObserver::Callback callback) {
+AXResult<std::shared_ptr<AXObserver>> AtspiAccessibility::createObserver(pid_t pid,
+                                                                         AXObserver::Callback callback) {
     if (!isProcessTrusted())
         return {AXError::apiDisabled, nullptr};
     if (pid <= 0 || !callback)

@@ -28,7 +28,8 @@ public:
     AXResult<std::vector<AXElement>> copyAttributeValues(const AXElement& element, const QString& attribute,
                                                          int index, int maxValues) override;
     AXResult<bool> isAttributeSettable(const AXElement& element, const QString& attribute) override;
-    AXError setAttributeValue(const AXElement& element, const QString& attribute, const AXValue& value) override;
+    AXError setAttributeValue(const AXElement& element, const QString& attribute,
+                              const AXValue& value) override;
     AXResult<AXElement> elementAtPosition(const AXElement& application, float x, float y) override;
     AXResult<std::shared_ptr<AXObserver>> createObserver(pid_t pid, AXObserver::Callback callback) override;
 

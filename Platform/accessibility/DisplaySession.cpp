@@ -13,10 +13,12 @@ namespace {
 bool readIsWayland() {
     QDBusConnection system = QDBusConnection::systemBus();
     if (system.isConnected()) {
-        QDBusInterface manager(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QDBusInterface manager(QStringLiteral("org.freedesktop.login1"),
+                               QStringLiteral("/org/freedesktop/login1"),
                                QStringLiteral("org.freedesktop.login1.Manager"), system);
         manager.setTimeout(500);
-        QDBusReply<QDBusObjectPath> session = manager.call(QStringLiteral("GetSessionByPID"), quint32(getpid()));
+        QDBusReply<QDBusObjectPath> session =
+            manager.call(QStringLiteral("GetSessionByPID"), quint32(getpid()));
         if (session.isValid()) {
             QDBusInterface properties(QStringLiteral("org.freedesktop.login1"), session.value().path(),
                                       QStringLiteral("org.freedesktop.login1.Session"), system);

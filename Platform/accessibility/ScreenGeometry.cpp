@@ -65,7 +65,8 @@ private:
             const QRectF g0 = primary->geometry();
             origin = g0.topLeft();
             auto convert = [&g0](const QRectF& r) {
-                return QRectF(r.x() - g0.x(), g0.y() + g0.height() - (r.y() + r.height()), r.width(), r.height());
+                return QRectF(r.x() - g0.x(), g0.y() + g0.height() - (r.y() + r.height()), r.width(),
+                              r.height());
             };
             QList<QScreen*> all = QGuiApplication::screens();
             all.removeAll(primary);
@@ -91,9 +92,13 @@ BackendSlot<ScreenGeometry, QtScreenGeometry>& slot() {
 
 } // namespace
 
-std::shared_ptr<ScreenGeometry> ScreenGeometry::current() { return slot().get(); }
+std::shared_ptr<ScreenGeometry> ScreenGeometry::current() {
+    return slot().get();
+}
 
-void ScreenGeometry::install(std::shared_ptr<ScreenGeometry> geometry) { slot().install(std::move(geometry)); }
+void ScreenGeometry::install(std::shared_ptr<ScreenGeometry> geometry) {
+    slot().install(std::move(geometry));
+}
 
 std::optional<ScreenInfo> ScreenGeometry::primaryScreen() const {
     const auto list = screens();

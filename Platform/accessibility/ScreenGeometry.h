@@ -11,8 +11,8 @@
 // The first screen is the primary one (the "first" and the "main" screen alike).
 struct ScreenInfo {
     QRectF frame;
-    QRectF visibleFrame;          // without panels and docks
-    double devicePixelRatio = 1;  // device pixels per point
+    QRectF visibleFrame;         // without panels and docks
+    double devicePixelRatio = 1; // device pixels per point
 };
 
 class ScreenGeometry {

@@ -97,7 +97,8 @@ LinuxAppIdentity AppIdentity::read(pid_t pid, const QString& procRoot) {
     }
     const QString cgroup = readFile(base + QStringLiteral("/cgroup"));
     for (const QString& line : cgroup.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList parts = line.section(QLatin1Char(':'), 2).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        const QStringList parts =
+            line.section(QLatin1Char(':'), 2).split(QLatin1Char('/'), Qt::SkipEmptyParts);
         for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
             if (auto id = desktopIdFromUnit(*it)) {
                 if (it->startsWith(QLatin1String("app-flatpak-")) && !identity.flatpakId)
@@ -121,8 +122,8 @@ LinuxAppIdentity AppIdentity::read(pid_t pid, const QString& procRoot) {
 
 std::optional<QString> AppIdentity::bundleIdentifier(const LinuxAppIdentity& identity) {
     QString executable = identity.executable;
-    for (const auto& name : {identity.flatpakId, identity.desktopId, identity.windowClass,
-                             std::optional<QString>(executable)})
+    for (const auto& name :
+         {identity.flatpakId, identity.desktopId, identity.windowClass, std::optional<QString>(executable)})
         if (auto known = lookup(name))
             return known;
     if (identity.flatpakId && !identity.flatpakId->isEmpty())

@@ -8,8 +8,8 @@
 // How a Linux process is known to the desktop, and the one table that turns it into the bundle
 // identifier the allowlists use.
 struct LinuxAppIdentity {
-    std::optional<QString> flatpakId;  // from /proc/PID/root/.flatpak-info or the cgroup
-    std::optional<QString> desktopId;  // the systemd scope's application id (/proc/PID/cgroup)
+    std::optional<QString> flatpakId;   // from /proc/PID/root/.flatpak-info or the cgroup
+    std::optional<QString> desktopId;   // the systemd scope's application id (/proc/PID/cgroup)
     std::optional<QString> windowClass; // WM_CLASS class (or instance) of its window
     QString executable;                 // base name of /proc/PID/exe (or comm)
 };

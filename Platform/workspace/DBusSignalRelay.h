@@ -9,7 +9,8 @@
 class DBusSignalRelay : public QObject {
     Q_OBJECT
 public:
-    DBusSignalRelay(QObject* parent, std::function<void(const QDBusMessage&)> fn) : QObject(parent), fn_(std::move(fn)) {}
+    DBusSignalRelay(QObject* parent, std::function<void(const QDBusMessage&)> fn)
+        : QObject(parent), fn_(std::move(fn)) {}
 
 public slots:
     void relay(const QDBusMessage& message) { fn_(message); }

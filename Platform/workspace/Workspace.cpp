@@ -17,9 +17,13 @@ BackendSlot<Workspace, X11Workspace>& slot() {
 const QString Workspace::accessibilitySettingsURL =
     QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
 
-std::shared_ptr<Workspace> Workspace::current() { return slot().get(); }
+std::shared_ptr<Workspace> Workspace::current() {
+    return slot().get();
+}
 
-void Workspace::install(std::shared_ptr<Workspace> workspace) { slot().install(std::move(workspace)); }
+void Workspace::install(std::shared_ptr<Workspace> workspace) {
+    slot().install(std::move(workspace));
+}
 
 Workspace::Token Workspace::addObserver(Notice notice, Observer observer) {
     std::lock_guard lock(*observersMutex_);

@@ -32,8 +32,9 @@ public:
     virtual std::uint32_t frontmostWindowNumber(pid_t pid) = 0;
     // Asks the window manager to activate a window; false when it cannot be asked.
     virtual bool activate(std::uint32_t windowNumber) = 0;
-    // Opens a URL with the desktop's handler (one argument, no shell). The system's accessibility
-    // settings address opens the desktop's accessibility settings where there are any.
+    // Opens a web or mail address with the desktop's handler (one argument, no shell); other schemes
+    // are refused. The system's accessibility settings address opens the desktop's accessibility
+    // settings where there are any.
     virtual bool open(const QUrl& url) = 0;
     virtual bool isScreenLocked() = 0;
 

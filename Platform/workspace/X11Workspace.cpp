@@ -34,13 +34,15 @@
 namespace {
 
 xcb_atom_t intern(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(reply);
     return atom;
 }
 
-std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                     xcb_atom_t type) {
     std::vector<std::uint32_t> out;
     xcb_get_property_reply_t* reply =
         xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 4096), nullptr);
@@ -53,11 +55,12 @@ std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t window, x
 }
 
 std::optional<QString> windowClass(xcb_connection_t* c, xcb_window_t window) {
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr);
     std::optional<QString> result;
     if (reply && reply->format == 8) {
-        const QByteArray raw(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+        const QByteArray raw(static_cast<const char*>(xcb_get_property_value(reply)),
+                             xcb_get_property_value_length(reply));
         const QList<QByteArray> parts = raw.split('\0');
         // WM_CLASS is "instance\0class\0": the class names the application.
         if (parts.size() >= 2 && !parts[1].isEmpty())
@@ -117,10 +120,11 @@ struct X11Workspace::Impl {
             pid = pid_t(values.front());
         if (pid == 0) {
             xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            xcb_res_query_client_ids_reply_t* reply =
-                xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &spec), nullptr);
+            xcb_res_query_client_ids_reply_t* reply = xcb_res_query_client_ids_reply(
+                connection, xcb_res_query_client_ids(connection, 1, &spec), nullptr);
             if (reply) {
-                for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem; xcb_res_client_id_value_next(&it)) {
+                for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem;
+                     xcb_res_client_id_value_next(&it)) {
                     if (it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) {
                         pid = pid_t(*xcb_res_client_id_value_value(it.data));
                         break;
@@ -156,7 +160,9 @@ struct X11Workspace::Impl {
         {
             std::lock_guard lock(xcbMutex);
             for (auto it = pidByWindow.begin(); it != pidByWindow.end();)
-                it = std::find(clients.begin(), clients.end(), it->first) == clients.end() ? pidByWindow.erase(it) : std::next(it);
+                it = std::find(clients.begin(), clients.end(), it->first) == clients.end()
+                         ? pidByWindow.erase(it)
+                         : std::next(it);
         }
         if (window == 0 || std::find(clients.begin(), clients.end(), window) == clients.end()) {
             setFrontmost(std::nullopt); // a lone deactivation: nothing is in front
@@ -240,7 +246,8 @@ struct X11Workspace::Impl {
         const QString& address = system ? options.systemBusAddress : options.sessionBusAddress;
         if (address.isEmpty())
             return system ? QDBusConnection::systemBus() : QDBusConnection::sessionBus();
-        const QString name = (system ? QStringLiteral("pondrel-workspace-system-") : QStringLiteral("pondrel-workspace-session-")) +
+        const QString name = (system ? QStringLiteral("pondrel-workspace-system-")
+                                     : QStringLiteral("pondrel-workspace-session-")) +
                              QString::number(quintptr(this));
         return QDBusConnection::connectToBus(address, name);
     }
@@ -252,8 +259,9 @@ struct X11Workspace::Impl {
         QDBusConnection system = bus(true);
         QDBusConnection session = bus(false);
         if (system.isConnected()) {
-            QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                                                               QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
             logindWake = system.call(call, QDBus::Block, 1000).type() == QDBusMessage::ReplyMessage;
         }
         if (logindWake) {
@@ -261,22 +269,27 @@ struct X11Workspace::Impl {
                 if (!m.arguments().isEmpty() && !m.arguments().first().toBool())
                     owner->notify(Notice::didWake, std::nullopt);
             });
-            system.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                           QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), sleepRelay,
-                           SLOT(relay(QDBusMessage)));
-            QDBusMessage find = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                                                               QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("GetSessionByPID"));
+            system.connect(QStringLiteral("org.freedesktop.login1"),
+                           QStringLiteral("/org/freedesktop/login1"),
+                           QStringLiteral("org.freedesktop.login1.Manager"),
+                           QStringLiteral("PrepareForSleep"), sleepRelay, SLOT(relay(QDBusMessage)));
+            QDBusMessage find = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("GetSessionByPID"));
             find << quint32(getpid());
             const QDBusMessage reply = system.call(find, QDBus::Block, 1000);
             sessionPath = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
                               ? reply.arguments().first().value<QDBusObjectPath>().path()
                               : QStringLiteral("/org/freedesktop/login1/session/auto");
             locked = readLockedHint(system);
-            auto* lockRelay = new SignalRelay(object, [this](const QDBusMessage& m) { lockSignal(m.member() == QLatin1String("Lock")); });
-            system.connect(QStringLiteral("org.freedesktop.login1"), sessionPath, QStringLiteral("org.freedesktop.login1.Session"),
-                           QStringLiteral("Lock"), lockRelay, SLOT(relay(QDBusMessage)));
-            system.connect(QStringLiteral("org.freedesktop.login1"), sessionPath, QStringLiteral("org.freedesktop.login1.Session"),
-                           QStringLiteral("Unlock"), lockRelay, SLOT(relay(QDBusMessage)));
+            auto* lockRelay = new SignalRelay(
+                object, [this](const QDBusMessage& m) { lockSignal(m.member() == QLatin1String("Lock")); });
+            system.connect(QStringLiteral("org.freedesktop.login1"), sessionPath,
+                           QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("Lock"),
+                           lockRelay, SLOT(relay(QDBusMessage)));
+            system.connect(QStringLiteral("org.freedesktop.login1"), sessionPath,
+                           QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("Unlock"),
+                           lockRelay, SLOT(relay(QDBusMessage)));
             auto* propertiesRelay = new SignalRelay(object, [this](const QDBusMessage& m) {
                 const auto args = m.arguments();
                 if (args.size() < 2 || args[0].toString() != QLatin1String("org.freedesktop.login1.Session"))
@@ -285,7 +298,8 @@ struct X11Workspace::Impl {
                 if (changed.contains(QStringLiteral("LockedHint")))
                     lockSignal(changed.value(QStringLiteral("LockedHint")).toBool());
             });
-            system.connect(QStringLiteral("org.freedesktop.login1"), sessionPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+            system.connect(QStringLiteral("org.freedesktop.login1"), sessionPath,
+                           QStringLiteral("org.freedesktop.DBus.Properties"),
                            QStringLiteral("PropertiesChanged"), propertiesRelay, SLOT(relay(QDBusMessage)));
         } else {
             // Without logind: a suspend shows as the boot clock running ahead of the monotonic one.
@@ -299,19 +313,29 @@ struct X11Workspace::Impl {
             });
             timer->start(2000);
             if (session.isConnected()) {
+                QDBusMessage active = QDBusMessage::createMethodCall(
+                    QStringLiteral("org.freedesktop.ScreenSaver"),
+                    QStringLiteral("/org/freedesktop/ScreenSaver"),
+                    QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("GetActive"));
+                const QDBusMessage reply = session.call(active, QDBus::Block, 500);
+                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                    std::lock_guard lock(mutex);
+                    locked = reply.arguments().first().toBool();
+                }
                 auto* saverRelay = new SignalRelay(object, [this](const QDBusMessage& m) {
                     if (!m.arguments().isEmpty())
                         lockSignal(m.arguments().first().toBool());
                 });
-                session.connect(QString(), QString(), QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("ActiveChanged"),
-                                saverRelay, SLOT(relay(QDBusMessage)));
+                session.connect(QString(), QString(), QStringLiteral("org.freedesktop.ScreenSaver"),
+                                QStringLiteral("ActiveChanged"), saverRelay, SLOT(relay(QDBusMessage)));
             }
         }
     }
 
     bool readLockedHint(QDBusConnection& system) {
-        QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"), sessionPath,
-                                                          QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.login1"), sessionPath,
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get << QStringLiteral("org.freedesktop.login1.Session") << QStringLiteral("LockedHint");
         const QDBusMessage reply = system.call(get, QDBus::Block, 1000);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -328,7 +352,6 @@ struct X11Workspace::Impl {
         }
         owner->notify(nowLocked ? Notice::screenDidLock : Notice::screenDidUnlock, std::nullopt);
     }
-
 };
 
 X11Workspace::X11Workspace() : X11Workspace(Options{}) {}
@@ -413,7 +436,8 @@ bool X11Workspace::activate(std::uint32_t windowNumber) {
     event.type = impl_->activeWindow;
     event.data.data32[0] = 2; // from a pager: the window manager obeys
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, impl_->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(c, 0, impl_->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     return xcb_flush(c) > 0;
 }
@@ -421,7 +445,8 @@ bool X11Workspace::activate(std::uint32_t windowNumber) {
 bool X11Workspace::open(const QUrl& url) {
     if (!url.isValid() || url.scheme().isEmpty())
         return false;
-    if (url.toString() == accessibilitySettingsURL || url.scheme() == QLatin1String("x-apple.systempreferences")) {
+    if (url.toString() == accessibilitySettingsURL ||
+        url.scheme() == QLatin1String("x-apple.systempreferences")) {
         if (url.toString() != accessibilitySettingsURL)
             return false;
         const QString gnome = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
@@ -432,6 +457,14 @@ bool X11Workspace::open(const QUrl& url) {
             return QProcess::startDetached(kde, {QStringLiteral("kcm_access")});
         return false;
     }
+    // Web and mail addresses only: a file or another program's scheme handed to the desktop's opener
+    // could start anything.
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http") &&
+        scheme != QLatin1String("mailto"))
+        return false;
+    if (scheme != QLatin1String("mailto") && url.host().isEmpty())
+        return false;
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty())
         return false;

@@ -14,9 +14,9 @@
 class X11Workspace : public Workspace {
 public:
     struct Options {
-        QString systemBusAddress;  // empty: the system bus
-        QString sessionBusAddress; // empty: the session bus
-        bool useX11 = true;        // false: take the front application from AT-SPI only
+        QString systemBusAddress;   // empty: the system bus
+        QString sessionBusAddress;  // empty: the session bus
+        bool useX11 = true;         // false: take the front application from AT-SPI only
         bool watchFrontmost = true; // false: no front application at all (tests of the bus notices)
     };
 
@@ -37,5 +37,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     friend struct Impl;
-    void notify(Notice notice, const std::optional<RunningApplication>& application) { post(notice, application); }
+    void notify(Notice notice, const std::optional<RunningApplication>& application) {
+        post(notice, application);
+    }
 };

@@ -36,14 +36,17 @@ protected:
         ASSERT_TRUE(enterTestDisplay()) << "no X display: run the tests through tests/run-in-session.sh";
         ASSERT_TRUE(fixture && fixture->started()) << "the chat fixture did not start";
         ASSERT_TRUE(ax->isProcessTrusted()) << "accessibility is not enabled on the test session";
-        ASSERT_TRUE(waitUntil([&] { return !app().busName().isEmpty(); }, 10s)) << "the fixture never reached the accessibility bus";
+        ASSERT_TRUE(waitUntil([&] { return !app().busName().isEmpty(); }, 10s))
+            << "the fixture never reached the accessibility bus";
         ASSERT_TRUE(fixture->command(QStringLiteral("focus prompt")));
     }
 
     AXElement app() { return ax->application(fixture->pid()); }
 
     AXElement byTitle(const QString& title) {
-        auto found = findElement(*ax, app(), [&](const AXElement& e) { return textAttribute(*ax, e, QStringLiteral("AXTitle")) == title; });
+        auto found = findElement(*ax, app(), [&](const AXElement& e) {
+            return textAttribute(*ax, e, QStringLiteral("AXTitle")) == title;
+        });
         EXPECT_TRUE(found) << "no element titled " << title.toStdString();
         return found.value_or(AXElement());
     }
@@ -66,10 +69,13 @@ TEST_F(AtspiQtTest, MapsRolesValuesAndNeverReadsAPassword) {
     };
     const std::vector<Row> rows{
         // Qt 6.4 does not expose a placeholder: the Chromium page covers it.
-        {QStringLiteral("Prompt"), QStringLiteral("AXTextArea"), QString(), QStringLiteral("hello from the prompt"), QString()},
-        {QStringLiteral("Password"), QStringLiteral("AXTextField"), QStringLiteral("AXSecureTextField"), std::nullopt, QString()},
+        {QStringLiteral("Prompt"), QStringLiteral("AXTextArea"), QString(),
+         QStringLiteral("hello from the prompt"), QString()},
+        {QStringLiteral("Password"), QStringLiteral("AXTextField"), QStringLiteral("AXSecureTextField"),
+         std::nullopt, QString()},
         {QStringLiteral("Send"), QStringLiteral("AXButton"), QString(), std::nullopt, QString()},
-        {QStringLiteral("Chat fixture"), QStringLiteral("AXWindow"), QStringLiteral("AXStandardWindow"), std::nullopt, QString()},
+        {QStringLiteral("Chat fixture"), QStringLiteral("AXWindow"), QStringLiteral("AXStandardWindow"),
+         std::nullopt, QString()},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.title.toStdString());
@@ -96,8 +102,9 @@ TEST_F(AtspiQtTest, MapsRolesValuesAndNeverReadsAPassword) {
     EXPECT_EQ(ax->copyAttributeValue(application, QStringLiteral("AXEnhancedUserInterface")).error,
               AXError::attributeUnsupported);
     // A window of a Qt program holds no web document.
-    EXPECT_EQ(ax->copyAttributeValue(byTitle(QStringLiteral("Chat fixture")), QStringLiteral("AXDocument")).error,
-              AXError::attributeUnsupported);
+    EXPECT_EQ(
+        ax->copyAttributeValue(byTitle(QStringLiteral("Chat fixture")), QStringLiteral("AXDocument")).error,
+        AXError::attributeUnsupported);
 }
 
 TEST_F(AtspiQtTest, FindsTheFocusedFieldByWalkingAndItsWindow) {
@@ -105,11 +112,14 @@ TEST_F(AtspiQtTest, FindsTheFocusedFieldByWalkingAndItsWindow) {
     const AXElement prompt = byTitle(QStringLiteral("Prompt"));
     const AXElement application = walking.application(fixture->pid());
     std::optional<AXElement> focused;
-    ASSERT_TRUE(waitUntil([&] {
-        const auto r = walking.copyAttributeValue(application, QStringLiteral("AXFocusedUIElement"));
-        focused = r.value.element();
-        return r.ok() && focused && *focused == prompt;
-    }, 5s)) << "focused: " << (focused ? focused->path().toStdString() : "none");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto r = walking.copyAttributeValue(application, QStringLiteral("AXFocusedUIElement"));
+            focused = r.value.element();
+            return r.ok() && focused && *focused == prompt;
+        },
+        5s))
+        << "focused: " << (focused ? focused->path().toStdString() : "none");
     EXPECT_EQ(focused->hash(), prompt.hash());
 
     const auto window = ax->copyAttributeValue(prompt, QStringLiteral("AXWindow"));
@@ -117,7 +127,8 @@ TEST_F(AtspiQtTest, FindsTheFocusedFieldByWalkingAndItsWindow) {
     ASSERT_TRUE(window.ok());
     ASSERT_TRUE(focusedWindow.ok());
     EXPECT_EQ(*window.value.element(), *focusedWindow.value.element());
-    EXPECT_EQ(textAttribute(*ax, *window.value.element(), QStringLiteral("AXTitle")), QStringLiteral("Chat fixture"));
+    EXPECT_EQ(textAttribute(*ax, *window.value.element(), QStringLiteral("AXTitle")),
+              QStringLiteral("Chat fixture"));
     const auto minimized = ax->copyAttributeValue(*window.value.element(), QStringLiteral("AXMinimized"));
     ASSERT_TRUE(minimized.ok());
     EXPECT_EQ(minimized.value.boolean(), false);
@@ -125,11 +136,15 @@ TEST_F(AtspiQtTest, FindsTheFocusedFieldByWalkingAndItsWindow) {
     // Focus moves with the fixture, events or not.
     ASSERT_TRUE(fixture->command(QStringLiteral("focus password")));
     const AXElement password = byTitle(QStringLiteral("Password"));
-    for (Accessibility* backend : {static_cast<Accessibility*>(&walking), static_cast<Accessibility*>(ax.get())}) {
-        EXPECT_TRUE(waitUntil([&] {
-            const auto r = backend->copyAttributeValue(backend->application(fixture->pid()), QStringLiteral("AXFocusedUIElement"));
-            return r.ok() && r.value.element() == password;
-        }, 5s));
+    for (Accessibility* backend :
+         {static_cast<Accessibility*>(&walking), static_cast<Accessibility*>(ax.get())}) {
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const auto r = backend->copyAttributeValue(backend->application(fixture->pid()),
+                                                           QStringLiteral("AXFocusedUIElement"));
+                return r.ok() && r.value.element() == password;
+            },
+            5s));
     }
 }
 
@@ -141,11 +156,15 @@ TEST_F(AtspiQtTest, WritesTextAndReportsValueChanges) {
     EXPECT_FALSE(ax->isAttributeSettable(byTitle(QStringLiteral("Send")), QStringLiteral("AXValue")).value);
 
     std::vector<std::pair<AXElement, QString>> seen;
-    auto observer = ax->createObserver(fixture->pid(), [&](const AXElement& e, const QString& name) { seen.push_back({e, name}); });
+    auto observer = ax->createObserver(fixture->pid(), [&](const AXElement& e, const QString& name) {
+        seen.push_back({e, name});
+    });
     ASSERT_TRUE(observer.ok());
     EXPECT_EQ(observer.value->addNotification(prompt, QStringLiteral("AXValueChanged")), AXError::success);
-    EXPECT_EQ(observer.value->addNotification(prompt, QStringLiteral("AXValueChanged")), AXError::notificationAlreadyRegistered);
-    EXPECT_EQ(observer.value->addNotification(prompt, QStringLiteral("AXTitleChanged")), AXError::notificationUnsupported);
+    EXPECT_EQ(observer.value->addNotification(prompt, QStringLiteral("AXValueChanged")),
+              AXError::notificationAlreadyRegistered);
+    EXPECT_EQ(observer.value->addNotification(prompt, QStringLiteral("AXTitleChanged")),
+              AXError::notificationUnsupported);
 
     ASSERT_TRUE(fixture->command(QStringLiteral("set typed by the user")));
     QElapsedTimer timer;
@@ -156,12 +175,19 @@ TEST_F(AtspiQtTest, WritesTextAndReportsValueChanges) {
         EXPECT_EQ(seen.front().second, QStringLiteral("AXValueChanged"));
     }
 
-    EXPECT_EQ(ax->setAttributeValue(prompt, QStringLiteral("AXValue"), AXValue(QStringLiteral("written back"))), AXError::success);
-    EXPECT_TRUE(waitUntil([&] { return textAttribute(*ax, prompt, QStringLiteral("AXValue")) == QLatin1String("written back"); }, 2s));
+    EXPECT_EQ(
+        ax->setAttributeValue(prompt, QStringLiteral("AXValue"), AXValue(QStringLiteral("written back"))),
+        AXError::success);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return textAttribute(*ax, prompt, QStringLiteral("AXValue")) == QLatin1String("written back");
+        },
+        2s));
 
     // A removed registration is quiet.
     EXPECT_EQ(observer.value->removeNotification(prompt, QStringLiteral("AXValueChanged")), AXError::success);
-    EXPECT_EQ(observer.value->removeNotification(prompt, QStringLiteral("AXValueChanged")), AXError::notificationNotRegistered);
+    EXPECT_EQ(observer.value->removeNotification(prompt, QStringLiteral("AXValueChanged")),
+              AXError::notificationNotRegistered);
     seen.clear();
     ASSERT_TRUE(fixture->command(QStringLiteral("set after removal")));
     waitUntil([] { return false; }, 300ms);
@@ -192,7 +218,8 @@ TEST_F(AtspiQtTest, ExtentsAndHitTestMatchTheField) {
             inside = true;
             break;
         }
-        current = ax->copyAttributeValue(current, QStringLiteral("AXParent")).value.element().value_or(AXElement());
+        current =
+            ax->copyAttributeValue(current, QStringLiteral("AXParent")).value.element().value_or(AXElement());
     }
     EXPECT_TRUE(inside) << "hit " << textAttribute(*ax, hit.value, QStringLiteral("AXRole")).toStdString();
 }
@@ -237,7 +264,8 @@ TEST_F(AtspiQtTest, ZZAHungApplicationCostsOneTimeOut) {
     EXPECT_LE(timer.elapsed(), 20) << "a hung application fails fast";
     ::kill(fixture->pid(), SIGCONT);
     // After the pause it answers again.
-    EXPECT_TRUE(waitUntil([&] { return ax->copyAttributeValue(prompt, QStringLiteral("AXValue")).ok(); }, 5s));
+    EXPECT_TRUE(
+        waitUntil([&] { return ax->copyAttributeValue(prompt, QStringLiteral("AXValue")).ok(); }, 5s));
 }
 
 TEST_F(AtspiQtTest, ZZBQuitApplicationsElementsAreInvalid) {
@@ -246,10 +274,13 @@ TEST_F(AtspiQtTest, ZZBQuitApplicationsElementsAreInvalid) {
     fixture->process().write("quit\n");
     ASSERT_TRUE(fixture->process().waitForFinished(5000));
     AXError error = AXError::success;
-    EXPECT_TRUE(waitUntil([&] {
-        error = ax->copyAttributeValue(prompt, QStringLiteral("AXRole")).error;
-        return error == AXError::invalidUIElement;
-    }, 3s)) << toCode(error);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            error = ax->copyAttributeValue(prompt, QStringLiteral("AXRole")).error;
+            return error == AXError::invalidUIElement;
+        },
+        3s))
+        << toCode(error);
     EXPECT_TRUE(ax->application(pid).busName().isEmpty());
 }
 

@@ -34,8 +34,8 @@ TEST(AtspiScaledTest, ExtentsAndHitTestsAreInPointsAtRatioOneAndAHalf) {
         }
     } restore;
     // This program on the same screen would see 1.5 device pixels a point.
-    ScreenGeometry::install(std::make_shared<FixedScreenGeometry>(
-        std::vector<ScreenInfo>{{QRectF(0, 0, 1280 / 1.5, 1024 / 1.5), QRectF(0, 0, 1280 / 1.5, 1024 / 1.5), 1.5}}));
+    ScreenGeometry::install(std::make_shared<FixedScreenGeometry>(std::vector<ScreenInfo>{
+        {QRectF(0, 0, 1280 / 1.5, 1024 / 1.5), QRectF(0, 0, 1280 / 1.5, 1024 / 1.5), 1.5}}));
 
     ChatFixture fixture;
     ASSERT_TRUE(fixture.started());
@@ -56,13 +56,15 @@ TEST(AtspiScaledTest, ExtentsAndHitTestsAreInPointsAtRatioOneAndAHalf) {
     EXPECT_NEAR(frame.width(), field.width(), 2);
     EXPECT_NEAR(frame.height(), field.height(), 2);
 
-    const auto hit = ax.elementAtPosition(ax.application(fixture.pid()), float(frame.center().x()), float(frame.center().y()));
+    const auto hit = ax.elementAtPosition(ax.application(fixture.pid()), float(frame.center().x()),
+                                          float(frame.center().y()));
     ASSERT_TRUE(hit.ok()) << toCode(hit.error);
     AXElement current = hit.value;
     bool inside = false;
     for (int i = 0; i < 4 && !current.isNull() && !inside; ++i) {
         inside = current == *prompt;
-        current = ax.copyAttributeValue(current, QStringLiteral("AXParent")).value.element().value_or(AXElement());
+        current =
+            ax.copyAttributeValue(current, QStringLiteral("AXParent")).value.element().value_or(AXElement());
     }
     EXPECT_TRUE(inside);
 }

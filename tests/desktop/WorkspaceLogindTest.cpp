@@ -39,8 +39,10 @@ public:
         thread_.start();
         manager_.moveToThread(&thread_);
         session_.moveToThread(&thread_);
-        connection_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("fake-login1")));
-        connection_->registerObject(QStringLiteral("/org/freedesktop/login1"), &manager_, QDBusConnection::ExportAllSlots);
+        connection_ = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(address, QStringLiteral("fake-login1")));
+        connection_->registerObject(QStringLiteral("/org/freedesktop/login1"), &manager_,
+                                    QDBusConnection::ExportAllSlots);
         connection_->registerObject(sessionPath, &session_, QDBusConnection::ExportAllProperties);
         registered_ = connection_->registerService(QStringLiteral("org.freedesktop.login1"));
     }
@@ -52,7 +54,8 @@ public:
         thread_.wait();
     }
     bool registered() const { return registered_; }
-    void emitSignal(const QString& path, const QString& interface, const QString& name, const QVariantList& args = {}) {
+    void emitSignal(const QString& path, const QString& interface, const QString& name,
+                    const QVariantList& args = {}) {
         QDBusMessage message = QDBusMessage::createSignal(path, interface, name);
         message.setArguments(args);
         connection_->send(message);
@@ -93,12 +96,16 @@ TEST(WorkspaceLogindTest, WakeAndUnlockComeFromLogind) {
     int wakes = 0;
     std::vector<Workspace::Notice> lockNotices;
     workspace.addObserver(Workspace::Notice::didWake, [&](const auto&) { ++wakes; });
-    workspace.addObserver(Workspace::Notice::screenDidUnlock, [&](const auto&) { lockNotices.push_back(Workspace::Notice::screenDidUnlock); });
-    workspace.addObserver(Workspace::Notice::screenDidLock, [&](const auto&) { lockNotices.push_back(Workspace::Notice::screenDidLock); });
+    workspace.addObserver(Workspace::Notice::screenDidUnlock,
+                          [&](const auto&) { lockNotices.push_back(Workspace::Notice::screenDidUnlock); });
+    workspace.addObserver(Workspace::Notice::screenDidLock,
+                          [&](const auto&) { lockNotices.push_back(Workspace::Notice::screenDidLock); });
 
     const QString manager = QStringLiteral("org.freedesktop.login1.Manager");
-    logind.emitSignal(QStringLiteral("/org/freedesktop/login1"), manager, QStringLiteral("PrepareForSleep"), {true});
-    logind.emitSignal(QStringLiteral("/org/freedesktop/login1"), manager, QStringLiteral("PrepareForSleep"), {false});
+    logind.emitSignal(QStringLiteral("/org/freedesktop/login1"), manager, QStringLiteral("PrepareForSleep"),
+                      {true});
+    logind.emitSignal(QStringLiteral("/org/freedesktop/login1"), manager, QStringLiteral("PrepareForSleep"),
+                      {false});
     EXPECT_TRUE(waitFor([&] { return wakes == 1; }));
     waitFor([] { return false; }, 200);
     EXPECT_EQ(wakes, 1) << "going to sleep is no wake";
@@ -108,7 +115,8 @@ TEST(WorkspaceLogindTest, WakeAndUnlockComeFromLogind) {
     EXPECT_TRUE(waitFor([&] { return !lockNotices.empty(); }));
     EXPECT_FALSE(workspace.isScreenLocked());
     // LockedHint changing to true is a lock, once, however it is told.
-    logind.emitSignal(sessionPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+    logind.emitSignal(sessionPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                      QStringLiteral("PropertiesChanged"),
                       {sessionInterface, QVariantMap{{QStringLiteral("LockedHint"), true}}, QStringList{}});
     logind.emitSignal(sessionPath, sessionInterface, QStringLiteral("Lock"));
     EXPECT_TRUE(waitFor([&] { return lockNotices.size() >= 2; }));

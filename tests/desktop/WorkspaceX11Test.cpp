@@ -28,7 +28,8 @@ protected:
 TEST_F(WorkspaceX11Test, FollowsTheActiveWindowAndItsProcess) {
     X11Workspace workspace;
     std::vector<std::optional<RunningApplication>> notices;
-    workspace.addObserver(Workspace::Notice::didActivateApplication, [&](const auto& app) { notices.push_back(app); });
+    workspace.addObserver(Workspace::Notice::didActivateApplication,
+                          [&](const auto& app) { notices.push_back(app); });
 
     ChatFixture first;
     ASSERT_TRUE(first.started());
@@ -44,7 +45,11 @@ TEST_F(WorkspaceX11Test, FollowsTheActiveWindowAndItsProcess) {
     ChatFixture second;
     ASSERT_TRUE(second.started());
     ASSERT_TRUE(waitUntil([&] { return frontIs(workspace, second.pid()); }, 5s));
-    ASSERT_TRUE(waitUntil([&] { return !notices.empty() && notices.back() && notices.back()->processIdentifier == second.pid(); }, 2s));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !notices.empty() && notices.back() && notices.back()->processIdentifier == second.pid();
+        },
+        2s));
 
     // Activating a window by its number brings its application back in front.
     ASSERT_TRUE(workspace.activate(firstWindow));
@@ -58,7 +63,8 @@ TEST_F(WorkspaceX11Test, NothingIsInFrontAfterTheLastWindowCloses) {
     const pid_t pid = fixture->pid();
     ASSERT_TRUE(waitUntil([&] { return frontIs(workspace, pid); }, 5s));
     fixture.reset();
-    EXPECT_TRUE(waitUntil([&] { return !workspace.frontmostApplication(); }, 5s)) << "a lone deactivation leaves no application in front";
+    EXPECT_TRUE(waitUntil([&] { return !workspace.frontmostApplication(); }, 5s))
+        << "a lone deactivation leaves no application in front";
 }
 
 TEST_F(WorkspaceX11Test, AccessibilityWindowActivationGivesTheFrontApplication) {
@@ -71,8 +77,9 @@ TEST_F(WorkspaceX11Test, AccessibilityWindowActivationGivesTheFrontApplication) 
     ASSERT_TRUE(fixture.command(QStringLiteral("second")));
     ASSERT_TRUE(fixture.command(QStringLiteral("focus prompt")));
     EXPECT_TRUE(waitUntil([&] { return frontIs(workspace, fixture.pid()); }, 5s));
-    EXPECT_EQ(workspace.frontmostApplication().value_or(RunningApplication{}).bundleIdentifier.value_or(QString()),
-              QStringLiteral("chat_fixture"));
+    EXPECT_EQ(
+        workspace.frontmostApplication().value_or(RunningApplication{}).bundleIdentifier.value_or(QString()),
+        QStringLiteral("chat_fixture"));
 }
 
 TEST(WorkspaceOpenTest, OpensOnlyRealAddressesAndKnowsNoSettingsWithoutADesktop) {
@@ -81,9 +88,15 @@ TEST(WorkspaceOpenTest, OpensOnlyRealAddressesAndKnowsNoSettingsWithoutADesktop)
     X11Workspace workspace(options);
     EXPECT_FALSE(workspace.open(QUrl()));
     EXPECT_FALSE(workspace.open(QUrl(QStringLiteral("no scheme"))));
-    EXPECT_FALSE(workspace.open(QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.other"))));
-    const bool hasSettings = !QStandardPaths::findExecutable(QStringLiteral("gnome-control-center")).isEmpty() ||
-                             !QStandardPaths::findExecutable(QStringLiteral("systemsettings")).isEmpty();
+    EXPECT_FALSE(
+        workspace.open(QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.other"))));
+    // Only web and mail addresses reach the desktop's opener.
+    for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "https://",
+                                "quorrin-velmorith://open"})
+        EXPECT_FALSE(workspace.open(QUrl(QString::fromLatin1(refused)))) << refused;
+    const bool hasSettings =
+        !QStandardPaths::findExecutable(QStringLiteral("gnome-control-center")).isEmpty() ||
+        !QStandardPaths::findExecutable(QStringLiteral("systemsettings")).isEmpty();
     if (!hasSettings) {
         EXPECT_FALSE(workspace.open(QUrl(Workspace::accessibilitySettingsURL)));
     }

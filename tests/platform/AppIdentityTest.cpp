@@ -42,23 +42,47 @@ TEST(AppIdentityTest, ProcTreesGiveTheBundleIdentifiersOfTheAllowlists) {
         QString expected;
     };
     const std::vector<Case> cases{
-        {"chromium from its scope", {slice + "app-gnome-chromium-4711.scope\n", {}, "/usr/lib/chromium/chromium"}, std::nullopt,
+        {"chromium from its scope",
+         {slice + "app-gnome-chromium-4711.scope\n", {}, "/usr/lib/chromium/chromium"},
+         std::nullopt,
          QStringLiteral("org.chromium.Chromium")},
-        {"chromium by executable only", {"0::/user.slice/session-2.scope\n", {}, "/usr/lib/chromium/chromium"}, std::nullopt,
+        {"chromium by executable only",
+         {"0::/user.slice/session-2.scope\n", {}, "/usr/lib/chromium/chromium"},
+         std::nullopt,
          QStringLiteral("org.chromium.Chromium")},
-        {"chrome beta by window class", {"0::/\n", {}, "/opt/google/chrome-beta/chrome"}, QStringLiteral("Google-chrome-beta"),
+        {"chrome beta by window class",
+         {"0::/\n", {}, "/opt/google/chrome-beta/chrome"},
+         QStringLiteral("Google-chrome-beta"),
          QStringLiteral("com.google.Chrome.beta")},
-        {"chrome dev by desktop id", {slice + "app-google\\x2dchrome\\x2dunstable-99.scope\n", {}, "/opt/google/chrome-unstable/chrome"},
-         std::nullopt, QStringLiteral("com.google.Chrome.dev")},
-        {"firefox flatpak", {slice + "app-flatpak-org.mozilla.firefox-1234.scope\n", "[Application]\nname=org.mozilla.firefox\n", "/app/lib/firefox/firefox"},
-         std::nullopt, QStringLiteral("org.mozilla.firefox")},
-        {"firefox esr", {"0::/\n", {}, "/usr/lib/firefox-esr/firefox-esr"}, QStringLiteral("firefox-esr"), QStringLiteral("org.mozilla.firefox")},
-        {"brave service unit", {slice + "app-com.brave.Browser@a1b2.service\n", {}, "/opt/brave.com/brave/brave"}, std::nullopt,
+        {"chrome dev by desktop id",
+         {slice + "app-google\\x2dchrome\\x2dunstable-99.scope\n", {}, "/opt/google/chrome-unstable/chrome"},
+         std::nullopt,
+         QStringLiteral("com.google.Chrome.dev")},
+        {"firefox flatpak",
+         {slice + "app-flatpak-org.mozilla.firefox-1234.scope\n", "[Application]\nname=org.mozilla.firefox\n",
+          "/app/lib/firefox/firefox"},
+         std::nullopt,
+         QStringLiteral("org.mozilla.firefox")},
+        {"firefox esr",
+         {"0::/\n", {}, "/usr/lib/firefox-esr/firefox-esr"},
+         QStringLiteral("firefox-esr"),
+         QStringLiteral("org.mozilla.firefox")},
+        {"brave service unit",
+         {slice + "app-com.brave.Browser@a1b2.service\n", {}, "/opt/brave.com/brave/brave"},
+         std::nullopt,
          QStringLiteral("com.brave.Browser")},
-        {"another app keeps its desktop id", {slice + "app-org.gnome.TextEditor-77.scope\n", {}, "/usr/bin/gnome-text-editor"},
-         QStringLiteral("Gnome-text-editor"), QStringLiteral("org.gnome.TextEditor")},
-        {"no unit: the window class", {"0::/\n", {}, "/usr/bin/xterm"}, QStringLiteral("XTerm"), QStringLiteral("XTerm")},
-        {"nothing else: the executable", {"0::/\n", {}, "/usr/local/bin/chat_fixture"}, std::nullopt, QStringLiteral("chat_fixture")},
+        {"another app keeps its desktop id",
+         {slice + "app-org.gnome.TextEditor-77.scope\n", {}, "/usr/bin/gnome-text-editor"},
+         QStringLiteral("Gnome-text-editor"),
+         QStringLiteral("org.gnome.TextEditor")},
+        {"no unit: the window class",
+         {"0::/\n", {}, "/usr/bin/xterm"},
+         QStringLiteral("XTerm"),
+         QStringLiteral("XTerm")},
+        {"nothing else: the executable",
+         {"0::/\n", {}, "/usr/local/bin/chat_fixture"},
+         std::nullopt,
+         QStringLiteral("chat_fixture")},
     };
     pid_t pid = 100;
     for (const Case& c : cases) {
@@ -66,15 +90,19 @@ TEST(AppIdentityTest, ProcTreesGiveTheBundleIdentifiersOfTheAllowlists) {
         lay(root.path(), ++pid, c.entry);
         LinuxAppIdentity identity = AppIdentity::read(pid, root.path());
         identity.windowClass = c.windowClass;
-        EXPECT_EQ(AppIdentity::bundleIdentifier(identity).value_or(QString()).toStdString(), c.expected.toStdString());
+        EXPECT_EQ(AppIdentity::bundleIdentifier(identity).value_or(QString()).toStdString(),
+                  c.expected.toStdString());
     }
     EXPECT_FALSE(AppIdentity::bundleIdentifier(AppIdentity::read(99999, root.path())));
 }
 
 TEST(AppIdentityTest, OnlyApplicationUnitsNameAnApplication) {
-    EXPECT_EQ(AppIdentity::desktopIdFromUnit(QStringLiteral("app-org.gnome.Terminal-1234.scope")), QStringLiteral("org.gnome.Terminal"));
-    EXPECT_EQ(AppIdentity::desktopIdFromUnit(QStringLiteral("app-gnome-org.gnome.Terminal-1234.scope")), QStringLiteral("org.gnome.Terminal"));
-    EXPECT_EQ(AppIdentity::desktopIdFromUnit(QStringLiteral("app-org.gnome.Nautilus.service")), QStringLiteral("org.gnome.Nautilus"));
+    EXPECT_EQ(AppIdentity::desktopIdFromUnit(QStringLiteral("app-org.gnome.Terminal-1234.scope")),
+              QStringLiteral("org.gnome.Terminal"));
+    EXPECT_EQ(AppIdentity::desktopIdFromUnit(QStringLiteral("app-gnome-org.gnome.Terminal-1234.scope")),
+              QStringLiteral("org.gnome.Terminal"));
+    EXPECT_EQ(AppIdentity::desktopIdFromUnit(QStringLiteral("app-org.gnome.Nautilus.service")),
+              QStringLiteral("org.gnome.Nautilus"));
     EXPECT_FALSE(AppIdentity::desktopIdFromUnit(QStringLiteral("session-2.scope")));
     EXPECT_FALSE(AppIdentity::desktopIdFromUnit(QStringLiteral("dbus.service")));
     EXPECT_FALSE(AppIdentity::desktopIdFromUnit(QStringLiteral("user@1000.service")));

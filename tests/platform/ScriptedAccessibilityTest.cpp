@@ -34,10 +34,12 @@ TEST(ScriptedAccessibilityTest, AnswersWithTheServicesCodes) {
     EXPECT_EQ(ax.copyAttributeValue(field, QStringLiteral("AXPlaceholderValue")).error, AXError::noValue);
     EXPECT_EQ(ax.copyAttributeValue(field, QStringLiteral("AXTitle")).error, AXError::cannotComplete);
     EXPECT_EQ(ax.copyAttributeValue(field, QStringLiteral("AXURL")).error, AXError::attributeUnsupported);
-    EXPECT_EQ(ax.copyAttributeValue(ax.application(7), QStringLiteral("AXRole")).error, AXError::invalidUIElement);
+    EXPECT_EQ(ax.copyAttributeValue(ax.application(7), QStringLiteral("AXRole")).error,
+              AXError::invalidUIElement);
 
     ax.setWriteResult(field, QStringLiteral("AXValue"), AXError::attributeUnsupported);
-    EXPECT_EQ(ax.setAttributeValue(field, QStringLiteral("AXValue"), AXValue(QStringLiteral("x"))), AXError::attributeUnsupported);
+    EXPECT_EQ(ax.setAttributeValue(field, QStringLiteral("AXValue"), AXValue(QStringLiteral("x"))),
+              AXError::attributeUnsupported);
     EXPECT_EQ(ax.copyAttributeValue(field, QStringLiteral("AXValue")).value.text(), QStringLiteral("draft"));
 
     ax.removeElement(window);
@@ -61,7 +63,8 @@ TEST(ScriptedAccessibilityTest, NotifiesOnlyWhatWasRegistered) {
     });
     ASSERT_TRUE(observer.ok());
     EXPECT_EQ(observer.value->addNotification(field, QStringLiteral("AXValueChanged")), AXError::success);
-    EXPECT_EQ(observer.value->addNotification(field, QStringLiteral("AXValueChanged")), AXError::notificationAlreadyRegistered);
+    EXPECT_EQ(observer.value->addNotification(field, QStringLiteral("AXValueChanged")),
+              AXError::notificationAlreadyRegistered);
     EXPECT_EQ(observer.value->addNotification(app, QStringLiteral("AXWindowMoved")), AXError::success);
 
     ax.postNotification(field, QStringLiteral("AXValueChanged"));

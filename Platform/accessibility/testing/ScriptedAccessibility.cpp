@@ -9,7 +9,8 @@ public:
     AXError addNotification(const AXElement& element, const QString& notification) override {
         if (element.isNull() || element.pid() != pid_)
             return AXError::invalidUIElement;
-        if (notification != QLatin1String("AXValueChanged") && notification != QLatin1String("AXWindowMoved") &&
+        if (notification != QLatin1String("AXValueChanged") &&
+            notification != QLatin1String("AXWindowMoved") &&
             notification != QLatin1String("AXWindowResized"))
             return AXError::notificationUnsupported;
         std::lock_guard lock(mutex_);
@@ -57,7 +58,8 @@ ScriptedAccessibility::Node* ScriptedAccessibility::find(const AXElement& elemen
     return &it->second;
 }
 
-void ScriptedAccessibility::log(const QString& operation, const AXElement& element, const QString& attribute) {
+void ScriptedAccessibility::log(const QString& operation, const AXElement& element,
+                                const QString& attribute) {
     calls_.push_back({operation, element, attribute});
 }
 
@@ -83,7 +85,8 @@ AXResult<pid_t> ScriptedAccessibility::pid(const AXElement& element) {
     return {AXError::success, element.pid()};
 }
 
-AXResult<AXValue> ScriptedAccessibility::copyAttributeValue(const AXElement& element, const QString& attribute) {
+AXResult<AXValue> ScriptedAccessibility::copyAttributeValue(const AXElement& element,
+                                                            const QString& attribute) {
     std::lock_guard lock(mutex_);
     log(QStringLiteral("read"), element, attribute);
     if (!trusted_)
@@ -114,8 +117,8 @@ AXResult<int> ScriptedAccessibility::attributeValueCount(const AXElement& elemen
 }
 
 AXResult<std::vector<AXElement>> ScriptedAccessibility::copyAttributeValues(const AXElement& element,
-                                                                            const QString& attribute, int index,
-                                                                            int maxValues) {
+                                                                            const QString& attribute,
+                                                                            int index, int maxValues) {
     const auto value = copyAttributeValue(element, attribute);
     std::lock_guard lock(mutex_);
     calls_.back().operation = QStringLiteral("values");
@@ -130,7 +133,8 @@ AXResult<std::vector<AXElement>> ScriptedAccessibility::copyAttributeValues(cons
     return {AXError::success, out};
 }
 
-AXResult<bool> ScriptedAccessibility::isAttributeSettable(const AXElement& element, const QString& attribute) {
+AXResult<bool> ScriptedAccessibility::isAttributeSettable(const AXElement& element,
+                                                          const QString& attribute) {
     std::lock_guard lock(mutex_);
     log(QStringLiteral("settable"), element, attribute);
     if (!trusted_)
@@ -142,7 +146,8 @@ AXResult<bool> ScriptedAccessibility::isAttributeSettable(const AXElement& eleme
     return {AXError::success, it != node->settable.end() && it->second};
 }
 
-AXError ScriptedAccessibility::setAttributeValue(const AXElement& element, const QString& attribute, const AXValue& value) {
+AXError ScriptedAccessibility::setAttributeValue(const AXElement& element, const QString& attribute,
+                                                 const AXValue& value) {
     std::lock_guard lock(mutex_);
     log(QStringLiteral("write"), element, attribute);
     if (!trusted_)
@@ -172,7 +177,8 @@ AXResult<AXElement> ScriptedAccessibility::elementAtPosition(const AXElement& ap
     return hit(x, y);
 }
 
-AXResult<std::shared_ptr<AXObserver>> ScriptedAccessibility::createObserver(pid_t pid, AXObserver::Callback callback) {
+AXResult<std::shared_ptr<AXObserver>> ScriptedAccessibility::createObserver(pid_t pid,
+                                                                            AXObserver::Callback callback) {
     std::lock_guard lock(mutex_);
     log(QStringLiteral("observer"), {});
     if (!trusted_)
@@ -214,7 +220,8 @@ AXElement ScriptedAccessibility::addElement(const AXElement& parent, const QStri
     node.values[QStringLiteral("AXParent")] = parent;
     nodes_[element.hash()] = node;
     if (parentNode) {
-        auto children = parentNode->values[QStringLiteral("AXChildren")].list().value_or(std::vector<AXElement>{});
+        auto children =
+            parentNode->values[QStringLiteral("AXChildren")].list().value_or(std::vector<AXElement>{});
         children.push_back(element);
         parentNode->values[QStringLiteral("AXChildren")] = children;
     }
@@ -241,7 +248,8 @@ void ScriptedAccessibility::setSettable(const AXElement& element, const QString&
         node->settable[attribute] = settable;
 }
 
-void ScriptedAccessibility::setWriteResult(const AXElement& element, const QString& attribute, AXError result) {
+void ScriptedAccessibility::setWriteResult(const AXElement& element, const QString& attribute,
+                                           AXError result) {
     std::lock_guard lock(mutex_);
     if (Node* node = find(element))
         node->writeResults[attribute] = result;
@@ -251,7 +259,8 @@ void ScriptedAccessibility::setFocusedElement(const AXElement& application, cons
     setAttribute(application, QStringLiteral("AXFocusedUIElement"), element);
 }
 
-void ScriptedAccessibility::setHitTest(const AXElement& application, std::function<AXResult<AXElement>(float, float)> hit) {
+void ScriptedAccessibility::setHitTest(const AXElement& application,
+                                       std::function<AXResult<AXElement>(float, float)> hit) {
     std::lock_guard lock(mutex_);
     hits_[application.hash()] = std::move(hit);
 }

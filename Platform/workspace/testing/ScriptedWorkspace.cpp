@@ -56,7 +56,9 @@ void ScriptedWorkspace::setLocked(bool locked) {
     post(locked ? Notice::screenDidLock : Notice::screenDidUnlock);
 }
 
-void ScriptedWorkspace::postWake() { post(Notice::didWake); }
+void ScriptedWorkspace::postWake() {
+    post(Notice::didWake);
+}
 
 std::vector<QUrl> ScriptedWorkspace::openedURLs() const {
     std::lock_guard lock(mutex_);

@@ -42,14 +42,20 @@ struct ChromiumSession {
         auto reply = LoopbackServer::Reply::text(200, page);
         reply.contentType = "text/html; charset=utf-8";
         server.route("GET", QStringLiteral("/"), reply);
-        QStringList arguments{QStringLiteral("--force-renderer-accessibility"), QStringLiteral("--disable-gpu"),
-                              QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
-                              QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                              QStringLiteral("--disable-quic"), QStringLiteral("--password-store=basic"),
-                              QStringLiteral("--disable-notifications"),
-                              QStringLiteral("--user-data-dir=") + profile.path(),
-                              QStringLiteral("--window-position=0,0"), QStringLiteral("--window-size=1000,800"),
-                              QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:%1").arg(server.port())};
+        QStringList arguments{
+            QStringLiteral("--force-renderer-accessibility"),
+            QStringLiteral("--disable-gpu"),
+            QStringLiteral("--no-first-run"),
+            QStringLiteral("--disable-background-networking"),
+            QStringLiteral("--disable-component-update"),
+            QStringLiteral("--disable-sync"),
+            QStringLiteral("--disable-quic"),
+            QStringLiteral("--password-store=basic"),
+            QStringLiteral("--disable-notifications"),
+            QStringLiteral("--user-data-dir=") + profile.path(),
+            QStringLiteral("--window-position=0,0"),
+            QStringLiteral("--window-size=1000,800"),
+            QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:%1").arg(server.port())};
         if (getuid() == 0)
             arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
         arguments << QStringLiteral("http://claude.ai/");
@@ -76,21 +82,31 @@ struct ChromiumSession {
     bool ready(Accessibility& ax) {
         const QString id = QStringLiteral("prompt-textarea");
         auto focusedIsField = [&] {
-            const auto focused = ax.copyAttributeValue(ax.application(pid()), QStringLiteral("AXFocusedUIElement"));
-            return focused.ok() && textAttribute(ax, *focused.value.element(), QStringLiteral("AXDOMIdentifier")) == id;
+            const auto focused =
+                ax.copyAttributeValue(ax.application(pid()), QStringLiteral("AXFocusedUIElement"));
+            return focused.ok() &&
+                   textAttribute(ax, *focused.value.element(), QStringLiteral("AXDOMIdentifier")) == id;
         };
-        return waitUntil([&] {
-            if (focusedIsField())
-                return true;
-            const auto window = ax.copyAttributeValue(ax.application(pid()), QStringLiteral("AXFocusedWindow"));
-            if (!window.ok() || textAttribute(ax, *window.value.element(), QStringLiteral("AXDocument")) != QLatin1String("http://claude.ai/"))
-                return false;
-            if (auto field = findElement(ax, *window.value.element(), [&](const AXElement& e) {
-                    return textAttribute(ax, e, QStringLiteral("AXDOMIdentifier")) == id;
-                }, 20))
-                ax.setAttributeValue(*field, QStringLiteral("AXFocused"), AXValue(true));
-            return focusedIsField();
-        }, 30s);
+        return waitUntil(
+            [&] {
+                if (focusedIsField())
+                    return true;
+                const auto window =
+                    ax.copyAttributeValue(ax.application(pid()), QStringLiteral("AXFocusedWindow"));
+                if (!window.ok() ||
+                    textAttribute(ax, *window.value.element(), QStringLiteral("AXDocument")) !=
+                        QLatin1String("http://claude.ai/"))
+                    return false;
+                if (auto field = findElement(
+                        ax, *window.value.element(),
+                        [&](const AXElement& e) {
+                            return textAttribute(ax, e, QStringLiteral("AXDOMIdentifier")) == id;
+                        },
+                        20))
+                    ax.setAttributeValue(*field, QStringLiteral("AXFocused"), AXValue(true));
+                return focusedIsField();
+            },
+            30s);
     }
 };
 
@@ -133,7 +149,9 @@ protected:
         // From the focused text area up to the document, then down to the element.
         AXElement document = *focused.value.element();
         while (textAttribute(*ax, document, QStringLiteral("AXRole")) != QLatin1String("AXWebArea"))
-            document = ax->copyAttributeValue(document, QStringLiteral("AXParent")).value.element().value_or(AXElement());
+            document = ax->copyAttributeValue(document, QStringLiteral("AXParent"))
+                           .value.element()
+                           .value_or(AXElement());
         auto found = findElement(*ax, document, [&](const AXElement& e) {
             return textAttribute(*ax, e, QStringLiteral("AXDOMIdentifier")) == id;
         });
@@ -157,9 +175,12 @@ TEST_F(ChromiumPageTest, MapsTheComposersOfAChatPage) {
         QString placeholder;
     };
     const std::vector<Row> rows{
-        {QStringLiteral("prompt-textarea"), QStringLiteral("AXTextArea"), QString(), QStringLiteral("draft one"), QStringLiteral("Message Claude")},
-        {QStringLiteral("composer"), QStringLiteral("AXTextArea"), QString(), QStringLiteral("first line\nsecond line"), QString()},
-        {QStringLiteral("secret"), QStringLiteral("AXTextField"), QStringLiteral("AXSecureTextField"), std::nullopt, QString()},
+        {QStringLiteral("prompt-textarea"), QStringLiteral("AXTextArea"), QString(),
+         QStringLiteral("draft one"), QStringLiteral("Message Claude")},
+        {QStringLiteral("composer"), QStringLiteral("AXTextArea"), QString(),
+         QStringLiteral("first line\nsecond line"), QString()},
+        {QStringLiteral("secret"), QStringLiteral("AXTextField"), QStringLiteral("AXSecureTextField"),
+         std::nullopt, QString()},
         {QStringLiteral("send"), QStringLiteral("AXButton"), QString(), std::nullopt, QString()},
     };
     for (const Row& row : rows) {
@@ -179,7 +200,8 @@ TEST_F(ChromiumPageTest, MapsTheComposersOfAChatPage) {
             EXPECT_EQ(textAttribute(*ax, e, QStringLiteral("AXPlaceholderValue")), row.placeholder);
         }
     }
-    EXPECT_EQ(textAttribute(*ax, byDomId(QStringLiteral("send")), QStringLiteral("AXTitle")), QStringLiteral("Send message"));
+    EXPECT_EQ(textAttribute(*ax, byDomId(QStringLiteral("send")), QStringLiteral("AXTitle")),
+              QStringLiteral("Send message"));
     // Chromium has no editable-text interface: the write-back must paste instead.
     EXPECT_EQ(ax->setAttributeValue(byDomId(QStringLiteral("prompt-textarea")), QStringLiteral("AXValue"),
                                     AXValue(QStringLiteral("rewritten"))),
@@ -189,7 +211,8 @@ TEST_F(ChromiumPageTest, MapsTheComposersOfAChatPage) {
 TEST_F(ChromiumPageTest, FocusByCollectionAndTheDocumentAddress) {
     AtspiAccessibility searching(AtspiAccessibility::Options{false});
     const AXElement field = byDomId(QStringLiteral("prompt-textarea"));
-    const auto focused = searching.copyAttributeValue(searching.application(session->pid()), QStringLiteral("AXFocusedUIElement"));
+    const auto focused = searching.copyAttributeValue(searching.application(session->pid()),
+                                                      QStringLiteral("AXFocusedUIElement"));
     ASSERT_TRUE(focused.ok()) << toCode(focused.error);
     EXPECT_EQ(*focused.value.element(), field);
 
@@ -200,25 +223,31 @@ TEST_F(ChromiumPageTest, FocusByCollectionAndTheDocumentAddress) {
         const auto value = ax->copyAttributeValue(current, QStringLiteral("AXURL"));
         if (value.ok())
             url = value.value.url();
-        current = ax->copyAttributeValue(current, QStringLiteral("AXParent")).value.element().value_or(AXElement());
+        current =
+            ax->copyAttributeValue(current, QStringLiteral("AXParent")).value.element().value_or(AXElement());
     }
     ASSERT_TRUE(url);
     EXPECT_EQ(url->host(), QStringLiteral("claude.ai"));
 
     const auto window = ax->copyAttributeValue(field, QStringLiteral("AXWindow"));
     ASSERT_TRUE(window.ok());
-    EXPECT_EQ(*window.value.element(), *ax->copyAttributeValue(app(), QStringLiteral("AXFocusedWindow")).value.element());
-    EXPECT_EQ(textAttribute(*ax, *window.value.element(), QStringLiteral("AXDocument")), QStringLiteral("http://claude.ai/"));
+    EXPECT_EQ(*window.value.element(),
+              *ax->copyAttributeValue(app(), QStringLiteral("AXFocusedWindow")).value.element());
+    EXPECT_EQ(textAttribute(*ax, *window.value.element(), QStringLiteral("AXDocument")),
+              QStringLiteral("http://claude.ai/"));
 }
 
 TEST_F(ChromiumPageTest, SelectionIsWritableForPasting) {
     const AXElement field = byDomId(QStringLiteral("prompt-textarea"));
     EXPECT_TRUE(ax->isAttributeSettable(field, QStringLiteral("AXSelectedTextRange")).value);
-    ASSERT_EQ(ax->setAttributeValue(field, QStringLiteral("AXSelectedTextRange"), AXValue(AXTextRange{0, 5})), AXError::success);
-    EXPECT_TRUE(waitUntil([&] {
-        const auto range = ax->copyAttributeValue(field, QStringLiteral("AXSelectedTextRange"));
-        return range.ok() && range.value.range() == AXTextRange{0, 5};
-    }, 2s));
+    ASSERT_EQ(ax->setAttributeValue(field, QStringLiteral("AXSelectedTextRange"), AXValue(AXTextRange{0, 5})),
+              AXError::success);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto range = ax->copyAttributeValue(field, QStringLiteral("AXSelectedTextRange"));
+            return range.ok() && range.value.range() == AXTextRange{0, 5};
+        },
+        2s));
 }
 
 TEST_F(ChromiumPageTest, ExtentsAndHitTestFindTheField) {
@@ -257,12 +286,13 @@ TEST(ChromiumScaledTest, PageExtentsAndHitTestsAreInPoints) {
             ScreenGeometry::install(nullptr);
         }
     } restore;
-    ScreenGeometry::install(std::make_shared<FixedScreenGeometry>(
-        std::vector<ScreenInfo>{{QRectF(0, 0, 1280 / 1.5, 1024 / 1.5), QRectF(0, 0, 1280 / 1.5, 1024 / 1.5), 1.5}}));
+    ScreenGeometry::install(std::make_shared<FixedScreenGeometry>(std::vector<ScreenInfo>{
+        {QRectF(0, 0, 1280 / 1.5, 1024 / 1.5), QRectF(0, 0, 1280 / 1.5, 1024 / 1.5), 1.5}}));
     ChromiumSession session;
     AtspiAccessibility ax;
     ASSERT_TRUE(session.ready(ax));
-    const auto focused = ax.copyAttributeValue(ax.application(session.pid()), QStringLiteral("AXFocusedUIElement"));
+    const auto focused =
+        ax.copyAttributeValue(ax.application(session.pid()), QStringLiteral("AXFocusedUIElement"));
     const AXElement field = *focused.value.element();
     const auto position = ax.copyAttributeValue(field, QStringLiteral("AXPosition"));
     const auto size = ax.copyAttributeValue(field, QStringLiteral("AXSize"));
@@ -270,7 +300,8 @@ TEST(ChromiumScaledTest, PageExtentsAndHitTestsAreInPoints) {
     const QRectF frame(*position.value.point(), *size.value.size());
     EXPECT_NEAR(frame.width(), 500, 2);
     EXPECT_NEAR(frame.height(), 80, 2);
-    const auto hit = ax.elementAtPosition(ax.application(session.pid()), float(frame.center().x()), float(frame.center().y()));
+    const auto hit = ax.elementAtPosition(ax.application(session.pid()), float(frame.center().x()),
+                                          float(frame.center().y()));
     ASSERT_TRUE(hit.ok()) << toCode(hit.error);
     EXPECT_EQ(hit.value, field);
 }
