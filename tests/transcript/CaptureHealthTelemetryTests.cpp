@@ -319,6 +319,10 @@ TEST_F(CaptureHealthTelemetryTest, TheTimerFlushesOnItsOwnThreadAndLetsTheTeleme
     // The timer does not keep the telemetry alive: releasing it ends the firings.
     std::weak_ptr<CaptureHealthTelemetry> weak = telemetry;
     telemetry.reset();
+    // A firing under way may hold it a moment longer.
+    const auto released = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!weak.expired() && std::chrono::steady_clock::now() < released)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(weak.expired());
     const int after = flushes;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
