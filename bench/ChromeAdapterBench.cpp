@@ -138,8 +138,29 @@ void AdapterFocusedElement(benchmark::State& state) {
     }
 }
 
+// The host walk alone, from the composer up to the page's address.
+void HostWalk(benchmark::State& state) {
+    Desktop& d = desktop();
+    if (!d.failure.isEmpty()) {
+        state.SkipWithError(d.failure.toStdString().c_str());
+        return;
+    }
+    const auto focused = d.ax->copyAttributeValue(d.app, QStringLiteral("AXFocusedUIElement"));
+    const AXElement composer = focused.value.element().value_or(AXElement());
+    for (auto _ : state) {
+        auto host = ChromeAXAdapter::hostForElement(composer);
+        benchmark::DoNotOptimize(host);
+    }
+}
+
 } // namespace
 
+BENCHMARK(HostWalk)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
+    ->MinTime(0.5);
 BENCHMARK(LayerPlainRead)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
