@@ -1,3 +1,6 @@
+// The decision table names only the fields each row sets.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include "Platform/analytics/testing/RecordingAnalyticsClient.h"
 #include "Platform/foundation/NotificationCenter.h"
 #include "Platform/foundation/UserDefaults.h"
