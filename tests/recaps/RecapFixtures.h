@@ -19,13 +19,13 @@ inline const QString quant = QStringLiteral("quantitative");
 // A store whose prompts the test writes at local wall-clock times.
 class RecapStoreTest : public StoreFixtures::OpenStoreTest {
 protected:
-    // A real prompt led by `dim` with score `score` on it (1 on the others unless given).
+    // A real prompt led by `dim` with score `score` on it (0 on the others unless given).
     std::int64_t scoredPrompt(const QString& local, const QString& dim, int score = 4,
                               const std::optional<QString>& rationale = QStringLiteral("why"),
                               std::optional<Scores> scores = std::nullopt) {
         const std::int64_t id = prompt(local, QStringLiteral("a prompt about ") + dim);
         if (!scores) {
-            scores = Scores{{breadth, 1}, {info, 1}, {task, 1}, {quant, 1}};
+            scores = Scores{{breadth, 0}, {info, 0}, {task, 0}, {quant, 0}};
             (*scores)[dim] = score;
         }
         db.setTopDimension(id, dim, rationale, scores);
