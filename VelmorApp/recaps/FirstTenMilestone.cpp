@@ -17,7 +17,8 @@ std::optional<QString> leadingLens(const QMap<QString, int>& counts) {
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         if (it.value() >= 1)
             entries.append({it.key(), it.value()});
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
     if (entries.isEmpty())
         return std::nullopt;
     if (entries.size() >= 2 && entries[0].second == entries[1].second)
@@ -38,7 +39,8 @@ void checkAndFireIfReached(UserDefaults* defaults, Database* database) {
     Logger::log(QStringLiteral("first-ten milestone: firing (total=%1, leading=%2)")
                     .arg(total)
                     .arg(leading.value_or(QStringLiteral("balanced"))));
-    NotificationCenter::shared().post(reachedNotification, {{QStringLiteral("leading"), leading.value_or(QString())}});
+    NotificationCenter::shared().post(reachedNotification,
+                                      {{QStringLiteral("leading"), leading.value_or(QString())}});
 }
 
 void seedIfExistingInstall(UserDefaults* defaults, Database* database) {

@@ -32,7 +32,8 @@ std::optional<PendingMilestone> detectAnniversary(MilestoneStore& store, const Q
     const auto threshold = largestReached(MilestoneStore::anniversaryThresholds(), days);
     if (!threshold)
         return std::nullopt;
-    if (store.defaults.integerForKey(QString::fromLatin1(MilestoneStore::lastAnniversaryShownKey)) >= *threshold)
+    if (store.defaults.integerForKey(QString::fromLatin1(MilestoneStore::lastAnniversaryShownKey)) >=
+        *threshold)
         return std::nullopt;
     store.defaults.set(QString::fromLatin1(MilestoneStore::lastAnniversaryShownKey), *threshold);
     return PendingMilestone::make(MilestoneKind::anniversary(*threshold, firstUse), isoDate);
@@ -51,8 +52,8 @@ std::optional<PendingMilestone> detectTotalPrompts(MilestoneStore& store, const 
     return PendingMilestone::make(MilestoneKind::totalPrompts(*threshold), isoDate);
 }
 
-std::optional<PendingMilestone> detectPersonalBest(MilestoneStore& store, const QList<TileCanvas::Tile>& today,
-                                                   const QString& isoDate) {
+std::optional<PendingMilestone>
+detectPersonalBest(MilestoneStore& store, const QList<TileCanvas::Tile>& today, const QString& isoDate) {
     qint64 lit = 0;
     for (const TileCanvas::Tile& tile : today)
         if (std::holds_alternative<TileRenderState::ScoredLit>(tile.state.value))
@@ -79,8 +80,8 @@ std::optional<PendingMilestone> detectPersonalBest(MilestoneStore& store, const 
     return PendingMilestone::make(MilestoneKind::personalBest(lit, best), isoDate);
 }
 
-std::optional<PendingMilestone> detectFirstPatternHit(MilestoneStore& store, const QList<TileCanvas::Tile>& today,
-                                                      const QString& isoDate) {
+std::optional<PendingMilestone>
+detectFirstPatternHit(MilestoneStore& store, const QList<TileCanvas::Tile>& today, const QString& isoDate) {
     if (daysBetween(store.firstUseDate(), store.now()) < 7)
         return std::nullopt;
     const PatternLabelCatalog::PatternCode code = PatternLabelCatalog::resolve(today);
@@ -146,7 +147,9 @@ QString patternStorageKey(const PatternLabelCatalog::PatternCode& code) {
     return {};
 }
 
-int runAllChecks(const QList<TileCanvas::Tile>& today) { return runAllChecks(today, MilestoneStore::shared()); }
+int runAllChecks(const QList<TileCanvas::Tile>& today) {
+    return runAllChecks(today, MilestoneStore::shared());
+}
 
 int runAllChecks(const QList<TileCanvas::Tile>& today, MilestoneStore& store) {
     const QString isoDate = todayISO(store.now());
@@ -160,7 +163,9 @@ int runAllChecks(const QList<TileCanvas::Tile>& today, MilestoneStore& store) {
     offer(detectPersonalBest(store, today, isoDate));
     offer(detectFirstPatternHit(store, today, isoDate));
     if (accepted > 0)
-        Logger::log(QStringLiteral("MilestoneDetector: %1 new milestone(s) enqueued for %2").arg(accepted).arg(isoDate));
+        Logger::log(QStringLiteral("MilestoneDetector: %1 new milestone(s) enqueued for %2")
+                        .arg(accepted)
+                        .arg(isoDate));
     return accepted;
 }
 

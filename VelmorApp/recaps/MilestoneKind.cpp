@@ -44,10 +44,12 @@ QString MilestoneKind::shortCode() const {
 
 QJsonObject MilestoneKind::toJson() const {
     if (const auto* hit = std::get_if<FirstPatternHit>(&value))
-        return {{QStringLiteral("firstPatternHit"), QJsonObject{{QStringLiteral("patternLabel"), hit->patternLabel}}}};
+        return {{QStringLiteral("firstPatternHit"),
+                 QJsonObject{{QStringLiteral("patternLabel"), hit->patternLabel}}}};
     if (const auto* best = std::get_if<PersonalBest>(&value))
         return {{QStringLiteral("personalBest"),
-                 QJsonObject{{QStringLiteral("count"), best->count}, {QStringLiteral("previousBest"), best->previousBest}}}};
+                 QJsonObject{{QStringLiteral("count"), best->count},
+                             {QStringLiteral("previousBest"), best->previousBest}}}};
     if (const auto* anniversary = std::get_if<Anniversary>(&value)) {
         const double seconds = static_cast<double>(anniversary->firstUseDate.toMSecsSinceEpoch()) / 1000.0 -
                                referenceEpochOffset;

@@ -32,7 +32,9 @@ struct MilestoneKind {
     std::variant<FirstPatternHit, PersonalBest, Anniversary, TotalPrompts> value;
 
     static MilestoneKind firstPatternHit(QString label) { return {FirstPatternHit{std::move(label)}}; }
-    static MilestoneKind personalBest(qint64 count, qint64 previousBest) { return {PersonalBest{count, previousBest}}; }
+    static MilestoneKind personalBest(qint64 count, qint64 previousBest) {
+        return {PersonalBest{count, previousBest}};
+    }
     static MilestoneKind anniversary(qint64 days, QDateTime firstUseDate) {
         return {Anniversary{days, std::move(firstUseDate)}};
     }

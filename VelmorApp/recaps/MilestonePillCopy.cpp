@@ -7,7 +7,8 @@ namespace MilestonePillCopy {
 namespace {
 
 QString prettyDate(const QDateTime& date) {
-    return QLocale::system().toString(date.toTimeZone(QTimeZone::systemTimeZone()).date(), QStringLiteral("MMMM d, yyyy"));
+    return QLocale::system().toString(date.toTimeZone(QTimeZone::systemTimeZone()).date(),
+                                      QStringLiteral("MMMM d, yyyy"));
 }
 
 QString formatThousands(qint64 value) {
@@ -27,7 +28,8 @@ Strings copy(const MilestoneKind& kind) {
         return {QStringLiteral("PERSONAL BEST"), QString::number(best->count) + QStringLiteral(" PROMPTS"),
                 QStringLiteral("Most prompts in a single day on Quorrin")};
     if (const auto* anniversary = std::get_if<MilestoneKind::Anniversary>(&kind.value))
-        return {QStringLiteral("ANNIVERSARY"), QString::number(anniversary->days) + QStringLiteral(" DAYS THINKING"),
+        return {QStringLiteral("ANNIVERSARY"),
+                QString::number(anniversary->days) + QStringLiteral(" DAYS THINKING"),
                 QStringLiteral("Started ") + prettyDate(anniversary->firstUseDate)};
     const auto& total = std::get<MilestoneKind::TotalPrompts>(kind.value);
     return {QStringLiteral("MILESTONE"), formatThousands(total.threshold) + QStringLiteral(" PROMPTS"),

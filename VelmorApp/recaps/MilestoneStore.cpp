@@ -64,9 +64,13 @@ MilestoneStore::MilestoneStore(UserDefaults& defaults, Database* database, Analy
                                std::function<QDateTime()> now)
     : defaults(defaults), database_(database), analytics_(analytics), now_(std::move(now)) {}
 
-QDateTime MilestoneStore::now() const { return now_ ? now_() : QDateTime::currentDateTimeUtc(); }
+QDateTime MilestoneStore::now() const {
+    return now_ ? now_() : QDateTime::currentDateTimeUtc();
+}
 
-Database& MilestoneStore::database() const { return database_ ? *database_ : Database::shared(); }
+Database& MilestoneStore::database() const {
+    return database_ ? *database_ : Database::shared();
+}
 
 std::optional<QDateTime> MilestoneStore::parseISO(const QString& isoDate) {
     if (isoDate.size() != 10)
@@ -113,14 +117,15 @@ bool MilestoneStore::enqueue(const PendingMilestone& milestone) {
     if (consent.granted)
         (analytics_ ? *analytics_ : Analytics::shared())
             .track(QStringLiteral("milestone_reached"),
-                   Funnel::milestoneProperties(milestone.kind, milestone.id, milestone.detectedISODate), std::nullopt,
-                   consent.generation);
+                   Funnel::milestoneProperties(milestone.kind, milestone.id, milestone.detectedISODate),
+                   std::nullopt, consent.generation);
     return true;
 }
 
 void MilestoneStore::markHandled(const QString& id) {
     QList<PendingMilestone> queue = pending();
-    queue.erase(std::remove_if(queue.begin(), queue.end(), [&](const auto& m) { return m.id == id; }), queue.end());
+    queue.erase(std::remove_if(queue.begin(), queue.end(), [&](const auto& m) { return m.id == id; }),
+                queue.end());
     setPending(queue);
     QSet<QString> ids = dismissedIds();
     ids.insert(id);
@@ -177,11 +182,20 @@ QSet<QString> MilestoneStore::stringSet(const char* key) const {
 void MilestoneStore::setStringSet(const char* key, const QSet<QString>& values) {
     QStringList sorted(values.cbegin(), values.cend());
     sorted.sort();
-    defaults.set(QString::fromLatin1(key),
-                 QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(sorted)).toJson(QJsonDocument::Compact)));
+    defaults.set(
+        QString::fromLatin1(key),
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(sorted)).toJson(QJsonDocument::Compact)));
 }
 
-QSet<QString> MilestoneStore::firstPatternHitsAchieved() const { return stringSet(firstPatternHitsKey); }
-void MilestoneStore::setFirstPatternHitsAchieved(const QSet<QString>& codes) { setStringSet(firstPatternHitsKey, codes); }
-QSet<QString> MilestoneStore::dismissedIds() const { return stringSet(dismissedKey); }
-void MilestoneStore::setDismissedIds(const QSet<QString>& ids) { setStringSet(dismissedKey, ids); }
+QSet<QString> MilestoneStore::firstPatternHitsAchieved() const {
+    return stringSet(firstPatternHitsKey);
+}
+void MilestoneStore::setFirstPatternHitsAchieved(const QSet<QString>& codes) {
+    setStringSet(firstPatternHitsKey, codes);
+}
+QSet<QString> MilestoneStore::dismissedIds() const {
+    return stringSet(dismissedKey);
+}
+void MilestoneStore::setDismissedIds(const QSet<QString>& ids) {
+    setStringSet(dismissedKey, ids);
+}

@@ -39,7 +39,7 @@ public:
     static constexpr const char* personalBestDateKey = "milestone.personalBest.date";
     static constexpr const char* firstPatternHitsKey = "milestone.firstPatternHits.codes";
 
-    static const QList<qint64>& anniversaryThresholds();  // days, ascending
+    static const QList<qint64>& anniversaryThresholds(); // days, ascending
     static const QList<qint64>& totalPromptThresholds(); // prompts, ascending
 
     // The standard preferences, the shared store of prompts and the shared analytics facade.

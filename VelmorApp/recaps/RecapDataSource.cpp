@@ -14,7 +14,8 @@ namespace RecapDataSource {
 namespace {
 
 const QStringList& canonicalOrder() {
-    static const QStringList order{QStringLiteral("breadth_of_approach"), QStringLiteral("information_management"),
+    static const QStringList order{QStringLiteral("breadth_of_approach"),
+                                   QStringLiteral("information_management"),
                                    QStringLiteral("task_management"), QStringLiteral("quantitative")};
     return order;
 }
@@ -28,7 +29,8 @@ bool isLit(const TileCanvas::Tile& tile) {
 namespace detail {
 
 // The tile rule: no score record is pending, all-zero scores neutral, else lit by the strongest lens.
-TileCanvas::Tile tileFor(const Database::PromptRow& row, const QMap<std::int64_t, Database::PromptScoreRecord>& records,
+TileCanvas::Tile tileFor(const Database::PromptRow& row,
+                         const QMap<std::int64_t, Database::PromptScoreRecord>& records,
                          const QMap<QString, int>& usage) {
     const auto record = records.constFind(row.id);
     if (record == records.cend())
@@ -77,20 +79,22 @@ QList<RecapInsights::LensSummary> buildLensSummaries(const QMap<QString, qint64>
                                                      const std::optional<QMap<QString, double>>& priorShares,
                                                      bool isDaily, Database& database) {
     QStringList order = canonicalOrder();
-    std::stable_sort(order.begin(), order.end(),
-                     [&](const QString& a, const QString& b) { return counts.value(a, 0) > counts.value(b, 0); });
+    std::stable_sort(order.begin(), order.end(), [&](const QString& a, const QString& b) {
+        return counts.value(a, 0) > counts.value(b, 0);
+    });
     QList<RecapInsights::LensSummary> out;
     for (qsizetype i = 0; i < order.size(); ++i) {
         const QString& dim = order[i];
         RecapInsights::LensSummary lens;
         lens.dimension = dim;
         lens.displayName = RecapInsights::displayName(dim);
-        lens.role = i == 0                    ? RecapInsights::LensRole::strongest
+        lens.role = i == 0                  ? RecapInsights::LensRole::strongest
                     : i == order.size() - 1 ? RecapInsights::LensRole::growingEdge
                                             : RecapInsights::LensRole::present;
         lens.promptCount = counts.value(dim, 0);
         lens.sharePercent =
-            total >= 1 ? roundedPercent(static_cast<double>(lens.promptCount) / static_cast<double>(total)) : 0;
+            total >= 1 ? roundedPercent(static_cast<double>(lens.promptCount) / static_cast<double>(total))
+                       : 0;
         if (priorShares)
             lens.deltaPP = lens.sharePercent - roundedPercent(priorShares->value(dim, 0));
         lens.observation = lensObservation(dim, lens.role, isDaily, lens.promptCount);
@@ -114,8 +118,9 @@ RecapInsights::DetailLookup makeDetailLookup(const QStringList& dates,
     for (const QString& date : dates) {
         const QList<Database::PromptRow> rows = promptsByDate.value(date);
         const std::optional<qint64> best = bestByDate.value(date, std::nullopt);
-        const bool anyOwn = std::any_of(rows.cbegin(), rows.cend(),
-                                        [](const auto& row) { return row.source != QLatin1String("synced"); });
+        const bool anyOwn = std::any_of(rows.cbegin(), rows.cend(), [](const auto& row) {
+            return row.source != QLatin1String("synced");
+        });
         if (!anyOwn)
             continue;
         const auto records = database.unassistedScoreRecords(date);
@@ -129,9 +134,10 @@ RecapInsights::DetailLookup makeDetailLookup(const QStringList& dates,
             detail.date = dateText;
             // Local clock time of the stored instant, as the tile itself is placed.
             const QDateTime instant = QDateTime::fromString(row.ts, Qt::ISODateWithMs);
-            detail.time = instant.isValid()
-                              ? instant.toTimeZone(QTimeZone::systemTimeZone()).toString(QStringLiteral("HH:mm"))
-                              : QString();
+            detail.time =
+                instant.isValid()
+                    ? instant.toTimeZone(QTimeZone::systemTimeZone()).toString(QStringLiteral("HH:mm"))
+                    : QString();
             detail.isBestOfDay = best && *best == row.id;
             detail.promptText = row.redactedText;
             if (const auto record = records.constFind(row.id); record != records.cend()) {
@@ -139,7 +145,8 @@ RecapInsights::DetailLookup makeDetailLookup(const QStringList& dates,
                 detail.rationale = record->info.rationale
                                        ? *record->info.rationale
                                        : QStringLiteral("Strongest lens: ") +
-                                             RecapInsights::displayName(record->info.dimension) + QStringLiteral(".");
+                                             RecapInsights::displayName(record->info.dimension) +
+                                             QStringLiteral(".");
             }
             details->insert(row.id, detail);
         }
@@ -179,7 +186,8 @@ RecapInsights::Daily daily(const QString& isoDate, Database& database, const QDa
     qint64 total = 0;
     for (qint64 count : counts)
         total += count;
-    const QMap<QString, double> shares = PatternLabelCatalog::shares(out.wallTiles).value_or(QMap<QString, double>());
+    const QMap<QString, double> shares =
+        PatternLabelCatalog::shares(out.wallTiles).value_or(QMap<QString, double>());
     const PatternLabelCatalog::PatternCode code = PatternLabelCatalog::resolve(out.wallTiles);
     const QString dominant = dominantDimension(shares).value_or(QStringLiteral("breadth_of_approach"));
     const qint64 dominantShare = shares.contains(dominant) ? roundedPercent(shares.value(dominant)) : 0;
@@ -207,7 +215,8 @@ RecapInsights::Daily daily(const QString& isoDate, Database& database, const QDa
         }
     }
 
-    out.detailLookup = makeDetailLookup({isoDate}, {{isoDate, rows}}, {{isoDate, out.standoutPromptId}}, database);
+    out.detailLookup =
+        makeDetailLookup({isoDate}, {{isoDate, rows}}, {{isoDate, out.standoutPromptId}}, database);
     out.carryForward = dailyCarryForward(dominant);
 
     const QDateTime localNow = now.toTimeZone(QTimeZone::systemTimeZone());

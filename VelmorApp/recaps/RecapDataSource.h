@@ -38,17 +38,19 @@ RecapInsights::DetailLookup makeDetailLookup(const QStringList& dates,
 qint64 roundedPercent(double fraction);
 
 // Week dates.
-QStringList sevenISODates(const QString& endingISO); // oldest first; empty when it does not parse
+QStringList sevenISODates(const QString& endingISO);    // oldest first; empty when it does not parse
 QString dateOffset(const QString& isoDate, int byDays); // the input when it does not parse
 WeeklyDayCell weeklyDayCell(const QString& isoDate, const QList<TileCanvas::Tile>& tiles);
 
 // Texts. Fixed English; only the dates in the header lines follow the system locale.
 QString lensObservation(const QString& dim, RecapInsights::LensRole role, bool isDaily, qint64 count);
 std::optional<QString> lensNextMove(const QString& dim, RecapInsights::LensRole role, bool isDaily);
-QString dailyHeadlineObservation(const PatternLabelCatalog::PatternCode& code, const QString& dominant, qint64 total);
-QString dailyHeadlineObservation(const PatternLabelCatalog::PatternCode& code, const QString& dominant, qint64 total,
-                                 const QDateTime& now);
-QString weeklyHeadlineObservation(const PatternLabelCatalog::PatternCode& code, const QString& dominant, qint64 total);
+QString dailyHeadlineObservation(const PatternLabelCatalog::PatternCode& code, const QString& dominant,
+                                 qint64 total);
+QString dailyHeadlineObservation(const PatternLabelCatalog::PatternCode& code, const QString& dominant,
+                                 qint64 total, const QDateTime& now);
+QString weeklyHeadlineObservation(const PatternLabelCatalog::PatternCode& code, const QString& dominant,
+                                  qint64 total);
 QString standoutSubtitle(const QString& lens);
 RecapInsights::CarryForward dailyCarryForward(const QString& dominant);
 RecapInsights::CarryForward weeklyCarryForward(const QList<RecapInsights::LensSummary>& lenses);

@@ -8,7 +8,8 @@
 
 namespace RecapDataSource {
 namespace detail {
-TileCanvas::Tile tileFor(const Database::PromptRow& row, const QMap<std::int64_t, Database::PromptScoreRecord>& records,
+TileCanvas::Tile tileFor(const Database::PromptRow& row,
+                         const QMap<std::int64_t, Database::PromptScoreRecord>& records,
                          const QMap<QString, int>& usage);
 } // namespace detail
 
@@ -70,11 +71,12 @@ RecapInsights::Weekly weekly(const QString& endingISO, Database& database) {
         const QList<Database::PromptRow> rows = database.unassistedPromptsChronological(date);
         promptsByDate.insert(date, rows);
         std::optional<qint64> best;
-        if (const auto analysis = analyses.constFind(date); analysis != analyses.cend() && analysis->promptCallback)
+        if (const auto analysis = analyses.constFind(date);
+            analysis != analyses.cend() && analysis->promptCallback)
             best = analysis->promptCallback->promptId;
         bestByDate.insert(date, best);
-        const auto records =
-            rows.isEmpty() ? QMap<std::int64_t, Database::PromptScoreRecord>() : database.unassistedScoreRecords(date);
+        const auto records = rows.isEmpty() ? QMap<std::int64_t, Database::PromptScoreRecord>()
+                                            : database.unassistedScoreRecords(date);
         QList<TileCanvas::Tile> tiles;
         for (const Database::PromptRow& row : rows)
             tiles.append(detail::tileFor(row, records, usage));
@@ -83,12 +85,13 @@ RecapInsights::Weekly weekly(const QString& endingISO, Database& database) {
         totalPrompts += rows.size();
         if (!rows.isEmpty())
             ++activeDays;
-        out.dayBlocks.append({formatISO(date, QStringLiteral("EEE")).toUpper(), formatISO(date, QStringLiteral("d")),
-                              rows.size(), tiles, rows.isEmpty()});
+        out.dayBlocks.append({formatISO(date, QStringLiteral("EEE")).toUpper(),
+                              formatISO(date, QStringLiteral("d")), rows.size(), tiles, rows.isEmpty()});
     }
 
     const PatternLabelCatalog::PatternCode code = PatternLabelCatalog::resolve(weekTiles);
-    const QMap<QString, double> shares = PatternLabelCatalog::shares(weekTiles).value_or(QMap<QString, double>());
+    const QMap<QString, double> shares =
+        PatternLabelCatalog::shares(weekTiles).value_or(QMap<QString, double>());
     const QString dominant = dominantDimension(shares).value_or(QStringLiteral("breadth_of_approach"));
     const qint64 dominantShare = shares.contains(dominant) ? roundedPercent(shares.value(dominant)) : 0;
     const QMap<QString, qint64> counts = countLeadDimensions(weekTiles);
@@ -102,8 +105,8 @@ RecapInsights::Weekly weekly(const QString& endingISO, Database& database) {
     QList<WeeklyDayCell> priorCells;
     for (const QString& date : sevenISODates(priorEnd)) {
         const QList<Database::PromptRow> rows = database.unassistedPromptsChronological(date);
-        const auto records =
-            rows.isEmpty() ? QMap<std::int64_t, Database::PromptScoreRecord>() : database.unassistedScoreRecords(date);
+        const auto records = rows.isEmpty() ? QMap<std::int64_t, Database::PromptScoreRecord>()
+                                            : database.unassistedScoreRecords(date);
         QList<TileCanvas::Tile> lit;
         for (const Database::PromptRow& row : rows) {
             const TileCanvas::Tile tile = detail::tileFor(row, records, usage);
@@ -119,7 +122,8 @@ RecapInsights::Weekly weekly(const QString& endingISO, Database& database) {
         const QMap<QString, qint64> priorCounts = countLeadDimensions(priorLit);
         QMap<QString, double> fractions;
         for (auto it = priorCounts.cbegin(); it != priorCounts.cend(); ++it)
-            fractions.insert(it.key(), static_cast<double>(it.value()) / static_cast<double>(priorLit.size()));
+            fractions.insert(it.key(),
+                             static_cast<double>(it.value()) / static_cast<double>(priorLit.size()));
         priorShares = fractions;
     }
 

@@ -3,6 +3,8 @@
 #include "Platform/foundation/Localization.h"
 #include "Platform/foundation/MainThread.h"
 #include "Platform/foundation/UserDefaults.h"
+#include "Platform/notifications/UserNotifications.h"
+#include "Platform/workspace/Workspace.h"
 #include "core/Config.h"
 #include "core/Logger.h"
 #include "core/UserPresence.h"
@@ -15,14 +17,22 @@
 
 namespace {
 
-QTimeZone zone() { return QTimeZone::systemTimeZone(); }
+QTimeZone zone() {
+    return QTimeZone::systemTimeZone();
+}
 
 // Sunday 1 ... Saturday 7.
-int weekday(const QDate& date) { return date.dayOfWeek() % 7 + 1; }
+int weekday(const QDate& date) {
+    return date.dayOfWeek() % 7 + 1;
+}
 
-QDateTime hourOf(const QDate& day, int hour) { return QDateTime(day, QTime(hour, 0, 0), zone()); }
+QDateTime hourOf(const QDate& day, int hour) {
+    return QDateTime(day, QTime(hour, 0, 0), zone());
+}
 
-QDate localDay(const QDateTime& instant) { return instant.toTimeZone(zone()).date(); }
+QDate localDay(const QDateTime& instant) {
+    return instant.toTimeZone(zone()).date();
+}
 
 // Fires at a wall-clock instant. QTimer counts monotonic time, which stops in suspend and ignores
 // clock changes: a fire that comes early by the wall clock waits out the rest. The QTimer is
@@ -74,9 +84,20 @@ private:
     QTimer* timer_;
 };
 
+// An observer of one workspace notice, removed by the returned function.
+std::function<RecapScheduler::Unsubscribe(std::function<void()>)> workspaceNotice(Workspace::Notice notice) {
+    return [notice](std::function<void()> fire) -> RecapScheduler::Unsubscribe {
+        std::shared_ptr<Workspace> workspace = Workspace::current();
+        const Workspace::Token token =
+            workspace->addObserver(notice, [fire = std::move(fire)](const auto&) { fire(); });
+        return [workspace, token] { workspace->removeObserver(token); };
+    };
+}
+
 } // namespace
 
-RecapScheduler::RecapScheduler(int weeklyHour, int dailyHour) : RecapScheduler(weeklyHour, dailyHour, Environment{}) {}
+RecapScheduler::RecapScheduler(int weeklyHour, int dailyHour)
+    : RecapScheduler(weeklyHour, dailyHour, Environment{}) {}
 
 RecapScheduler::RecapScheduler(int weeklyHour, int dailyHour, Environment environment)
     : env_(std::move(environment)), weeklyHour_(weeklyHour), dailyHour_(dailyHour),
@@ -84,7 +105,8 @@ RecapScheduler::RecapScheduler(int weeklyHour, int dailyHour, Environment enviro
     if (!env_.now)
         env_.now = [] { return QDateTime::currentDateTimeUtc(); };
     if (!env_.oneShot)
-        env_.oneShot = [now = env_.now](const QDateTime& at, std::function<void()> fire) -> std::unique_ptr<Timer> {
+        env_.oneShot = [now = env_.now](const QDateTime& at,
+                                        std::function<void()> fire) -> std::unique_ptr<Timer> {
             return std::make_unique<WallClockTimer>(at, now, std::move(fire));
         };
     if (!env_.repeating)
@@ -95,6 +117,23 @@ RecapScheduler::RecapScheduler(int weeklyHour, int dailyHour, Environment enviro
         env_.countUnassistedPromptsToday = [] { return Database::shared().countUnassistedPromptsToday(); };
     if (!env_.isPresent)
         env_.isPresent = [] { return UserPresence::isPresent(); };
+    if (!env_.post)
+        env_.post = [](const Notification& notification, PostCompletion done) {
+            UserNotifications::shared().add(
+                {notification.identifier, notification.title, notification.body, notification.userInfo},
+                std::move(done));
+        };
+    if (!env_.requestAuthorizationIfNeeded)
+        env_.requestAuthorizationIfNeeded = [](AuthorizationAnswer answer) {
+            UserNotifications::shared().getSettings([answer](UserNotifications::Settings settings) {
+                if (settings.authorizationStatus == UserNotifications::AuthorizationStatus::NotDetermined)
+                    UserNotifications::shared().requestAuthorization(answer);
+            });
+        };
+    if (!env_.observeWake)
+        env_.observeWake = workspaceNotice(Workspace::Notice::didWake);
+    if (!env_.observeUnlock)
+        env_.observeUnlock = workspaceNotice(Workspace::Notice::screenDidUnlock);
     if (!env_.notificationShown)
         env_.notificationShown = [](const QString& kind) { Funnel::notificationShown(kind); };
 }
@@ -104,10 +143,18 @@ RecapScheduler::~RecapScheduler() {
     stop();
 }
 
-QDateTime RecapScheduler::now() const { return env_.now(); }
-UserDefaults& RecapScheduler::defaults() const { return env_.defaults ? *env_.defaults : UserDefaults::standard(); }
-RecapCadence RecapScheduler::cadence() const { return Config::recapCadence(defaults()); }
-bool RecapScheduler::present() const { return env_.isPresent(); }
+QDateTime RecapScheduler::now() const {
+    return env_.now();
+}
+UserDefaults& RecapScheduler::defaults() const {
+    return env_.defaults ? *env_.defaults : UserDefaults::standard();
+}
+RecapCadence RecapScheduler::cadence() const {
+    return Config::recapCadence(defaults());
+}
+bool RecapScheduler::present() const {
+    return env_.isPresent();
+}
 
 QString RecapScheduler::logInstant(const QDateTime& instant) {
     return instant.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
@@ -193,7 +240,8 @@ void RecapScheduler::onWeeklyFireTick() {
     Q_ASSERT(isMainThread());
     const RecapCadence current = cadence();
     if (current == RecapCadence::daily) {
-        Logger::log(QStringLiteral("recap-scheduler: weekly tick skipped (cadence=%1)").arg(toString(current)));
+        Logger::log(
+            QStringLiteral("recap-scheduler: weekly tick skipped (cadence=%1)").arg(toString(current)));
         scheduleNextWeekly();
         return;
     }
@@ -209,7 +257,8 @@ void RecapScheduler::onDailyFireTick() {
     Q_ASSERT(isMainThread());
     const RecapCadence current = cadence();
     if (current == RecapCadence::weekly) {
-        Logger::log(QStringLiteral("recap-scheduler: daily tick skipped (cadence=%1)").arg(toString(current)));
+        Logger::log(
+            QStringLiteral("recap-scheduler: daily tick skipped (cadence=%1)").arg(toString(current)));
         scheduleNextDaily();
         return;
     }
@@ -243,7 +292,8 @@ void RecapScheduler::deliverWeeklyOrDefer() {
     const QDate day = localDay(now()).addDays(3);
     const QDateTime expiry = day.isValid() ? day.startOfDay(zone()) : localDay(now()).startOfDay(zone());
     defaults().set(QString::fromLatin1(pendingWeeklyExpiresAtKey), expiry);
-    Logger::log(QStringLiteral("recap-scheduler: weekly deferred \u2014 user away (expires %1)").arg(logInstant(expiry)));
+    Logger::log(QStringLiteral("recap-scheduler: weekly deferred \u2014 user away (expires %1)")
+                    .arg(logInstant(expiry)));
     startPresencePollIfNeeded();
 }
 
@@ -255,16 +305,13 @@ void RecapScheduler::deliverDailyOrDefer(int promptCount) {
     const QDateTime expiry = localDay(now()).addDays(1).startOfDay(zone());
     defaults().set(QString::fromLatin1(pendingDailyExpiresAtKey), expiry);
     defaults().set(QString::fromLatin1(pendingDailyCountKey), promptCount);
-    Logger::log(QStringLiteral("recap-scheduler: daily deferred \u2014 user away (expires %1)").arg(logInstant(expiry)));
+    Logger::log(QStringLiteral("recap-scheduler: daily deferred \u2014 user away (expires %1)")
+                    .arg(logInstant(expiry)));
     startPresencePollIfNeeded();
 }
 
 void RecapScheduler::post(const Notification& notification, const QString& kind, const char* failureLine) {
     env_.notificationShown(kind); // reported once the content is complete, whatever the server says
-    if (!env_.post) {
-        Logger::log(QString::fromLatin1(failureLine) + QStringLiteral("no notification service"));
-        return;
-    }
     const QString prefix = QString::fromLatin1(failureLine);
     env_.post(notification, [prefix](std::optional<QString> error) {
         if (error)
@@ -274,7 +321,8 @@ void RecapScheduler::post(const Notification& notification, const QString& kind,
 
 void RecapScheduler::postWeeklyNotification() {
     Notification notification;
-    notification.identifier = QStringLiteral("velmor.recap.weekly.") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    notification.identifier =
+        QStringLiteral("velmor.recap.weekly.") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     notification.title = L10n::text("notif.weekly.title", "Your week is ready.",
                                     "User notification title \u2014 weekly recap available");
     notification.body = L10n::text("notif.weekly.body", "Open Pondrel to see what we noticed.",
@@ -286,13 +334,15 @@ void RecapScheduler::postWeeklyNotification() {
 
 void RecapScheduler::postDailyNotification(int promptCount) {
     Notification notification;
-    notification.identifier = QStringLiteral("velmor.recap.daily.") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    notification.identifier =
+        QStringLiteral("velmor.recap.daily.") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     notification.title = L10n::text("notif.daily.title", "A quick look at today's thinking.",
                                     "User notification title \u2014 daily recap available");
     // The count goes in by replacement: a translation is never used as a printf format.
-    notification.body = L10n::text("notif.daily.body", "%d prompts so far. Open Pondrel to read the day back.",
-                                   "User notification body \u2014 daily recap available. %d is the prompt count")
-                            .replace(QLatin1String("%d"), QString::number(promptCount));
+    notification.body =
+        L10n::text("notif.daily.body", "%d prompts so far. Open Pondrel to read the day back.",
+                   "User notification body \u2014 daily recap available. %d is the prompt count")
+            .replace(QLatin1String("%d"), QString::number(promptCount));
     notification.userInfo = {{QStringLiteral("recap_kind"), QStringLiteral("daily")},
                              {QStringLiteral("notif_kind"), QStringLiteral("daily_recap")}};
     post(notification, QStringLiteral("daily_recap"), "recap-scheduler: daily notif post failed: ");
@@ -361,13 +411,27 @@ void RecapScheduler::stopPresencePollIfIdle() {
 void RecapScheduler::registerWakeObserver() {
     if (wakeObserver_)
         std::exchange(wakeObserver_, {})();
+    if (!env_.post)
+        env_.post = [](const Notification& notification, PostCompletion done) {
+            UserNotifications::shared().add(
+                {notification.identifier, notification.title, notification.body, notification.userInfo},
+                std::move(done));
+        };
+    if (!env_.requestAuthorizationIfNeeded)
+        env_.requestAuthorizationIfNeeded = [](AuthorizationAnswer answer) {
+            UserNotifications::shared().getSettings([answer](UserNotifications::Settings settings) {
+                if (settings.authorizationStatus == UserNotifications::AuthorizationStatus::NotDetermined)
+                    UserNotifications::shared().requestAuthorization(answer);
+            });
+        };
     if (!env_.observeWake)
         return;
     wakeObserver_ = env_.observeWake([weak = std::weak_ptr(self_)] {
         auto self = weak.lock();
         if (!self || !*self)
             return;
-        Logger::log(QStringLiteral("recap-scheduler: system woke \u2014 re-arming timers + checking for missed fires"));
+        Logger::log(QStringLiteral(
+            "recap-scheduler: system woke \u2014 re-arming timers + checking for missed fires"));
         (*self)->catchUpMissedFires();
         if (*self)
             (*self)->scheduleNextWeekly();
@@ -394,8 +458,10 @@ void RecapScheduler::registerUnlockObserver() {
 
 void RecapScheduler::catchUpMissedFires() {
     const QDateTime distantPast = QDateTime::fromSecsSinceEpoch(-62135596800LL, Qt::UTC);
-    const QDateTime lastWeekly = defaults().dateForKey(QString::fromLatin1(lastWeeklyFiredAtKey)).value_or(distantPast);
-    const QDateTime lastDaily = defaults().dateForKey(QString::fromLatin1(lastDailyFiredAtKey)).value_or(distantPast);
+    const QDateTime lastWeekly =
+        defaults().dateForKey(QString::fromLatin1(lastWeeklyFiredAtKey)).value_or(distantPast);
+    const QDateTime lastDaily =
+        defaults().dateForKey(QString::fromLatin1(lastDailyFiredAtKey)).value_or(distantPast);
     const RecapCadence current = cadence();
     const auto dueWeekly = mostRecentPastFire(true, weeklyHour_, now(), current);
     const auto dueDaily = mostRecentPastFire(false, dailyHour_, now(), current);

@@ -35,7 +35,7 @@ public:
 
     // Everything the scheduler reaches outside itself. An empty member takes the default: the wall
     // clock, timers on the Qt event loop, the standard preferences, the store's count, user presence,
-    // and no notification, wake or unlock source (the shell installs those).
+    // the workspace's wake and unlock notices, and the desktop's notifications.
     struct Environment {
         std::function<QDateTime()> now;
         std::function<std::unique_ptr<Timer>(const QDateTime& fireAt, std::function<void()> fire)> oneShot;

@@ -17,7 +17,9 @@ const QString information = QStringLiteral("information_management");
 const QString task = QStringLiteral("task_management");
 const QString quantitative = QStringLiteral("quantitative");
 
-QString shortName(const QString& dim) { return RecapInsights::shortName(dim); }
+QString shortName(const QString& dim) {
+    return RecapInsights::shortName(dim);
+}
 
 // Each word's first letter upper case and the rest lower case.
 QString capitalized(const QString& dim) {
@@ -35,7 +37,9 @@ QString qtPattern(QString format) {
     return format;
 }
 
-QStringList pieces(const QString& text) { return text.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+QStringList pieces(const QString& text) {
+    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
 
 } // namespace
 
@@ -61,15 +65,19 @@ QString lensObservation(const QString& dim, LensRole role, bool isDaily, qint64 
         return isDaily ? capitalized(dim) + QStringLiteral(" led today \u2014 ") + QString::number(count) +
                              QStringLiteral(" prompts moved through this lens.")
                        : capitalized(dim) +
-                             QStringLiteral(" was the through-line this week \u2014 appearing on most active days.");
+                             QStringLiteral(
+                                 " was the through-line this week \u2014 appearing on most active days.");
     case LensRole::present:
         return capitalized(dim) +
-               QStringLiteral(" showed up steadily \u2014 present alongside the dominant lens, not the headline.");
+               QStringLiteral(
+                   " showed up steadily \u2014 present alongside the dominant lens, not the headline.");
     case LensRole::growingEdge:
-        return isDaily ? capitalized(dim) + QStringLiteral(" was the quietest lens today. The prompts that did lead "
-                                                           "here grounded the rest.")
-                       : capitalized(dim) + QStringLiteral(" was the quietest lens this week. A high-leverage lens "
-                                                           "that's currently rare.");
+        return isDaily ? capitalized(dim) +
+                             QStringLiteral(" was the quietest lens today. The prompts that did lead "
+                                            "here grounded the rest.")
+                       : capitalized(dim) +
+                             QStringLiteral(" was the quietest lens this week. A high-leverage lens "
+                                            "that's currently rare.");
     }
     return {};
 }
@@ -77,41 +85,49 @@ QString lensObservation(const QString& dim, LensRole role, bool isDaily, qint64 
 std::optional<QString> lensNextMove(const QString& dim, LensRole role, bool isDaily) {
     switch (role) {
     case LensRole::strongest:
-        return isDaily ? QStringLiteral("Bring this lens into your first complex prompt tomorrow \u2014 it set "
-                                        "today's pattern.")
-                       : QStringLiteral("Keep what worked \u2014 start next week with a prompt that leads from this "
-                                        "lens.");
+        return isDaily
+                   ? QStringLiteral("Bring this lens into your first complex prompt tomorrow \u2014 it set "
+                                    "today's pattern.")
+                   : QStringLiteral(
+                         "Keep what worked \u2014 start next week with a prompt that leads from this "
+                         "lens.");
     case LensRole::present:
         return std::nullopt;
     case LensRole::growingEdge:
         if (dim == breadth)
-            return QStringLiteral("Before your next decision prompt, ask \"what else could this be?\" \u2014 list "
-                                  "three angles before narrowing.");
+            return QStringLiteral(
+                "Before your next decision prompt, ask \"what else could this be?\" \u2014 list "
+                "three angles before narrowing.");
         if (dim == information)
             return QStringLiteral("Anchor your next strategic prompt to two sources before drafting \u2014 "
                                   "synthesis sharpens the question.");
         if (dim == task)
-            return QStringLiteral("On your next planning prompt, name the next-after-this \u2014 sequencing forces "
-                                  "real commitments.");
+            return QStringLiteral(
+                "On your next planning prompt, name the next-after-this \u2014 sequencing forces "
+                "real commitments.");
         if (dim == quantitative)
-            return QStringLiteral("Before your next vague prompt, ask \"what's the order of magnitude here?\" "
-                                  "\u2014 even a rough estimate sharpens the rest.");
+            return QStringLiteral(
+                "Before your next vague prompt, ask \"what's the order of magnitude here?\" "
+                "\u2014 even a rough estimate sharpens the rest.");
         return std::nullopt;
     }
     return std::nullopt;
 }
 
-QString dailyHeadlineObservation(const PatternLabelCatalog::PatternCode& code, const QString& dominant, qint64 total) {
+QString dailyHeadlineObservation(const PatternLabelCatalog::PatternCode& code, const QString& dominant,
+                                 qint64 total) {
     return dailyHeadlineObservation(code, dominant, total, QDateTime::currentDateTime());
 }
 
 QString dailyHeadlineObservation(const PatternLabelCatalog::PatternCode& code, const QString&, qint64 total,
                                  const QDateTime& now) {
     if (now.toTimeZone(QTimeZone::systemTimeZone()).time().hour() <= 11)
-        return QStringLiteral("Today is still in motion. Check back after noon \u2014 the pattern sharpens once the "
-                              "day has had a chance to write itself.");
+        return QStringLiteral(
+            "Today is still in motion. Check back after noon \u2014 the pattern sharpens once the "
+            "day has had a chance to write itself.");
     if (total < 15)
-        return QStringLiteral("Today is still warming up. The pattern will sharpen as more prompts come through.");
+        return QStringLiteral(
+            "Today is still warming up. The pattern will sharpen as more prompts come through.");
     switch (code.kind) {
     case Kind::singleExtreme:
         return QStringLiteral("Today went deep on ") + shortName(code.measure) + QStringLiteral(".");
@@ -145,9 +161,11 @@ QString dailyHeadlineObservation(const PatternLabelCatalog::PatternCode& code, c
     return {};
 }
 
-QString weeklyHeadlineObservation(const PatternLabelCatalog::PatternCode& code, const QString& dominant, qint64 total) {
+QString weeklyHeadlineObservation(const PatternLabelCatalog::PatternCode& code, const QString& dominant,
+                                  qint64 total) {
     if (total < 60)
-        return QStringLiteral("A lighter week. The recap shows what showed up; next week is where the shape lands.");
+        return QStringLiteral(
+            "A lighter week. The recap shows what showed up; next week is where the shape lands.");
     switch (code.kind) {
     case Kind::balanced:
         return QStringLiteral("All four lenses showed up across the week. A broad week, evenly weighted.");
@@ -158,7 +176,8 @@ QString weeklyHeadlineObservation(const PatternLabelCatalog::PatternCode& code, 
     case Kind::quietDay:
         return QStringLiteral("A quiet week across every lens.");
     default:
-        return capitalized(dominant) + QStringLiteral(" pulled the week together \u2014 appearing across most active days.");
+        return capitalized(dominant) +
+               QStringLiteral(" pulled the week together \u2014 appearing across most active days.");
     }
 }
 
@@ -191,8 +210,9 @@ RecapInsights::CarryForward dailyCarryForward(const QString& dominant) {
         body = QStringLiteral("Anchor in magnitude.") + best +
                QStringLiteral(" \u2014 bring a rough number into tomorrow's first vague prompt.");
     else
-        body = QStringLiteral("Carry forward whichever lens earned today's standout \u2014 it's the move that set the "
-                              "pattern.");
+        body = QStringLiteral(
+            "Carry forward whichever lens earned today's standout \u2014 it's the move that set the "
+            "pattern.");
     return {label, body, dominant};
 }
 
@@ -213,14 +233,16 @@ RecapInsights::CarryForward weeklyCarryForward(const QList<RecapInsights::LensSu
                     shortName(edge->dimension) + QStringLiteral(" move on your biggest prompts next week."),
                 strongest->dimension};
     return {label,
-            QStringLiteral("Carry forward whichever lens led this week. Layer in one move from your quietest lens."),
+            QStringLiteral(
+                "Carry forward whichever lens led this week. Layer in one move from your quietest lens."),
             breadth};
 }
 
 QString dailyHeaderMeta(const QString& isoDate, qint64 totalPrompts) {
     return formatISO(isoDate, QStringLiteral("EEEE")) + QStringLiteral(", ") +
-           formatISO(isoDate, QStringLiteral("MMM d")) + QStringLiteral(" \u00B7 ") + QString::number(totalPrompts) +
-           QStringLiteral(" prompt") + (totalPrompts == 1 ? QString() : QStringLiteral("s"));
+           formatISO(isoDate, QStringLiteral("MMM d")) + QStringLiteral(" \u00B7 ") +
+           QString::number(totalPrompts) + QStringLiteral(" prompt") +
+           (totalPrompts == 1 ? QString() : QStringLiteral("s"));
 }
 
 QString weeklyHeaderMeta(qint64 totalPrompts, qint64 activeDays) {

@@ -12,7 +12,8 @@ namespace WeeklyRecapComputer {
 namespace {
 
 const QStringList& dimensions() {
-    static const QStringList order{QStringLiteral("breadth_of_approach"), QStringLiteral("information_management"),
+    static const QStringList order{QStringLiteral("breadth_of_approach"),
+                                   QStringLiteral("information_management"),
                                    QStringLiteral("task_management"), QStringLiteral("quantitative")};
     return order;
 }
@@ -26,9 +27,13 @@ std::optional<QDate> parseISO(const QString& key) {
     return date;
 }
 
-QString formatISO(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
+QString formatISO(const QDate& date) {
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
 
-qint64 roundAway(double value) { return static_cast<qint64>(std::round(value)); }
+qint64 roundAway(double value) {
+    return static_cast<qint64>(std::round(value));
+}
 
 WeeklyShiftAnnotation shiftRule(const WeightedShares& current, const WeightedShares& prior) {
     if (current.totalTiles == 0 || prior.totalTiles == 0)
@@ -47,7 +52,8 @@ WeeklyShiftAnnotation shiftRule(const WeightedShares& current, const WeightedSha
     return WeeklyShiftAnnotation::steady();
 }
 
-PatternLabelCatalog::PatternCode resolveWeeklyPattern(const QMap<QString, double>& weekShares, qint64 totalTiles) {
+PatternLabelCatalog::PatternCode resolveWeeklyPattern(const QMap<QString, double>& weekShares,
+                                                      qint64 totalTiles) {
     using PatternLabelCatalog::PatternCode;
     if (totalTiles < 60)
         return PatternCode::of(PatternCode::Kind::lowVolume);
@@ -86,7 +92,8 @@ WeightedShares weightedShares(const QList<WeeklyDayCell>& cells) {
 WeeklyHighlights computeHighlights(const QList<WeeklyDayCell>& cells) {
     WeeklyHighlights out;
     for (const WeeklyDayCell& cell : cells)
-        if (cell.scoredTileCount > 0 && (!out.mostPromptsDay || cell.scoredTileCount > out.mostPromptsDay->count))
+        if (cell.scoredTileCount > 0 &&
+            (!out.mostPromptsDay || cell.scoredTileCount > out.mostPromptsDay->count))
             out.mostPromptsDay = WeeklyHighlights::MostPrompts{cell.isoDate, cell.scoredTileCount};
 
     std::optional<double> smallestSpread;
@@ -116,7 +123,8 @@ WeeklyHighlights computeHighlights(const QList<WeeklyDayCell>& cells) {
     return out;
 }
 
-ShiftAndHighlights shiftAndHighlights(const QList<WeeklyDayCell>& cells, const QList<WeeklyDayCell>& priorCells) {
+ShiftAndHighlights shiftAndHighlights(const QList<WeeklyDayCell>& cells,
+                                      const QList<WeeklyDayCell>& priorCells) {
     return {shiftRule(weightedShares(cells), weightedShares(priorCells)), computeHighlights(cells)};
 }
 

@@ -39,15 +39,18 @@ struct WeeklyHighlights {
 struct WeeklyShiftAnnotation {
     enum class Kind { increase, steady, firstWeek };
     Kind kind = Kind::firstWeek;
-    QString dim;       // increase only
+    QString dim;        // increase only
     qint64 deltaPP = 0; // increase only, 5 or more
 
-    static WeeklyShiftAnnotation increase(const QString& dim, qint64 deltaPP) { return {Kind::increase, dim, deltaPP}; }
+    static WeeklyShiftAnnotation increase(const QString& dim, qint64 deltaPP) {
+        return {Kind::increase, dim, deltaPP};
+    }
     static WeeklyShiftAnnotation steady() { return {Kind::steady, {}, 0}; }
     static WeeklyShiftAnnotation firstWeek() { return {Kind::firstWeek, {}, 0}; }
 
     bool operator==(const WeeklyShiftAnnotation& other) const {
-        return kind == other.kind && (kind != Kind::increase || (dim == other.dim && deltaPP == other.deltaPP));
+        return kind == other.kind &&
+               (kind != Kind::increase || (dim == other.dim && deltaPP == other.deltaPP));
     }
 };
 
@@ -105,6 +108,7 @@ struct ShiftAndHighlights {
     WeeklyShiftAnnotation shift;
     WeeklyHighlights highlights;
 };
-ShiftAndHighlights shiftAndHighlights(const QList<WeeklyDayCell>& cells, const QList<WeeklyDayCell>& priorCells);
+ShiftAndHighlights shiftAndHighlights(const QList<WeeklyDayCell>& cells,
+                                      const QList<WeeklyDayCell>& priorCells);
 
 } // namespace WeeklyRecapComputer

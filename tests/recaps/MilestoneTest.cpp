@@ -18,7 +18,9 @@ using StoreFixtures::localTs;
 
 namespace {
 
-QDateTime at(const QString& local) { return QDateTime::fromString(localTs(local), Qt::ISODateWithMs); }
+QDateTime at(const QString& local) {
+    return QDateTime::fromString(localTs(local), Qt::ISODateWithMs);
+}
 
 Config::Values withAnalyticsKey() {
     Config::Values values = Config::Values::compiledDefaults();
@@ -27,7 +29,9 @@ Config::Values withAnalyticsKey() {
     return values;
 }
 
-QJsonObject parse(const char* json) { return QJsonDocument::fromJson(json).object(); }
+QJsonObject parse(const char* json) {
+    return QJsonDocument::fromJson(json).object();
+}
 
 // A lit tile per lens entry, score 4.
 QList<TileCanvas::Tile> litTiles(const QList<std::pair<QString, int>>& counts) {
@@ -65,7 +69,8 @@ TEST(MilestoneKindTest, ShortCodes) {
         {MilestoneKind::firstPatternHit("Don't stop. Now/then"), "first-dont-stop-nowthen"},
         {MilestoneKind::firstPatternHit("Café 24 x-ray"), "first-café-24-x-ray"},
         // A decomposed accent is composed first, so it counts as one letter and stays.
-        {MilestoneKind::firstPatternHit(QString::fromUtf8("CAFE\xCC\x81")), QString::fromUtf8("first-caf\xC3\xA9")},
+        {MilestoneKind::firstPatternHit(QString::fromUtf8("CAFE\xCC\x81")),
+         QString::fromUtf8("first-caf\xC3\xA9")},
         {MilestoneKind::personalBest(13, 12), "personal-best"},
         {MilestoneKind::anniversary(30, QDateTime::currentDateTimeUtc()), "anniversary-30days"},
         {MilestoneKind::totalPrompts(100), "total-100prompts"},
@@ -77,8 +82,9 @@ TEST(MilestoneKindTest, ShortCodes) {
 TEST(MilestoneKindTest, JsonGoldenAndRoundTrip) {
     const PendingMilestone total = PendingMilestone::make(MilestoneKind::totalPrompts(100), "2026-03-01");
     EXPECT_EQ(total.id, "total-100prompts-2026-03-01");
-    EXPECT_EQ(QJsonDocument(total.toJson()).toJson(QJsonDocument::Compact),
-              R"({"detectedISODate":"2026-03-01","id":"total-100prompts-2026-03-01","kind":{"totalPrompts":{"threshold":100}}})");
+    EXPECT_EQ(
+        QJsonDocument(total.toJson()).toJson(QJsonDocument::Compact),
+        R"({"detectedISODate":"2026-03-01","id":"total-100prompts-2026-03-01","kind":{"totalPrompts":{"threshold":100}}})");
 
     // 2001-01-01 00:00:30.5 UTC is 30.5 s after the reference date.
     const QDateTime firstUse = QDateTime::fromString("2001-01-01T00:00:30.500Z", Qt::ISODateWithMs);
@@ -86,25 +92,28 @@ TEST(MilestoneKindTest, JsonGoldenAndRoundTrip) {
     EXPECT_EQ(QJsonDocument(anniversary.toJson()).toJson(QJsonDocument::Compact),
               R"({"anniversary":{"days":50,"firstUseDate":30.5}})");
 
-    for (const MilestoneKind& kind : {MilestoneKind::firstPatternHit("ORDER FROM CHAOS"),
-                                      MilestoneKind::personalBest(13, 12), anniversary,
-                                      MilestoneKind::totalPrompts(10000)}) {
+    for (const MilestoneKind& kind :
+         {MilestoneKind::firstPatternHit("ORDER FROM CHAOS"), MilestoneKind::personalBest(13, 12),
+          anniversary, MilestoneKind::totalPrompts(10000)}) {
         const PendingMilestone milestone = PendingMilestone::make(kind, "2026-03-01");
         EXPECT_EQ(PendingMilestone::fromJson(milestone.toJson()), milestone);
     }
     // A stored id is kept as stored, never recomputed.
-    EXPECT_EQ(PendingMilestone::fromJson(parse(
-                  R"({"kind":{"personalBest":{"count":3,"previousBest":1}},"detectedISODate":"2026-03-01","id":"old-id"})"))
-                  ->id,
-              "old-id");
+    EXPECT_EQ(
+        PendingMilestone::fromJson(
+            parse(
+                R"({"kind":{"personalBest":{"count":3,"previousBest":1}},"detectedISODate":"2026-03-01","id":"old-id"})"))
+            ->id,
+        "old-id");
 }
 
 TEST(MilestoneKindTest, DecodeFailures) {
     QString error;
     EXPECT_EQ(MilestoneKind::fromJson(parse(R"({"streak":{"days":3}})"), &error), std::nullopt);
     EXPECT_EQ(error, "Invalid number of keys found, expected one.");
-    EXPECT_EQ(MilestoneKind::fromJson(parse(R"({"totalPrompts":{"threshold":100},"personalBest":{"count":1,"previousBest":0}})"),
-                                      &error),
+    EXPECT_EQ(MilestoneKind::fromJson(
+                  parse(R"({"totalPrompts":{"threshold":100},"personalBest":{"count":1,"previousBest":0}})"),
+                  &error),
               std::nullopt);
     EXPECT_EQ(error, "Invalid number of keys found, expected one.");
     // An unknown key beside one case is ignored.
@@ -135,7 +144,8 @@ TEST_F(MilestoneStoreTest, EnqueueHandleAndClear) {
     EXPECT_EQ(queue(), QList<PendingMilestone>{second});
     EXPECT_EQ(store.dismissedIds(), (QSet<QString>{first.id, "never-pending"}));
     EXPECT_FALSE(store.enqueue(PendingMilestone::make(MilestoneKind::totalPrompts(100), "2025-03-14")));
-    EXPECT_EQ(*defaults.stringForKey("milestone.dismissed"), R"(["never-pending","total-100prompts-2025-03-14"])");
+    EXPECT_EQ(*defaults.stringForKey("milestone.dismissed"),
+              R"(["never-pending","total-100prompts-2025-03-14"])");
     EXPECT_EQ(events().count("milestone_reached"), 2);
 
     defaults.set("milestone.firstTen.fired", true);
@@ -183,7 +193,8 @@ TEST_F(MilestoneStoreTest, DetectorFreshInstallAndPersonalBests) {
     setNow("2025-03-14 10:00");
     prompt("2025-03-14 09:00");
     EXPECT_EQ(MilestoneDetector::runAllChecks(litTiles({{info, 1}}), store), 1);
-    EXPECT_EQ(queue(), QList<PendingMilestone>{PendingMilestone::make(MilestoneKind::personalBest(1, 0), "2025-03-14")});
+    EXPECT_EQ(queue(), QList<PendingMilestone>{
+                           PendingMilestone::make(MilestoneKind::personalBest(1, 0), "2025-03-14")});
 
     struct Row {
         int best;
@@ -191,7 +202,10 @@ TEST_F(MilestoneStoreTest, DetectorFreshInstallAndPersonalBests) {
         int lit;
         bool announced;
     };
-    const Row rows[] = {{12, 2, 13, false}, {12, 5, 13, true}, {10, 1, 11, true}, {10, 1, 10, false},
+    const Row rows[] = {{12, 2, 13, false},
+                        {12, 5, 13, true},
+                        {10, 1, 11, true},
+                        {10, 1, 10, false},
                         {12, -3, 13, false}}; // the last: a best date in the future
     for (const Row& row : rows) {
         store.clearAll();
@@ -226,7 +240,8 @@ TEST_F(MilestoneStoreTest, DetectorAnniversariesTotalsAndPatterns) {
     EXPECT_EQ(MilestoneDetector::runAllChecks({}, store), 2);
     const auto milestones = queue();
     ASSERT_EQ(milestones.size(), 2);
-    EXPECT_EQ(milestones[0].kind, MilestoneKind::anniversary(100, *defaults.dateForKey("milestone.firstUseDate")));
+    EXPECT_EQ(milestones[0].kind,
+              MilestoneKind::anniversary(100, *defaults.dateForKey("milestone.firstUseDate")));
     EXPECT_EQ(milestones[1].kind, MilestoneKind::totalPrompts(250));
     EXPECT_EQ(MilestoneDetector::runAllChecks({}, store), 0);
 
@@ -269,10 +284,12 @@ TEST_F(MilestoneStoreTest, DetectorWithTheStoreClosed) {
 TEST_F(MilestoneStoreTest, FirstTen) {
     QVariantList posted;
     const auto token = NotificationCenter::shared().addObserver(
-        FirstTenMilestone::reachedNotification, [&](const Notification& note) { posted << note.userInfo.value("leading"); });
+        FirstTenMilestone::reachedNotification,
+        [&](const Notification& note) { posted << note.userInfo.value("leading"); });
     setNow("2025-03-14 20:00");
     for (int i = 0; i < 9; ++i)
-        scoredPrompt(QStringLiteral("2025-03-14 09:%1").arg(i, 2, 10, QLatin1Char('0')), i < 6 ? task : quant);
+        scoredPrompt(QStringLiteral("2025-03-14 09:%1").arg(i, 2, 10, QLatin1Char('0')),
+                     i < 6 ? task : quant);
     restoredTile("2025-03-13", task); // restored history counts for nothing
     FirstTenMilestone::checkAndFireIfReached(&defaults, &db);
     EXPECT_TRUE(posted.isEmpty());
@@ -282,7 +299,8 @@ TEST_F(MilestoneStoreTest, FirstTen) {
     FirstTenMilestone::checkAndFireIfReached(&defaults, &db);
     FirstTenMilestone::checkAndFireIfReached(&defaults, &db);
     EXPECT_EQ(posted, QVariantList{"task_management"});
-    EXPECT_TRUE(StoreFixtures::logSince(logOffset).contains("first-ten milestone: firing (total=14, leading=task_management)"));
+    EXPECT_TRUE(StoreFixtures::logSince(logOffset).contains(
+        "first-ten milestone: firing (total=14, leading=task_management)"));
     NotificationCenter::shared().removeObserver(token);
 
     using FirstTenMilestone::leadingLens;
@@ -295,7 +313,8 @@ TEST_F(MilestoneStoreTest, FirstTen) {
 TEST_F(MilestoneStoreTest, FirstTenSeeding) {
     QVariantList posted;
     const auto token = NotificationCenter::shared().addObserver(
-        FirstTenMilestone::reachedNotification, [&](const Notification& note) { posted << note.userInfo.value("leading"); });
+        FirstTenMilestone::reachedNotification,
+        [&](const Notification& note) { posted << note.userInfo.value("leading"); });
     for (int i = 0; i < 3; ++i)
         scoredPrompt(QStringLiteral("2025-03-14 09:%1").arg(i, 2, 10, QLatin1Char('0')), info);
     FirstTenMilestone::seedIfExistingInstall(&defaults, &db);

@@ -34,7 +34,8 @@ protected:
             out << lens.dimension + ":" + RecapInsights::toString(lens.role);
         return out;
     }
-    static const RecapInsights::LensSummary& lens(const QList<RecapInsights::LensSummary>& lenses, const QString& dim) {
+    static const RecapInsights::LensSummary& lens(const QList<RecapInsights::LensSummary>& lenses,
+                                                  const QString& dim) {
         for (const auto& l : lenses)
             if (l.dimension == dim)
                 return l;
@@ -57,9 +58,10 @@ TEST_F(RecapDataSourceTest, EmptyDay) {
     EXPECT_EQ(recap.headline.dominantDimension, breadth);
     EXPECT_EQ(recap.headline.dominantSharePercent, 0);
     EXPECT_EQ(recap.headline.dominantLensSummary, "led with breadth");
-    EXPECT_EQ(recap.headline.kicker, recap.headline.code.kind == PatternLabelCatalog::PatternCode::Kind::stillResolving
-                                         ? "STILL RESOLVING"
-                                         : "TODAY'S THINKING");
+    EXPECT_EQ(recap.headline.kicker,
+              recap.headline.code.kind == PatternLabelCatalog::PatternCode::Kind::stillResolving
+                  ? "STILL RESOLVING"
+                  : "TODAY'S THINKING");
     EXPECT_EQ(recap.headerTitle, "Your thinking today");
     EXPECT_EQ(recap.headerMeta, "Friday, Mar 14 \u00B7 0 prompts");
     EXPECT_TRUE(recap.headline.observation.startsWith("Today is still in motion."));
@@ -82,8 +84,9 @@ TEST_F(RecapDataSourceTest, PartialDayOnlyForTodayBeforeNoon) {
         const char* day;
         bool partial;
     };
-    for (const Row& row : {Row{"2025-03-14 11:59", "2025-03-14", true}, Row{"2025-03-14 12:00", "2025-03-14", false},
-                           Row{"2025-03-14 00:01", "2025-03-13", false}, Row{"2025-03-14 09:00", "2025-03-15", false}}) {
+    for (const Row& row :
+         {Row{"2025-03-14 11:59", "2025-03-14", true}, Row{"2025-03-14 12:00", "2025-03-14", false},
+          Row{"2025-03-14 00:01", "2025-03-13", false}, Row{"2025-03-14 09:00", "2025-03-15", false}}) {
         setNow(row.now);
         EXPECT_EQ(daily(row.day).partialDay, row.partial) << row.now << " " << row.day;
     }
@@ -92,7 +95,8 @@ TEST_F(RecapDataSourceTest, PartialDayOnlyForTodayBeforeNoon) {
 TEST_F(RecapDataSourceTest, TilesCountsStandoutAndDetails) {
     setNow("2025-03-14 20:00");
     const std::int64_t neutral = prompt("2025-03-14 08:00");
-    db.setTopDimension(neutral, task, QString("flat"), Scores{{breadth, 0}, {info, 0}, {task, 0}, {quant, 0}});
+    db.setTopDimension(neutral, task, QString("flat"),
+                       Scores{{breadth, 0}, {info, 0}, {task, 0}, {quant, 0}});
     const std::int64_t pendingId = prompt("2025-03-14 08:30");
     const std::int64_t lit = scoredPrompt("2025-03-14 09:00", quant, 5, std::nullopt);
     scoredPrompts("2025-03-14", info, 3, 4, 30);
@@ -107,7 +111,8 @@ TEST_F(RecapDataSourceTest, TilesCountsStandoutAndDetails) {
     EXPECT_EQ(counts, (QMap<QString, qint64>{{breadth, 0}, {info, 3}, {task, 1}, {quant, 1}}));
     EXPECT_EQ(roles(recap.lenses).first(), info + ":strongest");
     EXPECT_EQ(lens(recap.lenses, info).sharePercent, 60);
-    EXPECT_EQ(lens(recap.lenses, info).observation, "Information led today \u2014 3 prompts moved through this lens.");
+    EXPECT_EQ(lens(recap.lenses, info).observation,
+              "Information led today \u2014 3 prompts moved through this lens.");
 
     // The call-back names a pending prompt: the id stays, the callout does not, its detail is the best.
     EXPECT_EQ(recap.standoutPromptId, pendingId);
@@ -135,7 +140,8 @@ TEST_F(RecapDataSourceTest, TilesCountsStandoutAndDetails) {
     EXPECT_EQ(withStandout.standout->promptId, lit);
     EXPECT_EQ(withStandout.standout->dominantDimension, quant);
     EXPECT_EQ(withStandout.standout->title, "One prompt earned the halo today");
-    EXPECT_EQ(withStandout.standout->subtitle, "A quantitative move that grounded a vague claim in a number.");
+    EXPECT_EQ(withStandout.standout->subtitle,
+              "A quantitative move that grounded a vague claim in a number.");
 }
 
 TEST_F(RecapDataSourceTest, DetailTimeIsLocal) {
@@ -145,7 +151,8 @@ TEST_F(RecapDataSourceTest, DetailTimeIsLocal) {
         const char* day;
         const char* time;
     };
-    for (const Row& row : {Row{"America/New_York", "2025-03-04", "04:05"}, Row{"Asia/Tokyo", "2025-03-04", "18:05"}}) {
+    for (const Row& row :
+         {Row{"America/New_York", "2025-03-04", "04:05"}, Row{"Asia/Tokyo", "2025-03-04", "18:05"}}) {
         StoreFixtures::ScopedTimeZone zone(row.zone);
         const auto detail = daily(row.day).detailLookup(id);
         ASSERT_TRUE(detail) << row.zone;
@@ -201,10 +208,12 @@ TEST_F(RecapDataSourceTest, DominantLensTiesFollowTheCanonicalOrder) {
 
 TEST_F(RecapDataSourceTest, WeekDates) {
     using RecapDataSource::sevenISODates;
-    EXPECT_EQ(sevenISODates("2025-03-09"), (QStringList{"2025-03-03", "2025-03-04", "2025-03-05", "2025-03-06",
-                                                        "2025-03-07", "2025-03-08", "2025-03-09"}));
-    EXPECT_EQ(sevenISODates("2025-11-04"), (QStringList{"2025-10-29", "2025-10-30", "2025-10-31", "2025-11-01",
-                                                        "2025-11-02", "2025-11-03", "2025-11-04"}));
+    EXPECT_EQ(sevenISODates("2025-03-09"),
+              (QStringList{"2025-03-03", "2025-03-04", "2025-03-05", "2025-03-06", "2025-03-07", "2025-03-08",
+                           "2025-03-09"}));
+    EXPECT_EQ(sevenISODates("2025-11-04"),
+              (QStringList{"2025-10-29", "2025-10-30", "2025-10-31", "2025-11-01", "2025-11-02", "2025-11-03",
+                           "2025-11-04"}));
     EXPECT_TRUE(sevenISODates("soon").isEmpty());
     EXPECT_EQ(RecapDataSource::dateOffset("2025-03-03", -1), "2025-03-02");
     EXPECT_EQ(RecapDataSource::dateOffset("2024-02-28", 1), "2024-02-29");
@@ -215,7 +224,7 @@ TEST_F(RecapDataSourceTest, WeekWithThreeActiveDays) {
     setNow("2025-03-12 10:00");
     scoredPrompts("2025-03-03", breadth, 2);
     scoredPrompts("2025-03-05", info, 3);
-    prompt("2025-03-08 09:00"); // pending only
+    prompt("2025-03-08 09:00");                // pending only
     scoredPrompt("2025-03-08 10:00", task, 2); // weak: best score 2
     analysis("2025-03-03", 1);
 
@@ -240,9 +249,10 @@ TEST_F(RecapDataSourceTest, WeekWithThreeActiveDays) {
     EXPECT_EQ(week.rewriteOpportunityLine,
               "1 of this week's lightest prompts went out without a Ctrl+Shift+M rewrite.");
     EXPECT_TRUE(week.headline.observation.startsWith("A lighter week."));
-    EXPECT_EQ(week.headline.kicker, week.headline.code.kind == PatternLabelCatalog::PatternCode::Kind::stillResolving
-                                        ? "STILL RESOLVING"
-                                        : "THIS WEEK'S THINKING");
+    EXPECT_EQ(week.headline.kicker,
+              week.headline.code.kind == PatternLabelCatalog::PatternCode::Kind::stillResolving
+                  ? "STILL RESOLVING"
+                  : "THIS WEEK'S THINKING");
     EXPECT_EQ(week.highlights.mostPromptsDay, (WeeklyHighlights::MostPrompts{"2025-03-05", 3}));
     EXPECT_TRUE(week.detailLookup(1)->isBestOfDay);
     EXPECT_FALSE(week.detailLookup(3)->isBestOfDay);
@@ -281,4 +291,20 @@ TEST_F(RecapDataSourceTest, WeekAgainstThePriorWeek) {
     week = weekly("2025-03-23");
     EXPECT_EQ(lens(week.lenses, task).deltaPP, 0 - 100);
     EXPECT_EQ(week.shift, WeeklyShiftAnnotation::firstWeek());
+}
+
+TEST_F(RecapDataSourceTest, ClosedStoreGivesEmptyRecaps) {
+    setNow("2025-03-14 20:00");
+    scoredPrompts("2025-03-14", task, 3);
+    db.close();
+    const auto day = daily("2025-03-14");
+    EXPECT_TRUE(day.wallTiles.isEmpty());
+    EXPECT_EQ(day.headerMeta, "Friday, Mar 14 \u00B7 0 prompts");
+    EXPECT_FALSE(day.detailLookup(1));
+    const auto week = weekly("2025-03-16");
+    ASSERT_EQ(week.dayBlocks.size(), 7);
+    for (const auto& block : week.dayBlocks)
+        EXPECT_TRUE(block.isOffDay);
+    EXPECT_EQ(week.shift, WeeklyShiftAnnotation::firstWeek());
+    EXPECT_EQ(week.headerMeta, "0 prompts \u00B7 0 of 7 days");
 }

@@ -32,10 +32,14 @@ protected:
         return id;
     }
     // `count` prompts led by `dim` on one local day, from 09:00 a minute apart.
-    void scoredPrompts(const QString& day, const QString& dim, int count, int score = 4, int startMinute = 0) {
+    void scoredPrompts(const QString& day, const QString& dim, int count, int score = 4,
+                       int startMinute = 0) {
         for (int i = 0; i < count; ++i) {
             const int minute = startMinute + i;
-            scoredPrompt(QStringLiteral("%1 %2:%3").arg(day).arg(9 + minute / 60, 2, 10, QLatin1Char('0')).arg(minute % 60, 2, 10, QLatin1Char('0')),
+            scoredPrompt(QStringLiteral("%1 %2:%3")
+                             .arg(day)
+                             .arg(9 + minute / 60, 2, 10, QLatin1Char('0'))
+                             .arg(minute % 60, 2, 10, QLatin1Char('0')),
                          dim, score);
         }
     }

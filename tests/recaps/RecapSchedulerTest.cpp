@@ -14,7 +14,9 @@ using StoreFixtures::localTs;
 
 namespace {
 
-QDateTime at(const QString& local) { return QDateTime::fromString(localTs(local), Qt::ISODateWithMs); }
+QDateTime at(const QString& local) {
+    return QDateTime::fromString(localTs(local), Qt::ISODateWithMs);
+}
 QString local(const QDateTime& instant) {
     return instant.toTimeZone(QTimeZone::systemTimeZone()).toString("ddd yyyy-MM-dd HH:mm");
 }
@@ -109,6 +111,7 @@ protected:
             return RecapScheduler::Unsubscribe([this] { unlock = nullptr; });
         };
         env.notificationShown = [this](const QString& kind) { shown << kind; };
+        env.requestAuthorizationIfNeeded = [](RecapScheduler::AuthorizationAnswer) {};
         return env;
     }
     RecapScheduler& scheduler() {
@@ -148,12 +151,13 @@ TEST(RecapSchedulerCalendarTest, NextFireTimes) {
         const char* now;
         const char* expected;
     };
-    for (const Weekly& row : {Weekly{"2025-03-14 09:00", "Fri 2025-03-21 09:00"},
-                              Weekly{"2025-03-14 08:59", "Fri 2025-03-14 09:00"},
-                              Weekly{"2025-03-13 10:00", "Fri 2025-03-14 09:00"},
-                              Weekly{"2025-03-15 10:00", "Fri 2025-03-21 09:00"},
-                              Weekly{"2025-03-07 10:00", "Fri 2025-03-14 09:00"}, // across the change to summer time
-                              Weekly{"2025-10-31 12:00", "Fri 2025-11-07 09:00"}}) // and back
+    for (const Weekly& row :
+         {Weekly{"2025-03-14 09:00", "Fri 2025-03-21 09:00"},
+          Weekly{"2025-03-14 08:59", "Fri 2025-03-14 09:00"},
+          Weekly{"2025-03-13 10:00", "Fri 2025-03-14 09:00"},
+          Weekly{"2025-03-15 10:00", "Fri 2025-03-21 09:00"},
+          Weekly{"2025-03-07 10:00", "Fri 2025-03-14 09:00"},  // across the change to summer time
+          Weekly{"2025-10-31 12:00", "Fri 2025-11-07 09:00"}}) // and back
         EXPECT_EQ(local(RecapScheduler::nextWeeklyFireDate(9, at(row.now))), row.expected) << row.now;
 
     struct Daily {
@@ -168,12 +172,14 @@ TEST(RecapSchedulerCalendarTest, NextFireTimes) {
                              Daily{"2025-03-14 18:30", RecapCadence::daily, "Mon 2025-03-17 18:00"},
                              Daily{"2025-03-16 10:00", RecapCadence::daily, "Mon 2025-03-17 18:00"},
                              Daily{"2025-03-13 18:30", RecapCadence::weekly, "Fri 2025-03-14 18:00"},
-                             Daily{"2025-03-09 10:00", RecapCadence::both, "Mon 2025-03-10 18:00"}}) { // the day after the change
+                             Daily{"2025-03-09 10:00", RecapCadence::both,
+                                   "Mon 2025-03-10 18:00"}}) { // the day after the change
         const QDateTime next = RecapScheduler::nextDailyFireDate(18, at(row.now), row.cadence);
         EXPECT_EQ(local(next), row.expected) << row.now;
     }
-    EXPECT_EQ(RecapScheduler::nextDailyFireDate(18, at("2025-03-09 10:00"), RecapCadence::both).toUTC().time(),
-              QTime(22, 0)); // 18:00 in summer time
+    EXPECT_EQ(
+        RecapScheduler::nextDailyFireDate(18, at("2025-03-09 10:00"), RecapCadence::both).toUTC().time(),
+        QTime(22, 0)); // 18:00 in summer time
 
     struct Past {
         bool weekly;
@@ -186,7 +192,8 @@ TEST(RecapSchedulerCalendarTest, NextFireTimes) {
                             Past{false, "2025-03-17 10:00", RecapCadence::both, "Thu 2025-03-13 18:00"},
                             Past{false, "2025-03-17 10:00", RecapCadence::daily, "Fri 2025-03-14 18:00"},
                             Past{false, "2025-03-18 18:00", RecapCadence::both, "Tue 2025-03-18 18:00"}}) {
-        const auto past = RecapScheduler::mostRecentPastFire(row.weekly, row.weekly ? 9 : 18, at(row.now), row.cadence);
+        const auto past =
+            RecapScheduler::mostRecentPastFire(row.weekly, row.weekly ? 9 : 18, at(row.now), row.cadence);
         ASSERT_TRUE(past) << row.now;
         EXPECT_EQ(local(*past), *row.expected) << row.now;
     }
@@ -256,7 +263,8 @@ TEST_F(RecapSchedulerTest, NotificationContent) {
     EXPECT_EQ(shown, (QStringList{"daily_recap", "daily_recap", "daily_recap", "weekly_recap"}));
 
     const QString log = StoreFixtures::logSince(offset);
-    EXPECT_TRUE(log.contains("recap-scheduler: next weekly run at 2025-03-14 13:00:00 +0000 (in 255600s)")) << log.toStdString();
+    EXPECT_TRUE(log.contains("recap-scheduler: next weekly run at 2025-03-14 13:00:00 +0000 (in 255600s)"))
+        << log.toStdString();
     EXPECT_TRUE(log.contains("recap-scheduler: daily tick firing (7 prompts today)"));
 }
 
@@ -271,12 +279,14 @@ TEST_F(RecapSchedulerTest, CadenceReadAtTheTick) {
     EXPECT_EQ(kinds(), QStringList{"weekly"}); // Friday morning's, armed when the cadence came back
     EXPECT_EQ(dailyFired, 0);
     const QString log = StoreFixtures::logSince(offset);
-    EXPECT_TRUE(log.contains("recap-scheduler: daily tick on Friday skipped (cadence=both, weekly takes precedence)"));
+    EXPECT_TRUE(log.contains(
+        "recap-scheduler: daily tick on Friday skipped (cadence=both, weekly takes precedence)"));
 
     defaults.set("recapCadence", "weekly");
     time.advance(at("2025-03-21 18:00"));
     EXPECT_EQ(dailyFired, 0);
-    EXPECT_TRUE(StoreFixtures::logSince(offset).contains("recap-scheduler: daily tick skipped (cadence=weekly)"));
+    EXPECT_TRUE(
+        StoreFixtures::logSince(offset).contains("recap-scheduler: daily tick skipped (cadence=weekly)"));
 }
 
 TEST_F(RecapSchedulerTest, FailedPostIsLoggedNotRetried) {
@@ -435,4 +445,19 @@ TEST_F(RecapSchedulerTest, StopDisarmsAndForgetsObservers) {
     EXPECT_EQ(time.liveOneShots().size(), 2u);
     scheduler_.reset(); // releasing it removes the observers
     EXPECT_FALSE(wake);
+}
+
+TEST_F(RecapSchedulerTest, AsksForPermissionAtStart) {
+    int refreshed = 0;
+    RecapScheduler::Environment env = environment();
+    env.requestAuthorizationIfNeeded = [](RecapScheduler::AuthorizationAnswer answer) {
+        answer(false, QString("denied by the user"));
+    };
+    env.refreshNotificationAvailability = [&] { ++refreshed; };
+    const qsizetype offset = StoreFixtures::logSize();
+    RecapScheduler recaps(9, 18, env);
+    recaps.start();
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_TRUE(StoreFixtures::logSince(offset).contains(
+        "recap-scheduler: notification auth granted=false err=denied by the user"));
 }

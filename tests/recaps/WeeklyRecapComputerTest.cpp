@@ -11,11 +11,15 @@ namespace {
 
 using Mix = QMap<QString, double>;
 
-WeeklyDayCell cell(const QString& date, std::optional<Mix> shares, qint64 count) { return {date, shares, count}; }
+WeeklyDayCell cell(const QString& date, std::optional<Mix> shares, qint64 count) {
+    return {date, shares, count};
+}
 
 class WeeklyComputerStoreTest : public RecapStoreTest {
 protected:
-    std::optional<WeeklyRecap> compute(const QString& key) { return WeeklyRecapComputer::compute(key, db, now); }
+    std::optional<WeeklyRecap> compute(const QString& key) {
+        return WeeklyRecapComputer::compute(key, db, now);
+    }
 };
 
 } // namespace
@@ -31,44 +35,61 @@ TEST(WeeklyRecapComputerTest, ShiftRule) {
     const QList<Row> rows = {
         {"no prior week", {cell("d", even, 10)}, {}, Shift::firstWeek()},
         {"nothing this week", {cell("d", std::nullopt, 10)}, {cell("p", even, 10)}, Shift::firstWeek()},
-        {"rise of 4", {cell("d", Mix{{breadth, 0.29}, {info, 0.21}, {task, 0.25}, {quant, 0.25}}, 10)},
-         {cell("p", even, 10)}, Shift::steady()},
-        {"rise of 5", {cell("d", Mix{{breadth, 0.30}, {info, 0.20}, {task, 0.25}, {quant, 0.25}}, 10)},
-         {cell("p", even, 10)}, Shift::increase(breadth, 5)},
-        {"4.4 and 4.6", {cell("d", Mix{{breadth, 0.294}, {info, 0.16}, {task, 0.25}, {quant, 0.296}}, 10)},
-         {cell("p", even, 10)}, Shift::increase(quant, 5)},
-        {"tie goes to the earlier lens", {cell("d", Mix{{breadth, 0.2}, {info, 0.2}, {task, 0.3}, {quant, 0.3}}, 10)},
-         {cell("p", even, 10)}, Shift::increase(task, 5)},
-        {"information before task", {cell("d", Mix{{breadth, 0.1}, {info, 0.35}, {task, 0.35}, {quant, 0.2}}, 10)},
-         {cell("p", even, 10)}, Shift::increase(info, 10)},
+        {"rise of 4",
+         {cell("d", Mix{{breadth, 0.29}, {info, 0.21}, {task, 0.25}, {quant, 0.25}}, 10)},
+         {cell("p", even, 10)},
+         Shift::steady()},
+        {"rise of 5",
+         {cell("d", Mix{{breadth, 0.30}, {info, 0.20}, {task, 0.25}, {quant, 0.25}}, 10)},
+         {cell("p", even, 10)},
+         Shift::increase(breadth, 5)},
+        {"4.4 and 4.6",
+         {cell("d", Mix{{breadth, 0.294}, {info, 0.16}, {task, 0.25}, {quant, 0.296}}, 10)},
+         {cell("p", even, 10)},
+         Shift::increase(quant, 5)},
+        {"tie goes to the earlier lens",
+         {cell("d", Mix{{breadth, 0.2}, {info, 0.2}, {task, 0.3}, {quant, 0.3}}, 10)},
+         {cell("p", even, 10)},
+         Shift::increase(task, 5)},
+        {"information before task",
+         {cell("d", Mix{{breadth, 0.1}, {info, 0.35}, {task, 0.35}, {quant, 0.2}}, 10)},
+         {cell("p", even, 10)},
+         Shift::increase(info, 10)},
         {"all fall or stay", {cell("d", even, 10)}, {cell("p", even, 10)}, Shift::steady()},
         // Days weigh by their tiles: 30 breadth-only tiles outweigh 10 even ones.
-        {"weighted by counts", {cell("d1", Mix{{breadth, 1.0}}, 30), cell("d2", even, 10)},
-         {cell("p", even, 40)}, Shift::increase(breadth, 56)},
-        {"a zero-count day weighs nothing", {cell("d1", Mix{{quant, 1.0}}, 0), cell("d2", even, 10)},
-         {cell("p", even, 10)}, Shift::steady()},
+        {"weighted by counts",
+         {cell("d1", Mix{{breadth, 1.0}}, 30), cell("d2", even, 10)},
+         {cell("p", even, 40)},
+         Shift::increase(breadth, 56)},
+        {"a zero-count day weighs nothing",
+         {cell("d1", Mix{{quant, 1.0}}, 0), cell("d2", even, 10)},
+         {cell("p", even, 10)},
+         Shift::steady()},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(WeeklyRecapComputer::shiftAndHighlights(row.cells, row.prior).shift, row.expected) << row.name;
+        EXPECT_EQ(WeeklyRecapComputer::shiftAndHighlights(row.cells, row.prior).shift, row.expected)
+            << row.name;
 }
 
 TEST(WeeklyRecapComputerTest, WeightingAndHighlights) {
-    const auto weighted = WeeklyRecapComputer::weightedShares(
-        {cell("a", Mix{{breadth, 1.0}}, 3), cell("b", Mix{{info, 0.5}, {task, 0.5}}, 1), cell("c", std::nullopt, 9)});
+    const auto weighted = WeeklyRecapComputer::weightedShares({cell("a", Mix{{breadth, 1.0}}, 3),
+                                                               cell("b", Mix{{info, 0.5}, {task, 0.5}}, 1),
+                                                               cell("c", std::nullopt, 9)});
     EXPECT_EQ(weighted.totalTiles, 4);
     EXPECT_EQ(weighted.shares, (Mix{{breadth, 0.75}, {info, 0.125}, {task, 0.125}, {quant, 0.0}}));
-    EXPECT_EQ(WeeklyRecapComputer::weightedShares({}).shares, (Mix{{breadth, 0}, {info, 0}, {task, 0}, {quant, 0}}));
+    EXPECT_EQ(WeeklyRecapComputer::weightedShares({}).shares,
+              (Mix{{breadth, 0}, {info, 0}, {task, 0}, {quant, 0}}));
 
     const QList<WeeklyDayCell> cells = {
-        cell("mon", Mix{{breadth, 0.5}, {info, 0.5}}, 4),                          // spread 0.5
-        cell("tue", std::nullopt, 9),                                              // count, no mix
+        cell("mon", Mix{{breadth, 0.5}, {info, 0.5}}, 4),                            // spread 0.5
+        cell("tue", std::nullopt, 9),                                                // count, no mix
         cell("wed", Mix{{breadth, 0.3}, {info, 0.2}, {task, 0.3}, {quant, 0.2}}, 9), // spread 0.1
         cell("thu", Mix{{breadth, 0.25}, {info, 0.25}, {task, 0.25}, {quant, 0.25}}, 2),
         cell("fri", Mix{{task, 0.5}, {quant, 0.5}}, 1),
     };
     const WeeklyHighlights h = WeeklyRecapComputer::computeHighlights(cells);
     EXPECT_EQ(h.mostPromptsDay, (WeeklyHighlights::MostPrompts{"tue", 9})); // the earlier of two nines
-    EXPECT_EQ(h.mostVariedDay, "thu");                                     // the smallest spread
+    EXPECT_EQ(h.mostVariedDay, "thu");                                      // the smallest spread
     EXPECT_EQ(h.peakDimensionDay, (WeeklyHighlights::PeakDimension{"mon", breadth, 0.5}));
 
     const WeeklyHighlights none = WeeklyRecapComputer::computeHighlights({cell("x", std::nullopt, 0)});
@@ -110,7 +131,8 @@ TEST_F(WeeklyComputerStoreTest, WeekFromTheStore) {
     scoredPrompts("2025-03-03", breadth, 30);
     scoredPrompts("2025-03-05", info, 29);
     const std::int64_t zero = prompt("2025-03-06 09:00");
-    db.setTopDimension(zero, task, QString("nothing"), Scores{{breadth, 0}, {info, 0}, {task, 0}, {quant, 0}});
+    db.setTopDimension(zero, task, QString("nothing"),
+                       Scores{{breadth, 0}, {info, 0}, {task, 0}, {quant, 0}});
 
     auto recap = compute("2025-03-09");
     ASSERT_TRUE(recap);
@@ -121,7 +143,8 @@ TEST_F(WeeklyComputerStoreTest, WeekFromTheStore) {
     EXPECT_EQ(recap->dailyCells[3].scoredTileCount, 1); // counted in its cell ...
     EXPECT_FALSE(recap->dailyCells[3].shares);
     EXPECT_EQ(recap->totalScoredTiles, 59); // ... but not in the weighting
-    EXPECT_EQ(recap->weeklyPattern, PatternLabelCatalog::PatternCode::of(PatternLabelCatalog::PatternCode::Kind::lowVolume));
+    EXPECT_EQ(recap->weeklyPattern,
+              PatternLabelCatalog::PatternCode::of(PatternLabelCatalog::PatternCode::Kind::lowVolume));
     EXPECT_EQ(recap->shift, Shift::firstWeek());
     EXPECT_EQ(recap->highlights.mostPromptsDay, (WeeklyHighlights::MostPrompts{"2025-03-03", 30}));
     EXPECT_NEAR(recap->weekShares.value(breadth), 30.0 / 59.0, 1e-9);
