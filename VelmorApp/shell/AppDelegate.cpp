@@ -8,6 +8,8 @@
 #include "Platform/singleinstance/SingleInstance.h"
 #include "RegionGate.h"
 #include "Updater.h"
+#include "Platform/presence/Presence.h"
+#include "core/UserPresence.h"
 #include "core/Analytics.h"
 #include "services/AuthManager.h"
 #include "store/Database.h"
@@ -58,6 +60,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         return;
     }
 
+    UserPresence::setSources({[]() -> std::optional<bool> { return Presence::shared().screenLocked(); },
+                              [] { return Presence::shared().idleSeconds(); }});
     Updater::quitRequester = [this] { QMetaObject::invokeMethod(this, &AppDelegate::requestQuit, Qt::QueuedConnection); };
     updater_ = &Updater::shared();
     Logger::log(QStringLiteral("updater: initialized (") + Updater::currentVersionDisplay() + QStringLiteral(", beta=") +

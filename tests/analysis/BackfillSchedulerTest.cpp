@@ -255,8 +255,9 @@ TEST_F(Backfill, PostScoringChecksRunOnlyWhenTheBatchStoredSomething) {
         clock->advance(30);
         settle();
         EXPECT_EQ(postChecks, c.postChecks);
-        if (std::string(c.name) == "the service fails")
+        if (std::string(c.name) == "the service fails") {
             EXPECT_TRUE(StoreFixtures::logSince(logStart).contains("backfill: tick failed: upstream: "));
+        }
     }
 }
 

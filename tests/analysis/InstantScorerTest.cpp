@@ -182,8 +182,9 @@ TEST_F(InstantScoring, TheAnnouncementCarriesWinAndRationaleOnlyWhenTheyExist) {
         EXPECT_EQ(info.contains("winReason"), c.isWin);
         EXPECT_EQ(info.value("winReason").toString(), c.winReason);
         EXPECT_EQ(info.contains("rationale"), c.hasRationale);
-        if (c.hasRationale)
+        if (c.hasRationale) {
             EXPECT_EQ(info.value("rationale").toString(), *c.rationale);
+        }
     }
 }
 
