@@ -94,12 +94,21 @@ TEST(RecapNotificationTest, DueRecapReachesDunstAndItsDefaultActionTaps) {
     EXPECT_EQ(taps[0].value("notif_kind"), "daily_recap");
     EXPECT_FALSE(StoreFixtures::logSince(offset).contains("notif post failed"));
 
+    // Other programs of the session may show notifications too: ours is found by its summary.
     dunstctl({"close-all"});
-    ASSERT_TRUE(waitFor([] { return dunstctl({"count", "history"}) == "1"; }));
-    const QJsonObject shown =
-        QJsonDocument::fromJson(dunstctl({"history"}).toUtf8())["data"].toArray()[0].toArray()[0].toObject();
-    EXPECT_EQ(shown["summary"]["data"].toString(), "A quick look at today's thinking.");
-    EXPECT_EQ(shown["body"]["data"].toString(), "7 prompts so far. Open Pondrel to read the day back.");
+    QJsonObject shown;
+    const auto findOurs = [&] {
+        const QJsonArray entries =
+            QJsonDocument::fromJson(dunstctl({"history"}).toUtf8())["data"].toArray()[0].toArray();
+        for (const QJsonValue& entry : entries)
+            if (entry["summary"]["data"].toString() == "A quick look at today's thinking.") {
+                shown = entry.toObject();
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(waitFor(findOurs)) << dunstctl({"history"}).left(600).toStdString();
+    EXPECT_EQ(shown.value("body").toObject().value("data").toString(), "7 prompts so far. Open Pondrel to read the day back.");
     UserNotifications::shared().setTapHandler({});
 }
 
