@@ -18,10 +18,6 @@ using StoreFixtures::localTs;
 
 namespace {
 
-QDateTime at(const QString& local) {
-    return QDateTime::fromString(localTs(local), Qt::ISODateWithMs);
-}
-
 Config::Values withAnalyticsKey() {
     Config::Values values = Config::Values::compiledDefaults();
     values.analyticsProjectKey = QStringLiteral("project-key");
@@ -215,8 +211,9 @@ TEST_F(MilestoneStoreTest, DetectorFreshInstallAndPersonalBests) {
         const int accepted = MilestoneDetector::runAllChecks(litTiles({{breadth, row.lit}}), store);
         EXPECT_EQ(accepted, row.announced ? 1 : 0) << row.best << " " << row.daysAgo << " " << row.lit;
         EXPECT_EQ(defaults.integerForKey("milestone.personalBest.count"), std::max(row.best, row.lit));
-        if (row.announced)
+        if (row.announced) {
             EXPECT_EQ(queue().first().kind, MilestoneKind::personalBest(row.lit, row.best));
+        }
     }
 
     // Only the day's first best reaches the queue; the stored best still moves on.
