@@ -2,6 +2,8 @@
 
 #include "Platform/foundation/MainThread.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 std::shared_ptr<Appearance>& sharedSlot() {
@@ -14,8 +16,12 @@ std::shared_ptr<Appearance>& sharedSlot() {
 std::shared_ptr<Appearance> Appearance::shared() {
     Q_ASSERT(isMainThread());
     auto& slot = sharedSlot();
-    if (!slot)
+    if (!slot) {
         slot = makePortalAppearance();
+        // The back end's bus connection must not outlive the application object.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QObject::destroyed, [] { sharedSlot().reset(); });
+    }
     return slot;
 }
 

@@ -7,6 +7,7 @@
 #include "Platform/foundation/MainThread.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QPalette>
 #include <QPointer>
 #include <QStyleFactory>
@@ -17,14 +18,27 @@
 
 namespace {
 
-const char* const boxProperty = "quorrin.adaptiveColorBox";
-const char* const fixedProperty = "quorrin.fixedAppearance";
+class AdaptiveColorBox;
+
+// By widget, without property lookups (a reapply touches every registered widget).
+QHash<const QWidget*, AdaptiveColorBox*>& boxes() {
+    // Never destroyed: widgets may outlive static destruction's order.
+    static auto* map = new QHash<const QWidget*, AdaptiveColorBox*>;
+    return *map;
+}
+QHash<const QWidget*, EffectiveAppearance>& fixedAppearances() {
+    // Never destroyed: widgets may outlive static destruction's order.
+    static auto* map = new QHash<const QWidget*, EffectiveAppearance>;
+    return *map;
+}
 
 // What a widget remembers of its adaptive colours; a child of the widget, so it lives exactly as
 // long as the widget does.
 class AdaptiveColorBox final : public QObject {
 public:
-    using QObject::QObject;
+    explicit AdaptiveColorBox(QWidget* owner) : QObject(owner), owner_(owner) { boxes().insert(owner, this); }
+    ~AdaptiveColorBox() override { boxes().remove(owner_); }
+    const QWidget* owner_;
     std::optional<BrandColor> background;
     std::optional<BrandColor> border;
     std::optional<BrandColor> text;
@@ -40,23 +54,36 @@ bool observing = false;
 int passes = 0;
 
 AdaptiveColorBox* boxOf(const QWidget* widget) {
-    return dynamic_cast<AdaptiveColorBox*>(widget->property(boxProperty).value<QObject*>());
+    return boxes().value(widget);
 }
 
 AdaptiveColorBox* ensureBox(QWidget* widget) {
     if (AdaptiveColorBox* box = boxOf(widget))
         return box;
     auto* box = new AdaptiveColorBox(widget);
-    widget->setProperty(boxProperty, QVariant::fromValue<QObject*>(box));
     registry().emplace_back(widget);
     return box;
 }
 
-void applyAdaptiveColors(QWidget* widget) {
+std::optional<EffectiveAppearance> fixedAppearance(const QWidget* widget) {
+    const auto& fixed = fixedAppearances();
+    if (fixed.isEmpty())
+        return std::nullopt;
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const auto found = fixed.constFind(w);
+        if (found != fixed.constEnd())
+            return *found;
+    }
+    return std::nullopt;
+}
+
+// `application` is the application's appearance when the caller already has it (a reapply pass).
+void applyAdaptiveColors(QWidget* widget, std::optional<EffectiveAppearance> application = std::nullopt) {
     const AdaptiveColorBox* box = boxOf(widget);
     if (!box)
         return;
-    const EffectiveAppearance appearance = AppAppearance::effectiveAppearance(widget);
+    const EffectiveAppearance appearance =
+        fixedAppearance(widget).value_or(application ? *application : AppAppearance::applicationAppearance());
     if (box->background || box->border) {
         Layer* layer = Layer::ensure(widget);
         if (box->background)
@@ -162,23 +189,21 @@ EffectiveAppearance applicationAppearance() {
 }
 
 EffectiveAppearance effectiveAppearance(const QWidget* widget) {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        const QVariant fixed = w->property(fixedProperty);
-        if (fixed.isValid()) {
-            const int bits = fixed.toInt();
-            return {(bits & 1) != 0, (bits & 2) != 0};
-        }
-    }
-    return applicationAppearance();
+    return fixedAppearance(widget).value_or(applicationAppearance());
 }
 
 void setFixedAppearance(QWidget* widget, std::optional<EffectiveAppearance> appearance) {
     Q_ASSERT(isMainThread());
     if (!widget)
         return;
-    widget->setProperty(fixedProperty,
-                        appearance ? QVariant((appearance->dark ? 1 : 0) | (appearance->highContrast ? 2 : 0))
-                                   : QVariant());
+    auto& fixed = fixedAppearances();
+    if (!appearance) {
+        fixed.remove(widget);
+        return;
+    }
+    if (!fixed.contains(widget))
+        QObject::connect(widget, &QObject::destroyed, [widget] { fixedAppearances().remove(widget); });
+    fixed.insert(widget, *appearance);
 }
 
 void reapplyAll() {
@@ -187,9 +212,10 @@ void reapplyAll() {
     auto& widgets = registry();
     // A snapshot: applying colours may register more widgets.
     const std::vector<QPointer<QWidget>> snapshot = widgets;
+    const EffectiveAppearance application = applicationAppearance();
     for (const QPointer<QWidget>& widget : snapshot) {
         if (widget)
-            applyAdaptiveColors(widget);
+            applyAdaptiveColors(widget, application);
     }
     std::erase_if(widgets, [](const QPointer<QWidget>& w) { return w.isNull(); });
 }

@@ -3,6 +3,7 @@
 #include "Platform/foundation/MainThread.h"
 
 #include <QCache>
+#include <QHash>
 #include <QChildEvent>
 #include <QImage>
 #include <QPaintEvent>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <typeinfo>
 
 // The border and focus ring sit above the widget's children, so they are painted by a transparent
 // child kept on top.
@@ -24,32 +26,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        QWidget* owner = parentWidget();
-        if (!layer_ || !owner)
+        if (!layer_)
             return;
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath clip = Layer::ancestorClip(owner);
-        if (!clip.isEmpty())
-            p.setClipPath(clip);
-        const QRectF bounds = QRectF(rect());
-        if (layer_->borderColor() && layer_->borderWidth() > 0) {
-            const double w = layer_->borderWidth();
-            QPen pen(*layer_->borderColor(), w);
-            pen.setJoinStyle(Qt::MiterJoin);
-            p.setPen(pen);
-            p.setBrush(Qt::NoBrush);
-            const double r = std::max(0.0, layer_->cornerRadius() - w / 2);
-            p.drawRoundedRect(bounds.adjusted(w / 2, w / 2, -w / 2, -w / 2), r, r);
-        }
-        if (layer_->focusRingRadius() && owner->hasFocus()) {
-            QColor ring = owner->palette().color(QPalette::Highlight);
-            ring.setAlphaF(0.75);
-            p.setPen(QPen(ring, 2));
-            p.setBrush(Qt::NoBrush);
-            const double r = std::max(0.0, *layer_->focusRingRadius() - 1);
-            p.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), r, r);
-        }
+        layer_->paintBorder(p);
     }
 
 private:
@@ -58,7 +38,13 @@ private:
 
 namespace {
 
-const char* const layerProperty = "quorrin.layer";
+// Each widget's layer, found without a property lookup (QObject::property searches the static
+// properties first, which a reapply of thousands of widgets would pay for every time).
+QHash<const QWidget*, Layer*>& layers() {
+    // Never destroyed: widgets may outlive static destruction's order.
+    static auto* map = new QHash<const QWidget*, Layer*>;
+    return *map;
+}
 int cacheMisses = 0;
 
 int shadowMargin(double radius) {
@@ -139,10 +125,64 @@ const QImage& shadowImage(QSize size, double cornerRadius, const Layer::Shadow& 
     return *cache.object(key);
 }
 
+// Rounded fills and borders of one size, radius and colour look alike wherever they are: each is
+// rasterised once and then blitted (a window of many equal cards or controls pays for one).
+struct ShapeKey {
+    int width, height;
+    int dprPercent;
+    int radiusCenti;
+    int borderCenti; // 0: a fill
+    QRgb color;
+    bool operator==(const ShapeKey&) const = default;
+};
+
+size_t qHash(const ShapeKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.width, k.height, k.dprPercent, k.radiusCenti, k.borderCenti, k.color);
+}
+
+const QImage& shapeImage(QSize size, qreal dpr, double radius, double borderWidth, const QColor& color) {
+    static QCache<ShapeKey, QImage> cache(2048);
+    const ShapeKey key{size.width(),
+                       size.height(),
+                       int(std::lround(dpr * 100)),
+                       int(std::lround(radius * 100)),
+                       int(std::lround(borderWidth * 100)),
+                       color.rgba()};
+    if (QImage* hit = cache.object(key))
+        return *hit;
+    auto* image = new QImage((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image->setDevicePixelRatio(dpr);
+    image->fill(Qt::transparent);
+    {
+        QPainter p(image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds(QPointF(0, 0), QSizeF(size));
+        if (borderWidth <= 0) {
+            QPainterPath path;
+            path.addRoundedRect(bounds, radius, radius);
+            p.fillPath(path, color);
+        } else {
+            const double w = borderWidth;
+            QPen pen(color, w);
+            pen.setJoinStyle(Qt::MiterJoin);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            const double r = std::max(0.0, radius - w / 2);
+            const QRectF inner = bounds.adjusted(w / 2, w / 2, -w / 2, -w / 2);
+            if (r > 0)
+                p.drawRoundedRect(inner, r, r);
+            else
+                p.drawRect(inner);
+        }
+    }
+    cache.insert(key, image);
+    return *cache.object(key);
+}
+
 } // namespace
 
-Layer::Layer(QWidget* widget) : QObject(widget) {
-    widget->setProperty(layerProperty, QVariant::fromValue<QObject*>(this));
+Layer::Layer(QWidget* widget) : QObject(widget), owner_(widget) {
+    layers().insert(widget, this);
     widget->installEventFilter(this);
     watchedParent_ = widget->parentWidget();
 }
@@ -156,10 +196,14 @@ Layer* Layer::ensure(QWidget* widget) {
     return new Layer(widget);
 }
 
+Layer::~Layer() {
+    layers().remove(owner_);
+}
+
 Layer* Layer::of(const QWidget* widget) {
     if (!widget)
         return nullptr;
-    return qobject_cast<Layer*>(widget->property(layerProperty).value<QObject*>());
+    return layers().value(widget);
 }
 
 QWidget* Layer::widget() const {
@@ -235,14 +279,42 @@ void Layer::paintFill(QPainter& painter) const {
     if (!background_ || background_->alpha() == 0)
         return;
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath clip = ancestorClip(widget());
-    if (!clip.isEmpty())
+    if (!clip.isEmpty()) {
+        painter.setRenderHint(QPainter::Antialiasing);
         painter.setClipPath(clip, Qt::IntersectClip);
+    }
     if (radius_ > 0)
-        painter.fillPath(shape(), *background_);
+        painter.drawImage(QPointF(0, 0), shapeImage(widget()->size(), painter.device()->devicePixelRatioF(),
+                                                    radius_, 0, *background_));
     else
         painter.fillRect(widget()->rect(), *background_);
+    painter.restore();
+}
+
+void Layer::paintBorder(QPainter& painter) const {
+    QWidget* owner = widget();
+    const bool border = border_ && borderWidth_ > 0 && border_->alpha() > 0;
+    const bool ring = focusRing_ && owner->hasFocus();
+    if (!border && !ring)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath clip = ancestorClip(owner);
+    if (!clip.isEmpty())
+        painter.setClipPath(clip, Qt::IntersectClip);
+    const QRectF bounds = QRectF(owner->rect());
+    painter.setBrush(Qt::NoBrush);
+    if (border)
+        painter.drawImage(QPointF(0, 0), shapeImage(owner->size(), painter.device()->devicePixelRatioF(),
+                                                    radius_, borderWidth_, *border_));
+    if (ring) {
+        QColor color = owner->palette().color(QPalette::Highlight);
+        color.setAlphaF(0.75);
+        painter.setPen(QPen(color, 2));
+        const double r = std::max(0.0, *focusRing_ - 1);
+        painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), r, r);
+    }
     painter.restore();
 }
 
@@ -285,15 +357,28 @@ bool Layer::eventFilter(QObject* watched, QEvent* event) {
         if (paintingSelf_)
             break;
         auto* paint = static_cast<QPaintEvent*>(event);
-        if (background_) {
+        // A plain view paints nothing of its own, so one painter does the fill and the border.
+        const bool plain = typeid(*w) == typeid(QWidget);
+        const bool borderHere = !overlay_ && ((border_ && borderWidth_ > 0) || focusRing_);
+        if (background_ || (plain && borderHere)) {
             QPainter p(w);
             p.setClipRegion(paint->region());
             paintFill(p);
+            if (plain && borderHere)
+                paintBorder(p);
         }
-        // The widget's own painting, then the shadows of its children beneath them.
-        paintingSelf_ = true;
-        static_cast<QObject*>(w)->event(event);
-        paintingSelf_ = false;
+        if (!plain) {
+            // The widget's own painting, then the border above it (no child reaches it).
+            paintingSelf_ = true;
+            static_cast<QObject*>(w)->event(event);
+            paintingSelf_ = false;
+            if (borderHere) {
+                QPainter p(w);
+                p.setClipRegion(paint->region());
+                paintBorder(p);
+            }
+        }
+        // The shadows of its children, beneath them.
         paintChildShadows(w, paint->rect());
         return true;
     }
@@ -314,14 +399,21 @@ bool Layer::eventFilter(QObject* watched, QEvent* event) {
             watchedParent_->update();
         watchedParent_ = w->parentWidget();
         break;
-    case QEvent::ChildAdded:
-        if (overlay_ && static_cast<QChildEvent*>(event)->child() != overlay_)
-            overlay_->raise();
+    case QEvent::ChildAdded: {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child->isWidgetType() && child != overlay_) {
+            updateOverlay();
+            if (overlay_)
+                overlay_->raise();
+        }
         break;
+    }
     case QEvent::FocusIn:
     case QEvent::FocusOut:
         if (overlay_)
             overlay_->update();
+        else if (focusRing_)
+            w->update();
         break;
     default:
         break;
@@ -329,10 +421,25 @@ bool Layer::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+bool Layer::hasChildWidgets() const {
+    for (QObject* child : widget()->children()) {
+        if (child->isWidgetType() && child != overlay_)
+            return true;
+    }
+    return false;
+}
+
 void Layer::updateOverlay() {
-    const bool needed = (border_ && borderWidth_ > 0) || focusRing_;
-    if (needed && !overlay_) {
+    // Only children could cover the border; without any, the widget's own paint draws it last.
+    const bool needed = ((border_ && borderWidth_ > 0) || focusRing_) && (overlay_ || hasChildWidgets());
+    if (!overlay_ && !needed) {
+        widget()->update();
+        return;
+    }
+    if (needed && !overlay_ && !creatingOverlay_) {
+        creatingOverlay_ = true;
         overlay_ = new LayerBorderOverlay(widget(), this);
+        creatingOverlay_ = false;
         overlay_->raise();
         overlay_->show();
     }
@@ -347,7 +454,11 @@ void Layer::updateShadowArea() {
     if (QWidget* parent = w->parentWidget()) {
         const int m = shadowMargin(shadow_->radius) +
                       int(std::ceil(std::abs(shadow_->offset.y()) + std::abs(shadow_->offset.x())));
-        parent->update(w->geometry().adjusted(-m, -m, m, m));
+        // Where the shadow was and where it is now.
+        if (!shadowDrawnAt_.isNull())
+            parent->update(shadowDrawnAt_);
+        shadowDrawnAt_ = w->geometry().adjusted(-m, -m, m, m);
+        parent->update(shadowDrawnAt_);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QPointer>
+#include <QRect>
 
 #include <optional>
 
@@ -27,6 +28,8 @@ public:
         QPointF offset; // y up: (0, -1) is one pixel down
         bool operator==(const Shadow&) const = default;
     };
+
+    ~Layer() override;
 
     // The widget's layer, made on first use ("layer-backed").
     static Layer* ensure(QWidget* widget);
@@ -56,8 +59,9 @@ public:
     // The widget's own rounded shape.
     QPainterPath shape() const;
 
-    // Paints the fill now (BrandButton paints itself and calls this first).
+    // Paint the fill and the border (with the focus ring) now.
     void paintFill(QPainter& painter) const;
+    void paintBorder(QPainter& painter) const;
 
     // Shadows are cached by size; tests and the benchmark read the cache's use.
     static int shadowCacheMisses();
@@ -69,9 +73,11 @@ private:
     explicit Layer(QWidget* widget);
     void paintChildShadows(QWidget* parent, const QRect& dirty);
     void updateOverlay();
+    bool hasChildWidgets() const;
     void updateShadowArea();
     void repaint();
 
+    const QWidget* owner_;
     std::optional<QColor> background_;
     std::optional<QColor> border_;
     double borderWidth_ = 0;
@@ -81,5 +87,7 @@ private:
     std::optional<double> focusRing_;
     QPointer<LayerBorderOverlay> overlay_;
     QPointer<QWidget> watchedParent_;
+    QRect shadowDrawnAt_;
     bool paintingSelf_ = false;
+    bool creatingOverlay_ = false;
 };

@@ -8,6 +8,8 @@
 #include <QPalette>
 #include <QStyle>
 
+#include <thread>
+
 namespace {
 
 using namespace QuorrinBrand;
@@ -165,5 +167,22 @@ TEST_F(LayerComposition, ShadowOffsetIsYUpAndNothingIsPaintedForAnEmptyOrClipped
     image = grabImage(&parent);
     EXPECT_COLOR_NEAR(pixel(image, 50, 28), QColor(Qt::white));
 }
+
+} // namespace
+
+namespace {
+
+#ifndef QT_NO_DEBUG
+TEST(AdaptiveColorsDeathTest, CallsOffTheMainThreadAssert) {
+    designAppearance();
+    EXPECT_DEATH(
+        {
+            QWidget widget;
+            std::thread worker([&] { setAdaptiveColors(&widget, QuorrinBrand::surface(), std::nullopt); });
+            worker.join();
+        },
+        "");
+}
+#endif
 
 } // namespace
