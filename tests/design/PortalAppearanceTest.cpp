@@ -7,7 +7,14 @@
 #include "Platform/appearance/testing/FakePortal.h"
 #include "support/PrivateSessionBus.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QSignalSpy>
@@ -184,6 +191,108 @@ TEST(PortalAppearance, ShownCardTurnsDarkThroughThePortal) {
     const QImage image = grabImage(&window);
     EXPECT_COLOR_NEAR(pixel(image, 80, 60), QuorrinBrand::surface().dark);
     Appearance::setShared(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The desktop's own portal (xdg-desktop-portal with its gtk back end) on a bus of the test's own,
+// its settings in a key file: the back end reads the colour scheme and follows a change of it.
+class RealPortal : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (QProcess* p : {&portal_, &gtk_, &xvfb_}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(3000))
+                    p->kill();
+                p->waitForFinished(1000);
+            }
+        }
+    }
+
+    void writeScheme(const QString& scheme) {
+        QFile file(dir_.path() + QStringLiteral("/config/glib-2.0/settings/keyfile"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QStringLiteral("[org/gnome/desktop/interface]\ncolor-scheme='%1'\n").arg(scheme).toUtf8());
+    }
+
+    // An X display for the gtk back end: the session's, else an Xvfb of the test's own.
+    QString display() {
+        const QString session = qEnvironmentVariable("DISPLAY");
+        if (!session.isEmpty())
+            return session;
+        xvfb_.setProcessChannelMode(QProcess::SeparateChannels);
+        xvfb_.start(QStringLiteral("Xvfb"),
+                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                     QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                     QStringLiteral("640x480x24")});
+        if (!xvfb_.waitForStarted(3000) || !xvfb_.waitForReadyRead(5000))
+            return {};
+        return QLatin1Char(':') + QString::fromLatin1(xvfb_.readLine().trimmed());
+    }
+
+    QTemporaryDir dir_;
+    QProcess xvfb_, gtk_, portal_;
+};
+
+TEST_F(RealPortal, ReadsTheColourSchemeAndFollowsItsChange) {
+    const QString portalProgram = QStringLiteral("/usr/libexec/xdg-desktop-portal");
+    const QString gtkProgram = QStringLiteral("/usr/libexec/xdg-desktop-portal-gtk");
+    if (!QFile::exists(portalProgram) || !QFile::exists(gtkProgram))
+        GTEST_SKIP() << "xdg-desktop-portal or xdg-desktop-portal-gtk is not installed";
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() &&
+        qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X server for the portal's gtk back end, and Xvfb is not installed";
+    PrivateSessionBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    for (const char* sub : {"/config/glib-2.0/settings", "/run", "/data", "/cache"})
+        ASSERT_TRUE(QDir().mkpath(dir_.path() + QLatin1String(sub)));
+    QFile::setPermissions(dir_.path() + QStringLiteral("/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeScheme(QStringLiteral("prefer-dark"));
+    const QString x = display();
+    ASSERT_FALSE(x.isEmpty()) << "Xvfb did not start";
+
+    QProcessEnvironment env = bus.environment();
+    env.insert(QStringLiteral("DISPLAY"), x);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path() + QStringLiteral("/run"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir_.path() + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    for (QProcess* p : {&gtk_, &portal_}) {
+        p->setProcessEnvironment(env);
+        // Their complaints about the missing system bus, PipeWire and the like go to a file.
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->setStandardErrorFile(dir_.path() + QStringLiteral("/portal.log"), QIODevice::Append);
+    }
+    gtk_.start(gtkProgram, {});
+    ASSERT_TRUE(gtk_.waitForStarted(3000));
+    const auto hasOwner = [&](const QString& name) {
+        QDBusConnection probe =
+            QDBusConnection::connectToBus(bus.address(), QStringLiteral("velmor.portalprobe"));
+        const bool owned = probe.interface() && probe.interface()->isServiceRegistered(name).value();
+        return owned;
+    };
+    ASSERT_TRUE(
+        waitFor([&] { return hasOwner(QStringLiteral("org.freedesktop.impl.portal.desktop.gtk")); }, 10000))
+        << "the gtk back end did not come up";
+    portal_.start(portalProgram, {});
+    ASSERT_TRUE(portal_.waitForStarted(3000));
+    ASSERT_TRUE(waitFor([&] { return hasOwner(QStringLiteral("org.freedesktop.portal.Desktop")); }, 10000))
+        << "the portal did not come up";
+    QDBusConnection::disconnectFromBus(QStringLiteral("velmor.portalprobe"));
+
+    auto appearance = makePortalAppearance(bus.address());
+    ASSERT_TRUE(waitFor([&] { return appearance->isDark(); }, 10000)) << "the portal never said dark";
+    QSignalSpy changed(appearance.get(), &Appearance::appearanceChanged);
+    writeScheme(QStringLiteral("default"));
+    ASSERT_TRUE(waitFor([&] { return !appearance->isDark(); }, 10000)) << "the change did not arrive";
+    EXPECT_EQ(changed.count(), 1);
 }
 
 } // namespace
