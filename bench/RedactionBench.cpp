@@ -1,6 +1,7 @@
-// Redacting prompts of 1,000, 10,000 and 50,000 characters: realistic prose with a few secrets, and a
-// worst case made of near-miss digits and at-signs. The target is a median under 10 ms for 50,000
-// characters of prose, with a cost per character that stays flat as the text grows.
+// Redacting prompts of 1,000, 10,000 and 50,000 characters: realistic prose with a few secrets, a worst
+// case made of near-miss digits and at-signs, and prose in other scripts, where every character is
+// outside the ASCII shortcuts of the rules' classes. The target is a median under 5 ms for 50,000
+// characters, with a cost per character that stays flat as the text grows.
 #include "capture/Redaction.h"
 
 #include <QStringList>
@@ -46,6 +47,22 @@ QString nearMisses(qsizetype length) {
     return text.left(length);
 }
 
+QString otherScripts(qsizetype length) {
+    const QStringList sentences{
+        "Проверь, пожалуйста, отчёт за третий квартал и напиши краткий вывод. ",
+        "请把下面的会议记录整理成五个要点，给管理层看。",
+        "Merci de résumer ce paragraphe en deux phrases claires. ",
+        "कृपया इस सूची को तारीख़ के हिसाब से छाँटें: ९ मार्च, १२ अप्रैल². ",
+        "ملاحظة¹: الرقم ٤٥ هو عدد المشاركين، وليس ١٢٣٤٥٦٧٨. ",
+        "ฝากตรวจคำสะกดในย่อหน้านี้ด้วย ขอบคุณครับ ",
+    };
+    QString text;
+    text.reserve(length + 200);
+    for (int i = 0; text.size() < length; ++i)
+        text += sentences.at(i % sentences.size());
+    return text.left(length);
+}
+
 void redactText(benchmark::State& state, QString (*make)(qsizetype)) {
     const QString text = make(state.range(0));
     Redaction::redact(text); // builds the rules outside the timing
@@ -62,6 +79,9 @@ void BM_RedactProse(benchmark::State& state) {
 void BM_RedactNearMisses(benchmark::State& state) {
     redactText(state, nearMisses);
 }
+void BM_RedactOtherScripts(benchmark::State& state) {
+    redactText(state, otherScripts);
+}
 
 } // namespace
 
@@ -73,6 +93,13 @@ BENCHMARK(BM_RedactProse)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_RedactNearMisses)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(50'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RedactOtherScripts)
     ->Arg(1'000)
     ->Arg(10'000)
     ->Arg(50'000)

@@ -7,9 +7,20 @@
 
 namespace {
 
+struct BodySink {
+    QByteArray* body;
+    std::optional<qint64> limit;
+    bool exceeded = false;
+};
+
 size_t appendBody(char* data, size_t size, size_t count, void* userdata) {
-    auto* body = static_cast<QByteArray*>(userdata);
-    body->append(data, static_cast<qsizetype>(size * count));
+    auto* sink = static_cast<BodySink*>(userdata);
+    const auto bytes = static_cast<qsizetype>(size * count);
+    if (sink->limit && sink->body->size() + bytes > *sink->limit) {
+        sink->exceeded = true;
+        return 0; // libcurl stops the transfer
+    }
+    sink->body->append(data, bytes);
     return size * count;
 }
 
@@ -89,7 +100,8 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    BodySink sink{&response.body, request.maxBodyBytes};
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, appendHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response.headers);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, ""); // whatever libcurl can decode
@@ -121,7 +133,8 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request) {
     const CURLcode code = curl_easy_perform(curl);
     if (code != CURLE_OK) {
         response.error = classify(code);
-        response.errorMessage = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
+        response.errorMessage = sink.exceeded ? QStringLiteral("reply longer than the allowed length")
+                                              : QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
         response.status = 0;
         response.headers.clear();
         response.body.clear();

@@ -18,6 +18,8 @@ struct HttpRequest {
     HttpHeaders headers;
     QByteArray body;
     std::chrono::milliseconds timeout{30'000}; // the whole exchange, connection included
+    // A reply body longer than this ends the exchange as a transport failure ("other").
+    std::optional<qint64> maxBodyBytes;
 };
 
 struct HttpResponse {

@@ -11,17 +11,52 @@ struct RuleSource {
     QString expression;
 };
 
-// Rule 1 writes its quoted values as "a run of plain characters, then escape + run, ..." with possessive
-// repeats instead of the shorter (?:\\.|[^"\\\r\n])+ . Both match exactly the same texts (only one branch
-// can take any given character, and only the position where the loop stops can be followed by the
-// closing quote), but the short form needs one backtracking frame per character and on a long quoted
-// value overruns the matcher's stack, which reports "no match" and would let the value through.
-const QString credentialAssignment = QStringLiteral(
-    R"((?i)(?<![\w-])["']?(?:password|passwd|pwd|api[_-]?key|access[_-]?token|refresh[_-]?token|client[_-]?secret|secret[_-]?key|token|secret)["']?[ \t]*[:=][ \t]*(?![=\s]|["']?\[REDACTED))"
-    R"((?:"(?!")[^"\\\r\n]*+(?:\\.[^"\\\r\n]*+)*+"|'(?!')[^'\\\r\n]*+(?:\\.[^'\\\r\n]*+)*+'|Bearer[ \t]+[^\s,;\}"']+|[^\s,;\}"']+))");
+// The rules were written for an engine (ICU) whose classes mean something other than PCRE2's, so every
+// class a rule needs is spelled out with ICU's meaning. PCRE2 would take superscripts, fractions and
+// circled numbers as word characters, leave out marks and joiners, count U+180E as white space and let
+// "." run over vertical tab, form feed, carriage return and the Unicode line separators.
+//
+// \w: alphabetic, marks, decimal digits, connector punctuation, zero-width non-joiner and joiner.
+#define WORD R"(\p{Alphabetic}\p{M}\p{Nd}\p{Pc}\x{200C}\x{200D})"
+// \s: the White_Space property.
+#define SPACE R"(\t\n\x{0B}\f\r \x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000})"
+// What \b steps over when it looks for the characters on either side of a position.
+#define BOUNDARY_TRANSPARENT R"(\p{Grapheme_Extend}\p{Cf})"
+// .: any character but a line terminator.
+#define NOT_LINE_END R"([^\n\x{0B}\f\r\x{85}\x{2028}\x{2029}])"
+// \d
+#define DIGIT R"(\p{Nd})"
 
-const QString phoneExpression =
-    QStringLiteral(R"((?:(?:\+?\d{1,3}[\s.-]?)?(?:\(?\d{3}\)?[\s.-]?)?\d{3}[\s.-]?\d{4}))");
+// Rule 1. Case-insensitive matching there compares full case foldings, so the "ss" of a key word also
+// matches one sharp s (either case). Its quoted values are written as "a run of plain characters, then
+// escape + run, ..." with possessive repeats instead of the shorter (?:\\.|[^"\\\r\n])+ . Both match
+// exactly the same texts (only one branch can take any given character, and only the position where
+// the loop stops can be followed by the closing quote), but the short form needs one backtracking
+// frame per character and on a long quoted value overruns the matcher's stack, which reports "no
+// match" and would let the value through.
+const QString credentialAssignment = QStringLiteral(
+    R"((?i)(?<![)" WORD R"(-])["']?(?:pa(?:ss|ß)word|pa(?:ss|ß)wd|pwd|api[_-]?key|acce(?:ss|ß)[_-]?token|refresh[_-]?token|client[_-]?secret|secret[_-]?key|token|secret)["']?[ \t]*[:=][ \t]*(?![=)" SPACE R"(]|["']?\[REDACTED))"
+    R"((?:"(?!")[^"\\\r\n]*+(?:\\)" NOT_LINE_END R"([^"\\\r\n]*+)*+"|'(?!')[^'\\\r\n]*+(?:\\)" NOT_LINE_END R"([^'\\\r\n]*+)*+'|Bearer[ \t]+[^)" SPACE R"(,;\}"']+|[^)" SPACE R"(,;\}"']+))");
+
+// Rule 11. \b holds where a word character meets a non-word character, marks and format characters
+// skipped on both sides. The engine has no look-behind of varying length, so the match starts after
+// the nearest character that is neither transparent nor a word character (or at the text's start),
+// steps over transparent characters and restarts the reported match (\K) at the first digit.
+const QString ssnExpression = QStringLiteral(
+    R"((?<![)" WORD BOUNDARY_TRANSPARENT R"(])[)" BOUNDARY_TRANSPARENT R"(]*+\K)"
+    DIGIT R"({3}-)" DIGIT R"({2}-)" DIGIT R"({4}(?![)" WORD BOUNDARY_TRANSPARENT R"(]))");
+
+const QString phoneExpression = QStringLiteral(
+    R"((?:(?:\+?)" DIGIT R"({1,3}[)" SPACE R"(.-]?)?(?:\(?)" DIGIT R"({3}\)?[)" SPACE R"(.-]?)?)"
+    DIGIT R"({3}[)" SPACE R"(.-]?)" DIGIT R"({4}))");
+
+const QString bearerExpression = QStringLiteral(R"((?i)Bearer[)" SPACE R"(]+[A-Za-z0-9._-]+)");
+
+#undef WORD
+#undef SPACE
+#undef BOUNDARY_TRANSPARENT
+#undef NOT_LINE_END
+#undef DIGIT
 
 std::vector<RuleSource> ruleSources() {
     return {
@@ -39,9 +74,9 @@ std::vector<RuleSource> ruleSources() {
         {"slack_token", "token", "[REDACTED_SLACK_TOKEN]", QStringLiteral(R"(xox[baprs]-[A-Za-z0-9-]+)")},
         {"email", "email", "[REDACTED_EMAIL]",
          QStringLiteral(R"([a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\.[a-zA-Z]{2,})")},
-        {"ssn", "pii", "[REDACTED_SSN]", QStringLiteral(R"(\b\d{3}-\d{2}-\d{4}\b)")},
+        {"ssn", "pii", "[REDACTED_SSN]", ssnExpression},
         {"phone", "phone", "[REDACTED_PHONE]", phoneExpression},
-        {"bearer", "token", "Bearer [REDACTED]", QStringLiteral(R"((?i)Bearer\s+[A-Za-z0-9._-]+)")},
+        {"bearer", "token", "Bearer [REDACTED]", bearerExpression},
         {"long_base64", "blob", "[REDACTED_BLOB]", QStringLiteral(R"([A-Za-z0-9+/]{60,}={0,2})")},
     };
 }
@@ -120,7 +155,7 @@ QString replaceAll(const QRegularExpression& regex, const QString& replacement, 
 namespace Redaction {
 
 QRegularExpression::PatternOptions compileOptions() {
-    return QRegularExpression::UseUnicodePropertiesOption;
+    return QRegularExpression::NoPatternOption;
 }
 
 const std::vector<Pattern>& patterns() {

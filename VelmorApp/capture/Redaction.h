@@ -26,7 +26,7 @@ QString redact(const QString& text);
 // analysis, examples and call-backs).
 bool containsPhoneNumber(const QString& text);
 
-// The options every rule is compiled with: Unicode-aware \d \s \w \b, otherwise none.
+// The options every rule is compiled with: none (the rules spell out each class they use).
 QRegularExpression::PatternOptions compileOptions();
 
 } // namespace Redaction

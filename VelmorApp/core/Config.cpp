@@ -81,10 +81,16 @@ std::optional<qint64> truncatedInteger(const QJsonValue& value) {
     return static_cast<qint64>(std::trunc(d));
 }
 
-// Greater than zero before truncation, so 0.5 gives 0.
-std::optional<qint64> positiveInt(const QJsonValue& value) {
-    if (!value.isDouble() || !(value.toDouble() > 0.0))
+// A number whose whole part is at least 1. One that truncates to 0 or less (0.5, 0, -3) would give a
+// time limit of 0 ms or an interval of 0 days, so it is refused aloud; other values silently.
+std::optional<qint64> positiveInt(const QJsonValue& value, const char* key) {
+    if (!value.isDouble())
         return std::nullopt;
+    if (!(value.toDouble() >= 1.0)) {
+        Logger::log(QStringLiteral("config: %1 rejected — not a positive integer; using compiled default")
+                        .arg(QLatin1String(key)));
+        return std::nullopt;
+    }
     return truncatedInteger(value);
 }
 
@@ -130,8 +136,8 @@ ParsedConfig readJSONConfig() {
     parsed.nativeHostExtensionIDs = stringArray(at("native_host_extension_ids"));
     if (at("privacy_scan_provider").isString())
         parsed.privacyScanProvider = Config::privacyScanProviderFromString(at("privacy_scan_provider").toString());
-    parsed.privacyScanTimeoutMs = positiveInt(at("privacy_scan_timeout_ms"));
-    parsed.privacyScanMaxCharacters = positiveInt(at("privacy_scan_max_characters"));
+    parsed.privacyScanTimeoutMs = positiveInt(at("privacy_scan_timeout_ms"), "privacy_scan_timeout_ms");
+    parsed.privacyScanMaxCharacters = positiveInt(at("privacy_scan_max_characters"), "privacy_scan_max_characters");
     parsed.privacyScanDebugLogText = boolean(at("privacy_scan_debug_log_text"));
     parsed.privacyScanFailClosed = boolean(at("privacy_scan_fail_closed"));
     parsed.cohortApiBaseURL = nonEmptyString(at("cohort_api_base_url"));
@@ -142,8 +148,8 @@ ParsedConfig readJSONConfig() {
     parsed.desktopAuthSystemBrowser = boolean(at("desktop_auth_system_browser"));
     parsed.promptWidgetEnabled = boolean(at("prompt_widget_enabled"));
     parsed.updateIdleInstall = boolean(at("update_idle_install"));
-    parsed.updateIdleThresholdSeconds = positiveInt(at("update_idle_threshold_seconds"));
-    parsed.updateIdleForceAfterDays = positiveInt(at("update_idle_force_after_days"));
+    parsed.updateIdleThresholdSeconds = positiveInt(at("update_idle_threshold_seconds"), "update_idle_threshold_seconds");
+    parsed.updateIdleForceAfterDays = positiveInt(at("update_idle_force_after_days"), "update_idle_force_after_days");
     parsed.analyticsProjectKey = nonEmptyString(at("analytics_project_key"));
     parsed.analyticsHost = nonEmptyString(at("analytics_host"));
     parsed.googleOAuthClientID = nonEmptyString(at("google_oauth_client_id"));

@@ -93,6 +93,9 @@ public:
     QString shareLandingApiBaseURL() const { return snapshot()->shareLandingApiBaseURL; }
     QString desktopAuthBaseURL() const { return snapshot()->desktopAuthBaseURL; }
     QString googleOAuthClientID() const { return snapshot()->googleOAuthClientID; }
+    // Whether the stored ad-measurement consent grants ad user data (true without a valid record);
+    // reads the standard preferences alone.
+    bool adMeasurementEnabled() const;
     bool promptWidgetEnabled() const { return snapshot()->promptWidgetEnabled; }
     bool updateIdleInstallEnabled() const { return snapshot()->updateIdleInstallEnabled; }
     double updateIdleThresholdSeconds() const { return snapshot()->updateIdleThresholdSeconds; }

@@ -12,6 +12,9 @@
 #include "store/KeychainError.h"
 #include "store/KeychainStore.h"
 #include "telemetry/AppHealthTelemetry.h"
+#include "telemetry/AttributionStore.h"
+#include "Platform/signin/AppleIdAuthorization.h"
+#include "Platform/signin/WebAuthSession.h"
 
 #include <QJsonDocument>
 #include <QStringDecoder>
@@ -84,6 +87,18 @@ AuthManager::AuthManager(Dependencies dependencies)
                                 : [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); }),
       requests_(config_, std::move(dependencies.transport)) {
     background_.setMaxThreadCount(2);
+    if (!attributionPairs_)
+        attributionPairs_ = [this](const QDateTime& now) { return AttributionStore(defaults_).replay(now); };
+    webAuthSession_ = dependencies.webAuthSession ? std::move(dependencies.webAuthSession) : WebAuthSession::shared();
+    appleAuthorization_ = dependencies.appleAuthorization ? std::move(dependencies.appleAuthorization)
+                                                          : AppleIdAuthorization::shared();
+    googleAuthorizationEndpoint_ = dependencies.googleAuthorizationEndpoint.isEmpty()
+                                       ? QUrl(QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth"))
+                                       : dependencies.googleAuthorizationEndpoint;
+    googleTokenEndpoint_ = dependencies.googleTokenEndpoint.isEmpty()
+                               ? QUrl(QStringLiteral("https://oauth2.googleapis.com/token"))
+                               : dependencies.googleTokenEndpoint;
+    randomBytes_ = std::move(dependencies.randomBytes);
 
     const std::optional<QString>& identifier = bundle_.bundleIdentifier;
     if (identifier && identifier->endsWith(QStringLiteral(".dev")))

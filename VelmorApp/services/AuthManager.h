@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QThreadPool>
 #include <QVariantMap>
@@ -20,6 +21,9 @@
 
 class Analytics;
 class AppHealthTelemetry;
+class AppleIdAuthorization;
+class QWidget;
+class WebAuthSession;
 class Config;
 class UserDefaults;
 struct Bundle;
@@ -49,10 +53,24 @@ public:
         Analytics* analytics = nullptr;                       // Analytics::shared()
         AppHealthTelemetry* health = nullptr;                 // AppHealthTelemetry::shared()
         const Bundle* bundle = nullptr;                       // Bundle::main()
-        AttributionPairs attributionPairs;                    // nothing stored
+        AttributionPairs attributionPairs;                    // AttributionStore(defaults).replay(now)
         std::function<QDateTime()> now;                       // the wall clock
         std::function<void(std::chrono::milliseconds)> sleep; // std::this_thread::sleep_for
+        std::shared_ptr<WebAuthSession> webAuthSession;       // WebAuthSession::shared()
+        std::shared_ptr<AppleIdAuthorization> appleAuthorization; // AppleIdAuthorization::shared()
+        QUrl googleAuthorizationEndpoint;                     // Google's OAuth 2.0 authorisation endpoint
+        QUrl googleTokenEndpoint;                             // Google's OAuth 2.0 token endpoint
+        std::function<std::optional<QByteArray>(qsizetype)> randomBytes; // SecureRandom::bytes
     };
+
+    // The part of Google's token reply that is read.
+    struct GoogleTokenResponse {
+        QString idToken; // "id_token"
+        static GoogleTokenResponse fromJsonData(const QByteArray& data); // throws DecodingError
+    };
+
+    static inline const QString googleClientIdSuffix = QStringLiteral(".apps.googleusercontent.com");
+    static inline const QString googleCallbackSchemePrefix = QStringLiteral("com.googleusercontent.apps.");
 
     // Keychain accounts and preference keys of the session.
     static inline const QString credentialsAccount = QStringLiteral("pondrel.credentials");
@@ -108,6 +126,28 @@ public:
     void resendEmailVerification();
     void deleteAccount();
 
+    // Social sign-in (blocking, worker threads only). The window is the one the sign-in started from;
+    // it is raised again when the browser hands the callback back. Errors of the provider (a user's
+    // cancellation included) reach the caller unchanged; see AuthError for the rest.
+    AuthUser signInWithApple(QWidget* presentationWindow = nullptr);
+    AuthUser signInWithGoogle(QWidget* presentationWindow = nullptr);
+    // False where the system has no Apple ID service (Linux): the sign-in screen hides the button.
+    bool appleSignInAvailable() const;
+    // Every URL of the product's scheme that is not one of the shell's own commands. Synchronous,
+    // any thread; a URL nobody waits for changes nothing.
+    void handleExternalCallbackURL(const QUrl& url);
+
+    // Google's installed-application values derived from a client identifier.
+    static QString googleCallbackScheme(const QString& clientID);
+    static QString googleRedirectURI(const QString& clientID);
+    // PKCE (RFC 7636, S256): 43 characters of the URL-safe alphabet; none when the system's
+    // secure random generator fails.
+    static std::optional<QString> randomVerifier(const std::function<std::optional<QByteArray>(qsizetype)>& bytes = {});
+    static QString pkceChallenge(const QString& verifier);
+    // Trades an authorisation code for Google's ID token (blocking).
+    QString exchangeGoogleCode(const QString& code, const QString& verifier, const QString& clientID,
+                               const QString& redirectURI);
+
     // Sends the stored ad-measurement consent to the signed-in account, once per user and value.
     // Blocking; never throws. A call made while one runs returns at once.
     void syncGoogleConsent();
@@ -147,6 +187,11 @@ private:
                const std::optional<QVariantMap>& personProperties);
     QString requireToken();
     QMap<QString, QString> attributionPairs() const;
+    QString runAppleAuth();
+    QString runGoogleAuth();
+    QUrl runWebAuthSession(const QUrl& url, const QString& scheme);
+    AuthUser finishSocialSignIn(const QString& provider, const QString& identityToken);
+    void raisePresentationAnchor();
 
     const Config& config_;
     UserDefaults& defaults_;
@@ -170,6 +215,18 @@ private:
     std::optional<std::shared_future<bool>> refreshInFlight_;
     bool googleConsentSyncInFlight_ = false;
     std::optional<QString> lastSyncedGoogleConsent_;
+
+    // Social sign-in: the provider services, and the one wait of each kind.
+    struct ProviderWait;
+    std::shared_ptr<WebAuthSession> webAuthSession_;
+    std::shared_ptr<AppleIdAuthorization> appleAuthorization_;
+    QUrl googleAuthorizationEndpoint_;
+    QUrl googleTokenEndpoint_;
+    std::function<std::optional<QByteArray>(qsizetype)> randomBytes_;
+    std::mutex signInMutex_; // guards the three fields below
+    QPointer<QWidget> presentationWindow_;
+    std::shared_ptr<ProviderWait> appleWait_;
+    std::shared_ptr<ProviderWait> webAuthWait_;
 
     QThreadPool background_;
 };

@@ -7,6 +7,7 @@
 #include "Platform/foundation/Bundle.h"
 #include "Platform/singleinstance/SingleInstance.h"
 #include "RegionGate.h"
+#include "Updater.h"
 #include "store/Database.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,11 @@ void AppDelegate::applicationDidFinishLaunching() {
         RegionGate::presentBlockedModalAndQuit();
         return;
     }
+
+    Updater::quitRequester = [this] { QMetaObject::invokeMethod(this, &AppDelegate::requestQuit, Qt::QueuedConnection); };
+    updater_ = &Updater::shared();
+    Logger::log(QStringLiteral("updater: initialized (") + Updater::currentVersionDisplay() + QStringLiteral(", beta=") +
+                (Updater::betaChannelEnabled() ? QStringLiteral("true") : QStringLiteral("false")) + u')');
 
     // Holding the bundle identifier's name on the session bus is how the browser's native host, and a
     // second start, know that Pondrel runs.
@@ -44,5 +50,9 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::requestQuit() {
     Database::shared().close();
+    // A restarted version must find the bus name free, or it would hand over to this one and exit.
+    SingleInstance::shared().release();
+    if (updater_)
+        updater_->applicationWillTerminate();
     QCoreApplication::quit();
 }

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class Updater;
+
 // Owner of every long-lived object of the menu-bar application; created once by the entry point.
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -12,4 +14,7 @@ public:
     void applicationDidFinishLaunching();
     // A quit request (menu, signal, session end).
     void requestQuit();
+
+private:
+    Updater* updater_ = nullptr; // made at launch, after the region check
 };

@@ -16,13 +16,6 @@ namespace {
 std::mutex sourceMutex;
 std::function<QString()> regionSource; // guarded by sourceMutex; empty: the system locale
 
-QString systemRegion() {
-    const QLocale::Territory territory = QLocale::system().territory();
-    if (territory == QLocale::AnyTerritory)
-        return {};
-    return QLocale::territoryToCode(territory);
-}
-
 } // namespace
 
 namespace RegionGate {
@@ -41,13 +34,20 @@ const QSet<QString>& blocked() {
     return codes;
 }
 
+QString regionOf(const QLocale& locale) {
+    const QLocale::Territory territory = locale.territory();
+    if (territory == QLocale::AnyTerritory)
+        return {};
+    return QLocale::territoryToCode(territory);
+}
+
 QString currentRegion() {
     std::function<QString()> source;
     {
         std::lock_guard lock(sourceMutex);
         source = regionSource;
     }
-    return source ? source() : systemRegion();
+    return source ? source() : regionOf(QLocale::system());
 }
 
 bool isBlocked(const QString& region) {

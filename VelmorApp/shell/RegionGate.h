@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -10,6 +11,8 @@ namespace RegionGate {
 // Upper-case ISO 3166-1 alpha-2 codes: the European Union, Iceland, Liechtenstein, Norway, Switzerland.
 const QSet<QString>& blocked();
 
+// The region code of `locale` as it gives it; empty when it has none.
+QString regionOf(const QLocale& locale);
 // The current locale's region code as the locale gives it; empty when it has none.
 QString currentRegion();
 

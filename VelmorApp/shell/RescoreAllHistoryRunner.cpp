@@ -6,29 +6,38 @@
 
 namespace RescoreAllHistoryRunner {
 
-int run(const QStringList&) {
-    installHistoryClientHandOffs();
-    return runWith(Analyzer::ScoringServices{}, stdout);
+namespace {
+
+void print(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
 }
 
-int runWith(const Analyzer::ScoringServices& services, std::FILE* out) {
+} // namespace
+
+int run(const QStringList&) {
+    installHistoryClientHandOffs();
+    return runWith(Analyzer::ScoringServices{}, stdout, stderr);
+}
+
+int runWith(const Analyzer::ScoringServices& services, std::FILE* out, std::FILE* err) {
     Database& store = services.store ? *services.store : Database::shared();
     try {
         store.open();
     } catch (const std::exception& error) {
-        // A closed store offers no prompts: the run then only re-syncs.
-        Logger::log(QStringLiteral("rescore: database open failed: ") + QString::fromUtf8(error.what()));
+        // Without the store there is nothing to re-score; "0/0" would read like an empty history.
+        const QString why = QString::fromUtf8(error.what());
+        Logger::log(QStringLiteral("rescore: database open failed: ") + why);
+        print(err, QStringLiteral("rescore-all-history failed: the history store could not be opened: ") + why +
+                       QLatin1Char('\n'));
+        return 1;
     }
 
     Analyzer::RescoreProgress progress;
     RunLoopPump::runWhilePumping([&] { progress = Analyzer::rescoreAllHistory(services); });
 
-    const QByteArray line = QStringLiteral("rescore-all-history: re-scored %1/%2 prompts\n")
-                                .arg(progress.done)
-                                .arg(progress.total)
-                                .toUtf8();
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), out);
-    std::fflush(out);
+    print(out, QStringLiteral("rescore-all-history: re-scored %1/%2 prompts\n").arg(progress.done).arg(progress.total));
     return 0;
 }
 

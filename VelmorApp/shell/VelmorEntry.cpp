@@ -5,7 +5,9 @@
 #include "core/Logger.h"
 #include "PondrelLlmSmokeRunner.h"
 #include "PrivacyScanTestRunner.h"
+#include "PromptExportRunner.h"
 #include "RescoreAllHistoryRunner.h"
+#include "SelfTestRunner.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/TerminationSignals.h"
 #include "store/SQLCipherTestRunner.h"
@@ -14,6 +16,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -34,10 +38,34 @@ std::function<int(const QStringList&)> unavailable(const char* name) {
     };
 }
 
+// Qt ends the process (abort, status 134) when the application object finds no display to open. While
+// it is being built, that fatal message becomes a plain one and status 1 instead.
+QtMessageHandler qtMessageHandler = nullptr;
+
+void noDisplayHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) {
+        std::fputs("Pondrel needs a graphical session (an X11 or Wayland display) and could not open one. "
+                   "The diagnostic switches, such as --privacy-scan-test, work without it.\n",
+                   stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (qtMessageHandler)
+        qtMessageHandler(type, context, message);
+}
+
+std::unique_ptr<QApplication> openApplication(int& argc, char** argv) {
+    qtMessageHandler = qInstallMessageHandler(noDisplayHandler);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(qtMessageHandler);
+    return app;
+}
+
 int startApplication(int argc, char** argv) {
     Logger::log(QStringLiteral("==== Quorrin Velmorith starting (pid %1) ====").arg(::getpid()));
 
-    QApplication app(argc, argv);
+    const std::unique_ptr<QApplication> application = openApplication(argc, argv);
+    QApplication& app = *application;
     QApplication::setApplicationName(QStringLiteral("Pondrel"));
     QApplication::setDesktopFileName(QStringLiteral("com.quorrin.velmorith"));
     // A menu-bar application keeps running with no window open.
@@ -57,10 +85,10 @@ const std::vector<DiagnosticSwitch>& switches() {
     static const std::vector<DiagnosticSwitch> table{
         {"--build-identity", printBuildIdentity},
         {"--privacy-scan-test", PrivacyScanTestRunner::run},
-        {"--self-test", unavailable("--self-test")},
+        {"--self-test", SelfTestRunner::run},
         {"--render-shares-test", unavailable("--render-shares-test")},
         {"--sqlcipher-test", SQLCipherTestRunner::run},
-        {"--export-prompts-json", unavailable("--export-prompts-json")},
+        {"--export-prompts-json", PromptExportRunner::run},
         {"--pondrel-llm-smoke", PondrelLlmSmokeRunner::run},
         {"--rescore-all-history", RescoreAllHistoryRunner::run},
         {"--chrome-ax-probe", unavailable("--chrome-ax-probe")},

@@ -164,6 +164,17 @@ TEST(RedactionRules, UnicodeDigitsSpacesAndWordBoundaries) {
         {"Bearer\u2003abc", "Bearer [REDACTED]"},
         // The credential rule allows only spaces and tabs around its separator.
         {"password:\u2003abc", "password:\u2003abc"},
+        // Other numbers (superscripts, fractions, circled) are no word characters; marks and joiners are.
+        {"SSN 123-45-6789¹ (see note ¹)", "SSN [REDACTED_SSN]¹ (see note ¹)"},
+        {"²password=hunter2 ½token: x", "²[REDACTED_SECRET] ½[REDACTED_SECRET]"},
+        {"e\u0301token=abc \u200Dtoken=abc", "e\u0301token=abc \u200Dtoken=abc"},
+        // A mark or format character after the last digit continues the word, so no boundary ends it.
+        {"123-45-6789\u0301 and 123-45-6789\u200B", "123-45-6789\u0301 and 123-45-6789\u200B"},
+        {"\u200B123-45-6789.", "\u200B[REDACTED_SSN]."},
+        // U+180E is a format character, not white space: the value runs on through it.
+        {"password=abc\u180Edef", "[REDACTED_SECRET]"},
+        // Case-insensitive key words compare full case foldings: one sharp s stands for "ss".
+        {"paßword: x, ACCEẞ_TOKEN=y", "[REDACTED_SECRET], [REDACTED_SECRET]"},
     });
     EXPECT_TRUE(Redaction::containsPhoneNumber(QString::fromUtf8("٥٥٥١٢٣٤")));
 }
@@ -301,12 +312,23 @@ TEST(RedactionRules, AdversarialInputsFinishQuicklyAndStillRedact) {
 // The quoted values of the credential rule are written in a stack-friendly form; on short texts,
 // where the plain form cannot run out of stack, both must find exactly the same matches.
 TEST(RedactionRules, CredentialRuleMatchesItsPlainForm) {
-    const QRegularExpression plain(
-        QStringLiteral(
-            R"((?i)(?<![\w-])["']?(?:password|passwd|pwd|api[_-]?key|access[_-]?token|refresh[_-]?token|client[_-]?secret|secret[_-]?key|token|secret)["']?[ \t]*[:=][ \t]*(?![=\s]|["']?\[REDACTED)(?:"(?:\\.|[^"\\\r\n])+"|'(?:\\.|[^'\\\r\n])+'|Bearer[ \t]+[^\s,;\}"']+|[^\s,;\}"']+))"),
-        Redaction::compileOptions());
-    ASSERT_TRUE(plain.isValid());
     const QRegularExpression& rewritten = Redaction::patterns().front().regex;
+    // The same rule with each quoted value written plainly, as (?:\\.|[^"\\\r\n])+ between the quotes
+    // ("." being any character but a line end).
+    const QString escaped = QStringLiteral(R"(\\[^\n\x{0B}\f\r\x{85}\x{2028}\x{2029}])");
+    const std::pair<QString, QString> quotedForms[] = {
+        {R"("(?!")[^"\\\r\n]*+(?:)" + escaped + R"([^"\\\r\n]*+)*+")",
+         R"("(?:)" + escaped + R"(|[^"\\\r\n])+")"},
+        {R"('(?!')[^'\\\r\n]*+(?:)" + escaped + R"([^'\\\r\n]*+)*+')",
+         R"('(?:)" + escaped + R"(|[^'\\\r\n])+')"},
+    };
+    QString plainSource = rewritten.pattern();
+    for (const auto& [possessive, backtracking] : quotedForms) {
+        ASSERT_TRUE(plainSource.contains(possessive)) << possessive.toStdString();
+        plainSource.replace(possessive, backtracking);
+    }
+    const QRegularExpression plain(plainSource, Redaction::compileOptions());
+    ASSERT_TRUE(plain.isValid());
 
     const QStringList pieces{"password", "token", "api-key", "=", ":",  " ",  "\t", "\"",
                              "'",        "\\",    "\\\"",    "x", "ab", "\n", "\r", "[REDACTED",

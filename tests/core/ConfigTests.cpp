@@ -118,7 +118,9 @@ TEST_F(ConfigTest, EveryKeyAcceptsItsFormAndKeepsTheDefaultOtherwise) {
         {R"({"privacy_scan_timeout_ms": 0})", timeout, 1500},
         {R"({"privacy_scan_timeout_ms": -5})", timeout, 1500},
         {R"({"privacy_scan_timeout_ms": 2500.7})", timeout, 2500},
-        {R"({"privacy_scan_timeout_ms": 0.5})", timeout, 0},
+        {R"({"privacy_scan_timeout_ms": 0.5})", timeout, 1500},
+        {R"({"privacy_scan_timeout_ms": 1})", timeout, 1},
+        {R"({"privacy_scan_timeout_ms": 1.5})", timeout, 1},
         {R"({"privacy_scan_timeout_ms": "2000"})", timeout, 1500},
         {R"({"privacy_scan_timeout_ms": 1e19})", timeout, 1500},
         {R"({"privacy_scan_timeout_ms": 9007199254740993})", timeout, Q_INT64_C(9007199254740993)},
@@ -165,6 +167,35 @@ TEST_F(ConfigTest, EveryKeyAcceptsItsFormAndKeepsTheDefaultOtherwise) {
         writeConfig(c.json);
         const QVariant actual = c.read(Config::fromDisk()->values());
         EXPECT_EQ(actual.toString(), c.expected.toString()) << c.json;
+    }
+}
+
+// A positive-integer key whose value truncates to 0 or less keeps its default and says so in the log;
+// a value of another type is left out silently.
+TEST_F(ConfigTest, PositiveIntegerKeysRefuseZeroAndLessWithTheirLogLine) {
+    const Config::Values defaults = Config::Values::compiledDefaults();
+    const char* const keys[] = {"privacy_scan_timeout_ms", "privacy_scan_max_characters",
+                                "update_idle_threshold_seconds", "update_idle_force_after_days"};
+    const auto read = [](const Config::Values& v) {
+        return std::vector<double>{double(v.privacyScanTimeoutMs), double(v.privacyScanMaxCharacters),
+                                   v.updateIdleThresholdSeconds, double(v.updateIdleForceAfterDays)};
+    };
+    for (const char* key : keys) {
+        for (const char* value : {"0.5", "0", "-3", "0.999", "-0.5", "-1e30"}) {
+            QFile::remove(Paths::dataDirectory() + QStringLiteral("/velmor.log"));
+            writeConfig(QStringLiteral(R"({"%1": %2, "analysis_hour": 9})").arg(key, value).toUtf8());
+            const Config::Values v = Config::fromDisk()->values();
+            EXPECT_EQ(read(v), read(defaults)) << key << " " << value;
+            EXPECT_EQ(v.analysisHour, 9) << "the other keys still apply";
+            EXPECT_EQ(logCount(QStringLiteral("config: %1 rejected — not a positive integer; using compiled default")
+                                   .arg(key)),
+                      1)
+                << key << " " << value << "\n" << logText().toStdString();
+        }
+        QFile::remove(Paths::dataDirectory() + QStringLiteral("/velmor.log"));
+        writeConfig(QStringLiteral(R"({"%1": "5"})").arg(key).toUtf8());
+        EXPECT_EQ(read(Config::fromDisk()->values()), read(defaults)) << key;
+        EXPECT_EQ(logText(), QString()) << key;
     }
 }
 

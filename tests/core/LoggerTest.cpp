@@ -81,13 +81,36 @@ TEST_F(LoggerTest, FileOfExactlyTheLimitIsKept) {
     EXPECT_FALSE(QFileInfo::exists(root.dataDirectory() + "/velmor.log.1"));
 }
 
+// The line is lost for the file but still reaches standard error, and the call returns normally.
 TEST_F(LoggerTest, UnwritableFolderIsSilentlyIgnored) {
     Logger::log("first");
     QFile::remove(logPath());
     ASSERT_EQ(::chmod(QFile::encodeName(root.dataDirectory()).constData(), 0500), 0);
+    testing::internal::CaptureStderr();
     Logger::log("lost for the file");
+    const std::string err = testing::internal::GetCapturedStderr();
     ::chmod(QFile::encodeName(root.dataDirectory()).constData(), 0700);
-    if (::geteuid() != 0) { // root writes anyway
+    EXPECT_TRUE(QRegularExpression(R"(^\[[^\]]+\] lost for the file\n$)").match(QString::fromStdString(err)).hasMatch())
+        << err;
+    if (::geteuid() != 0) { // permissions do not stop root; the next test covers root too
         EXPECT_FALSE(QFileInfo::exists(logPath()));
     }
+}
+
+// A plain file where the data folder belongs stops every writer, root included.
+TEST_F(LoggerTest, DataFolderThatIsAFileLosesTheLineForTheFileOnly) {
+    Logger::log("first");
+    ASSERT_TRUE(QDir(root.dataDirectory()).removeRecursively());
+    {
+        QFile blocker(root.dataDirectory());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.write("not a folder");
+    }
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i)
+        Logger::log(QStringLiteral("line %1").arg(i));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(QRegularExpression(R"(^(\[[^\]]+\] line \d\n){3}$)").match(QString::fromStdString(err)).hasMatch())
+        << err;
+    EXPECT_EQ(readAll(root.dataDirectory()), "not a folder");
 }

@@ -4,9 +4,15 @@
 #include "support/TempRoot.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <cctype>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -159,6 +165,159 @@ TEST_F(NativeHostProcess, NoSessionBusMeansNotRunning) {
         ASSERT_TRUE(reply) << problem.toStdString();
         EXPECT_EQ(reply->value("running"), QJsonValue(false));
         EXPECT_EQ(reply->size(), 2);
+    }
+}
+
+// A socket file that nobody listens on any more: connecting to it is refused.
+bool makeDeadSocket(const QString& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = path.toLocal8Bit();
+    if (fd < 0 || bytes.size() >= static_cast<int>(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, bytes.constData(), bytes.size());
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return bound;
+}
+
+// The host's environment for a traced run. LeakSanitizer stops the program's threads with ptrace at
+// exit, which it cannot do under a tracer, so sanitized builds check leaks in the untraced runs only.
+QProcessEnvironment tracedEnvironment(QProcessEnvironment environment) {
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    return environment;
+}
+
+TEST(ProcessTracer, CountsTheProcessesAProgramStarts) {
+    // Without this the host's zero below would prove nothing.
+    const TracedRun run = runTraced("/bin/sh", {"-c", "/bin/true; /bin/true; exit 3"}, {},
+                                    QProcessEnvironment::systemEnvironment());
+    ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.started, 2);
+}
+
+struct NoBusCase {
+    const char* name;
+    std::optional<QString> address; // "%1" stands for a folder of the test's own; nullopt: no address
+    bool runtimeFolder;             // XDG_RUNTIME_DIR set to that folder (which holds no bus)
+};
+
+TEST(NativeHostWithoutBus, NotRunningAndNothingStarted) {
+    // With a display set, libdbus on its own starts dbus-launch for an "autolaunch:" address or for none
+    // at all, and runs the program of a "unixexec:" one; the host must start nothing, whatever it finds.
+    const NoBusCase cases[] = {
+        {"autolaunch address", QStringLiteral("autolaunch:"), true},
+        {"autolaunch after a dead socket", QStringLiteral("unix:path=%1/dead;autolaunch:"), true},
+        {"a program as the bus", QStringLiteral("unixexec:path=/bin/sh,argv1=-c,argv2=exit"), true},
+        {"a dead socket", QStringLiteral("unix:path=%1/dead"), true},
+        {"an address that does not parse", QStringLiteral("unix:path"), true},
+        {"no address, no bus in the runtime folder", std::nullopt, true},
+        {"no address, no runtime folder", std::nullopt, false},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(makeDeadSocket(folder.path() + "/dead"));
+    for (const NoBusCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment env = tracedEnvironment(QProcessEnvironment::systemEnvironment());
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        env.remove("XDG_RUNTIME_DIR");
+        env.insert("DISPLAY", ":0");
+        if (c.address)
+            env.insert("DBUS_SESSION_BUS_ADDRESS", QString(*c.address).replace("%1", folder.path()));
+        if (c.runtimeFolder)
+            env.insert("XDG_RUNTIME_DIR", folder.path());
+
+        const TracedRun run = runTraced(hostProgram(), {}, frame("{\"type\":\"desktopStatus\"}"), env);
+        ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.started, 0);
+        EXPECT_TRUE(run.standardError.isEmpty()) << run.standardError.toStdString();
+        QString problem;
+        const auto reply = singleReplyFrame(run.standardOutput, &problem);
+        ASSERT_TRUE(reply) << problem.toStdString();
+        EXPECT_EQ(reply->value("running"), QJsonValue(false));
+        EXPECT_EQ(reply->size(), 2);
+    }
+}
+
+// A bus where a desktop session puts it, "bus" in the runtime folder, found without an address. The
+// folder's name needs escaping in a bus address.
+class RuntimeFolderBus {
+public:
+    RuntimeFolderBus() {
+        runtime_ = dir_.path() + "/run time,1";
+        QDir().mkpath(runtime_);
+        QByteArray escaped;
+        for (const char c : (runtime_ + "/bus").toUtf8()) {
+            if (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("-_/.\\*", c))
+                escaped += c;
+            else
+                escaped += '%' + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+        }
+        QFile config(dir_.path() + "/bus.conf");
+        if (!config.open(QIODevice::WriteOnly))
+            return;
+        config.write("<busconfig><type>session</type><listen>unix:path=" + escaped +
+                     "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
+                     "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>");
+        config.close();
+        daemon_.setStandardErrorFile(QProcess::nullDevice());
+        daemon_.start("dbus-daemon", {"--config-file=" + config.fileName(), "--nofork", "--nopidfile",
+                                      "--print-address=1"});
+        if (daemon_.waitForStarted(5000)) {
+            while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5000)) {
+            }
+            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+        }
+    }
+    ~RuntimeFolderBus() {
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(2000))
+            daemon_.kill();
+        daemon_.waitForFinished(2000);
+    }
+    QString runtimeFolder() const { return runtime_; }
+    QString address() const { return address_; }
+
+private:
+    QTemporaryDir dir_;
+    QString runtime_;
+    QProcess daemon_;
+    QString address_;
+};
+
+TEST_F(NativeHostProcess, FindsTheApplicationWithoutStartingAnything) {
+    ASSERT_TRUE(bus_.isRunning());
+    RuntimeFolderBus runtimeBus;
+    ASSERT_FALSE(runtimeBus.address().isEmpty());
+
+    QProcessEnvironment givenAddress = tracedEnvironment(bus_.environment());
+    QProcessEnvironment runtimeFolder = tracedEnvironment(QProcessEnvironment::systemEnvironment());
+    runtimeFolder.remove("DBUS_SESSION_BUS_ADDRESS");
+    runtimeFolder.insert("XDG_RUNTIME_DIR", runtimeBus.runtimeFolder());
+    const struct {
+        const char* name;
+        QString busAddress;
+        QProcessEnvironment environment;
+    } cases[] = {
+        {"bus address given", bus_.address(), givenAddress},
+        {"bus found in the runtime folder", runtimeBus.address(), runtimeFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = makeSessionBusSingleInstance(c.busAddress);
+        ASSERT_EQ(app->claim(appBusName), SingleInstance::Claim::Claimed);
+        const TracedRun run =
+            runTraced(hostProgram(), {}, frame("{\"type\":\"desktopStatus\"}"), c.environment);
+        ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.started, 0);
+        QString problem;
+        const auto reply = singleReplyFrame(run.standardOutput, &problem);
+        ASSERT_TRUE(reply) << problem.toStdString();
+        EXPECT_EQ(reply->value("running"), QJsonValue(true));
     }
 }
 

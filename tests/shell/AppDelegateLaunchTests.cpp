@@ -2,6 +2,7 @@
 #include "shell/AppDelegate.h"
 #include "core/Logger.h"
 #include "shell/RegionGate.h"
+#include "store/Database.h"
 #include "support/TempRoot.h"
 
 #include <QApplication>
@@ -33,14 +34,44 @@ protected:
     FakeSingleInstance* instance_ = nullptr;
 };
 
-TEST_F(AppDelegateLaunch, ClaimsTheBundleIdentifierThenWritesTheManifests) {
+// Remembers what the log held when the name was claimed.
+class ClaimRecorder final : public SingleInstance {
+public:
+    Claim claim(const QString& name) override {
+        claims.append(name);
+        logAtClaim = logText();
+        return Claim::Claimed;
+    }
+    void release() override {}
+
+    QStringList claims;
+    QString logAtClaim;
+};
+
+TEST_F(AppDelegateLaunch, ClaimsTheBundleIdentifierThenWritesTheManifestsThenOpensTheStore) {
     RegionGate::setRegionSourceForTesting([] { return QStringLiteral("US"); });
+    auto recorder = std::make_unique<ClaimRecorder>();
+    ClaimRecorder* claims = recorder.get();
+    SingleInstance::setSharedForTesting(std::move(recorder));
+    const qsizetype logStart = logText().size();
+
     AppDelegate delegate;
     delegate.applicationDidFinishLaunching();
-    EXPECT_EQ(instance_->claims, QStringList{"com.quorrin.velmorith"});
+
+    EXPECT_EQ(claims->claims, QStringList{"com.quorrin.velmorith"});
+    const QString atClaim = claims->logAtClaim.mid(logStart);
+    EXPECT_FALSE(atClaim.contains("native host:")) << "the manifests come after the claim";
+    EXPECT_FALSE(atClaim.contains("database ")) << "the store comes after the claim";
+
+    const QString log = logText().mid(logStart);
     // The test program has no host beside it: the installer says so and stops.
-    EXPECT_TRUE(logText().contains("native host: PondrelNativeHost not in bundle"))
-        << logText().toStdString();
+    const qsizetype manifests = log.indexOf("native host: PondrelNativeHost not in bundle");
+    const qsizetype store = log.indexOf("database opened at ");
+    EXPECT_GE(manifests, 0) << log.toStdString();
+    EXPECT_GT(store, manifests) << log.toStdString();
+    EXPECT_TRUE(Database::shared().isOpen());
+    // The updater comes before the claim, right after the region check.
+    EXPECT_TRUE(atClaim.contains("updater: initialized (v1.0.0 (1), beta=false)")) << atClaim.toStdString();
 }
 
 TEST_F(AppDelegateLaunch, InABlockedRegionNothingElseStarts) {
@@ -67,6 +98,7 @@ TEST_F(AppDelegateLaunch, InABlockedRegionNothingElseStarts) {
     EXPECT_TRUE(alertShown);
     EXPECT_TRUE(instance_->claims.isEmpty());
     EXPECT_FALSE(logText().contains("native host:"));
+    EXPECT_FALSE(logText().contains("updater:"));
 }
 
 } // namespace

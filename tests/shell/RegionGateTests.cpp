@@ -1,12 +1,16 @@
 #include "BuildInfo.h"
 #include "core/Logger.h"
 #include "shell/RegionGate.h"
+#include "support/PondrelProcess.h"
 #include "support/TempRoot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -51,10 +55,48 @@ TEST_F(RegionGateTest, TheCurrentRegionComesFromItsSource) {
     EXPECT_FALSE(RegionGate::currentRegionIsBlocked());
 }
 
-TEST_F(RegionGateTest, TheSystemRegionIsAnUpperCaseCodeOrEmpty) {
-    const QString region = RegionGate::currentRegion();
-    EXPECT_TRUE(region.isEmpty() || (region.size() == 2 && region == region.toUpper()))
-        << region.toStdString();
+// The test session runs in the C locale, which has no region: the locales are given instead.
+TEST_F(RegionGateTest, TheRegionIsTheLocalesTerritoryCode) {
+    const std::pair<QLocale, const char*> cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), "DE"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "US"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "GB"},
+        {QLocale(QLocale::French, QLocale::Switzerland), "CH"},
+        {QLocale(QStringLiteral("nb_NO")), "NO"},
+        {QLocale::c(), ""},
+    };
+    for (const auto& [locale, region] : cases) {
+        EXPECT_EQ(RegionGate::regionOf(locale), region) << locale.name().toStdString();
+        EXPECT_EQ(RegionGate::isBlocked(RegionGate::regionOf(locale)), RegionGate::blocked().contains(region))
+            << region;
+    }
+    EXPECT_EQ(RegionGate::currentRegion(), RegionGate::regionOf(QLocale::system()));
+}
+
+// The region comes from the locale the session sets: started in a German locale, the launch blocks.
+TEST(RegionGateProcess, AGermanSessionLocaleBlocksTheLaunch) {
+    QTemporaryDir home;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("LC_ALL", "de_DE.UTF-8");
+    process.setProcessEnvironment(env);
+    process.start(pondrelProgram(), QStringList());
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray err;
+    QElapsedTimer timer;
+    timer.start();
+    // The alert then waits for a click; the line before it is enough.
+    while (!err.contains("region-gate: blocked region=DE; presenting modal") && timer.elapsed() < 30000 &&
+           process.state() == QProcess::Running) {
+        process.waitForReadyRead(200);
+        err += process.readAllStandardError();
+    }
+    process.kill();
+    process.waitForFinished();
+    EXPECT_TRUE(err.contains("region-gate: blocked region=DE; presenting modal")) << err.toStdString();
+    EXPECT_FALSE(err.contains("database ")) << "nothing after the region check runs";
 }
 
 // Runs `work` inside the application's event loop and reports whether the application quit by itself.

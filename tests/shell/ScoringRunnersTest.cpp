@@ -62,7 +62,7 @@ TEST_F(ScoringRunners, RescoreRunnerOpensTheStoreRescoresAndPrintsItsCount) {
     CapturedStream out;
     const qsizetype logOffset = StoreFixtures::logSize();
 
-    EXPECT_EQ(RescoreAllHistoryRunner::runWith(s, out.get()), 0);
+    EXPECT_EQ(RescoreAllHistoryRunner::runWith(s, out.get(), stderr), 0);
     EXPECT_EQ(out.text(), "rescore-all-history: re-scored 4/4 prompts\n");
     EXPECT_TRUE(*pushedOnMain);
     EXPECT_EQ(syncUps, 1) << "the upload request queued for the main thread ran before the runner returned";
@@ -79,9 +79,28 @@ TEST_F(ScoringRunners, RescoreRunnerReportsWhatItManagedWhenTheServiceFails) {
     prompts(3);
     service.script("POST", scorePath, FakePondrelService::message(503, "down"));
     CapturedStream out;
-    EXPECT_EQ(RescoreAllHistoryRunner::runWith(services(), out.get()), 0);
+    EXPECT_EQ(RescoreAllHistoryRunner::runWith(services(), out.get(), stderr), 0);
     EXPECT_EQ(out.text(), "rescore-all-history: re-scored 0/3 prompts\n");
     EXPECT_EQ(pushAlls, 1);
+}
+
+TEST_F(ScoringRunners, RescoreRunnerWithAStoreThatCannotOpenSaysWhyAndFails) {
+    prompts(2);
+    // A store whose folder is a plain file cannot be created or opened.
+    QTemporaryDir dir;
+    StoreFixtures::writeFile(dir.filePath("folder"), "not a folder");
+    Database unopenable(dir.filePath("folder/data.db"));
+    Analyzer::ScoringServices s = services();
+    s.store = &unopenable;
+    CapturedStream out;
+    CapturedStream err;
+    EXPECT_EQ(RescoreAllHistoryRunner::runWith(s, out.get(), err.get()), 1);
+    EXPECT_EQ(out.text(), "") << "no count, which would read like an empty history";
+    EXPECT_TRUE(err.text().startsWith("rescore-all-history failed: the history store could not be opened: "))
+        << err.text().toStdString();
+    EXPECT_TRUE(err.text().endsWith("\n"));
+    EXPECT_EQ(service.callCount("POST", scorePath), 0u) << "nothing is sent";
+    EXPECT_EQ(pushAlls, 0);
 }
 
 struct Smoke {
@@ -220,6 +239,16 @@ TEST(ScoringRunnerProcesses, RescoreOfAnEmptyHistoryPrintsItsCountAndProgress) {
     // The log's lines reach standard error as they happen.
     EXPECT_TRUE(run.err.contains("rescore: 0 real prompts to re-score\n")) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("rescore: done (0/0 re-scored)\n"));
+}
+
+TEST(ScoringRunnerProcesses, RescoreWithAStoreThatCannotOpenSaysWhyAndExitsOne) {
+    QTemporaryDir home;
+    StoreFixtures::writeFile(home.filePath(".velmor-coach"), "a file where the data folder belongs");
+    const PondrelRun run = runPondrel({"--rescore-all-history"}, home.path());
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.contains("rescore-all-history failed: the history store could not be opened: "))
+        << run.err.toStdString();
 }
 
 } // namespace

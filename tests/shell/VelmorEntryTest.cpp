@@ -71,6 +71,38 @@ TEST(VelmorEntryProcess, RunnersOfLaterBuildsSayTheyAreUnavailable) {
     EXPECT_TRUE(run.out.isEmpty());
 }
 
+// Without a display the application says what it needs and ends with status 1; the switches that need
+// no display still run.
+TEST(VelmorEntryProcess, WithoutADisplayTheApplicationSaysSoAndTheSwitchesStillRun) {
+    QTemporaryDir home;
+    const std::pair<const char*, std::function<void(QProcessEnvironment&)>> sessions[] = {
+        {"no display at all",
+         [](QProcessEnvironment& env) {
+             for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                 env.remove(name);
+         }},
+        {"a display nobody serves",
+         [](QProcessEnvironment& env) {
+             env.remove("QT_QPA_PLATFORM");
+             env.remove("WAYLAND_DISPLAY");
+             env.insert("DISPLAY", ":97");
+         }},
+    };
+    for (const auto& [name, adjust] : sessions) {
+        const PondrelRun app = runPondrel({}, home.path(), adjust);
+        EXPECT_EQ(app.exitCode, 1) << name << "\n" << app.err.toStdString();
+        EXPECT_TRUE(app.err.contains("Pondrel needs a graphical session")) << name << "\n" << app.err.toStdString();
+
+        const PondrelRun scan = runPondrel({"--privacy-scan-test", "mail", "a@b.co"}, home.path(), adjust);
+        EXPECT_EQ(scan.exitCode, 0) << name << "\n" << scan.err.toStdString();
+        EXPECT_EQ(scan.out, "mail [REDACTED_EMAIL]\n") << name;
+
+        const PondrelRun identity = runPondrel({"--build-identity"}, home.path(), adjust);
+        EXPECT_EQ(identity.exitCode, 0) << name;
+        EXPECT_TRUE(identity.out.startsWith("{")) << name;
+    }
+}
+
 TEST(VelmorEntryProcess, ApplicationLogsTheBannerAndQuitsCleanlyOnSignals) {
     for (int signal : {SIGTERM, SIGINT}) {
         QTemporaryDir home;

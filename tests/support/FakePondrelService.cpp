@@ -2,6 +2,7 @@
 
 #include "Platform/foundation/Iso8601.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -212,6 +213,27 @@ void FakePondrelService::installDefaults() {
             addAccount({QString(), email, field(request, "password"), optionalField("firstName"),
                         optionalField("lastName"), optionalField("displayName"), QStringLiteral("email")});
         return data(issueSession(created.id), 201);
+    });
+
+    // Social sign-in: any non-empty identity token of a known provider names one account, made on
+    // first use.
+    installDefault("POST", api("/auth/oauth"), [this](const Request& request) {
+        const QString provider = field(request, "provider");
+        const QString token = field(request, "identityToken");
+        if (provider != QLatin1String("apple") && provider != QLatin1String("google"))
+            return message(400, QStringLiteral("Unsupported provider."));
+        if (token.isEmpty())
+            return message(401, QStringLiteral("Invalid identity token."));
+        const QString email = provider + QStringLiteral("-") +
+                              QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha1)
+                                                      .toHex()
+                                                      .left(12)) +
+                              QStringLiteral("@example.com");
+        const std::optional<Account> existing = findAccount(email);
+        const Account account =
+            existing ? *existing
+                     : addAccount({QString(), email, QString(), std::nullopt, std::nullopt, std::nullopt, provider});
+        return data(issueSession(account.id));
     });
 
     installDefault("POST", api("/auth/refresh"), [this](const Request& request) {

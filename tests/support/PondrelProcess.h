@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The built Pondrel program run as a separate process, with its home (and so its data folder) in
 // `home`, on the offscreen platform.
@@ -14,3 +16,6 @@ struct PondrelRun {
 };
 
 PondrelRun runPondrel(const QStringList& arguments, const QString& home);
+// The same in the environment `adjust` leaves (it starts from the one above).
+PondrelRun runPondrel(const QStringList& arguments, const QString& home,
+                      const std::function<void(QProcessEnvironment&)>& adjust);

@@ -1,0 +1,115 @@
+#include "WebAuthSession.h"
+
+#include "Platform/foundation/BackendSlot.h"
+
+#include <QProcess>
+
+namespace {
+
+BackendSlot<WebAuthSession, SystemBrowserAuthSession>& slot() {
+    static BackendSlot<WebAuthSession, SystemBrowserAuthSession> instance;
+    return instance;
+}
+
+const char* describe(WebAuthSessionError::Code code) {
+    switch (code) {
+    case WebAuthSessionError::Code::cancelledLogin: return "web sign-in cancelled (1)";
+    case WebAuthSessionError::Code::presentationContextNotProvided: return "web sign-in has no window (2)";
+    case WebAuthSessionError::Code::presentationContextInvalid: return "web sign-in window is invalid (3)";
+    }
+    return "web sign-in failed";
+}
+
+} // namespace
+
+WebAuthSessionError::WebAuthSessionError(Code code) : std::runtime_error(describe(code)), code_(code) {}
+
+std::shared_ptr<WebAuthSession> WebAuthSession::shared() {
+    return slot().get();
+}
+
+void WebAuthSession::install(std::shared_ptr<WebAuthSession> session) {
+    slot().install(std::move(session));
+}
+
+SystemBrowserAuthSession::SystemBrowserAuthSession() : SystemBrowserAuthSession(Dependencies{}) {}
+
+SystemBrowserAuthSession::SystemBrowserAuthSession(Dependencies dependencies)
+    : dependencies_(std::move(dependencies)) {
+    if (!dependencies_.open)
+        dependencies_.open = &SystemBrowserAuthSession::openWithDesktop;
+}
+
+SystemBrowserAuthSession::~SystemBrowserAuthSession() {
+    cancel();
+    joinTimer();
+}
+
+bool SystemBrowserAuthSession::openWithDesktop(const QUrl& url) {
+    if (!url.isValid())
+        return false;
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+}
+
+void SystemBrowserAuthSession::joinTimer() {
+    if (timer_.joinable() && timer_.get_id() != std::this_thread::get_id())
+        timer_.join();
+}
+
+bool SystemBrowserAuthSession::start(const QUrl& url, const QString& callbackScheme, Completion completion) {
+    {
+        std::lock_guard lock(mutex_);
+        if (awaitedScheme_)
+            return false;
+    }
+    // Without a way back (the scheme is not ours, or another process would receive it) the page
+    // would leave the user stranded in the browser: do not open it.
+    if (callbackScheme.isEmpty() || !completion || !dependencies_.canReceiveCallbacks ||
+        !dependencies_.canReceiveCallbacks(callbackScheme))
+        return false;
+    joinTimer();
+    if (!dependencies_.open(url))
+        return false;
+
+    std::lock_guard lock(mutex_);
+    awaitedScheme_ = callbackScheme;
+    completion_ = std::move(completion);
+    const quint64 generation = ++generation_;
+    timer_ = std::thread([this, generation] {
+        std::unique_lock wait(mutex_);
+        if (changed_.wait_for(wait, dependencies_.timeout, [&] { return generation_ != generation; }))
+            return;
+        finish(wait, std::nullopt,
+               std::make_exception_ptr(WebAuthSessionError(WebAuthSessionError::Code::cancelledLogin)));
+    });
+    return true;
+}
+
+bool SystemBrowserAuthSession::deliverCallback(const QUrl& url) {
+    std::unique_lock lock(mutex_);
+    if (!awaitedScheme_ || url.scheme().compare(*awaitedScheme_, Qt::CaseInsensitive) != 0)
+        return false;
+    finish(lock, url, nullptr);
+    return true;
+}
+
+void SystemBrowserAuthSession::cancel() {
+    std::unique_lock lock(mutex_);
+    if (!awaitedScheme_)
+        return;
+    finish(lock, std::nullopt,
+           std::make_exception_ptr(WebAuthSessionError(WebAuthSessionError::Code::cancelledLogin)));
+}
+
+void SystemBrowserAuthSession::finish(std::unique_lock<std::mutex>& lock, const std::optional<QUrl>& url,
+                                      std::exception_ptr error) {
+    Completion completion = std::move(completion_);
+    completion_ = nullptr;
+    awaitedScheme_.reset();
+    ++generation_;
+    changed_.notify_all();
+    lock.unlock();
+    if (completion)
+        completion(url, error);
+    lock.lock();
+}

@@ -1,0 +1,390 @@
+// The redaction rules were written for ICU's regular expressions. These tests run the same fourteen
+// rules, in ICU's own syntax and on ICU itself, beside Redaction::redact and require the same output
+// on texts that put digits of other scripts, superscripts, fractions, marks, joiners, format
+// characters, white space and case-folding oddities against every rule's edges.
+#include "capture/Redaction.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+#include <unicode/uchar.h>
+#include <unicode/uregex.h>
+#include <unicode/uset.h>
+
+#include <QRandomGenerator>
+#include <QStringList>
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The rules exactly as written for ICU, compiled with no flags.
+const char16_t* const icuRuleSources[][2] = {
+    {uR"((?i)(?<![\w-])["']?(?:password|passwd|pwd|api[_-]?key|access[_-]?token|refresh[_-]?token|client[_-]?secret|secret[_-]?key|token|secret)["']?[ \t]*[:=][ \t]*(?![=\s]|["']?\[REDACTED)(?:"(?:\\.|[^"\\\r\n])+"|'(?:\\.|[^'\\\r\n])+'|Bearer[ \t]+[^\s,;\}"']+|[^\s,;\}"']+))",
+     u"[REDACTED_SECRET]"},
+    {uR"(AKIA[0-9A-Z]{16})", u"[REDACTED_AWS_KEY]"},
+    {uR"(eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+)", u"[REDACTED_JWT]"},
+    {uR"(gh[pousr]_[A-Za-z0-9]{36,})", u"[REDACTED_GH_TOKEN]"},
+    {uR"(sk_(?:live|test)_[A-Za-z0-9]{24,})", u"[REDACTED_STRIPE_KEY]"},
+    {uR"(sk-ant-[A-Za-z0-9_-]{20,})", u"[REDACTED_ANTHROPIC_KEY]"},
+    {uR"(sk-[A-Za-z0-9_-]{20,})", u"[REDACTED_OPENAI_KEY]"},
+    {uR"(AIza[0-9A-Za-z_-]{35})", u"[REDACTED_GOOGLE_KEY]"},
+    {uR"(xox[baprs]-[A-Za-z0-9-]+)", u"[REDACTED_SLACK_TOKEN]"},
+    {uR"([a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\.[a-zA-Z]{2,})", u"[REDACTED_EMAIL]"},
+    {uR"(\b\d{3}-\d{2}-\d{4}\b)", u"[REDACTED_SSN]"},
+    {uR"((?:(?:\+?\d{1,3}[\s.-]?)?(?:\(?\d{3}\)?[\s.-]?)?\d{3}[\s.-]?\d{4}))", u"[REDACTED_PHONE]"},
+    {uR"((?i)Bearer\s+[A-Za-z0-9._-]+)", u"Bearer [REDACTED]"},
+    {uR"([A-Za-z0-9+/]{60,}={0,2})", u"[REDACTED_BLOB]"},
+};
+
+struct RegexCloser {
+    void operator()(URegularExpression* regex) const { uregex_close(regex); }
+};
+using IcuRegex = std::unique_ptr<URegularExpression, RegexCloser>;
+
+const UChar* icuText(const QString& text) {
+    return reinterpret_cast<const UChar*>(text.utf16());
+}
+
+class IcuRedaction {
+public:
+    IcuRedaction() {
+        for (const auto& [pattern, replacement] : icuRuleSources) {
+            UErrorCode status = U_ZERO_ERROR;
+            UParseError where{};
+            rules_.push_back({IcuRegex(uregex_open(pattern, -1, 0, &where, &status)), replacement});
+            if (U_FAILURE(status))
+                ADD_FAILURE() << "ICU does not compile rule " << rules_.size() << ": " << u_errorName(status);
+        }
+    }
+
+    // The text with every rule applied in order; nothing when ICU gives up (its backtracking stack).
+    std::optional<QString> redact(const QString& text, UErrorCode* failure = nullptr) const {
+        QString current = text;
+        for (const Rule& rule : rules_) {
+            UErrorCode status = U_ZERO_ERROR;
+            uregex_setText(rule.regex.get(), icuText(current), static_cast<int32_t>(current.size()), &status);
+            const int32_t needed =
+                uregex_replaceAll(rule.regex.get(), rule.replacement, -1, nullptr, 0, &status);
+            if (status == U_BUFFER_OVERFLOW_ERROR)
+                status = U_ZERO_ERROR;
+            std::vector<UChar> out(static_cast<size_t>(needed) + 1);
+            if (U_SUCCESS(status))
+                uregex_replaceAll(rule.regex.get(), rule.replacement, -1, out.data(), needed + 1, &status);
+            if (U_FAILURE(status)) {
+                if (failure)
+                    *failure = status;
+                return std::nullopt;
+            }
+            current = QString(reinterpret_cast<const QChar*>(out.data()), needed);
+        }
+        return current;
+    }
+
+    // Whether the telephone rule finds a number anywhere in the text.
+    bool findsPhoneNumber(const QString& text) const {
+        URegularExpression* phone = rules_.at(phoneRule).regex.get();
+        UErrorCode status = U_ZERO_ERROR;
+        uregex_setText(phone, icuText(text), static_cast<int32_t>(text.size()), &status);
+        const bool found = uregex_find(phone, 0, &status);
+        EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+        return found;
+    }
+
+private:
+    static constexpr size_t phoneRule = 11;
+    struct Rule {
+        IcuRegex regex;
+        const char16_t* replacement;
+    };
+    std::vector<Rule> rules_;
+};
+
+const IcuRedaction& reference() {
+    static const IcuRedaction redaction;
+    return redaction;
+}
+
+// Printable ASCII as it is, everything else as <U+XXXX>.
+std::string visible(const QString& text) {
+    std::string out;
+    for (char32_t c : text.toUcs4()) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char code[16];
+            std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(c));
+            out += code;
+        }
+    }
+    return out;
+}
+
+// Characters assigned after the matcher's own Unicode tables were made are unknown to one engine and
+// known to the other, which says nothing about the rules: they are left out.
+bool knownToBoth(UChar32 c) {
+    static const auto limit = [] {
+        char16_t text[32] = {};
+        pcre2_config(PCRE2_CONFIG_UNICODE_VERSION, text);
+        std::string ascii;
+        for (const char16_t* p = text; *p; ++p)
+            ascii += static_cast<char>(*p);
+        std::array<uint8_t, U_MAX_VERSION_LENGTH> parsed{};
+        u_versionFromString(parsed.data(), ascii.c_str());
+        return parsed;
+    }();
+    UVersionInfo age;
+    u_charAge(c, age);
+    if (age[0] == 0 && age[1] == 0) // unassigned
+        return false;
+    return !std::lexicographical_compare(limit.begin(), limit.end(), age, age + U_MAX_VERSION_LENGTH);
+}
+
+// Every character of an ICU set that both engines know, at most `limit` of them spread evenly.
+std::vector<UChar32> charactersOf(const char16_t* setPattern, size_t limit = SIZE_MAX) {
+    UErrorCode status = U_ZERO_ERROR;
+    USet* set = uset_openPattern(setPattern, -1, &status);
+    EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status) << " " << visible(QString::fromUtf16(setPattern));
+    std::vector<UChar32> all;
+    if (U_SUCCESS(status)) {
+        const int32_t size = uset_size(set);
+        for (int32_t i = 0; i < size; ++i) {
+            const UChar32 c = uset_charAt(set, i);
+            if (knownToBoth(c))
+                all.push_back(c);
+        }
+    }
+    uset_close(set);
+    if (all.size() <= limit)
+        return all;
+    std::vector<UChar32> spread;
+    for (size_t i = 0; i < limit; ++i)
+        spread.push_back(all[i * all.size() / limit]);
+    return spread;
+}
+
+// The characters on which the two engines' ideas of \w, \s, \d, \b, "." and case folding part.
+const std::vector<UChar32>& edgeCharacters() {
+    static const std::vector<UChar32> characters = [] {
+        std::vector<UChar32> list;
+        const auto add = [&](std::vector<UChar32> more) {
+            list.insert(list.end(), more.begin(), more.end());
+        };
+        add(charactersOf(u"[\\p{Nd}]"));     // digits of every script
+        add(charactersOf(u"[\\p{No}]"));     // superscripts, fractions, circled numbers
+        add(charactersOf(u"[\\p{Nl}]"));     // Roman numerals and other letter numbers
+        add(charactersOf(u"[\\p{M}]", 600)); // combining and enclosing marks
+        add(charactersOf(u"[\\p{Cf}]"));     // joiners and other format characters
+        add(charactersOf(u"[\\p{Pc}]"));     // connector punctuation
+        add(charactersOf(u"[\\p{White_Space}\\p{Z}\\u001C-\\u001F\\u180E\\u200B\\uFEFF]"));
+        add(charactersOf(u"[[\\p{Alphabetic}]-[\\p{L}\\p{Nl}\\p{M}]]")); // circled and squared letters
+        add(charactersOf(u"[[\\p{Grapheme_Extend}]-[\\p{M}]]"));
+        add(charactersOf(u"[\\p{L}]", 300));
+        add(charactersOf(u"[\\p{S}\\p{P}]", 200));
+        // Letters with unusual case foldings, line terminators and the characters the rules name.
+        add({0xDF, 0x1E9E, 0x17F,  0x212A, 0x130, 0x131, 0x212B, 0xFB05, 0xFB06, 0xFB00, 0x3C2, 0x0B, 0x0C,
+             0x0D, 0x85,   0x2028, 0x2029, '_',   '-',   '"',    '\'',   '\\',   '=',    ':',   ',',  ';',
+             '}',  '.',    '@',    '+',    '/',   '(',   ')',    '[',    'K',    'k',    'S',   's'});
+        return list;
+    }();
+    return characters;
+}
+
+QString character(UChar32 c) {
+    const char32_t code = static_cast<char32_t>(c);
+    QString text;
+    if (QChar::requiresSurrogates(code)) {
+        text.append(QChar(QChar::highSurrogate(code)));
+        text.append(QChar(QChar::lowSurrogate(code)));
+    } else {
+        text.append(QChar(static_cast<char16_t>(code)));
+    }
+    return text;
+}
+
+// Collects the texts on which the engines disagree; reports the first few.
+class Comparison {
+public:
+    void check(const QString& text) {
+        ++checked_;
+        const std::optional<QString> expected = reference().redact(text);
+        if (!expected) {
+            ADD_FAILURE() << "ICU gave up on " << visible(text);
+            return;
+        }
+        const QString actual = Redaction::redact(text);
+        if (actual != *expected && ++failures_ <= 25)
+            ADD_FAILURE() << "text:     " << visible(text) << "\nICU:      " << visible(*expected)
+                          << "\nredact(): " << visible(actual);
+        const bool phone = reference().findsPhoneNumber(text);
+        if (Redaction::containsPhoneNumber(text) != phone && ++failures_ <= 25)
+            ADD_FAILURE() << "text: " << visible(text) << "\nICU finds a telephone number: " << phone;
+    }
+    ~Comparison() {
+        EXPECT_EQ(failures_, 0) << "of " << checked_ << " texts";
+        EXPECT_GT(checked_, 0);
+    }
+
+private:
+    int checked_ = 0;
+    int failures_ = 0;
+};
+
+} // namespace
+
+TEST(RedactionMatchesIcu, TheIssueExamples) {
+    Comparison comparison;
+    for (const char16_t* text : {
+             u"SSN 123-45-6789\u00B9 (see note \u00B9)",
+             u"SSN 123-45-6789\u00B9 and \u00B2password=hunter2",
+             u"password=abc\u180Edef",
+             u"\u2460token=abc \u00BDsecret: x \u2167pwd=y",
+             u"pa\u00DFword=x PA\u1E9EWD: y acce\u00DF_token=z",
+         })
+        comparison.check(QString::fromUtf16(text));
+    EXPECT_EQ(
+        visible(Redaction::redact(QString::fromUtf16(u"SSN 123-45-6789\u00B9 and \u00B2password=hunter2"))),
+        "SSN [REDACTED_SSN]<U+00B9> and <U+00B2>[REDACTED_SECRET]");
+}
+
+// Each template puts one character against an edge of a rule: before or after a key word, inside or
+// right after a value, around the digits of an identity or telephone number, after "Bearer".
+TEST(RedactionMatchesIcu, EveryEdgeCharacterAtEveryRuleEdge) {
+    const QStringList templates{
+        "%1password=hunter2",
+        "x %1token: abc",
+        "api%1key=abc",
+        "password=abc%1def z",
+        "password=%1abc",
+        "secret=%1[REDACTED] x",
+        "password=\"a\\%1b\" z",
+        "token='a%1b\\%1' z",
+        "token: Bearer%1abc z",
+        "SSN %1123-45-6789 x",
+        "SSN 123-45-6789%1 x",
+        "x%1%1123-45-678%1",
+        "a%1123-45-6789",
+        "12%13-45-6789",
+        "555%1123%14567",
+        "+1%1(555)%1123-4567",
+        "%11234567%1",
+        "Bearer%1abc%1def",
+        "bearer %1x",
+        "%1@b.co a%1@b.co",
+        "pa%1ss%1word: x",
+        "%1\u00DFword=x",
+        "\u00DF%1=x",
+        "Bearer\t%1token",
+    };
+    // Thousands of them, unless the matcher's Unicode version was misread and left most of them out.
+    ASSERT_GT(edgeCharacters().size(), 3000u);
+    Comparison comparison;
+    for (const UChar32 c : edgeCharacters()) {
+        const QString piece = character(c);
+        for (const QString& pattern : templates) {
+            QString text = pattern;
+            comparison.check(text.replace(QStringLiteral("%1"), piece));
+        }
+    }
+}
+
+// Random texts made of the rules' own pieces and edge characters, so rules meet each other too.
+TEST(RedactionMatchesIcu, GeneratedTexts) {
+    const QStringList pieces{"password",
+                             "PASSWD",
+                             "pwd",
+                             "api_key",
+                             "Access-Token",
+                             "refresh_token",
+                             "client-secret",
+                             "secretkey",
+                             "token",
+                             "secret",
+                             "pa\u00DF",
+                             "word",
+                             "=",
+                             ":",
+                             " ",
+                             "\t",
+                             "\"",
+                             "'",
+                             "\\",
+                             "\\\"",
+                             "[REDACTED",
+                             "[redacted",
+                             "Bearer",
+                             "bearer ",
+                             "==",
+                             ",",
+                             ";",
+                             "}",
+                             "\n",
+                             "\r",
+                             "-",
+                             "_",
+                             "123",
+                             "45",
+                             "6789",
+                             "555",
+                             "4567",
+                             "(555) ",
+                             "+1 ",
+                             ".",
+                             "a@b.co",
+                             "x@",
+                             "AKIA",
+                             "eyJ",
+                             "abc",
+                             "sk-ant-",
+                             "ghp_",
+                             "xoxb-",
+                             "AIza",
+                             "0123456789ABCDEF",
+                             "\u00E9",
+                             "\u0661\u0662\u0663",
+                             "\u00B2",
+                             "\u0301",
+                             "\u200D",
+                             "\u200B",
+                             "\u180E",
+                             "\u00A0",
+                             "\u2028",
+                             "\u212A",
+                             "\u017F"};
+    const std::vector<UChar32>& edges = edgeCharacters();
+    QRandomGenerator random(20261226);
+    Comparison comparison;
+    for (int round = 0; round < 20'000; ++round) {
+        QString text;
+        const int count = 1 + random.bounded(16);
+        for (int i = 0; i < count; ++i) {
+            if (random.bounded(4) == 0)
+                text += character(edges.at(random.bounded(static_cast<int>(edges.size()))));
+            else
+                text += pieces.at(random.bounded(pieces.size()));
+        }
+        comparison.check(text);
+    }
+}
+
+// The one intended difference: the credential rule's quoted values are matched without backtracking,
+// so a quoted value too long for ICU's backtracking stack is still redacted where ICU gives up.
+TEST(RedactionMatchesIcu, PossessiveQuotedValueRedactsWhereIcuRunsOutOfStack) {
+    const QString text = "password=\"" + QString(400'000, 'a') + "\" end";
+    UErrorCode failure = U_ZERO_ERROR;
+    EXPECT_FALSE(reference().redact(text, &failure).has_value());
+    EXPECT_EQ(failure, U_REGEX_STACK_OVERFLOW) << u_errorName(failure);
+    EXPECT_EQ(Redaction::redact(text), QStringLiteral("[REDACTED_SECRET] end"));
+
+    // Shorter values, which ICU can still take, come out the same.
+    Comparison comparison;
+    for (qsizetype length : {1, 2, 1'000, 50'000}) {
+        comparison.check("password=\"" + QString(length, 'a') + "\" end");
+        comparison.check("token='" + QString(length / 2, 'b').replace("b", "\\b") + "' end");
+    }
+}
