@@ -164,6 +164,8 @@ TEST_F(Dropdown, GeometryColoursAndTextSizes) {
         EXPECT_EQ(dropdown.label()->x(), 10);
         EXPECT_EQ(dropdown.chevron()->geometry().right() + 1, 200 - 10);
         EXPECT_LE(dropdown.label()->geometry().right() + 1, dropdown.chevron()->x() - 6);
+        EXPECT_NEAR(dropdown.chevron()->geometry().center().y(), 14 - 2, 1); // raised 2 px
+        EXPECT_NEAR(dropdown.label()->geometry().center().y(), 14, 1);
         EXPECT_NEAR(drawnSize(dropdown.label()->font()),
                     scale == Config::TextScaleOverride::largest ? 16.9 : 13, 1e-6);
         EXPECT_NEAR(drawnSize(dropdown.chevron()->font()), 12, 1e-6);
