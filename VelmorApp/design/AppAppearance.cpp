@@ -179,8 +179,6 @@ void startObserving() {
         // After the main-thread work already under way, as the notice may arrive mid-change.
         QTimer::singleShot(0, keepAlive, [] { reapplyAll(); });
     });
-    QObject::connect(keepAlive, &Appearance::displayOptionsChanged, keepAlive,
-                     [] { applyApplicationPalette(); });
 }
 
 EffectiveAppearance applicationAppearance() {
