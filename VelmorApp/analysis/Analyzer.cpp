@@ -2,8 +2,10 @@
 
 #include "Platform/foundation/MainThread.h"
 #include "Platform/foundation/Text.h"
+#include "analysis/AnalyzerServices.h"
 #include "core/ScoringActivity.h"
 #include "analysis/ScoringBatchRunner.h"
+#include "services/CohortClient.h"
 #include "services/PondrelLlmClient.h"
 #include "services/PondrelLlmError.h"
 #include "core/Config.h"
@@ -19,15 +21,9 @@
 
 namespace {
 
-QString describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
+using Analyzer::detail::clientOf;
+using Analyzer::detail::describe;
+using Analyzer::detail::storeOf;
 
 // The status of a PondrelLlmError::http failure; none for any other failure.
 std::optional<int> httpStatus(const std::exception_ptr& failure) {
@@ -56,23 +52,14 @@ Analyzer::HistoryHandOffs installed() {
     return installedHandOffs;
 }
 
-Database& storeOf(const Analyzer::ScoringServices& services) {
-    return services.store ? *services.store : Database::shared();
-}
-
-const PondrelLlmClient& clientOf(const Analyzer::ScoringServices& services) {
-    return services.client ? *services.client : PondrelLlmClient::shared();
-}
-
 void requestHistoryUpload(const Analyzer::ScoringServices& services) {
-    std::function<void()> syncUp = services.history.syncUp ? services.history.syncUp : installed().syncUp;
+    std::function<void()> syncUp = Analyzer::detail::handOffsOf(services).syncUp;
     if (syncUp)
         runOnMain(std::move(syncUp));
 }
 
 void uploadAllHistory(const Analyzer::ScoringServices& services) {
-    const std::function<void()> pushAll =
-        services.history.pushAll ? services.history.pushAll : installed().pushAll;
+    const std::function<void()> pushAll = Analyzer::detail::handOffsOf(services).pushAll;
     if (pushAll)
         pushAll();
 }
@@ -222,6 +209,43 @@ AnalyzerError AnalyzerError::upstream(std::exception_ptr underlying) {
     error.underlying_ = std::move(underlying);
     return error;
 }
+
+namespace Analyzer::detail {
+
+QString describe(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+Database& storeOf(const ScoringServices& services) {
+    return services.store ? *services.store : Database::shared();
+}
+
+const PondrelLlmClient& clientOf(const ScoringServices& services) {
+    return services.client ? *services.client : PondrelLlmClient::shared();
+}
+
+CohortClient& cohortOf(const ScoringServices& services) {
+    return services.cohort ? *services.cohort : CohortClient::shared();
+}
+
+HistoryHandOffs handOffsOf(const ScoringServices& services) {
+    HistoryHandOffs handOffs = installed();
+    if (services.history.syncUp)
+        handOffs.syncUp = services.history.syncUp;
+    if (services.history.pushAll)
+        handOffs.pushAll = services.history.pushAll;
+    if (services.history.diagnostic)
+        handOffs.diagnostic = services.history.diagnostic;
+    return handOffs;
+}
+
+} // namespace Analyzer::detail
 
 namespace Analyzer {
 

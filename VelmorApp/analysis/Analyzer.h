@@ -1,19 +1,25 @@
 #pragma once
 
+#include "analysis/DayRollup.h"
 #include "core/DayKeys.h"
-#include "core/Rubric.h"
 #include "core/PracticeStreak.h"
+#include "core/Rubric.h"
+#include "mainwindow/GreetingHeadline.h"
+#include "mentor/PromptCallback.h"
+#include "mentor/RewriteSuggestion.h"
 #include "store/Database.h"
 
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QVariantMap>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 
+class CohortClient;
 class PondrelLlmClient;
 
 // What the analyzer throws; what() is the readable description.
@@ -76,6 +82,8 @@ struct HistoryHandOffs {
     // Uploads every pending day now. Called on a worker thread and returns when the upload has
     // finished; it may hop to the main thread, whose event loop keeps turning meanwhile.
     std::function<void()> pushAll;
+    // Reports an outcome of the daily analysis as a history diagnostic. Runs on the main thread.
+    std::function<void(const QString& outcome, const QString& stage, const QVariantMap& properties)> diagnostic;
 };
 void installHistoryHandOffs(HistoryHandOffs handOffs);
 
@@ -84,6 +92,7 @@ struct ScoringServices {
     Database* store = nullptr;                // Database::shared()
     const PondrelLlmClient* client = nullptr; // PondrelLlmClient::shared(), created when first needed
     HistoryHandOffs history;                  // each empty member: the installed one
+    CohortClient* cohort = nullptr;           // CohortClient::shared()
 };
 
 // Scores stored prompts and stores each answer, day by day (ascending) in requests of at most 20.
@@ -107,5 +116,85 @@ struct RescoreProgress {
 };
 RescoreProgress rescoreAllHistory();
 RescoreProgress rescoreAllHistory(const ScoringServices& services);
+
+// One analysed day, as stored (the strength measure is returned but has no column).
+struct AnalysisResult {
+    QString date;
+    int promptCount = 0;
+    QMap<QString, int> scores;
+    std::optional<QString> focusDimension;
+    std::optional<QString> strengthDimension;
+    std::optional<QString> tip;
+    std::optional<QString> notesInternal;
+    std::optional<GreetingHeadline> greeting;
+    std::optional<PromptCallback> promptCallback;
+    std::optional<RewriteSuggestion> rewriteSuggestion;
+    bool operator==(const AnalysisResult&) const = default;
+};
+
+// Turns the real prompts of one local day into its stored analysis: scores what is unscored and
+// asks for a roll-up of the day (or, when that road fails, scores the whole day again), asks for a
+// coaching headline, picks a call-back and a rewrite, stores the day as "v0.2", requests a history
+// upload and sends the day's measure shares to the cohort service. A day with fewer than 3 real
+// prompts gets a placeholder row (a restored row is kept) and AnalyzerError::notEnoughPrompts.
+// Throws CancellationError while an update install is reserved, the full-batch error when both
+// roads fail, or the store's DBError when the day cannot be stored. Blocks: worker threads.
+AnalysisResult analyze(const QString& date, GreetingHeadline::Mode mode);
+AnalysisResult analyze(const QString& date, GreetingHeadline::Mode mode, const ScoringServices& services);
+
+// The service's answer to a day roll-up, checked member by member.
+struct RollupResponse {
+    std::optional<QString> focusDimension;
+    std::optional<QString> strengthDimension;
+    std::optional<int> callbackPromptIndex; // any integer; the range is checked by its user
+    std::optional<QString> callbackRationale;
+    std::optional<int> rewritePromptIndex;
+    std::optional<QString> rewriteRewritten;
+    std::optional<QString> rewriteExplanation;
+    QMap<QString, GrowthExample> growthExamples;
+    std::optional<QString> notesInternal;
+    bool operator==(const RollupResponse&) const = default;
+};
+
+// The split first pass: scores the day's unscored prompts, then asks the service for one roll-up
+// of the whole day. Throws the delta scoring's error, AnalyzerError::badJSON (nothing scored, no
+// candidate, an answer that is no JSON object) or the roll-up request's error. Blocks.
+ScoredResponse runPass1Split(const QString& date, const QList<Database::PromptRow>& prompts,
+                             const QString& activePractice);
+ScoredResponse runPass1Split(const QString& date, const QList<Database::PromptRow>& prompts,
+                             const QString& activePractice, const ScoringServices& services);
+
+// At most 12 prompts (ascending position) whose redacted text may go to the service: the best
+// qualifying prompt of each measure, then the weakest on the active practice. `promptDimensions`
+// and `aggregate` are accepted for the caller's convenience and not consulted.
+QList<Rubric::DayRollupCandidate> selectDayRollupCandidates(const QList<Database::PromptRow>& prompts,
+                                                            const QMap<int, QString>& promptDimensions,
+                                                            const PromptScores& promptScores,
+                                                            const QString& activePractice,
+                                                            const QMap<QString, int>& aggregate);
+
+// A JSON object from a service answer, a Markdown code fence around it allowed. Throws
+// AnalyzerError::badJSON carrying the text as received.
+QJsonObject parseJSONObject(const QString& text);
+// Only text that is no JSON object fails; a bad member drops only itself.
+RollupResponse parseRollupResponse(const QString& text, const QList<Database::PromptRow>& prompts);
+
+// The day's call-back and rewrite suggestion from the first pass's picks; none whenever a pick is
+// missing, out of range or refused. buildRewrite uses up today's offer when it returns one.
+std::optional<PromptCallback> buildCallback(const ScoredResponse& scored, const QList<Database::PromptRow>& prompts);
+std::optional<PromptCallback> buildCallback(const ScoredResponse& scored, const QList<Database::PromptRow>& prompts,
+                                            const ScoringServices& services);
+std::optional<RewriteSuggestion> buildRewrite(const ScoredResponse& scored,
+                                              const QList<Database::PromptRow>& prompts);
+std::optional<RewriteSuggestion> buildRewrite(const ScoredResponse& scored,
+                                              const QList<Database::PromptRow>& prompts,
+                                              const ScoringServices& services);
+
+// Sends the day's weighted measure shares to the cohort service in the background; a day without
+// weight is logged and skipped. Never fails.
+void submitCohortDistribution(const QString& date, const QList<Database::PromptRow>& prompts,
+                              const ScoredResponse& scored);
+void submitCohortDistribution(const QString& date, const QList<Database::PromptRow>& prompts,
+                              const ScoredResponse& scored, const ScoringServices& services);
 
 } // namespace Analyzer

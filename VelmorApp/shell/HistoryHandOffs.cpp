@@ -21,5 +21,8 @@ void installHistoryClientHandOffs() {
             });
             finished.wait();
         },
+        [](const QString& outcome, const QString& stage, const QVariantMap& properties) {
+            HistoryClient::shared().diagnostic(outcome, stage, properties);
+        },
     });
 }

@@ -201,6 +201,16 @@ public:
                              const std::optional<PromptCallback>& promptCallback,
                              const std::optional<RewriteSuggestion>& rewriteSuggestion);
     QList<AnalysisRow> recentAnalyses(int limit); // newest day first
+    // The rewrite suggestion stored with the day's analysis, if any.
+    std::optional<RewriteSuggestion> rewriteSuggestionForDate(const QString& isoDate);
+    // topDimensionInfo and promptScores of many prompts in one visit to the queue; a prompt without
+    // a score record is absent.
+    struct ScoreRecord {
+        TopDimensionInfo info;
+        QMap<QString, int> scores;
+        bool operator==(const ScoreRecord&) const = default;
+    };
+    QMap<std::int64_t, ScoreRecord> scoreRecords(const QList<std::int64_t>& promptIds);
     bool hasCompletedAnalysis(const QString& date);
 
     // History sync, the store's side.

@@ -320,7 +320,7 @@ TEST_F(BatchScoring, AHistoryUploadIsRequestedOnTheMainThreadForEachChunkThatSto
 
     // An installed hand-off is used when none is given.
     std::atomic<int> installed{0};
-    Analyzer::installHistoryHandOffs({[&installed] { ++installed; }, {}});
+    Analyzer::installHistoryHandOffs({[&installed] { ++installed; }, {}, {}});
     EXPECT_EQ(BlockingTask::run([&] { return Analyzer::scoreBatch(prompts(1), bare); }), 1);
     deliverMainThreadWork();
     Analyzer::installHistoryHandOffs({});
