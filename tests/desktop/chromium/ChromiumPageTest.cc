@@ -1,0 +1,309 @@
+// The AT-SPI back end against Chromium on the test desktop: a page served on loopback under a chat
+// site's host name.
+#include "../DesktopSupport.h"
+
+#include "Platform/accessibility/AtspiAccessibility.h"
+#include "Platform/accessibility/ScreenGeometry.h"
+#include "support/LoopbackServer.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace desktop;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray page = R"(<!doctype html>
+<html><head><title>Claude</title></head><body>
+<textarea id="prompt-textarea" placeholder="Message Claude" style="width:500px;height:80px;box-sizing:border-box">draft one</textarea>
+<div id="composer" contenteditable="true" role="textbox" aria-multiline="true" aria-label="Composer"
+     style="border:1px solid #888; min-height:3em"><p>first line</p><p>second line</p></div>
+<input id="secret" type="password" aria-label="Password" value="hunter2-secret">
+<button id="send" aria-label="Send message">Send</button>
+<script>
+  const target = location.hash === '#composer' ? 'composer' : 'prompt-textarea';
+  window.addEventListener('load', () => document.getElementById(target).focus());
+</script>
+</body></html>
+)";
+
+// Chromium on the test desktop showing the page under http://claude.ai/.
+struct ChromiumSession {
+    LoopbackServer server;
+    QTemporaryDir profile;
+    QProcess browser;
+
+    ChromiumSession() {
+        auto reply = LoopbackServer::Reply::text(200, page);
+        reply.contentType = "text/html; charset=utf-8";
+        server.route("GET", QStringLiteral("/"), reply);
+        QStringList arguments{
+            QStringLiteral("--force-renderer-accessibility"),
+            QStringLiteral("--disable-gpu"),
+            QStringLiteral("--no-first-run"),
+            QStringLiteral("--disable-background-networking"),
+            QStringLiteral("--disable-component-update"),
+            QStringLiteral("--disable-sync"),
+            QStringLiteral("--disable-quic"),
+            QStringLiteral("--password-store=basic"),
+            QStringLiteral("--disable-notifications"),
+            QStringLiteral("--user-data-dir=") + profile.path(),
+            QStringLiteral("--window-position=0,0"),
+            QStringLiteral("--window-size=1000,800"),
+            QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:%1").arg(server.port())};
+        if (getuid() == 0)
+            arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
+        arguments << QStringLiteral("http://claude.ai/");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("LD_PRELOAD"));
+        browser.setProcessEnvironment(env);
+        browser.setStandardOutputFile(QProcess::nullDevice());
+        browser.setStandardErrorFile(QProcess::nullDevice());
+        browser.start(QStringLiteral("chromium"), arguments);
+        browser.waitForStarted(10000);
+    }
+    ~ChromiumSession() {
+        browser.terminate();
+        if (!browser.waitForFinished(5000)) {
+            browser.kill();
+            browser.waitForFinished(5000);
+        }
+    }
+    pid_t pid() const { return pid_t(browser.processId()); }
+    bool running() const { return browser.state() == QProcess::Running; }
+
+    // Waits until the page's text area is the focused element (focusing it when the page came up
+    // without focus).
+    bool ready(Accessibility& ax) {
+        const QString id = QStringLiteral("prompt-textarea");
+        auto focusedIsField = [&] {
+            const auto focused =
+                ax.copyAttributeValue(ax.application(pid()), QStringLiteral("AXFocusedUIElement"));
+            return focused.ok() &&
+                   textAttribute(ax, *focused.value.element(), QStringLiteral("AXDOMIdentifier")) == id;
+        };
+        return waitUntil(
+            [&] {
+                if (focusedIsField())
+                    return true;
+                const auto window =
+                    ax.copyAttributeValue(ax.application(pid()), QStringLiteral("AXFocusedWindow"));
+                if (!window.ok() ||
+                    textAttribute(ax, *window.value.element(), QStringLiteral("AXDocument")) !=
+                        QLatin1String("http://claude.ai/"))
+                    return false;
+                if (auto field = findElement(
+                        ax, *window.value.element(),
+                        [&](const AXElement& e) {
+                            return textAttribute(ax, e, QStringLiteral("AXDOMIdentifier")) == id;
+                        },
+                        20))
+                    ax.setAttributeValue(*field, QStringLiteral("AXFocused"), AXValue(true));
+                return focusedIsField();
+            },
+            30s);
+    }
+};
+
+std::optional<QString> chromiumMissing() {
+    if (auto missing = missingComponent())
+        return QStringLiteral("the test desktop is incomplete: ") + *missing;
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        return QStringLiteral("Chromium is not installed");
+    return std::nullopt;
+}
+
+class ChromiumPageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        enterTestDisplay();
+        if (chromiumMissing())
+            return;
+        session = new ChromiumSession;
+        ax = std::make_shared<AtspiAccessibility>();
+    }
+    static void TearDownTestSuite() {
+        delete session;
+        session = nullptr;
+        ax.reset();
+    }
+
+    void SetUp() override {
+        if (auto missing = chromiumMissing())
+            GTEST_SKIP() << missing->toStdString();
+        ASSERT_TRUE(enterTestDisplay()) << "no X display: run the tests through tests/run-in-session.sh";
+        ASSERT_TRUE(session && session->running()) << "Chromium did not start";
+        ASSERT_TRUE(ax->isProcessTrusted());
+        ASSERT_TRUE(session->ready(*ax)) << "Chromium never showed the page's text area as focused";
+    }
+
+    AXElement app() { return ax->application(session->pid()); }
+
+    AXElement byDomId(const QString& id) {
+        const auto focused = ax->copyAttributeValue(app(), QStringLiteral("AXFocusedUIElement"));
+        // From the focused text area up to the document, then down to the element.
+        AXElement document = *focused.value.element();
+        while (textAttribute(*ax, document, QStringLiteral("AXRole")) != QLatin1String("AXWebArea"))
+            document = ax->copyAttributeValue(document, QStringLiteral("AXParent"))
+                           .value.element()
+                           .value_or(AXElement());
+        auto found = findElement(*ax, document, [&](const AXElement& e) {
+            return textAttribute(*ax, e, QStringLiteral("AXDOMIdentifier")) == id;
+        });
+        EXPECT_TRUE(found) << "no element with id " << id.toStdString();
+        return found.value_or(AXElement());
+    }
+
+    static ChromiumSession* session;
+    static std::shared_ptr<AtspiAccessibility> ax;
+};
+
+ChromiumSession* ChromiumPageTest::session = nullptr;
+std::shared_ptr<AtspiAccessibility> ChromiumPageTest::ax;
+
+TEST_F(ChromiumPageTest, MapsTheComposersOfAChatPage) {
+    struct Row {
+        QString id;
+        QString role;
+        QString subrole;
+        std::optional<QString> value;
+        QString placeholder;
+    };
+    const std::vector<Row> rows{
+        {QStringLiteral("prompt-textarea"), QStringLiteral("AXTextArea"), QString(),
+         QStringLiteral("draft one"), QStringLiteral("Message Claude")},
+        {QStringLiteral("composer"), QStringLiteral("AXTextArea"), QString(),
+         QStringLiteral("first line\nsecond line"), QString()},
+        {QStringLiteral("secret"), QStringLiteral("AXTextField"), QStringLiteral("AXSecureTextField"),
+         std::nullopt, QString()},
+        {QStringLiteral("send"), QStringLiteral("AXButton"), QString(), std::nullopt, QString()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id.toStdString());
+        const AXElement e = byDomId(row.id);
+        ASSERT_FALSE(e.isNull());
+        EXPECT_EQ(textAttribute(*ax, e, QStringLiteral("AXRole")), row.role);
+        EXPECT_EQ(textAttribute(*ax, e, QStringLiteral("AXSubrole")), row.subrole);
+        const auto value = ax->copyAttributeValue(e, QStringLiteral("AXValue"));
+        if (row.value) {
+            EXPECT_EQ(value.value.text().value_or(QString()), *row.value) << toCode(value.error);
+        } else {
+            EXPECT_FALSE(value.ok() && value.value.text() && !value.value.text()->isEmpty())
+                << "read " << value.value.text().value_or(QString()).toStdString();
+        }
+        if (!row.placeholder.isEmpty()) {
+            EXPECT_EQ(textAttribute(*ax, e, QStringLiteral("AXPlaceholderValue")), row.placeholder);
+        }
+    }
+    EXPECT_EQ(textAttribute(*ax, byDomId(QStringLiteral("send")), QStringLiteral("AXTitle")),
+              QStringLiteral("Send message"));
+    // Chromium has no editable-text interface: the write-back must paste instead.
+    EXPECT_EQ(ax->setAttributeValue(byDomId(QStringLiteral("prompt-textarea")), QStringLiteral("AXValue"),
+                                    AXValue(QStringLiteral("rewritten"))),
+              AXError::attributeUnsupported);
+}
+
+TEST_F(ChromiumPageTest, FocusByCollectionAndTheDocumentAddress) {
+    AtspiAccessibility searching(AtspiAccessibility::Options{false});
+    const AXElement field = byDomId(QStringLiteral("prompt-textarea"));
+    const auto focused = searching.copyAttributeValue(searching.application(session->pid()),
+                                                      QStringLiteral("AXFocusedUIElement"));
+    ASSERT_TRUE(focused.ok()) << toCode(focused.error);
+    EXPECT_EQ(*focused.value.element(), field);
+
+    // The host walk: up from the field until an address.
+    std::optional<QUrl> url;
+    AXElement current = field;
+    for (int i = 0; i < 40 && !url && !current.isNull(); ++i) {
+        const auto value = ax->copyAttributeValue(current, QStringLiteral("AXURL"));
+        if (value.ok())
+            url = value.value.url();
+        current =
+            ax->copyAttributeValue(current, QStringLiteral("AXParent")).value.element().value_or(AXElement());
+    }
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->host(), QStringLiteral("claude.ai"));
+
+    const auto window = ax->copyAttributeValue(field, QStringLiteral("AXWindow"));
+    ASSERT_TRUE(window.ok());
+    EXPECT_EQ(*window.value.element(),
+              *ax->copyAttributeValue(app(), QStringLiteral("AXFocusedWindow")).value.element());
+    EXPECT_EQ(textAttribute(*ax, *window.value.element(), QStringLiteral("AXDocument")),
+              QStringLiteral("http://claude.ai/"));
+}
+
+TEST_F(ChromiumPageTest, SelectionIsWritableForPasting) {
+    const AXElement field = byDomId(QStringLiteral("prompt-textarea"));
+    EXPECT_TRUE(ax->isAttributeSettable(field, QStringLiteral("AXSelectedTextRange")).value);
+    ASSERT_EQ(ax->setAttributeValue(field, QStringLiteral("AXSelectedTextRange"), AXValue(AXTextRange{0, 5})),
+              AXError::success);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto range = ax->copyAttributeValue(field, QStringLiteral("AXSelectedTextRange"));
+            return range.ok() && range.value.range() == AXTextRange{0, 5};
+        },
+        2s));
+}
+
+TEST_F(ChromiumPageTest, ExtentsAndHitTestFindTheField) {
+    const AXElement field = byDomId(QStringLiteral("prompt-textarea"));
+    const auto position = ax->copyAttributeValue(field, QStringLiteral("AXPosition"));
+    const auto size = ax->copyAttributeValue(field, QStringLiteral("AXSize"));
+    ASSERT_TRUE(position.ok() && size.ok());
+    const QRectF frame(*position.value.point(), *size.value.size());
+    EXPECT_NEAR(frame.width(), 500, 2); // CSS pixels are points
+    EXPECT_NEAR(frame.height(), 80, 2);
+    EXPECT_TRUE(QRectF(0, 0, 1280, 1024).contains(frame));
+    const auto hit = ax->elementAtPosition(app(), float(frame.center().x()), float(frame.center().y()));
+    ASSERT_TRUE(hit.ok()) << toCode(hit.error);
+    EXPECT_EQ(hit.value, field);
+}
+
+bool mergeResources(const QByteArray& resources) {
+    QProcess xrdb;
+    xrdb.start(QStringLiteral("xrdb"), {QStringLiteral("-merge")});
+    if (!xrdb.waitForStarted(5000))
+        return false;
+    xrdb.write(resources);
+    xrdb.closeWriteChannel();
+    return xrdb.waitForFinished(5000) && xrdb.exitCode() == 0;
+}
+
+// At Xft.dpi 144 Chromium reports its pages in device pixels: they still come out in points.
+TEST(ChromiumScaledTest, PageExtentsAndHitTestsAreInPoints) {
+    if (auto missing = chromiumMissing())
+        GTEST_SKIP() << missing->toStdString();
+    ASSERT_TRUE(enterTestDisplay()) << "no X display: run the tests through tests/run-in-session.sh";
+    ASSERT_TRUE(mergeResources("Xft.dpi: 144\n"));
+    struct Restore {
+        ~Restore() {
+            mergeResources("Xft.dpi: 96\n");
+            ScreenGeometry::install(nullptr);
+        }
+    } restore;
+    ScreenGeometry::install(std::make_shared<FixedScreenGeometry>(std::vector<ScreenInfo>{
+        {QRectF(0, 0, 1280 / 1.5, 1024 / 1.5), QRectF(0, 0, 1280 / 1.5, 1024 / 1.5), 1.5}}));
+    ChromiumSession session;
+    AtspiAccessibility ax;
+    ASSERT_TRUE(session.ready(ax));
+    const auto focused =
+        ax.copyAttributeValue(ax.application(session.pid()), QStringLiteral("AXFocusedUIElement"));
+    const AXElement field = *focused.value.element();
+    const auto position = ax.copyAttributeValue(field, QStringLiteral("AXPosition"));
+    const auto size = ax.copyAttributeValue(field, QStringLiteral("AXSize"));
+    ASSERT_TRUE(position.ok() && size.ok());
+    const QRectF frame(*position.value.point(), *size.value.size());
+    EXPECT_NEAR(frame.width(), 500, 2);
+    EXPECT_NEAR(frame.height(), 80, 2);
+    const auto hit = ax.elementAtPosition(ax.application(session.pid()), float(frame.center().x()),
+                                          float(frame.center().y()));
+    ASSERT_TRUE(hit.ok()) << toCode(hit.error);
+    EXPECT_EQ(hit.value, field);
+}
+
+} // namespace
