@@ -1,6 +1,6 @@
 #include "GradientShimmerView.h"
 
-#include "design/Accessibility.h"
+#include "design/AppAccessibility.h"
 #include "design/BrandControls.h"
 #include "design/Layer.h"
 #include "design/QuorrinBrand.h"
@@ -48,7 +48,7 @@ GradientShimmerView::GradientShimmerView(QWidget* parent) : QWidget(parent) {
     Layer::ensure(this)->setCornerRadius(14);
     QPointer<GradientShimmerView> self(this);
     a11yObserver_ =
-        NotificationCenter::shared().addObserver(Accessibility::didChange(), [self](const Notification&) {
+        NotificationCenter::shared().addObserver(AppAccessibility::didChange(), [self](const Notification&) {
             if (self)
                 self->reevaluateMotion();
         });

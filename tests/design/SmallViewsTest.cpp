@@ -1,7 +1,7 @@
 #include "DesignTestSupport.h"
 
 #include "design/AILabelPill.h"
-#include "design/Accessibility.h"
+#include "design/AppAccessibility.h"
 #include "design/CloseOnCommandWWindow.h"
 #include "design/FocusableWidget.h"
 #include "design/GradientShimmerView.h"
@@ -238,7 +238,7 @@ TEST_F(Shimmer, AnimatesOnlyWhileVisibleAndMotionIsAllowed) {
 }
 
 TEST_F(Shimmer, FollowsTheAccessibilitySignalAndStopsWhenHidden) {
-    Accessibility::installNotificationBridge();
+    AppAccessibility::installNotificationBridge();
     Config::shared().setReduceMotionOverride(Config::A11yOverride::alwaysOn);
     GradientShimmerView view;
     view.resize(120, 80);
@@ -246,7 +246,7 @@ TEST_F(Shimmer, FollowsTheAccessibilitySignalAndStopsWhenHidden) {
     EXPECT_TRUE(view.animationKeys().isEmpty());
     Config::shared().setReduceMotionOverride(Config::A11yOverride::alwaysOff);
     EXPECT_TRUE(view.animationKeys().isEmpty()); // until the signal
-    NotificationCenter::shared().post(Accessibility::didChange());
+    NotificationCenter::shared().post(AppAccessibility::didChange());
     EXPECT_EQ(view.animationKeys().size(), 2);
     EXPECT_EQ(view.colorsAnimation()->duration(), 12000);   // 6 s each way
     EXPECT_EQ(view.locationsAnimation()->duration(), 9000); // 4.5 s each way
@@ -307,8 +307,8 @@ TEST_F(Shimmer, PaintsTheRoundedDiagonalFromBottomLeftToTopRight) {
 class AccessibilityBridge : public DesignTest {};
 
 TEST_F(AccessibilityBridge, OneSignalPerDisplayOptionChangeWithNothingInIt) {
-    Accessibility::installNotificationBridge();
-    Accessibility::installNotificationBridge(); // again: still one observer
+    AppAccessibility::installNotificationBridge();
+    AppAccessibility::installNotificationBridge(); // again: still one observer
     std::vector<Notification> seen;
     const auto token = NotificationCenter::shared().addObserver(
         QStringLiteral("VelmorAccessibilityDidChange"), [&](const Notification& n) { seen.push_back(n); });
@@ -319,12 +319,12 @@ TEST_F(AccessibilityBridge, OneSignalPerDisplayOptionChangeWithNothingInIt) {
     NotificationCenter::shared().removeObserver(token);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_TRUE(seen[0].userInfo.isEmpty());
-    EXPECT_EQ(Accessibility::didChange(), QStringLiteral("VelmorAccessibilityDidChange"));
+    EXPECT_EQ(AppAccessibility::didChange(), QStringLiteral("VelmorAccessibilityDidChange"));
 
     // Announcing never fails, whether switched on or off.
-    Accessibility::announce(QStringLiteral("Capture resumed."), Accessibility::Priority::high);
-    Accessibility::announce(QString(), Accessibility::Priority::low);
-    EXPECT_EQ(int(Accessibility::Priority::high), 90);
+    AppAccessibility::announce(QStringLiteral("Capture resumed."), AppAccessibility::Priority::high);
+    AppAccessibility::announce(QString(), AppAccessibility::Priority::low);
+    EXPECT_EQ(int(AppAccessibility::Priority::high), 90);
 }
 
 } // namespace

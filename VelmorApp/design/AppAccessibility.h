@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// The application's accessibility signal and spoken confirmations.
-namespace Accessibility {
+// The application's accessibility signal and spoken confirmations (the platform's `Accessibility`
+// is the reader of other applications; this one is the application's own, as AppAppearance is).
+namespace AppAccessibility {
 
 enum class Priority { low = 10, medium = 50, high = 90 };
 
@@ -19,4 +20,4 @@ void installNotificationBridge();
 // announcement to the Linux accessibility bus, so nothing is spoken yet.
 void announce(const QString& text, Priority priority);
 
-} // namespace Accessibility
+} // namespace AppAccessibility

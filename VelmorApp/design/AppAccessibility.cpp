@@ -1,4 +1,4 @@
-#include "Accessibility.h"
+#include "AppAccessibility.h"
 
 #include "core/Config.h"
 
@@ -6,7 +6,7 @@
 #include "Platform/foundation/MainThread.h"
 #include "Platform/foundation/NotificationCenter.h"
 
-namespace Accessibility {
+namespace AppAccessibility {
 
 namespace {
 bool bridgeInstalled = false;
@@ -38,4 +38,4 @@ void announce(const QString& text, Priority priority) {
     Q_UNUSED(priority);
 }
 
-} // namespace Accessibility
+} // namespace AppAccessibility
