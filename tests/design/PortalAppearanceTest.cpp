@@ -218,9 +218,9 @@ protected:
         file.write(QStringLiteral("[org/gnome/desktop/interface]\ncolor-scheme='%1'\n").arg(scheme).toUtf8());
     }
 
-    // An X display for the gtk back end: the session's, else an Xvfb of the test's own.
+    // An X display for the gtk back end: the test desktop's, else an Xvfb of the test's own.
     QString display() {
-        const QString session = qEnvironmentVariable("DISPLAY");
+        const QString session = qEnvironmentVariable("PONDREL_TEST_DISPLAY", qEnvironmentVariable("DISPLAY"));
         if (!session.isEmpty())
             return session;
         xvfb_.setProcessChannelMode(QProcess::SeparateChannels);
