@@ -174,6 +174,8 @@ void startObserving() {
             QApplication::setStyle(fusion);
     }
     applyApplicationPalette();
+    // Widgets styled before this call resolve once more in the appearance now known.
+    QTimer::singleShot(0, keepAlive, [] { reapplyAll(); });
     QObject::connect(keepAlive, &Appearance::appearanceChanged, keepAlive, [keepAlive] {
         applyApplicationPalette();
         // After the main-thread work already under way, as the notice may arrive mid-change.
