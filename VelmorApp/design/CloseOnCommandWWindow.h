@@ -2,9 +2,8 @@
 
 #include <QWidget>
 
-// A window that closes on exactly Ctrl+W (Command-W of the brand's home platform): no Shift, Alt,
-// Meta, keypad or Caps Lock. The chord is checked before the focused child sees the key; the close
-// goes through close(), so the window may refuse it.
+// A window that closes on exactly Ctrl+W: no Shift, Alt, Meta, keypad or Caps Lock. The chord is checked
+// before the focused child sees the key; the close goes through close(), so the window may refuse it.
 class CloseOnCommandWWindow : public QWidget {
     Q_OBJECT
 public:
