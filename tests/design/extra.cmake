@@ -5,8 +5,6 @@ target_link_libraries(${suite} PRIVATE Qt6::DBus Qt6::Test)
 # test executable's own sources).
 add_executable(design_gallery ${CMAKE_CURRENT_LIST_DIR}/design_gallery.cc)
 target_link_libraries(design_gallery PRIVATE velmor)
-add_dependencies(${suite} design_gallery)
-target_compile_definitions(${suite} PRIVATE DESIGN_GALLERY_PATH="$<TARGET_FILE:design_gallery>")
 
 # The gallery read from outside over the accessibility bus needs the test desktop: a program of its
 # own (".cc" under desktop/), labelled "desktop" and never run beside another desktop test.
