@@ -11,6 +11,7 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/TerminationSignals.h"
 #include "store/SQLCipherTestRunner.h"
+#include "transcript/ChromeAXAdapter.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -91,7 +92,7 @@ const std::vector<DiagnosticSwitch>& switches() {
         {"--export-prompts-json", PromptExportRunner::run},
         {"--pondrel-llm-smoke", PondrelLlmSmokeRunner::run},
         {"--rescore-all-history", RescoreAllHistoryRunner::run},
-        {"--chrome-ax-probe", unavailable("--chrome-ax-probe")},
+        {"--chrome-ax-probe", [](const QStringList&) { return ChromeAXAdapter::runProbe(); }},
     };
     return table;
 }
