@@ -2,6 +2,7 @@
 
 #include "core/Config.h"
 #include "HistoryHandOffs.h"
+#include "PostScoringHandOffs.h"
 #include "core/Logger.h"
 #include "NativeMessagingHostInstaller.h"
 #include "Platform/foundation/Bundle.h"
@@ -77,6 +78,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     NativeMessagingHostInstaller::installIfNeeded(Config::shared().nativeHostExtensionIDs());
     Analytics::shared().configureIfConsented();
     installHistoryClientHandOffs();
+    installPostScoringHandOffs();
 
     Database& store = Database::shared();
     const bool databaseExisted = QFileInfo::exists(store.fileURL());
