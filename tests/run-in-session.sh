@@ -86,9 +86,21 @@ start_accessibility() {
       { echo "run-in-session: the accessibility bus did not answer" >&2; return 1; }
   done
 }
+# A notification daemon on the test display, for the notification tests; dunst with markup on, as
+# users often have it, so that bodies must arrive escaped.
+start_notifications() {
+  command -v dunst >/dev/null || { echo "run-in-session: dunst is not installed; its tests will skip" >&2; return 1; }
+  local d=$PONDREL_TEST_SESSION/dunst
+  mkdir -p "$d"
+  printf '[global]\n markup = full\n mouse_left_click = do_action, close_current\n' >"$d/dunstrc"
+  DISPLAY=$PONDREL_TEST_DISPLAY dunst -config "$d/dunstrc" >/dev/null 2>"$PONDREL_TEST_SESSION/dunst.log" &
+  service_pids+=($!)
+  wait_for_bus_name org.freedesktop.Notifications || { echo "run-in-session: dunst did not start" >&2; return 1; }
+}
 if start_display; then
   start_window_manager || true
   start_accessibility || true
+  start_notifications || true
 fi
 
 status=0

@@ -8,11 +8,46 @@
 #include "Platform/singleinstance/SingleInstance.h"
 #include "RegionGate.h"
 #include "Updater.h"
+#include "core/Analytics.h"
+#include "services/AuthManager.h"
 #include "store/Database.h"
+#include "store/Keychain.h"
+#include "telemetry/AnalysisHealthTelemetry.h"
+#include "telemetry/AppHealthTelemetry.h"
+#include "Platform/foundation/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <exception>
+
+namespace {
+
+QString infoText(const char* key) {
+    const QVariant value = Bundle::main().infoDictionary.value(QLatin1String(key));
+    return value.typeId() == QMetaType::QString ? value.toString() : QStringLiteral("unknown");
+}
+
+// The application's state for the health snapshot: what has a source in this build, merged with the
+// store's own health fields.
+QFuture<QVariantMap> healthSnapshot() {
+    UserDefaults& defaults = UserDefaults::standard();
+    AuthManager& account = AuthManager::shared();
+    const QVariantMap state{
+        {QStringLiteral("onboarding_completed"), defaults.boolForKey(QStringLiteral("onboarding.completed"))},
+        {QStringLiteral("capture_deferred"), defaults.boolForKey(QStringLiteral("onboarding.captureDeferred"))},
+        {QStringLiteral("signed_in"), account.isSignedIn() && account.user().has_value()},
+        {QStringLiteral("credential_load_outcome"), CredentialReadHealths::toString(account.credentialLoadHealth())},
+        {QStringLiteral("database_key_read_outcome"), CredentialReadHealths::toString(Keychain::lastReadHealth())},
+    };
+    return Database::shared().operationalHealthSnapshotAsync().then([state](QVariantMap store) {
+        for (auto it = state.cbegin(); it != state.cend(); ++it)
+            store.insert(it.key(), it.value());
+        return store;
+    });
+}
+
+} // namespace
 
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {}
 
@@ -36,9 +71,11 @@ void AppDelegate::applicationDidFinishLaunching() {
         Logger::log(QStringLiteral("single-instance: %1 not claimed: %2").arg(busName, QLatin1String(toString(claim))));
 
     NativeMessagingHostInstaller::installIfNeeded(Config::shared().nativeHostExtensionIDs());
+    Analytics::shared().configureIfConsented();
     installHistoryClientHandOffs();
 
     Database& store = Database::shared();
+    const bool databaseExisted = QFileInfo::exists(store.fileURL());
     try {
         store.open();
         Logger::log(QStringLiteral("database opened at ") + store.fileURL());
@@ -46,9 +83,16 @@ void AppDelegate::applicationDidFinishLaunching() {
         // The store stays closed; the application goes on without it.
         Logger::log(QStringLiteral("database open FAILED: ") + QString::fromUtf8(error.what()));
     }
+
+    AppHealthTelemetry::shared().start(infoText("CFBundleShortVersionString"), infoText("CFBundleVersion"),
+                                       databaseExisted, true, healthSnapshot);
+    AnalysisHealthTelemetry::shared().start();
 }
 
 void AppDelegate::requestQuit() {
+    AppHealthTelemetry::shared().stop();
+    AnalysisHealthTelemetry::shared().stop();
+    Analytics::shared().flush();
     Database::shared().close();
     // A restarted version must find the bus name free, or it would hand over to this one and exit.
     SingleInstance::shared().release();

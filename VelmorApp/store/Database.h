@@ -212,6 +212,8 @@ public:
     };
     QMap<std::int64_t, ScoreRecord> scoreRecords(const QList<std::int64_t>& promptIds);
     bool hasCompletedAnalysis(const QString& date);
+    // The day has an analysis with a tip that was made after the day ended (or was restored).
+    bool hasAnalysisCompletedAfterDay(const QString& date);
 
     // History sync, the store's side.
     HistorySyncOwnership historySyncOwnership(const QString& accountID, const QString& environment);

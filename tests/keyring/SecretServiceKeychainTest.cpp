@@ -61,6 +61,9 @@ probe() { "$PROBE" "$@"; }
     QFile::setPermissions(root + "/xdg_runtime_dir", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     env.insert("PROBE", KEYCHAIN_PROBE_PATH);
     env.remove("DBUS_SESSION_BUS_ADDRESS");
+    // With a display, a locked keyring asks for its password in a window that waits for a person
+    // (and grabs the test display's keyboard); without one the request fails at once.
+    env.remove("DISPLAY");
     for (const QString& key : extra.keys())
         env.insert(key, extra.value(key));
     return runProcess("dbus-run-session", {"--", "bash", "-c", script}, env);
