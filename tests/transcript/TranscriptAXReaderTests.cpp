@@ -30,8 +30,18 @@ public:
             onCall(element);
         return ScriptedAccessibility::copyAttributeValue(element, attribute);
     }
+    AXResult<std::vector<AXElement>> copyAttributeValues(const AXElement& element, const QString& attribute,
+                                                         int index, int maxValues) override {
+        auto result = ScriptedAccessibility::copyAttributeValues(element, attribute, index, maxValues);
+        if (element == dropsFirstChild && index == 0 && result.ok() && !result.value.empty())
+            result.value.erase(result.value.begin());
+        ++runs;
+        return result;
+    }
     AXElement growing;
     int growCount = 0;
+    AXElement dropsFirstChild; // the back end leaves out a child it cannot hand over
+    int runs = 0;
     std::function<void(const AXElement&)> onCall;
 };
 
@@ -217,6 +227,21 @@ TEST_F(TranscriptAXReaderTest, ChildFaultsCostOnlyTheirSubtree) {
         EXPECT_EQ(result.fault, QString::fromLatin1(row.fault));
         EXPECT_EQ(result.hits.at(QStringLiteral("1")).staticNodes, std::unordered_set<AXElement>{after});
     }
+}
+
+TEST_F(TranscriptAXReaderTest, ChildrenAreReadInRunsAndALeftOutChildIsNoFault) {
+    std::vector<AXElement> messages;
+    for (int i = 0; i < 40; ++i)
+        messages.push_back(addText(transcript, QStringLiteral("message %1").arg(i)));
+    ax->dropsFirstChild = transcript;
+    ax->runs = 0;
+    const auto result = scan({{QStringLiteral("1"), QStringLiteral("message 0")},
+                              {QStringLiteral("2"), QStringLiteral("message 39")}});
+    EXPECT_TRUE(result.complete) << result.fault.toStdString();
+    EXPECT_FALSE(result.hits.count(QStringLiteral("1")));
+    EXPECT_EQ(result.hits.at(QStringLiteral("2")).staticNodes, std::unordered_set<AXElement>{messages.back()});
+    // 40 children of the transcript in runs of at most 16, and one run for each other parent.
+    EXPECT_EQ(ax->runs, 3 + 3);
 }
 
 TEST_F(TranscriptAXReaderTest, FailedTextReadMarksTheScanButNotTheNode) {
