@@ -375,6 +375,15 @@ Config::TextScaleOverride Config::textScaleOverride() const {
 
 void Config::setTextScaleOverride(TextScaleOverride value) { UserDefaults::standard().set(textScaleKey, toString(value)); }
 
+RecapCadence Config::recapCadence() const { return recapCadence(UserDefaults::standard()); }
+
+RecapCadence Config::recapCadence(const UserDefaults& defaults) {
+    const QVariant v = defaults.object(QStringLiteral("recapCadence"));
+    if (v.typeId() != QMetaType::QString)
+        return RecapCadence::both;
+    return recapCadenceFromString(v.toString()).value_or(RecapCadence::both);
+}
+
 Config::A11yOverride Config::reduceMotionOverride() const {
     const QVariant v = UserDefaults::standard().object(reduceMotionKey);
     if (v.typeId() != QMetaType::QString)

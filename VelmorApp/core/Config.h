@@ -2,6 +2,7 @@
 
 #include "core/CoachingVoice.h"
 #include "core/PracticeStreak.h"
+#include "core/RecapCadence.h"
 
 #include <QSet>
 #include <QString>
@@ -11,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+
+class UserDefaults;
 
 // The application's settings: compiled defaults overridden key by key by "config.json", the capture
 // allowlist extended by "allowlist.txt" (both in the data folder), and the user's preferences,
@@ -126,6 +129,9 @@ public:
     std::optional<QString> shareDisplayName() const;
     void setShareDisplayName(const std::optional<QString>& name);
     CoachingVoice coachingVoice() const;
+    // "recapCadence", read afresh; absent or unrecognised is both. Nothing in the program writes it.
+    RecapCadence recapCadence() const;
+    static RecapCadence recapCadence(const UserDefaults& defaults);
     void setCoachingVoice(CoachingVoice voice);
 
     // The account client's stored display name; installed by the account client. Without one

@@ -2,12 +2,15 @@
 
 #include "core/Config.h"
 #include "HistoryHandOffs.h"
+#include "PostScoringHandOffs.h"
 #include "core/Logger.h"
 #include "NativeMessagingHostInstaller.h"
 #include "Platform/foundation/Bundle.h"
 #include "Platform/singleinstance/SingleInstance.h"
 #include "RegionGate.h"
 #include "Updater.h"
+#include "Platform/presence/Presence.h"
+#include "core/UserPresence.h"
 #include "core/Analytics.h"
 #include "services/AuthManager.h"
 #include "store/Database.h"
@@ -58,6 +61,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         return;
     }
 
+    UserPresence::setSources({[]() -> std::optional<bool> { return Presence::shared().screenLocked(); },
+                              [] { return Presence::shared().idleSeconds(); }});
     Updater::quitRequester = [this] { QMetaObject::invokeMethod(this, &AppDelegate::requestQuit, Qt::QueuedConnection); };
     updater_ = &Updater::shared();
     Logger::log(QStringLiteral("updater: initialized (") + Updater::currentVersionDisplay() + QStringLiteral(", beta=") +
@@ -73,6 +78,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     NativeMessagingHostInstaller::installIfNeeded(Config::shared().nativeHostExtensionIDs());
     Analytics::shared().configureIfConsented();
     installHistoryClientHandOffs();
+    installPostScoringHandOffs();
 
     Database& store = Database::shared();
     const bool databaseExisted = QFileInfo::exists(store.fileURL());

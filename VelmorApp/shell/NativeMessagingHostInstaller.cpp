@@ -1,5 +1,7 @@
 #include "NativeMessagingHostInstaller.h"
 
+#include "Platform/updater/UpdateInstallation.h"
+
 #include "BuildInfo.h"
 #include "core/Logger.h"
 #include "Platform/foundation/Paths.h"
@@ -65,7 +67,15 @@ bool writeManifest(const QString& folder, const QString& manifest, const QByteAr
 namespace NativeMessagingHostInstaller {
 
 QString hostPath() {
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(hostProgramName);
+    return hostPath(QCoreApplication::applicationFilePath());
+}
+
+QString hostPath(const QString& programPath) {
+    // In an updatable installation the manifests name the "current" link, so an update that switches
+    // it never leaves the browsers pointing at a version that is later removed.
+    if (const std::optional<UpdateInstallation> installation = UpdateInstallation::forProgram(programPath))
+        return installation->currentLink() + QStringLiteral("/bin/") + QLatin1String(hostProgramName);
+    return QFileInfo(programPath).absolutePath() + QLatin1Char('/') + QLatin1String(hostProgramName);
 }
 
 QFuture<void> installIfNeeded(const QStringList& extraExtensionIDs) {

@@ -15,6 +15,8 @@ inline constexpr const char* hostProgramName = "PondrelNativeHost";
 
 // Where the host program is installed: beside the running Pondrel.
 QString hostPath();
+// The host beside `programPath`, or in the installation's "current" version when it is updatable.
+QString hostPath(const QString& programPath);
 
 // Called once at launch on the main thread; returns at once. The manifests are written on a worker
 // thread; the future is only for callers that want to wait (nobody in the app does).

@@ -6,8 +6,10 @@
 #include "Platform/foundation/MainThread.h"
 #include "Platform/foundation/Paths.h"
 #include "Platform/foundation/UserDefaults.h"
+#include "Platform/notifications/UserNotifications.h"
 #include "Platform/updater/FeedUpdateController.h"
 #include "Platform/updater/UpdateVerifier.h"
+#include "Platform/workspace/Workspace.h"
 #include "core/Config.h"
 #include "core/Logger.h"
 #include "core/ScoringActivity.h"
@@ -66,6 +68,23 @@ Updater& Updater::shared() {
         settings.launch = [](const QString& program) { return QProcess::startDetached(program, {}); };
         Dependencies dependencies;
         dependencies.controller = std::make_shared<FeedUpdateController>(std::move(settings));
+        dependencies.notificationAvailability = [](std::function<void(bool)> answer) {
+            UserNotifications::shared().getSettings([answer](UserNotifications::Settings settings) {
+                using Status = UserNotifications::AuthorizationStatus;
+                const bool authorised = settings.authorizationStatus == Status::Authorized ||
+                                        settings.authorizationStatus == Status::Provisional ||
+                                        settings.authorizationStatus == Status::Ephemeral;
+                answer(authorised && settings.alertsEnabled);
+            });
+        };
+        dependencies.post = [](const Notification& n, std::function<void(std::optional<QString>)> done) {
+            UserNotifications::shared().add({n.identifier, n.title, n.body, n.userInfo}, std::move(done));
+        };
+        if (!frontmostBundleIdentifier)
+            frontmostBundleIdentifier = []() -> std::optional<QString> {
+                const std::optional<RunningApplication> front = Workspace::current()->frontmostApplication();
+                return front ? front->bundleIdentifier : std::nullopt;
+            };
         dependencies.idleSignals = [] {
             UpdateIdleInstaller::Signals now;
             now.screenLocked = UserPresence::screenLocked();

@@ -193,6 +193,14 @@ public:
     std::optional<TopDimensionInfo> topDimensionInfo(std::int64_t promptId);
     // The four measures; a score record without readable scores gives synthesizedScores of its dimension.
     std::optional<QMap<QString, int>> promptScores(std::int64_t promptId);
+    // One day's scored unassisted prompts by id, each with what topDimensionInfo() and promptScores()
+    // answer for it; prompts without a score record are absent.
+    struct PromptScoreRecord {
+        TopDimensionInfo info;
+        QMap<QString, int> scores;
+        bool operator==(const PromptScoreRecord&) const = default;
+    };
+    QMap<std::int64_t, PromptScoreRecord> unassistedScoreRecords(const QString& isoDate);
     QList<TileCanvas::Tile> allScoredTilesChronological();
     // Throws DBError; the previous row stays when it does.
     void upsertDailyAnalysis(const QString& date, const QString& rubricVersion, const QString& scoresJSON,

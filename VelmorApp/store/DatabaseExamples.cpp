@@ -41,8 +41,10 @@ std::optional<Database::DidWellExample> Database::recentDidWellExample(const QSt
     // never holds up other store calls.
     const QList<DidWellExample> candidates = readOnQueue(QList<DidWellExample>(), [&](sqlite3* handle) {
         Statement read(handle,
-                       "SELECT p.id, p.ts, p.source, p.text, d.rationale FROM prompt_top_dimensions d\n"
-                       "JOIN prompts p ON p.id = d.prompt_id\n"
+                       // Walking the prompts newest first stops after `lookback` matches; joined the
+                       // other way round every score row of the lens is sorted first (100 times slower).
+                       "SELECT p.id, p.ts, p.source, p.text, d.rationale FROM prompts p\n"
+                       "CROSS JOIN prompt_top_dimensions d ON d.prompt_id = p.id\n"
                        "WHERE d.dimension = ? AND d.rationale IS NOT NULL\n"
                        "ORDER BY p.ts DESC LIMIT ?;");
         read.bindText(1, dimension).bindInt(2, lookback);

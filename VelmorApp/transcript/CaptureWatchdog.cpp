@@ -95,6 +95,8 @@ void CaptureWatchdog::post(const Notice& notice) {
     // Whether the request was accepted is not looked at.
     if (environment_.post)
         environment_.post(notice);
+    else
+        UserNotifications::shared().add(notice);
 }
 
 void CaptureWatchdog::note(Throttle& throttle, const QString& key, const QDateTime& now) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/notifications/UserNotifications.h"
 #include "core/AnalyticsConsent.h"
 
 #include <QDateTime>
@@ -40,12 +41,7 @@ public:
     static QString toString(SilentClass silentClass);
 
     // One local notification, delivered at once without sound.
-    struct Notice {
-        QString identifier;
-        QString title;
-        QString body;
-        QVariantMap userInfo;
-    };
+    using Notice = UserNotifications::Request;
 
     // What the watchdog reads and where it reports; an empty member takes the default (the standard
     // preferences, the analytics consent and facade, the accessibility layer's trust, the wall clock,

@@ -213,3 +213,18 @@ TEST_F(NativeMessagingHostInstallerTest, TheHostIsLookedForBesideTheRunningProgr
 }
 
 } // namespace
+
+TEST(NativeHostPath, AnUpdatableInstallationNamesItsCurrentVersion) {
+    QTemporaryDir root;
+    const QString versions = root.path() + "/versions";
+    ASSERT_TRUE(QDir().mkpath(versions + "/7/bin"));
+    QFile program(versions + "/7/bin/Pondrel");
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    ASSERT_TRUE(QFile::link("versions/7", root.path() + "/current"));
+
+    EXPECT_EQ(NativeMessagingHostInstaller::hostPath(versions + "/7/bin/Pondrel"),
+              root.path() + "/current/bin/PondrelNativeHost");
+    EXPECT_EQ(NativeMessagingHostInstaller::hostPath(root.path() + "/elsewhere/Pondrel"),
+              root.path() + "/elsewhere/PondrelNativeHost");
+}

@@ -1,3 +1,6 @@
+// The decision table names only the fields each row sets.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include "Platform/analytics/testing/RecordingAnalyticsClient.h"
 #include "Platform/foundation/NotificationCenter.h"
 #include "Platform/foundation/UserDefaults.h"
@@ -250,10 +253,11 @@ TEST_F(CaptureWatchdogTest, ColdStarts) {
         if (row.state) {
             EXPECT_EQ(events[0].person->value("capture_state").toString(), QString::fromLatin1(row.state));
         }
-        if (row.trusted)
+        if (row.trusted) {
             EXPECT_FALSE(defaults.boolForKey(CaptureWatchdog::grantLostReportedKey));
-        else if (row.enabled)
+        } else if (row.enabled) {
             EXPECT_TRUE(defaults.boolForKey(CaptureWatchdog::grantLostReportedKey));
+        }
         ASSERT_EQ(notices.size(), row.notified ? 1u : 0u);
         if (row.notified) {
             EXPECT_EQ(events[0].properties.value("at").toString(), QStringLiteral("launch"));

@@ -217,8 +217,9 @@ TEST_F(ChromeAXProbeTest, ABrowserThatNeverAnswers) {
         ASSERT_GE(lines.size(), 3);
         EXPECT_EQ(lines[1], QStringLiteral("ChromeAXAdapter probe: no focused element before activation"));
         EXPECT_EQ(lines.contains(hint), row.hinted);
-        if (row.hinted)
+        if (row.hinted) {
             EXPECT_EQ(lines[lines.size() - 2], hint);
+        }
         EXPECT_EQ(lines.last(),
                   QStringLiteral("ChromeAXAdapter probe: focused element not recovered after 3.0s"));
         // Attempts start only within the first 3 s.

@@ -43,7 +43,7 @@ struct Browser {
     QTemporaryDir profile;
     QProcess process;
 
-    explicit Browser(bool rendererAccessibility) {
+    explicit Browser(bool rendererAccessibility, const QStringList& extraArguments = {}) {
         auto reply = LoopbackServer::Reply::text(200, page);
         reply.contentType = "text/html; charset=utf-8";
         server.route("GET", QStringLiteral("/"), reply);
@@ -64,7 +64,7 @@ struct Browser {
             arguments.prepend(QStringLiteral("--force-renderer-accessibility"));
         if (getuid() == 0)
             arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
-        arguments << QStringLiteral("http://claude.ai/");
+        arguments << extraArguments << QStringLiteral("http://claude.ai/");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("LD_PRELOAD"));
         process.setProcessEnvironment(env);
@@ -115,8 +115,9 @@ protected:
         ChromeAXAdapter::resetForTesting();
     }
 
-    static std::unique_ptr<Browser> start(bool rendererAccessibility) {
-        auto browser = std::make_unique<Browser>(rendererAccessibility);
+    static std::unique_ptr<Browser> start(bool rendererAccessibility,
+                                          const QStringList& extraArguments = {}) {
+        auto browser = std::make_unique<Browser>(rendererAccessibility, extraArguments);
         EXPECT_TRUE(browser->running()) << "Chromium did not start";
         return browser;
     }
@@ -293,6 +294,28 @@ TEST_F(ChromeAdapterTest, TheProgramRefusesChromiumAndAnUntrustedSession) {
     });
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, QByteArray("ChromeAXAdapter probe failed: app is not trusted for Accessibility\n"));
+}
+
+TEST_F(ChromeAdapterTest, TheProgramProbesABrowserItsWorkspaceNamesGoogleChrome) {
+    // The window class is what the desktop's identity table knows Google Chrome by; the browser runs
+    // without renderer accessibility, so the probe ends after its 3 s without the field.
+    const auto browser = start(false, {QStringLiteral("--class=google-chrome")});
+    ASSERT_TRUE(windowShown(*browser));
+    waitUntil([] { return false; }, 1s);
+    QTemporaryDir home;
+    const PondrelRun run = runPondrel({QStringLiteral("--chrome-ax-probe")}, home.path());
+    EXPECT_EQ(run.exitCode, 1);
+    const QString err = QString::fromUtf8(run.err);
+    EXPECT_TRUE(
+        err.contains(QStringLiteral("ChromeAXAdapter probe: start bundle=com.google.Chrome version=? pid=%1")
+                         .arg(browser->pid())))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("ChromeAXAdapter: AXManualAccessibility -> -25205")));
+    EXPECT_TRUE(
+        err.contains(QStringLiteral("ChromeAXAdapter probe: browser exposes no web content to accessibility; "
+                                    "restart it with --force-renderer-accessibility")));
+    EXPECT_TRUE(err.trimmed().endsWith(
+        QStringLiteral("ChromeAXAdapter probe: focused element not recovered after 3.0s")));
 }
 
 } // namespace
