@@ -126,7 +126,8 @@ std::optional<Figures> measure(Counting& ax, pid_t pid, int scans, std::size_t m
         ax.reset();
         const auto start = std::chrono::steady_clock::now();
         const auto scan = reader.scanWindow(*window, targets, {}, {});
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         figures.complete = scan.complete;
         figures.fault = scan.fault;
         figures.nodes = ax.nodes.size();
@@ -138,8 +139,8 @@ std::optional<Figures> measure(Counting& ax, pid_t pid, int scans, std::size_t m
 }
 
 void print(const char* name, const Figures& f) {
-    std::printf("%-9s nodes=%zu complete=%s fault=%s ms/scan=%.1f ms/node=%.3f calls/node=%.2f\n", name, f.nodes,
-                f.complete ? "yes" : "no", f.fault.toUtf8().constData(), f.medianMs,
+    std::printf("%-9s nodes=%zu complete=%s fault=%s ms/scan=%.1f ms/node=%.3f calls/node=%.2f\n", name,
+                f.nodes, f.complete ? "yes" : "no", f.fault.toUtf8().constData(), f.medianMs,
                 f.nodes ? f.medianMs / double(f.nodes) : 0.0, f.callsPerNode);
 }
 
@@ -169,13 +170,17 @@ int main(int argc, char** argv) {
         reply.contentType = "text/html; charset=utf-8";
         server.route("GET", QStringLiteral("/"), reply);
         QTemporaryDir profile;
-        QStringList arguments{QStringLiteral("--force-renderer-accessibility"), QStringLiteral("--disable-gpu"),
-                              QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
-                              QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                              QStringLiteral("--password-store=basic"),
-                              QStringLiteral("--user-data-dir=") + profile.path(),
-                              QStringLiteral("--window-size=1000,800"),
-                              QStringLiteral("--host-resolver-rules=MAP chat.pondrel.test 127.0.0.1:%1").arg(server.port())};
+        QStringList arguments{
+            QStringLiteral("--force-renderer-accessibility"),
+            QStringLiteral("--disable-gpu"),
+            QStringLiteral("--no-first-run"),
+            QStringLiteral("--disable-background-networking"),
+            QStringLiteral("--disable-component-update"),
+            QStringLiteral("--disable-sync"),
+            QStringLiteral("--password-store=basic"),
+            QStringLiteral("--user-data-dir=") + profile.path(),
+            QStringLiteral("--window-size=1000,800"),
+            QStringLiteral("--host-resolver-rules=MAP chat.pondrel.test 127.0.0.1:%1").arg(server.port())};
         if (geteuid() == 0)
             arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
         arguments << QStringLiteral("http://chat.pondrel.test/");
@@ -215,7 +220,8 @@ int main(int argc, char** argv) {
         fixture.waitForStarted(10000);
         // One message at a time: the fixture reads its commands in chunks and wants whole lines.
         for (int i = 0; i < 300; ++i) {
-            fixture.write(QStringLiteral("set message number %1 of this conversation\nsend\n").arg(i).toUtf8());
+            fixture.write(
+                QStringLiteral("set message number %1 of this conversation\nsend\n").arg(i).toUtf8());
             QByteArray answered;
             while (!answered.contains("ok send") && fixture.waitForReadyRead(5000))
                 answered += fixture.readAll();

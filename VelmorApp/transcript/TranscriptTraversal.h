@@ -15,7 +15,17 @@
 class TranscriptTraversalFault : public std::exception {
 public:
     // In tag order.
-    enum class Kind { budget, attribute, role, children, childrenChanged, depth, subtreeLimit, nodeLimit, unknown };
+    enum class Kind {
+        budget,
+        attribute,
+        role,
+        children,
+        childrenChanged,
+        depth,
+        subtreeLimit,
+        nodeLimit,
+        unknown
+    };
 
     explicit TranscriptTraversalFault(Kind kind) : kind_(kind) {}
 

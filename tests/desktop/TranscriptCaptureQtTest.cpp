@@ -33,7 +33,8 @@ protected:
         if (auto missing = desktop::missingComponent())
             GTEST_SKIP() << missing->toStdString();
         ASSERT_TRUE(desktop::enterTestDisplay());
-        fixture = std::make_unique<desktop::ChatFixture>(QStringList{QStringLiteral("CHAT_FIXTURE_MODE=transcript")});
+        fixture = std::make_unique<desktop::ChatFixture>(
+            QStringList{QStringLiteral("CHAT_FIXTURE_MODE=transcript")});
         ASSERT_TRUE(fixture->started());
         keys = std::make_unique<XTestDriver>();
         ASSERT_TRUE(keys->available());
@@ -47,7 +48,8 @@ protected:
                 if (!window)
                     return false;
                 composer = desktop::findElement(*ax, *window, [&](const AXElement& e) {
-                    return desktop::textAttribute(*ax, e, QStringLiteral("AXRole")) == QLatin1String("AXTextArea");
+                    return desktop::textAttribute(*ax, e, QStringLiteral("AXRole")) ==
+                           QLatin1String("AXTextArea");
                 });
                 return composer.has_value();
             },

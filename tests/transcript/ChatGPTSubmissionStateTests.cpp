@@ -52,7 +52,8 @@ TEST_P(SubmissionSequences, Answers) {
         SCOPED_TRACE(::testing::Message() << "step " << step++);
         switch (op.kind) {
         case Op::draft:
-            EXPECT_EQ(state.observeDraft(op.text, op.scope, op.flag, op.value, at(op.t)).value_or(0), op.expect);
+            EXPECT_EQ(state.observeDraft(op.text, op.scope, op.flag, op.value, at(op.t)).value_or(0),
+                      op.expect);
             break;
         case Op::intent:
             state.submitIntent(op.scope, at(op.t));
@@ -74,16 +75,19 @@ const QString hi = QStringLiteral("hello there");
 INSTANTIATE_TEST_SUITE_P(
     Operations, SubmissionSequences,
     ::testing::Values(
-        Sequence{"send_confirms_once", {draft(0, hi, 0, 1), intent(1), draft(1.2, {}, {}, 0), scan(1.5, 1, 1, 1),
-                                        scan(1.6, 1, 1, 0)}},
+        Sequence{
+            "send_confirms_once",
+            {draft(0, hi, 0, 1), intent(1), draft(1.2, {}, {}, 0), scan(1.5, 1, 1, 1), scan(1.6, 1, 1, 0)}},
         Sequence{"live_entry_never_confirms", {draft(0, hi, 0, 1), intent(1), scan(1.5, 1, 5, 0)}},
         Sequence{"one_character_discards_live_draft",
                  {draft(0, hi, 0, 1), draft(1, QStringLiteral("h"), 0, 0), intent(1.1), draft(1.2, {}, {}, 0),
                   scan(1.5, 1, 1, 0)}},
-        Sequence{"fifty_thousand_accepted", {draft(0, QString(50000, QLatin1Char('x')), 0, 1),
-                                             draft(1, QString(50001, QLatin1Char('x')), 0, 0)}},
+        Sequence{"fifty_thousand_accepted",
+                 {draft(0, QString(50000, QLatin1Char('x')), 0, 1),
+                  draft(1, QString(50001, QLatin1Char('x')), 0, 0)}},
         // Graphemes, not code units: 25,000 flags are 50,000 characters' worth of code units times two.
-        Sequence{"length_in_graphemes", {draft(0, QString::fromUtf8("\U0001F1EB\U0001F1F7").repeated(25000), 0, 1)}},
+        Sequence{"length_in_graphemes",
+                 {draft(0, QString::fromUtf8("\U0001F1EB\U0001F1F7").repeated(25000), 0, 1)}},
         Sequence{"extending_keeps_id_clears_intent_takes_baseline",
                  {draft(0, hi, {}, 1), intent(0.5), draft(1, hi + QStringLiteral(" friend"), 3, 1),
                   draft(1.1, {}, {}, 0), scan(1.5, 1, 4, 0)}},
@@ -97,31 +101,37 @@ INSTANTIATE_TEST_SUITE_P(
                  {draft(0, QString::fromUtf8("caf\u00e9 now"), 0, 1), intent(0.5),
                   draft(0.6, QString::fromUtf8("cafe\u0301 now"), {}, 1), draft(0.7, {}, {}, 0),
                   scan(1, 1, 1, 1)}},
-        Sequence{"composer_changed_starts_new_entry",
-                 {draft(0, hi, 0, 1), draft(1, hi, 0, 2, 1, true), draft(1.1, {}, {}, 0), scan(1.2, 1, 3, 0)}},
+        Sequence{
+            "composer_changed_starts_new_entry",
+            {draft(0, hi, 0, 1), draft(1, hi, 0, 2, 1, true), draft(1.1, {}, {}, 0), scan(1.2, 1, 3, 0)}},
         Sequence{"thirteenth_draft_evicts_oldest",
                  {draft(0, hi, 0, 1, 1), draft(0, hi, 0, 2, 2), draft(0, hi, 0, 3, 3), draft(0, hi, 0, 4, 4),
                   draft(0, hi, 0, 5, 5), draft(0, hi, 0, 6, 6), draft(0, hi, 0, 7, 7), draft(0, hi, 0, 8, 8),
-                  draft(0, hi, 0, 9, 9), draft(0, hi, 0, 10, 10), draft(0, hi, 0, 11, 11), draft(0, hi, 0, 12, 12),
-                  draft(0, hi, 0, 13, 13),
+                  draft(0, hi, 0, 9, 9), draft(0, hi, 0, 10, 10), draft(0, hi, 0, 11, 11),
+                  draft(0, hi, 0, 12, 12), draft(0, hi, 0, 13, 13),
                   // Scope 1 lost its live mapping: the same text makes a new entry.
                   draft(1, hi, 0, 14, 1)}},
         Sequence{"expires_strictly_after_thirty_seconds",
                  {draft(0, hi, 0, 1), draft(30, hi, 0, 1), draft(60.001, hi, 0, 2)}},
-        Sequence{"ended_then_expired", {draft(0, hi, 0, 1), intent(1), draft(1, {}, {}, 0), scan(31.001, 1, 1, 0)}},
+        Sequence{"ended_then_expired",
+                 {draft(0, hi, 0, 1), intent(1), draft(1, {}, {}, 0), scan(31.001, 1, 1, 0)}},
         Sequence{"floor_needs_one_more_each_send",
                  {draft(0, hi, 0, 1), intent(1), draft(2, {}, {}, 0), scan(2.5, 1, 1, 1),
                   // Second send of the same text, baseline taken before the first one showed.
-                  draft(3, hi, 0, 2), intent(4), draft(4.1, {}, {}, 0), scan(4.5, 2, 1, 0), scan(5, 2, 2, 2)}},
+                  draft(3, hi, 0, 2), intent(4), draft(4.1, {}, {}, 0), scan(4.5, 2, 1, 0),
+                  scan(5, 2, 2, 2)}},
         Sequence{"window_edges",
                  {draft(0, hi, 0, 1), intent(1), draft(0.75, {}, {}, 0), scan(1.5, 1, 1, 1), // −0.25 s
                   draft(2, hi, 0, 2), intent(3), draft(6, {}, {}, 0), scan(6.5, 2, 2, 2)}},  // +3 s
-        Sequence{"emptied_too_early", {draft(0, hi, 0, 1), draft(0.7, {}, {}, 0), intent(1), scan(1.5, 1, 1, 0)}},
-        Sequence{"emptied_too_late", {draft(0, hi, 0, 1), intent(1), draft(4.1, {}, {}, 0), scan(4.5, 1, 1, 0)}},
+        Sequence{"emptied_too_early",
+                 {draft(0, hi, 0, 1), draft(0.7, {}, {}, 0), intent(1), scan(1.5, 1, 1, 0)}},
+        Sequence{"emptied_too_late",
+                 {draft(0, hi, 0, 1), intent(1), draft(4.1, {}, {}, 0), scan(4.5, 1, 1, 0)}},
         Sequence{"ended_without_baseline_never_confirms",
                  {draft(0, hi, {}, 1), intent(1), draft(1.1, {}, {}, 0), scan(1.5, 1, 99, 0)}},
-        Sequence{"complete_scan_gives_baseline_zero",
-                 {draft(0, hi, {}, 1), scan(0.5, 1, 0, 0), intent(1), draft(1.1, {}, {}, 0), scan(1.5, 1, 1, 1)}},
+        Sequence{
+            "complete_scan_gives_baseline_zero",
+            {draft(0, hi, {}, 1), scan(0.5, 1, 0, 0), intent(1), draft(1.1, {}, {}, 0), scan(1.5, 1, 1, 1)}},
         Sequence{"incomplete_scan_gives_no_baseline",
                  {draft(0, hi, {}, 1), scan(0.5, 1, 0, 0, false), intent(1), draft(1.1, {}, {}, 0),
                   scan(1.5, 1, 1, 0)}},
@@ -179,8 +189,7 @@ TEST(TranscriptBaselineSnapshot, Answers) {
     const AXElement app = ax.addApplication(5);
     const AXElement composer = ax.addElement(app, QStringLiteral("AXTextArea"));
     const AXElement other = ax.addElement(app, QStringLiteral("AXTextArea"));
-    TranscriptBaselineSnapshot<AXElement> snapshot{
-        at(0), composer, {{TranscriptTextProbe::identity(hi), 2}}};
+    TranscriptBaselineSnapshot<AXElement> snapshot{at(0), composer, {{TranscriptTextProbe::identity(hi), 2}}};
     const auto same = [](const AXElement& a, const AXElement& b) { return a == b; };
     struct Row {
         const char* name;

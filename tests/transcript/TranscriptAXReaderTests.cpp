@@ -71,7 +71,8 @@ struct ChatWindow {
         return reader.scanWindow(window, targets, {composer}, {footer, web, window});
     }
     static std::size_t count(const TranscriptAXHit& hit) {
-        return hit.staticNodes.size() + hit.controlNodes.size() + hit.webNodes.size() + hit.paragraphNodes.size();
+        return hit.staticNodes.size() + hit.controlNodes.size() + hit.webNodes.size() +
+               hit.paragraphNodes.size();
     }
 
     static constexpr pid_t pid = 700;
@@ -111,8 +112,9 @@ TEST_F(TranscriptAXReaderTest, NodeCountsOnceWhateverAttributesMatchAndIdentitie
     EXPECT_EQ(count(result.hits.at(QStringLiteral("7"))), 1u);
     ASSERT_EQ(result.identities.size(), 2u);
     EXPECT_EQ(result.identities.at(TranscriptTextProbe::identity(chatText)).staticNodes.size(), 1u);
-    EXPECT_EQ(result.identities.at(TranscriptTextProbe::identity(QStringLiteral("something else"))).staticNodes,
-              std::unordered_set<AXElement>{other});
+    EXPECT_EQ(
+        result.identities.at(TranscriptTextProbe::identity(QStringLiteral("something else"))).staticNodes,
+        std::unordered_set<AXElement>{other});
 }
 
 TEST_F(TranscriptAXReaderTest, ComposerEditableFieldsAndAncestorsAreNotRead) {
@@ -152,7 +154,8 @@ TEST_F(TranscriptAXReaderTest, ParagraphMatches) {
     addText(mixed, QStringLiteral("first line"));
     addText(mixed, QStringLiteral("second line"), "AXButton");
     addText(mixed, QStringLiteral("third"));
-    const auto result = scan({{QStringLiteral("1"), prompt}, {QStringLiteral("2"), QStringLiteral("one\n\ntwo")},
+    const auto result = scan({{QStringLiteral("1"), prompt},
+                              {QStringLiteral("2"), QStringLiteral("one\n\ntwo")},
                               {QStringLiteral("3"), QStringLiteral("first line")}});
     ASSERT_TRUE(result.complete);
     EXPECT_EQ(result.hits.at(QStringLiteral("1")).paragraphNodes, std::unordered_set<AXElement>{lines});
@@ -239,7 +242,8 @@ TEST_F(TranscriptAXReaderTest, ChildrenAreReadInRunsAndALeftOutChildIsNoFault) {
                               {QStringLiteral("2"), QStringLiteral("message 39")}});
     EXPECT_TRUE(result.complete) << result.fault.toStdString();
     EXPECT_FALSE(result.hits.count(QStringLiteral("1")));
-    EXPECT_EQ(result.hits.at(QStringLiteral("2")).staticNodes, std::unordered_set<AXElement>{messages.back()});
+    EXPECT_EQ(result.hits.at(QStringLiteral("2")).staticNodes,
+              std::unordered_set<AXElement>{messages.back()});
     // 40 children of the transcript in runs of at most 16, and one run for each other parent.
     EXPECT_EQ(ax->runs, 3 + 3);
 }
@@ -375,8 +379,9 @@ TEST_F(TranscriptAXReaderTest, KeyboardFocusRules) {
         AXElement focused;
         bool matches;
     };
-    for (const Row& row : {Row{"composer", composer, true}, Row{"replacement_in_container", replacement, true},
-                           Row{"text_field", field, false}, Row{"text_area_elsewhere", elsewhere, false}}) {
+    for (const Row& row :
+         {Row{"composer", composer, true}, Row{"replacement_in_container", replacement, true},
+          Row{"text_field", field, false}, Row{"text_area_elsewhere", elsewhere, false}}) {
         ax->setFocusedElement(app, row.focused);
         EXPECT_EQ(reader.keyboardFocusMatches(pid, {scope}), row.matches) << row.name;
     }

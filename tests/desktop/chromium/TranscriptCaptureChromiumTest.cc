@@ -86,17 +86,18 @@ protected:
         auto reply = LoopbackServer::Reply::text(200, page);
         reply.contentType = "text/html; charset=utf-8";
         server.route("GET", QStringLiteral("/"), reply);
-        QStringList arguments{QStringLiteral("--force-renderer-accessibility"),
-                              QStringLiteral("--disable-gpu"),
-                              QStringLiteral("--no-first-run"),
-                              QStringLiteral("--disable-background-networking"),
-                              QStringLiteral("--disable-component-update"),
-                              QStringLiteral("--disable-sync"),
-                              QStringLiteral("--password-store=basic"),
-                              QStringLiteral("--user-data-dir=") + profile.path(),
-                              QStringLiteral("--window-position=0,0"),
-                              QStringLiteral("--window-size=1000,800"),
-                              QStringLiteral("--host-resolver-rules=MAP chat.pondrel.test 127.0.0.1:%1").arg(server.port())};
+        QStringList arguments{
+            QStringLiteral("--force-renderer-accessibility"),
+            QStringLiteral("--disable-gpu"),
+            QStringLiteral("--no-first-run"),
+            QStringLiteral("--disable-background-networking"),
+            QStringLiteral("--disable-component-update"),
+            QStringLiteral("--disable-sync"),
+            QStringLiteral("--password-store=basic"),
+            QStringLiteral("--user-data-dir=") + profile.path(),
+            QStringLiteral("--window-position=0,0"),
+            QStringLiteral("--window-size=1000,800"),
+            QStringLiteral("--host-resolver-rules=MAP chat.pondrel.test 127.0.0.1:%1").arg(server.port())};
         if (geteuid() == 0)
             arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
         arguments << QStringLiteral("http://chat.pondrel.test/");
@@ -192,7 +193,8 @@ protected:
     }
     void typeAndSettle(const QString& prompt) {
         type(prompt);
-        ASSERT_TRUE(tickUntil([&] { return lastDraft.trimmed() == prompt; }, 10s)) << "the draft never showed";
+        ASSERT_TRUE(tickUntil([&] { return lastDraft.trimmed() == prompt; }, 10s))
+            << "the draft never showed";
         tickFor(1200ms); // a complete scan gives the draft its baseline
     }
     QString logText() {
@@ -231,9 +233,12 @@ TEST_F(TranscriptCaptureChromiumTest, ReturnInTheSearchFieldIsNoIntent) {
     // Focus moves to the search field, where Return makes the page send the draft by itself.
     const auto window = reader->focusedWindow(pid());
     ASSERT_TRUE(window);
-    const auto search = findElement(*ax, *window, [&](const AXElement& e) {
-        return textAttribute(*ax, e, QStringLiteral("AXDOMIdentifier")) == QLatin1String("search");
-    }, 20);
+    const auto search = findElement(
+        *ax, *window,
+        [&](const AXElement& e) {
+            return textAttribute(*ax, e, QStringLiteral("AXDOMIdentifier")) == QLatin1String("search");
+        },
+        20);
     ASSERT_TRUE(search);
     ax->setAttributeValue(*search, QStringLiteral("AXFocused"), AXValue(true));
     ASSERT_TRUE(waitUntil(
@@ -255,9 +260,12 @@ TEST_F(TranscriptCaptureChromiumTest, NewChatDropsThePendingDraft) {
     // "New chat" before the confirming scan: the document changes under the pending send.
     const auto window = reader->focusedWindow(pid());
     ASSERT_TRUE(window);
-    const auto button = findElement(*ax, *window, [&](const AXElement& e) {
-        return textAttribute(*ax, e, QStringLiteral("AXDOMIdentifier")) == QLatin1String("new");
-    }, 20);
+    const auto button = findElement(
+        *ax, *window,
+        [&](const AXElement& e) {
+            return textAttribute(*ax, e, QStringLiteral("AXDOMIdentifier")) == QLatin1String("new");
+        },
+        20);
     ASSERT_TRUE(button);
     const auto before = reader->documentIdentity(*window).value;
     // The page's own button, pressed through its accessible action stand-in: focus and Return.
