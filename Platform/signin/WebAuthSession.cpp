@@ -68,13 +68,25 @@ bool SystemBrowserAuthSession::start(const QUrl& url, const QString& callbackSch
         !dependencies_.canReceiveCallbacks(callbackScheme))
         return false;
     joinTimer();
-    if (!dependencies_.open(url))
+    quint64 generation = 0;
+    {
+        // Waiting before the page opens: a callback may come back before open() returns.
+        std::lock_guard lock(mutex_);
+        awaitedScheme_ = callbackScheme;
+        completion_ = std::move(completion);
+        generation = ++generation_;
+    }
+    if (!dependencies_.open(url)) {
+        std::lock_guard lock(mutex_);
+        if (generation_ == generation) {
+            awaitedScheme_.reset();
+            completion_ = nullptr;
+            ++generation_;
+        }
         return false;
+    }
 
     std::lock_guard lock(mutex_);
-    awaitedScheme_ = callbackScheme;
-    completion_ = std::move(completion);
-    const quint64 generation = ++generation_;
     timer_ = std::thread([this, generation] {
         std::unique_lock wait(mutex_);
         if (changed_.wait_for(wait, dependencies_.timeout, [&] { return generation_ != generation; }))

@@ -470,3 +470,17 @@ TEST_F(SocialSignInTest, NoSecretReachesTheLog) {
                                   QStringLiteral("google-id-token-1"), callback.toString()})
         EXPECT_FALSE(log.contains(secret)) << secret.toStdString();
 }
+
+TEST_F(SocialSignInTest, ACallbackThatComesBackBeforeTheBrowserIsDoneOpeningStillCounts) {
+    // A browser that answers at once: the callback arrives while the page is still being opened.
+    AuthManager::Dependencies d = socialDependencies();
+    std::shared_ptr<SystemBrowserAuthSession> fast;
+    fast = std::make_shared<SystemBrowserAuthSession>(SystemBrowserAuthSession::Dependencies{
+        [this, &fast](const QUrl& url) { return fast->deliverCallback(google.follow(url)); },
+        [](const QString& scheme) { return scheme == callbackScheme; }, std::chrono::milliseconds(1500)});
+    d.webAuthSession = fast;
+    AuthManager manager(d);
+    EXPECT_NO_THROW(onWorker([&] { return manager.signInWithGoogle(); }));
+    EXPECT_TRUE(manager.isSignedIn());
+    EXPECT_EQ(google.exchanges(), 1u);
+}

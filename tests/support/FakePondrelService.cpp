@@ -5,11 +5,29 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 namespace {
 
 QString field(const FakePondrelService::Request& request, const char* key) {
     return request.json().object().value(QLatin1String(key)).toString();
+}
+
+// The prompt-bearing keys the share service refuses, looked for at every depth.
+bool holdsPromptKey(const QJsonValue& value) {
+    static const QSet<QString> banned{"redactedText", "promptText", "prompt_text", "userInput", "user_input",
+                                      "responses",    "response_text", "rawPrompt", "raw_prompt"};
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            if (banned.contains(it.key()) || holdsPromptKey(it.value()))
+                return true;
+    } else if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray())
+            if (holdsPromptKey(element))
+                return true;
+    }
+    return false;
 }
 
 void putOptional(QJsonObject& object, const char* key, const std::optional<QString>& value) {
@@ -315,6 +333,23 @@ void FakePondrelService::installDefaults() {
                                                       day.toObject());
                        return data(QJsonObject{{QStringLiteral("received"), days.toArray().size()}});
                    }));
+    // The share service: a JSON object of a known type and version, holding no prompt-bearing key.
+    installDefault("POST", "/api/share-create", [this](const Request& request) {
+        if (!request.header("Content-Type").startsWith("application/json"))
+            return message(400, QStringLiteral("Expected application/json."));
+        const QJsonDocument document = request.json();
+        const QJsonObject body = document.object();
+        const QString type = body.value(QStringLiteral("type")).toString();
+        if (!document.isObject() || !body.value(QStringLiteral("id")).isString() ||
+            (type != QLatin1String("s") && type != QLatin1String("w") && type != QLatin1String("m")) ||
+            body.value(QStringLiteral("version")) != QJsonValue(QStringLiteral("1.0")))
+            return message(400, QStringLiteral("Invalid share payload."));
+        if (holdsPromptKey(body))
+            return message(400, QStringLiteral("Prompt text is not accepted."));
+        std::lock_guard lock(mutex_);
+        shares_.insert(body.value(QStringLiteral("id")).toString(), body);
+        return Reply::json(200, QJsonDocument(QJsonObject{{QStringLiteral("ok"), true}}));
+    });
     installDefault("GET", api("/history"), withBearer([this](const Request&, const QString& accountId) {
                        return data(QJsonObject{{QStringLiteral("days"), historyArray(accountId)}});
                    }));
@@ -339,4 +374,11 @@ void FakePondrelService::setHistoryDays(const QString& accountId, const QList<QJ
     stored.clear();
     for (const QJsonObject& day : days)
         stored.insert(day.value(QStringLiteral("isoDate")).toString(), day);
+}
+
+std::optional<QJsonObject> FakePondrelService::sharePayload(const QString& id) const {
+    std::lock_guard lock(mutex_);
+    if (auto it = shares_.find(id); it != shares_.end())
+        return *it;
+    return std::nullopt;
 }

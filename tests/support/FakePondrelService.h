@@ -85,6 +85,9 @@ public:
     QList<QJsonObject> historyDays(const QString& accountId) const;
     void setHistoryDays(const QString& accountId, const QList<QJsonObject>& days);
 
+    // The last payload the built-in "/api/share-create" accepted under that share id.
+    std::optional<QJsonObject> sharePayload(const QString& id) const;
+
 private:
     void installDefaults();
     void installDefault(const QByteArray& method, const QString& path, Handler handler);
@@ -102,4 +105,5 @@ private:
     std::chrono::seconds accessLifetime_{3600};
     int issued_ = 0;
     QMap<QString, QMap<QString, QJsonObject>> history_; // account id → day key → day record
+    QMap<QString, QJsonObject> shares_;                 // share id → last accepted payload
 };
