@@ -1,0 +1,239 @@
+// One transcript scan of a 300-message chat window, as the transcript capture makes it: Chromium
+// showing a chat page (about 600 nodes) and the chat fixture in its transcript mode (Qt, about 600
+// nodes). Prints nodes, completion, milliseconds per scan and per node, and accessibility calls per
+// node; fails (exit 1) when the Chromium scan does not complete inside its 0.5 s budget or needs more
+// than 5 calls per node on average. Run inside the test desktop:
+//   tests/run-in-session.sh build-release/bench/TranscriptScanBench [--scans N]
+#include "Platform/accessibility/Accessibility.h"
+#include "support/LoopbackServer.h"
+#include "transcript/TranscriptAXReader.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+const QByteArray page = R"html(<!doctype html><html><head><title>ChatGPT</title></head><body>
+<main id="transcript"></main>
+<div id="composer" contenteditable="true" role="textbox" aria-multiline="true" aria-label="Message"></div>
+<button aria-label="Send">Send</button>
+<script>
+  const transcript = document.getElementById('transcript');
+  for (let i = 0; i < 300; ++i) {
+    const message = document.createElement('div');
+    message.style.whiteSpace = 'pre-wrap';
+    message.textContent = 'message number ' + i + ' of this conversation\nwith a second line';
+    transcript.appendChild(message);
+  }
+  window.addEventListener('load', () => document.getElementById('composer').focus());
+</script>
+</body></html>)html";
+
+// The current service, counting calls and the distinct elements whose role was read (the nodes).
+class Counting : public Accessibility {
+public:
+    explicit Counting(std::shared_ptr<Accessibility> inner) : inner_(std::move(inner)) {}
+    bool isProcessTrusted(bool prompt) override { return inner_->isProcessTrusted(prompt); }
+    AXElement application(pid_t pid) override { return inner_->application(pid); }
+    AXResult<pid_t> pid(const AXElement& e) override { return inner_->pid(e); }
+    AXResult<AXValue> copyAttributeValue(const AXElement& e, const QString& a) override {
+        ++calls;
+        if (a == QLatin1String("AXRole"))
+            nodes.insert(e);
+        return inner_->copyAttributeValue(e, a);
+    }
+    AXResult<int> attributeValueCount(const AXElement& e, const QString& a) override {
+        ++calls;
+        return inner_->attributeValueCount(e, a);
+    }
+    AXResult<std::vector<AXElement>> copyAttributeValues(const AXElement& e, const QString& a, int index,
+                                                         int max) override {
+        ++calls;
+        return inner_->copyAttributeValues(e, a, index, max);
+    }
+    AXResult<bool> isAttributeSettable(const AXElement& e, const QString& a) override {
+        ++calls;
+        return inner_->isAttributeSettable(e, a);
+    }
+    AXError setAttributeValue(const AXElement& e, const QString& a, const AXValue& v) override {
+        ++calls;
+        return inner_->setAttributeValue(e, a, v);
+    }
+    AXResult<AXElement> elementAtPosition(const AXElement& app, float x, float y) override {
+        return inner_->elementAtPosition(app, x, y);
+    }
+    AXResult<std::shared_ptr<AXObserver>> createObserver(pid_t pid, AXObserver::Callback cb) override {
+        return inner_->createObserver(pid, std::move(cb));
+    }
+    void reset() {
+        calls = 0;
+        nodes.clear();
+    }
+    long calls = 0;
+    std::unordered_set<AXElement> nodes;
+
+private:
+    std::shared_ptr<Accessibility> inner_;
+};
+
+struct Figures {
+    double medianMs = 0;
+    bool complete = false;
+    QString fault;
+    std::size_t nodes = 0;
+    double callsPerNode = 0;
+};
+
+// Waits for the app's focused window to hold at least `minNodes` nodes in a scan, then scans.
+std::optional<Figures> measure(Counting& ax, pid_t pid, int scans, std::size_t minNodes) {
+    TranscriptAXReader reader(std::shared_ptr<Accessibility>(&ax, [](Accessibility*) {}));
+    std::optional<AXElement> window;
+    std::size_t seen = 0;
+    QString fault;
+    for (int i = 0; i < 300 && !window; ++i) {
+        window = reader.focusedWindow(pid);
+        if (window) {
+            ax.reset();
+            fault = reader.scanWindow(*window, {}, {}, {}).fault;
+            seen = ax.nodes.size();
+            if (seen < minNodes)
+                window.reset();
+        }
+        if (!window)
+            QThread::msleep(100);
+    }
+    if (!window) {
+        std::fprintf(stderr, "last scan: %zu nodes, fault %s\n", seen, fault.toUtf8().constData());
+        return std::nullopt;
+    }
+    Figures figures;
+    std::vector<double> times;
+    const std::vector<TranscriptAXTarget> targets{
+        {QStringLiteral("1"), QStringLiteral("message number 150 of this conversation\nwith a second line")}};
+    for (int i = 0; i < scans; ++i) {
+        ax.reset();
+        const auto start = std::chrono::steady_clock::now();
+        const auto scan = reader.scanWindow(*window, targets, {}, {});
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        figures.complete = scan.complete;
+        figures.fault = scan.fault;
+        figures.nodes = ax.nodes.size();
+        figures.callsPerNode = figures.nodes ? double(ax.calls) / double(figures.nodes) : 0;
+    }
+    std::sort(times.begin(), times.end());
+    figures.medianMs = times[times.size() / 2];
+    return figures;
+}
+
+void print(const char* name, const Figures& f) {
+    std::printf("%-9s nodes=%zu complete=%s fault=%s ms/scan=%.1f ms/node=%.3f calls/node=%.2f\n", name,
+                f.nodes, f.complete ? "yes" : "no", f.fault.toUtf8().constData(), f.medianMs,
+                f.nodes ? f.medianMs / double(f.nodes) : 0.0, f.callsPerNode);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int scans = 20;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--scans") == 0)
+            scans = std::max(1, std::atoi(argv[i + 1]));
+    if (const QByteArray display = qgetenv("PONDREL_TEST_DISPLAY"); !display.isEmpty())
+        qputenv("DISPLAY", display);
+    QGuiApplication app(argc, argv);
+    Counting ax(Accessibility::current());
+    if (!ax.isProcessTrusted(false)) {
+        std::fprintf(stderr, "accessibility is not enabled: run inside tests/run-in-session.sh\n");
+        return 2;
+    }
+    int status = 0;
+
+    // Chromium.
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty()) {
+        std::printf("chromium  not installed\n");
+    } else {
+        LoopbackServer server;
+        auto reply = LoopbackServer::Reply::text(200, page);
+        reply.contentType = "text/html; charset=utf-8";
+        server.route("GET", QStringLiteral("/"), reply);
+        QTemporaryDir profile;
+        QStringList arguments{
+            QStringLiteral("--force-renderer-accessibility"),
+            QStringLiteral("--disable-gpu"),
+            QStringLiteral("--no-first-run"),
+            QStringLiteral("--disable-background-networking"),
+            QStringLiteral("--disable-component-update"),
+            QStringLiteral("--disable-sync"),
+            QStringLiteral("--password-store=basic"),
+            QStringLiteral("--user-data-dir=") + profile.path(),
+            QStringLiteral("--window-size=1000,800"),
+            QStringLiteral("--host-resolver-rules=MAP chat.pondrel.test 127.0.0.1:%1").arg(server.port())};
+        if (geteuid() == 0)
+            arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
+        arguments << QStringLiteral("http://chat.pondrel.test/");
+        QProcess browser;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("LD_PRELOAD"));
+        browser.setProcessEnvironment(env);
+        browser.setStandardOutputFile(QProcess::nullDevice());
+        browser.setStandardErrorFile(QProcess::nullDevice());
+        browser.start(QStringLiteral("chromium"), arguments);
+        browser.waitForStarted(10000);
+        const auto figures = measure(ax, pid_t(browser.processId()), scans, 500);
+        if (!figures) {
+            std::printf("chromium  window never showed the transcript\n");
+            status = 1;
+        } else {
+            print("chromium", *figures);
+            if (!figures->complete || figures->medianMs > 500 || figures->callsPerNode > 5)
+                status = 1;
+        }
+        browser.terminate();
+        if (!browser.waitForFinished(5000))
+            browser.kill();
+        browser.waitForFinished(5000);
+    }
+
+    // The Qt chat fixture, 300 messages sent through its "send" command.
+    {
+        QProcess fixture;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CHAT_FIXTURE_MODE"), QStringLiteral("transcript"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        env.remove(QStringLiteral("LD_PRELOAD"));
+        fixture.setProcessEnvironment(env);
+        fixture.start(QStringLiteral(CHAT_FIXTURE_PATH), {});
+        fixture.waitForStarted(10000);
+        // One message at a time: the fixture reads its commands in chunks and wants whole lines.
+        for (int i = 0; i < 300; ++i) {
+            fixture.write(
+                QStringLiteral("set message number %1 of this conversation\nsend\n").arg(i).toUtf8());
+            QByteArray answered;
+            while (!answered.contains("ok send") && fixture.waitForReadyRead(5000))
+                answered += fixture.readAll();
+        }
+        const auto figures = measure(ax, pid_t(fixture.processId()), std::max(3, scans / 4), 1);
+        if (figures)
+            print("qt", *figures);
+        else
+            std::printf("qt        window never showed the transcript\n");
+        fixture.write("quit\n");
+        if (!fixture.waitForFinished(5000))
+            fixture.kill();
+    }
+    return status;
+}
