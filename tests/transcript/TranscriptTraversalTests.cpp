@@ -1,3 +1,6 @@
+// The walk table gives each tree only the members its row needs.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include "support/QtPrinting.h"
 #include "transcript/TranscriptTextProbe.h"
 #include "transcript/TranscriptTraversal.h"
@@ -29,14 +32,6 @@ struct WalkRow {
     const char* fault;
     std::vector<int> visitOrder;
 };
-
-// n children under `parent`, numbered from `first`.
-std::vector<int> range(int first, int n) {
-    std::vector<int> out;
-    for (int i = 0; i < n; ++i)
-        out.push_back(first + i);
-    return out;
-}
 
 class WalkTable : public ::testing::TestWithParam<WalkRow> {};
 
