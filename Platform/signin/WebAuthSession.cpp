@@ -1,8 +1,7 @@
 #include "WebAuthSession.h"
 
 #include "Platform/foundation/BackendSlot.h"
-
-#include <QProcess>
+#include "Platform/workspace/Workspace.h"
 
 namespace {
 
@@ -37,18 +36,12 @@ SystemBrowserAuthSession::SystemBrowserAuthSession() : SystemBrowserAuthSession(
 SystemBrowserAuthSession::SystemBrowserAuthSession(Dependencies dependencies)
     : dependencies_(std::move(dependencies)) {
     if (!dependencies_.open)
-        dependencies_.open = &SystemBrowserAuthSession::openWithDesktop;
+        dependencies_.open = [](const QUrl& url) { return Workspace::current()->open(url); };
 }
 
 SystemBrowserAuthSession::~SystemBrowserAuthSession() {
     cancel();
     joinTimer();
-}
-
-bool SystemBrowserAuthSession::openWithDesktop(const QUrl& url) {
-    if (!url.isValid())
-        return false;
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
 }
 
 void SystemBrowserAuthSession::joinTimer() {

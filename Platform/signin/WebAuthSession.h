@@ -55,6 +55,7 @@ class SystemBrowserAuthSession : public WebAuthSession {
 public:
     struct Dependencies {
         // Opens a URL in the default browser without waiting for it; false when nothing could open it.
+        // The workspace's open() by default.
         std::function<bool(const QUrl&)> open;
         // Whether a callback of this scheme can reach this process (the scheme is registered as ours
         // and this process holds the application's bus name).
@@ -69,9 +70,6 @@ public:
     bool start(const QUrl& url, const QString& callbackScheme, Completion completion) override;
     bool deliverCallback(const QUrl& url) override;
     void cancel() override;
-
-    // Opens with xdg-open: one argument, no shell.
-    static bool openWithDesktop(const QUrl& url);
 
 private:
     void finish(std::unique_lock<std::mutex>& lock, const std::optional<QUrl>& url, std::exception_ptr error);

@@ -294,6 +294,12 @@ std::shared_ptr<const Config::Values> Config::snapshot() const {
     return values_;
 }
 
+bool Config::isProductHost(const QString& candidate) {
+    const QString host = candidate.toLower();
+    const QString domain = QString::fromUtf8(BuildInfo::productDomain).toLower();
+    return host == domain || host.endsWith(QLatin1Char('.') + domain);
+}
+
 std::optional<QString> Config::validatedAuthBaseURL(const QString& candidate) {
     const QUrl url(candidate, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) {
@@ -314,9 +320,8 @@ std::optional<QString> Config::validatedAuthBaseURL(const QString& candidate) {
         Logger::log(QStringLiteral("config: desktop_auth_base_url rejected — scheme must be https; using compiled default"));
         return std::nullopt;
     }
-    const QString host = url.host().toLower();
-    const QString domain = QString::fromUtf8(BuildInfo::productDomain).toLower();
-    if (host != domain && !host.endsWith(QLatin1Char('.') + domain)) {
+    if (!isProductHost(url.host())) {
+        const QString domain = QString::fromUtf8(BuildInfo::productDomain).toLower();
         Logger::log(QStringLiteral("config: desktop_auth_base_url rejected — host not in *.") + domain +
                     QStringLiteral(" allowlist; using compiled default"));
         return std::nullopt;

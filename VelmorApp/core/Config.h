@@ -109,6 +109,8 @@ public:
     // The candidate unchanged when it is an https URL on the product's domain (or a subdomain),
     // without credentials, query or fragment; otherwise none, with the reason logged.
     static std::optional<QString> validatedAuthBaseURL(const QString& candidate);
+    // The product's own domain or a subdomain of it (case-insensitive).
+    static bool isProductHost(const QString& host);
 
     static const QStringList& defaultAllowlist();
     static const QStringList& defaultBrowserBundles();

@@ -29,10 +29,8 @@ QString boolText(bool value) {
 // The build's feed address, accepted only over https on the product's own domain.
 QUrl productFeedURL() {
     const QUrl url(QString::fromUtf8(BuildInfo::updateFeedURL), QUrl::StrictMode);
-    const QString domain = QString::fromUtf8(BuildInfo::productDomain);
-    const QString host = url.host().toLower();
     if (!url.isValid() || url.scheme() != QLatin1String("https") || !url.userInfo().isEmpty() ||
-        (host != domain && !host.endsWith(u'.' + domain)))
+        !Config::isProductHost(url.host()))
         return {};
     return url;
 }
