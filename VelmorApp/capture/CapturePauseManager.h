@@ -47,6 +47,9 @@ public:
 private:
     void afterChange(const QString& announcement);
 
+    // Serialises this manager's read-and-remove against its writes, so an expiring pause never
+    // removes a new one stored meanwhile.
+    std::mutex stateMutex_;
     mutable std::mutex hooksMutex_;
     Hooks hooks_;
 };

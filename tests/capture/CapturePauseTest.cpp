@@ -9,7 +9,9 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -176,6 +178,27 @@ TEST_F(CapturePauseManagerTest, PauseAndResumeSendASnapshotAndAnnounceOnTheMainT
     EXPECT_EQ(recorded.announcements[2], QStringLiteral("Capture resumed."));
     EXPECT_EQ(recorded.announcements[3], QStringLiteral("Capture resumed."));
     EXPECT_EQ(recorded.snapshots, std::vector<QString>(4, QStringLiteral("state_change")));
+}
+
+TEST(CapturePauseManager, AnExpiringPauseNeverRemovesANewOne) {
+    UserDefaults defaults;
+    CapturePauseManager manager(defaults);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::atomic<bool> done{false};
+    std::thread poller([&] {
+        while (!done)
+            manager.isPaused(now);
+    });
+    int lost = 0;
+    for (int i = 0; i < 20000; ++i) {
+        manager.pause(PauseDuration::fifteenMinutes, now.addSecs(-3600)); // already over at `now`
+        manager.pause(PauseDuration::oneHour, now);
+        if (manager.pausedUntil() != now.addSecs(3600))
+            ++lost;
+    }
+    done = true;
+    poller.join();
+    EXPECT_EQ(lost, 0);
 }
 
 TEST(CapturePauseManager, WithoutHooksNothingRunsAndTheSharedOneUsesTheStandardDefaults) {
