@@ -27,7 +27,8 @@ public:
     // The standard user defaults under "capturePause.pausedUntil".
     static CapturePauseManager& shared();
 
-    explicit CapturePauseManager(UserDefaults& defaults, QString defaultsKey = QString::fromLatin1(pausedUntilKey));
+    explicit CapturePauseManager(UserDefaults& defaults,
+                                 QString defaultsKey = QString::fromLatin1(pausedUntilKey));
 
     const QString defaultsKey;
     UserDefaults& defaults;

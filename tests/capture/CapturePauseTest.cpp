@@ -95,7 +95,8 @@ TEST(PauseDuration, ShortLabels) {
                   QStringLiteral("midnight"));
     EXPECT_EQ(shortLabel(PauseDuration::fifteenMinutes, start, QLocale(QStringLiteral("de_DE"))),
               QStringLiteral("10:45"));
-    EXPECT_EQ(shortLabel(PauseDuration::oneHour, start, QLocale(QStringLiteral("de_DE"))), QStringLiteral("11:30"));
+    EXPECT_EQ(shortLabel(PauseDuration::oneHour, start, QLocale(QStringLiteral("de_DE"))),
+              QStringLiteral("11:30"));
     EXPECT_TRUE(shortLabel(PauseDuration::fifteenMinutes, start, QLocale(QStringLiteral("en_US")))
                     .startsWith(QStringLiteral("10:45")));
 }
@@ -144,8 +145,9 @@ TEST_F(CapturePauseManagerTest, ANewPauseReplacesTheOldOneAndResumeEndsIt) {
 }
 
 TEST_F(CapturePauseManagerTest, AValueThatIsNotANumberIsNoPauseAndStays) {
-    for (const QVariant& stored : {QVariant(QStringLiteral("tomorrow")), QVariant(QStringLiteral("99999999999")),
-                                   QVariant(QVariantList{1.0}), QVariant(true)}) {
+    for (const QVariant& stored :
+         {QVariant(QStringLiteral("tomorrow")), QVariant(QStringLiteral("99999999999")),
+          QVariant(QVariantList{1.0}), QVariant(true)}) {
         defaults.set(manager.defaultsKey, stored);
         EXPECT_FALSE(manager.isPaused(now)) << stored.toString().toStdString();
         EXPECT_EQ(manager.pausedUntil(), std::nullopt);
@@ -170,7 +172,8 @@ TEST_F(CapturePauseManagerTest, PauseAndResumeSendASnapshotAndAnnounceOnTheMainT
     manager.pause(PauseDuration::fifteenMinutes, now);
     ASSERT_TRUE(hooksRan(2));
     EXPECT_EQ(recorded.announcements[1], QStringLiteral("Capture paused until ") +
-                                             shortLabel(PauseDuration::fifteenMinutes, now) + QStringLiteral("."));
+                                             shortLabel(PauseDuration::fifteenMinutes, now) +
+                                             QStringLiteral("."));
 
     manager.resume();
     manager.resume(); // when not paused too
