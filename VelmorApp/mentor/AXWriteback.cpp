@@ -8,6 +8,7 @@
 #include "Platform/input/Pasteboard.h"
 #include "Platform/input/SyntheticKeys.h"
 #include "Platform/workspace/Workspace.h"
+#include "capture/AXCapture.h"
 #include "core/Config.h"
 #include "core/Logger.h"
 #include "transcript/ChromeAXAdapter.h"
@@ -27,12 +28,6 @@ constexpr double focusPollSeconds = 0.025;
 constexpr double restoreDelaySeconds = 2.0;
 constexpr int keyCodeA = 0; // select all
 constexpr int keyCodeV = 9; // paste
-
-// Until capture's secure-field test is installed: the secure text field itself.
-bool secureSubroleOnly(const QString&, const std::optional<QString>& subrole, const std::optional<QString>&,
-                       const std::optional<QString>&) {
-    return subrole == QLatin1String("AXSecureTextField");
-}
 
 Environment installed;
 
@@ -92,7 +87,7 @@ bool isSecureAttributes(const QString& role, const std::optional<QString>& subro
                         const std::optional<QString>& placeholder) {
     return installed.isSecureFieldAttributes
                ? installed.isSecureFieldAttributes(role, subrole, roleDescription, placeholder)
-               : secureSubroleOnly(role, subrole, roleDescription, placeholder);
+               : AXCapture::isSecureFieldAttributes(role, subrole, roleDescription, placeholder);
 }
 
 std::chrono::steady_clock::duration seconds(double value) {

@@ -84,13 +84,7 @@ public:
             if (onSleep)
                 onSleep();
         };
-        env.ownPid = ownPid;
-        env.isSecureFieldAttributes = [](const QString&, const std::optional<QString>& subrole,
-                                         const std::optional<QString>&,
-                                         const std::optional<QString>& placeholder) {
-            return subrole == QLatin1String("AXSecureTextField") ||
-                   placeholder.value_or(QString()).contains(QLatin1String("API key"), Qt::CaseInsensitive);
-        };
+        env.ownPid = ownPid; // what is secret is capture's own secure-field test
         setEnvironment(std::move(env));
     }
     void TearDown() override {
