@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Platform/accessibility/AXElement.h"
+
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <sys/types.h>
+
+// What the mentor coordinator uses of the write-back into the AI app: pinning down the focused prompt
+// field when the mentor is called, the rectangle to place the panel beside, and writing the accepted
+// rewrite into that very field. system() is the real one; tests script their own.
+// Main thread only.
+class MentorWriteback {
+public:
+    // The field an accepted rewrite replaces, with what it held when it was read.
+    struct Target {
+        pid_t pid = 0;
+        AXElement window;
+        AXElement element;
+        QString value; // untrimmed
+    };
+    enum class Acceptance { written, pasted, refused };
+
+    virtual ~MentorWriteback() = default;
+
+    // Screen coordinates, origin bottom-left.
+    virtual std::optional<QRectF> anchorRectForFocusedElement() = 0;
+    virtual std::optional<Target> captureFocusedTarget(pid_t expectedPID) = 0;
+    // Capture's composer of the same process, focused first.
+    virtual std::optional<Target> captureAnchoredTarget(const AXElement& element,
+                                                        const std::optional<AXElement>& window,
+                                                        pid_t expectedPID) = 0;
+    // Why no target was found, for the log.
+    virtual QString describeFocusedTargetFailure(pid_t expectedPID) = 0;
+    virtual Acceptance acceptRewrite(const QString& text, const Target& target) = 0;
+
+    static std::shared_ptr<MentorWriteback> system();
+};
