@@ -21,14 +21,16 @@ struct TrackerOnClock {
 
 TEST(RewriteTracker, KeyIsSha256OfTheTrimmedUtf8) {
     EXPECT_EQ(RewriteTracker::hash(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(RewriteTracker::hash("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(RewriteTracker::hash("abc"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(RewriteTracker::hash(" \n\t abc \r\n"), RewriteTracker::hash("abc"));
     EXPECT_EQ(RewriteTracker::hash("\u00a0\u2003"), RewriteTracker::hash("")); // Unicode spaces trim too
     EXPECT_NE(RewriteTracker::hash("Abc"), RewriteTracker::hash("abc"));
     EXPECT_NE(RewriteTracker::hash("a  bc"), RewriteTracker::hash("a bc"));
     const QString text = QStringLiteral("Résumé ✍️ 東京");
-    EXPECT_EQ(RewriteTracker::hash(text),
-              QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(
+        RewriteTracker::hash(text),
+        QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex()));
 }
 
 TEST(RewriteTracker, BlockAndTagWindowsAreStrict) {
@@ -38,8 +40,8 @@ TEST(RewriteTracker, BlockAndTagWindowsAreStrict) {
         bool tagged;
     };
     const Case cases[] = {
-        {0ms, true, true},          {29'999ms, true, true},   {30'000ms, true, false},
-        {119'999ms, true, false},   {120'000ms, false, false}, {600'000ms, false, false},
+        {0ms, true, true},        {29'999ms, true, true},    {30'000ms, true, false},
+        {119'999ms, true, false}, {120'000ms, false, false}, {600'000ms, false, false},
     };
     for (const Case& c : cases) {
         TrackerOnClock t;
