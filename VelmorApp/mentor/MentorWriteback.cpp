@@ -2,22 +2,27 @@
 
 namespace {
 
-// Until the write-back lands: no field is ever found, so the mentor shows its no-text notice.
-class NoWriteback final : public MentorWriteback {
+class SystemWriteback final : public MentorWriteback {
 public:
-    std::optional<QRectF> anchorRectForFocusedElement() override { return std::nullopt; }
-    std::optional<Target> captureFocusedTarget(pid_t) override { return std::nullopt; }
-    std::optional<Target> captureAnchoredTarget(const AXElement&, const std::optional<AXElement>&,
-                                                pid_t) override {
-        return std::nullopt;
+    std::optional<QRectF> anchorRectForFocusedElement() override { return AXWriteback::anchorRectForFocusedElement(); }
+    std::optional<Target> captureFocusedTarget(pid_t expectedPID) override {
+        return AXWriteback::captureFocusedTarget(expectedPID);
     }
-    QString describeFocusedTargetFailure(pid_t) override { return QStringLiteral("no write-back"); }
-    Acceptance acceptRewrite(const QString&, const Target&) override { return Acceptance::refused; }
+    std::optional<Target> captureAnchoredTarget(const AXElement& element, const std::optional<AXElement>& window,
+                                                pid_t expectedPID) override {
+        return AXWriteback::captureAnchoredTarget(element, window, expectedPID);
+    }
+    QString describeFocusedTargetFailure(pid_t expectedPID) override {
+        return AXWriteback::describeFocusedTargetFailure(expectedPID);
+    }
+    Acceptance acceptRewrite(const QString& text, const Target& target) override {
+        return AXWriteback::acceptRewrite(text, target);
+    }
 };
 
 } // namespace
 
 std::shared_ptr<MentorWriteback> MentorWriteback::system() {
-    static const std::shared_ptr<MentorWriteback> writeback = std::make_shared<NoWriteback>();
+    static const std::shared_ptr<MentorWriteback> writeback = std::make_shared<SystemWriteback>();
     return writeback;
 }

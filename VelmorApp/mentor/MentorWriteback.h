@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/accessibility/AXElement.h"
+#include "mentor/AXWriteback.h"
 
 #include <QRectF>
 #include <QString>
@@ -11,18 +12,12 @@
 
 // What the mentor coordinator uses of the write-back into the AI app: pinning down the focused prompt
 // field when the mentor is called, the rectangle to place the panel beside, and writing the accepted
-// rewrite into that very field. system() is the real one; tests script their own.
+// rewrite into that very field. system() is AXWriteback itself; tests script their own.
 // Main thread only.
 class MentorWriteback {
 public:
-    // The field an accepted rewrite replaces, with what it held when it was read.
-    struct Target {
-        pid_t pid = 0;
-        AXElement window;
-        AXElement element;
-        QString value; // untrimmed
-    };
-    enum class Acceptance { written, pasted, refused };
+    using Target = AXWriteback::Target;
+    using Acceptance = AXWriteback::Acceptance;
 
     virtual ~MentorWriteback() = default;
 

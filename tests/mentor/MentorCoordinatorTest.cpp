@@ -153,7 +153,7 @@ protected:
     }
 
     void setDraft(const QString& value) {
-        writeback->focused = MentorWriteback::Target{appPid, {}, {}, value};
+        writeback->focused = MentorWriteback::Target{appPid, {}, {}, value, {}};
     }
     void answerMeasure(const std::optional<QString>& measure) {
         service.script("POST", scorePath, [this, measure](const Request&) {
@@ -320,7 +320,7 @@ TEST_F(MentorCoordinatorTest, RefusalsBeforeAnySession) {
         {"capture's composer of another process",
          [this] {
              this->writeback->focused.reset();
-             this->writeback->anchored = MentorWriteback::Target{appPid, {}, {}, draftWithEmail};
+             this->writeback->anchored = MentorWriteback::Target{appPid, {}, {}, draftWithEmail, {}};
              this->coordinator->promptFieldHandle = [] {
                  return MentorCoordinator::PromptFieldHandle{{}, std::nullopt, appPid + 1, appBundle};
              };
@@ -380,7 +380,7 @@ TEST_F(MentorCoordinatorTest, TooShortTextNamesTheStoredShortcut) {
 
 TEST_F(MentorCoordinatorTest, CapturesComposerOfTheFrontmostProcessWhenNoFieldIsFocused) {
     writeback->focused.reset();
-    writeback->anchored = MentorWriteback::Target{appPid, {}, {}, draftWithEmail};
+    writeback->anchored = MentorWriteback::Target{appPid, {}, {}, draftWithEmail, {}};
     writeback->anchorsToGive = {QRectF(10, 20, 300, 30), QRectF(40, 50, 500, 60)};
     MentorCoordinator& mentor = make();
     mentor.promptFieldHandle = [] { return MentorCoordinator::PromptFieldHandle{{}, std::nullopt, appPid, appBundle}; };
