@@ -8,6 +8,7 @@
 #include "mentor/MentorScorer.h"
 #include "mentor/RewriteTracker.h"
 #include "support/Eventually.h"
+#include "support/RecordingMentorPanel.h"
 #include "support/ScoringServiceFixture.h"
 #include "telemetry/Funnel.h"
 
@@ -20,56 +21,7 @@ namespace {
 
 using State = MentorPanel::State;
 
-QString describe(const State& state) {
-    switch (state.kind) {
-    case State::Kind::loading: return "loading(" + state.measure.value_or("-") + ")";
-    case State::Kind::rewrite: return "rewrite(" + state.measure.value_or("?") + ": " + state.result.rewritten + ")";
-    case State::Kind::failed: return "failed(" + state.reason + ")";
-    case State::Kind::blocked: return QStringLiteral("blocked");
-    case State::Kind::noText: return QStringLiteral("noText");
-    }
-    return {};
-}
-
-// A panel that writes down every call the coordinator makes, and lets the test act as the user.
-class RecordingPanel final : public MentorPanel {
-public:
-    void show(const State& state, const std::optional<QRectF>& anchorRect) override {
-        visible = true;
-        current = state;
-        anchors.push_back(anchorRect);
-        calls << "show " + describe(state);
-    }
-    void update(const State& state) override {
-        current = state;
-        calls << "update " + describe(state);
-    }
-    void updateLoadingMeasure(const QString& measure) override {
-        if (current.kind == State::Kind::loading)
-            current.measure = measure;
-        calls << "measure " + measure;
-    }
-    void hide() override {
-        visible = false;
-        calls << QStringLiteral("hide");
-    }
-    void dismiss() override {
-        hide();
-        calls << QStringLiteral("dismiss");
-        if (onDismiss)
-            onDismiss();
-    }
-    bool isVisible() const override { return visible; }
-
-    // The user's gestures.
-    void accept(const QString& text, bool edited = false) { onAccept(text, current.measure.value_or(""), edited); }
-    void pickLens(const QString& to) { onLensSwitch(current.measure.value_or(""), to); }
-
-    bool visible = false;
-    State current;
-    QStringList calls;
-    std::vector<std::optional<QRectF>> anchors;
-};
+using RecordingPanel = RecordingMentorPanel;
 
 // The write-back as the test scripts it; records what would have been written.
 class ScriptedWriteback final : public MentorWriteback {
