@@ -60,6 +60,12 @@ TEST_F(MentorCoordinatorDesktopTest, AcceptedRewriteReplacesTheDraftInTheField) 
     EXPECT_EQ(harness->storedRewrites(),
               QStringList{"task_management|" + Redaction::redact(draft) + "|" + harness->rewriteText});
     EXPECT_FALSE(harness->storedRewrites().join("").contains("ana.silva@example.com"));
+    harness->analytics->waitUntilIdle();
+    QVariantList written;
+    for (const auto& call : harness->analyticsClient->captures())
+        if (call.name == "rewrite_accepted")
+            written << call.properties.value("writeback_success");
+    EXPECT_EQ(written, QVariantList{true});
     for (const auto& request : harness->service.allCalls())
         EXPECT_FALSE(request.body.contains("ana.silva@example.com")) << request.path.toStdString();
 }

@@ -40,6 +40,7 @@ public:
             values.allowlist.insert(bundle);
         config = std::make_unique<Config>(values);
         analytics = std::make_unique<Analytics>(analyticsClient, *config);
+        analytics->configureIfConsented();
         manager = std::make_unique<AuthManager>([this] {
             AuthManager::Dependencies d;
             d.config = config.get();
