@@ -59,6 +59,8 @@ QString graphemePrefix(const QString& text, qsizetype count) {
     return text.left(ends[static_cast<size_t>(count - 1)]);
 }
 
-QString nfc(const QString& text) { return text.normalized(QString::NormalizationForm_C); }
+QString nfc(const QString& text) {
+    return text.normalized(QString::NormalizationForm_C);
+}
 
 } // namespace Text

@@ -82,9 +82,11 @@ qint64 elapsedMilliseconds(const QElapsedTimer& timer) {
 
 MentorCoordinator::MentorCoordinator(Dependencies d, QObject* parent)
     : QObject(parent), config_(d.config ? *d.config : Config::shared()), hotkey_(d.hotKeys, &config_),
-      panel_(std::move(d.panel)), writeback_(d.writeback ? std::move(d.writeback) : MentorWriteback::system()),
+      panel_(std::move(d.panel)),
+      writeback_(d.writeback ? std::move(d.writeback) : MentorWriteback::system()),
       workspace_(d.workspace ? std::move(d.workspace) : Workspace::current()),
-      client_(d.client ? d.client : &PondrelLlmClient::shared()), store_(d.store ? d.store : &Database::shared()),
+      client_(d.client ? d.client : &PondrelLlmClient::shared()),
+      store_(d.store ? d.store : &Database::shared()),
       tracker_(d.tracker ? d.tracker : &RewriteTracker::shared()),
       analytics_(d.analytics ? d.analytics : &Analytics::shared()),
       defaults_(d.defaults ? *d.defaults : UserDefaults::standard()),
@@ -113,13 +115,13 @@ MentorCoordinator::MentorCoordinator(Dependencies d, QObject* parent)
             self->onDismissed();
     };
     // The settings page records a new chord without firing the mentor, then registers what it stored.
-    recordingBeganToken_ =
-        NotificationCenter::shared().addObserver(HotkeyManager::mentorHotkeyRecordingBegan, [self](const Notification&) {
-            if (self)
-                self->hotkey_.uninstall();
-        });
-    configDidChangeToken_ =
-        NotificationCenter::shared().addObserver(HotkeyManager::mentorHotkeyConfigDidChange, [self](const Notification&) {
+    recordingBeganToken_ = NotificationCenter::shared().addObserver(HotkeyManager::mentorHotkeyRecordingBegan,
+                                                                    [self](const Notification&) {
+                                                                        if (self)
+                                                                            self->hotkey_.uninstall();
+                                                                    });
+    configDidChangeToken_ = NotificationCenter::shared().addObserver(
+        HotkeyManager::mentorHotkeyConfigDidChange, [self](const Notification&) {
             if (self)
                 self->hotkey_.install();
         });
@@ -157,7 +159,8 @@ void MentorCoordinator::onHotkeyPressed(const QString& trigger) {
     }
 
     const std::optional<RunningApplication> frontmost = workspace_->frontmostApplication();
-    if (frontmost && frontmost->bundleIdentifier && !config_.allowlist().contains(*frontmost->bundleIdentifier)) {
+    if (frontmost && frontmost->bundleIdentifier &&
+        !config_.allowlist().contains(*frontmost->bundleIdentifier)) {
         Logger::log(QStringLiteral("MentorCoordinator: \u2318\u21E7M ignored (frontmost ") +
                     *frontmost->bundleIdentifier + QStringLiteral(" not in allowlist)"));
         Funnel::hotkeyBlocked(QStringLiteral("not_allowlisted"));
@@ -176,8 +179,8 @@ void MentorCoordinator::onHotkeyPressed(const QString& trigger) {
         const std::optional<PromptFieldHandle> handle =
             promptFieldHandle ? promptFieldHandle() : std::optional<PromptFieldHandle>();
         if (handle && handle->pid == pid) {
-            Logger::log(
-                QStringLiteral("MentorCoordinator: caret outside the composer \u2014 using the glyph's anchored field"));
+            Logger::log(QStringLiteral(
+                "MentorCoordinator: caret outside the composer \u2014 using the glyph's anchored field"));
             target = writeback_->captureAnchoredTarget(handle->element, handle->window, pid);
             if (target) {
                 if (std::optional<QRectF> focusedAnchor = writeback_->anchorRectForFocusedElement())
@@ -193,7 +196,8 @@ void MentorCoordinator::onHotkeyPressed(const QString& trigger) {
     const QString draft = target->value.trimmed();
     const qsizetype characters = Text::graphemeCount(draft);
     if (characters < minimumDraftCharacters) {
-        Logger::log(QStringLiteral("MentorCoordinator: text too short (%1 chars) \u2014 showing toast").arg(characters));
+        Logger::log(QStringLiteral("MentorCoordinator: text too short (%1 chars) \u2014 showing toast")
+                        .arg(characters));
         Funnel::hotkeyBlocked(QStringLiteral("too_short"));
         panel_->show(MentorPanel::State::failed(tooShortText()), anchor);
         return;
@@ -234,7 +238,8 @@ void MentorCoordinator::beginSession(const QString& state, const QString& trigge
     hadResult_ = false;
     acceptedThisSession_ = false;
     panelState_ = state;
-    track(QStringLiteral("mentor_panel_shown"), {{QStringLiteral("trigger"), trigger}, {QStringLiteral("state"), state}});
+    track(QStringLiteral("mentor_panel_shown"),
+          {{QStringLiteral("trigger"), trigger}, {QStringLiteral("state"), state}});
 }
 
 void MentorCoordinator::startAutoLensRewrite() {
@@ -246,10 +251,11 @@ void MentorCoordinator::startAutoLensRewrite() {
 
     const PondrelLlmClient* client = client_;
     QtConcurrent::run(pool_, [client, text] { return MentorScorer::weakestDimension(text, *client); })
-        .then(continuationContext(), [self = QPointer(this), epoch, token](const std::optional<QString>& measure) {
-            if (self && !token.isCancelled())
-                self->applyWeakestMeasure(epoch, measure);
-        });
+        .then(continuationContext(),
+              [self = QPointer(this), epoch, token](const std::optional<QString>& measure) {
+                  if (self && !token.isCancelled())
+                      self->applyWeakestMeasure(epoch, measure);
+              });
 }
 
 void MentorCoordinator::applyWeakestMeasure(quint64 epoch, const std::optional<QString>& measure) {
@@ -269,29 +275,27 @@ void MentorCoordinator::requestRewrite(const QString& measure, const QString& le
     const QString text = redactedCapturedText_;
     const CoachingVoice voice = config_.coachingVoice();
     track(QStringLiteral("rewrite_requested"), {{QStringLiteral("measure"), measure},
-                                                 {QStringLiteral("input_chars"), Text::graphemeCount(text)},
-                                                 {QStringLiteral("lens_source"), lensSource}});
+                                                {QStringLiteral("input_chars"), Text::graphemeCount(text)},
+                                                {QStringLiteral("lens_source"), lensSource}});
     request.start.start();
     activeRewriteTask_ = request.token;
 
     const PondrelLlmClient* client = client_;
     const QString isoDate = Analyzer::todayISODate();
     const CancellationToken token = request.token;
-    QtConcurrent::run(pool_,
-                      [client, isoDate, text, measure, voice, token] {
-                          RewriteOutcome outcome;
-                          try {
-                              outcome.answer = client->rewrite(isoDate, text, measure, voice);
-                          } catch (...) {
-                              outcome.error = std::current_exception();
-                          }
-                          outcome.cancelledFirst = token.isCancelled();
-                          return outcome;
-                      })
-        .then(continuationContext(), [self = QPointer(this), request](const RewriteOutcome& outcome) {
-            if (self && !outcome.cancelledFirst)
-                self->applyRewriteOutcome(request, outcome.answer, outcome.error);
-        });
+    QtConcurrent::run(pool_, [client, isoDate, text, measure, voice, token] {
+        RewriteOutcome outcome;
+        try {
+            outcome.answer = client->rewrite(isoDate, text, measure, voice);
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        outcome.cancelledFirst = token.isCancelled();
+        return outcome;
+    }).then(continuationContext(), [self = QPointer(this), request](const RewriteOutcome& outcome) {
+        if (self && !outcome.cancelledFirst)
+            self->applyRewriteOutcome(request, outcome.answer, outcome.error);
+    });
 }
 
 void MentorCoordinator::applyRewriteOutcome(const RewriteRequest& request,
@@ -301,8 +305,8 @@ void MentorCoordinator::applyRewriteOutcome(const RewriteRequest& request,
     if (answer) {
         // Reported even when the session has moved on; only applying it depends on the epoch.
         track(QStringLiteral("rewrite_completed"), {{QStringLiteral("measure"), request.measure},
-                                                     {QStringLiteral("duration_ms"), duration},
-                                                     {QStringLiteral("lens_source"), request.lensSource}});
+                                                    {QStringLiteral("duration_ms"), duration},
+                                                    {QStringLiteral("lens_source"), request.lensSource}});
         if (sessionEpoch_ != request.epoch)
             return;
         sessionResults_.insert(request.measure, *answer);
@@ -315,8 +319,8 @@ void MentorCoordinator::applyRewriteOutcome(const RewriteRequest& request,
     Logger::log(QStringLiteral("MentorCoordinator: rewrite failed: ") + describe(error));
     const QString reason = failureReason(error);
     track(QStringLiteral("rewrite_failed"), {{QStringLiteral("measure"), request.measure},
-                                              {QStringLiteral("reason_code"), failureCode(error)},
-                                              {QStringLiteral("duration_ms"), duration}});
+                                             {QStringLiteral("reason_code"), failureCode(error)},
+                                             {QStringLiteral("duration_ms"), duration}});
     if (sessionEpoch_ == request.epoch)
         panel_->update(MentorPanel::State::failed(reason));
 }
@@ -335,7 +339,8 @@ QString MentorCoordinator::failureReason(const std::exception_ptr& error) {
         case PondrelLlmError::Kind::http:
             if (e.status() >= 500 && e.status() <= 599)
                 return QStringLiteral("The rewrite engine hit a problem on our side. Try again in a moment.");
-            return QStringLiteral("The rewrite engine couldn't complete this one. Try a shorter prompt, or try again.");
+            return QStringLiteral(
+                "The rewrite engine couldn't complete this one. Try a shorter prompt, or try again.");
         }
     } catch (...) {
     }
@@ -354,7 +359,8 @@ QString MentorCoordinator::failureCode(const std::exception_ptr& error) {
         case PondrelLlmError::Kind::empty:
             return QStringLiteral("empty_response");
         case PondrelLlmError::Kind::http:
-            return e.status() >= 500 && e.status() <= 599 ? QStringLiteral("http_5xx") : QStringLiteral("http_4xx");
+            return e.status() >= 500 && e.status() <= 599 ? QStringLiteral("http_5xx")
+                                                          : QStringLiteral("http_4xx");
         }
     } catch (...) {
     }
@@ -370,8 +376,8 @@ void MentorCoordinator::onLensSwitched(const QString& from, const QString& to) {
     track(QStringLiteral("rewrite_lens_switched"),
           {{QStringLiteral("from"), from}, {QStringLiteral("to"), to}, {QStringLiteral("cached"), isCached}});
     if (isCached) {
-        Logger::log(QStringLiteral("MentorCoordinator: lens switch ") + from + QStringLiteral(" \u2192 ") + to +
-                    QStringLiteral(" (cached)"));
+        Logger::log(QStringLiteral("MentorCoordinator: lens switch ") + from + QStringLiteral(" \u2192 ") +
+                    to + QStringLiteral(" (cached)"));
         panel_->update(MentorPanel::State::rewrite(to, cached.value()));
         return;
     }
@@ -385,8 +391,9 @@ void MentorCoordinator::onLensSwitched(const QString& from, const QString& to) {
 void MentorCoordinator::onAccepted(const QString& text, const QString& measure, bool edited) {
     Q_ASSERT(isMainThread());
     panel_->hide();
-    const MentorWriteback::Acceptance outcome =
-        capturedTarget_ ? writeback_->acceptRewrite(text, *capturedTarget_) : MentorWriteback::Acceptance::refused;
+    const MentorWriteback::Acceptance outcome = capturedTarget_
+                                                    ? writeback_->acceptRewrite(text, *capturedTarget_)
+                                                    : MentorWriteback::Acceptance::refused;
     if (outcome == MentorWriteback::Acceptance::refused) {
         Logger::log(QStringLiteral("MentorCoordinator: acceptance refused (source_changed)"));
         panel_->show(MentorPanel::State::failed(QStringLiteral(
@@ -400,8 +407,8 @@ void MentorCoordinator::onAccepted(const QString& text, const QString& measure, 
     // A closed store logs its own line; the acceptance counts all the same.
     store_->recordRewriteEvent(measure, redactedCapturedText_, text);
     track(QStringLiteral("rewrite_accepted"), {{QStringLiteral("measure"), measure},
-                                                {QStringLiteral("writeback_success"), written},
-                                                {QStringLiteral("edited"), edited}});
+                                               {QStringLiteral("writeback_success"), written},
+                                               {QStringLiteral("edited"), edited}});
     Logger::log(QStringLiteral("MentorCoordinator: accepted (") + measure + QStringLiteral(", writeback=") +
                 (written ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", edited=") +
                 (edited ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(")"));

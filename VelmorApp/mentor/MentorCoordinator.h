@@ -68,7 +68,8 @@ public:
         UserDefaults* defaults = nullptr;           // UserDefaults::standard(): the next-draft nudge
         QThreadPool* pool = nullptr;                // QThreadPool::globalInstance()
         std::function<double()> now;                // the wall clock, seconds since 1970
-        std::function<void(const QString&, AppAccessibility::Priority)> announce; // AppAccessibility::announce
+        std::function<void(const QString&, AppAccessibility::Priority)>
+            announce; // AppAccessibility::announce
     };
 
     static constexpr const char* defaultLens = "breadth_of_approach";
@@ -119,7 +120,8 @@ private:
         CancellationToken token;
     };
     void applyWeakestMeasure(quint64 epoch, const std::optional<QString>& measure);
-    void applyRewriteOutcome(const RewriteRequest& request, const std::optional<RewritePrompts::RewriteResult>& answer,
+    void applyRewriteOutcome(const RewriteRequest& request,
+                             const std::optional<RewritePrompts::RewriteResult>& answer,
                              const std::exception_ptr& error);
     void showNoText(pid_t pid, bool noFrontmost, const std::optional<QRectF>& anchor);
     void cancelRequests();

@@ -20,7 +20,7 @@ public:
         enum class Kind { loading, rewrite, failed, blocked, noText };
 
         Kind kind = Kind::noText;
-        std::optional<QString> measure; // loading: the lens once chosen; rewrite: the lens used
+        std::optional<QString> measure;       // loading: the lens once chosen; rewrite: the lens used
         RewritePrompts::RewriteResult result; // rewrite only
         QString reason;                       // failed only: the sentence shown
 

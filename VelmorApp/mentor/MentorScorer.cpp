@@ -20,14 +20,15 @@ std::optional<QString> weakestDimension(const QString& prompt, const PondrelLlmC
     if (Text::graphemeCount(text) < minimumCharacters)
         return std::nullopt;
     try {
-        std::optional<QString> measure =
-            client.mentorWeakestDimension(Analyzer::todayISODate(), Text::graphemePrefix(text, maximumCharacters));
+        std::optional<QString> measure = client.mentorWeakestDimension(
+            Analyzer::todayISODate(), Text::graphemePrefix(text, maximumCharacters));
         // Any other key would give the panel a lens it has no chip, colour or name for.
         if (measure && !Rubric::dimensions().contains(*measure))
             return std::nullopt;
         return measure;
     } catch (const std::exception& error) {
-        Logger::log(QStringLiteral("MentorScorer: pondrel llm call failed: ") + QString::fromUtf8(error.what()));
+        Logger::log(QStringLiteral("MentorScorer: pondrel llm call failed: ") +
+                    QString::fromUtf8(error.what()));
     } catch (...) {
         Logger::log(QStringLiteral("MentorScorer: pondrel llm call failed: unknown error"));
     }

@@ -4,11 +4,14 @@ namespace {
 
 class SystemWriteback final : public MentorWriteback {
 public:
-    std::optional<QRectF> anchorRectForFocusedElement() override { return AXWriteback::anchorRectForFocusedElement(); }
+    std::optional<QRectF> anchorRectForFocusedElement() override {
+        return AXWriteback::anchorRectForFocusedElement();
+    }
     std::optional<Target> captureFocusedTarget(pid_t expectedPID) override {
         return AXWriteback::captureFocusedTarget(expectedPID);
     }
-    std::optional<Target> captureAnchoredTarget(const AXElement& element, const std::optional<AXElement>& window,
+    std::optional<Target> captureAnchoredTarget(const AXElement& element,
+                                                const std::optional<AXElement>& window,
                                                 pid_t expectedPID) override {
         return AXWriteback::captureAnchoredTarget(element, window, expectedPID);
     }

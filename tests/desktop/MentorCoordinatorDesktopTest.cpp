@@ -36,7 +36,8 @@ protected:
     // The prompt field's text as AT-SPI reads it now.
     QString promptValue() {
         auto& ax = *Accessibility::current();
-        const auto focused = ax.copyAttributeValue(ax.application(fixture->pid()), QStringLiteral("AXFocusedUIElement"));
+        const auto focused =
+            ax.copyAttributeValue(ax.application(fixture->pid()), QStringLiteral("AXFocusedUIElement"));
         if (!focused.ok() || !focused.value.element())
             return {};
         return textAttribute(ax, *focused.value.element(), QStringLiteral("AXValue"));
@@ -45,7 +46,8 @@ protected:
     // Presses the hot key and waits for the rewrite to be shown.
     bool pressAndWaitForRewrite() {
         harness->coordinator->onHotkeyPressed(QStringLiteral("hotkey"));
-        return waitUntil([&] { return harness->panel->current.kind == MentorPanel::State::Kind::rewrite; }, 15s);
+        return waitUntil([&] { return harness->panel->current.kind == MentorPanel::State::Kind::rewrite; },
+                         15s);
     }
 
     std::unique_ptr<MentorDesktopHarness> harness;
@@ -56,7 +58,8 @@ TEST_F(MentorCoordinatorDesktopTest, AcceptedRewriteReplacesTheDraftInTheField) 
     ASSERT_TRUE(pressAndWaitForRewrite()) << harness->panel->calls.join(" / ").toStdString();
     harness->panel->accept(harness->rewriteText);
     EXPECT_EQ(harness->panel->calls.last(), "dismiss");
-    ASSERT_TRUE(waitUntil([&] { return promptValue() == harness->rewriteText; }, 5s)) << promptValue().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return promptValue() == harness->rewriteText; }, 5s))
+        << promptValue().toStdString();
     EXPECT_EQ(harness->storedRewrites(),
               QStringList{"task_management|" + Redaction::redact(draft) + "|" + harness->rewriteText});
     EXPECT_FALSE(harness->storedRewrites().join("").contains("ana.silva@example.com"));
@@ -76,8 +79,9 @@ TEST_F(MentorCoordinatorDesktopTest, DraftEditedAfterThePressStays) {
     ASSERT_TRUE(fixture->command(QStringLiteral("set ") + edited));
     ASSERT_TRUE(waitUntil([&] { return promptValue() == edited; }, 5s));
     harness->panel->accept(harness->rewriteText);
-    EXPECT_EQ(harness->panel->current.reason,
-              QStringLiteral("Your prompt or app changed. Focus the original draft and strengthen it again."));
+    EXPECT_EQ(
+        harness->panel->current.reason,
+        QStringLiteral("Your prompt or app changed. Focus the original draft and strengthen it again."));
     EXPECT_EQ(promptValue(), edited);
     EXPECT_TRUE(harness->storedRewrites().isEmpty());
 }
@@ -90,7 +94,8 @@ TEST_F(MentorCoordinatorDesktopTest, PasswordFieldGivesNoText) {
             const auto focused =
                 ax.copyAttributeValue(ax.application(fixture->pid()), QStringLiteral("AXFocusedUIElement"));
             return focused.ok() && focused.value.element() &&
-                   textAttribute(ax, *focused.value.element(), QStringLiteral("AXRole")) != QLatin1String("AXTextArea");
+                   textAttribute(ax, *focused.value.element(), QStringLiteral("AXRole")) !=
+                       QLatin1String("AXTextArea");
         },
         5s));
     harness->coordinator->onHotkeyPressed(QStringLiteral("hotkey"));

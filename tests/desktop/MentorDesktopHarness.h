@@ -48,17 +48,20 @@ public:
             d.health = &appHealth;
             return d;
         }());
-        client = std::make_unique<PondrelLlmClient>(HttpTransport::shared(), *manager,
-                                                    [this] { return config->desktopAuthBaseURL(); }, health);
+        client = std::make_unique<PondrelLlmClient>(
+            HttpTransport::shared(), *manager, [this] { return config->desktopAuthBaseURL(); }, health);
         store.open();
-        BlockingTask::run([this] { manager->signInNative(service.account().email, service.account().password); });
+        BlockingTask::run(
+            [this] { manager->signInNative(service.account().email, service.account().password); });
         service.script("POST", FakePondrelService::api("/llm/score"), [](const FakePondrelService::Request&) {
-            return FakePondrelService::data(QJsonObject{{"content", QJsonObject{{"weakestDimension", "task_management"}}}});
-        });
-        service.script("POST", FakePondrelService::api("/llm/rewrite"), [this](const FakePondrelService::Request&) {
             return FakePondrelService::data(
-                QJsonObject{{"result", QJsonObject{{"rewritten", rewriteText}, {"whyThisLens", "why"}}}});
+                QJsonObject{{"content", QJsonObject{{"weakestDimension", "task_management"}}}});
         });
+        service.script(
+            "POST", FakePondrelService::api("/llm/rewrite"), [this](const FakePondrelService::Request&) {
+                return FakePondrelService::data(
+                    QJsonObject{{"result", QJsonObject{{"rewritten", rewriteText}, {"whyThisLens", "why"}}}});
+            });
 
         AXWriteback::Environment environment;
         environment.workspace = workspace;
@@ -105,7 +108,9 @@ public:
     std::unique_ptr<Analytics> analytics;
     AppHealthTelemetry appHealth;
     std::unique_ptr<AuthManager> manager;
-    AnalysisHealthTelemetry health{[] { return AnalyticsConsent::Snapshot{true, 1}; },
+    AnalysisHealthTelemetry health{[] {
+                                       return AnalyticsConsent::Snapshot{true, 1};
+                                   },
                                    [] { return QDateTime::currentDateTimeUtc(); }};
     std::unique_ptr<PondrelLlmClient> client;
     Database store{root.path() + "/store.db"};

@@ -91,8 +91,9 @@ protected:
             if (rewriteGate)
                 rewriteGate->wait();
             const QString measure = request.json().object().value("measure").toString();
-            return FakePondrelService::data(QJsonObject{
-                {"result", QJsonObject{{"rewritten", "Rewrite through " + measure}, {"whyThisLens", "why " + measure}}}});
+            return FakePondrelService::data(
+                QJsonObject{{"result", QJsonObject{{"rewritten", "Rewrite through " + measure},
+                                                   {"whyThisLens", "why " + measure}}}});
         });
         service.clearCalls();
         forgetEvents(); // the fixture's sign-in
@@ -212,8 +213,9 @@ TEST_F(MentorCoordinatorTest, AcceptedRewriteIsWrittenTrackedStoredAndReported) 
     EXPECT_EQ(panel->calls.value(0), "show loading(-)");
     EXPECT_EQ(panel->anchors.at(0), QRectF(600, 500, 400, 40));
     ASSERT_TRUE(showsRewrite());
-    EXPECT_EQ(panel->calls, (QStringList{"show loading(-)", "measure task_management",
-                                         "update rewrite(task_management: Rewrite through task_management)"}));
+    EXPECT_EQ(panel->calls,
+              (QStringList{"show loading(-)", "measure task_management",
+                           "update rewrite(task_management: Rewrite through task_management)"}));
 
     panel->accept("Rewrite through task_management");
     EXPECT_EQ(writeback->written, QStringList{"Rewrite through task_management"});
@@ -262,13 +264,13 @@ TEST_F(MentorCoordinatorTest, RefusalsBeforeAnySession) {
     const Case cases[] = {
         {"not allowlisted",
          [this] {
-             this->workspace->setFrontmost(RunningApplication{appPid, QString("org.gnome.TextEditor"), "Text", ""});
+             this->workspace->setFrontmost(
+                 RunningApplication{appPid, QString("org.gnome.TextEditor"), "Text", ""});
          },
          std::nullopt, "not_allowlisted"},
-        {"no frontmost app", [this] { this->workspace->setFrontmost(std::nullopt); },
-         QString("noText"), "no_text"},
-        {"no focused field", [this] { this->writeback->focused.reset(); }, QString("noText"),
+        {"no frontmost app", [this] { this->workspace->setFrontmost(std::nullopt); }, QString("noText"),
          "no_text"},
+        {"no focused field", [this] { this->writeback->focused.reset(); }, QString("noText"), "no_text"},
         {"capture's composer of another process",
          [this] {
              this->writeback->focused.reset();
@@ -279,7 +281,11 @@ TEST_F(MentorCoordinatorTest, RefusalsBeforeAnySession) {
          },
          QString("noText"), "no_text"},
         // Seven user-perceived characters, two of them emoji sequences of several code points.
-        {"seven characters", [this] { this->setDraft(QString::fromUtf8("  ab\u00e9\U0001F469\u200D\U0001F4BB\U0001F1EB\U0001F1F7cd \n")); },
+        {"seven characters",
+         [this] {
+             this->setDraft(
+                 QString::fromUtf8("  ab\u00e9\U0001F469\u200D\U0001F4BB\U0001F1EB\U0001F1F7cd \n"));
+         },
          QString("failed(Type at least a sentence before pressing Ctrl+Shift+M \u2014 the mentor needs "
                  "something to rewrite.)"),
          "too_short"},
@@ -321,13 +327,14 @@ TEST_F(MentorCoordinatorTest, EightCharactersWithEmojiStartASession) {
 }
 
 TEST_F(MentorCoordinatorTest, TooShortTextNamesTheStoredShortcut) {
-    UserDefaults::standard().set("mentorHotkey.keyCode", 0);         // A
+    UserDefaults::standard().set("mentorHotkey.keyCode", 0);           // A
     UserDefaults::standard().set("mentorHotkey.modifierFlags", 0x900); // command + option
     setDraft("short");
     make().onHotkeyPressed("hotkey");
-    EXPECT_EQ(panel->current.reason,
-              QString("Type at least a sentence before pressing Ctrl+Alt+A \u2014 the mentor needs something to "
-                      "rewrite."));
+    EXPECT_EQ(
+        panel->current.reason,
+        QString("Type at least a sentence before pressing Ctrl+Alt+A \u2014 the mentor needs something to "
+                "rewrite."));
 }
 
 TEST_F(MentorCoordinatorTest, CapturesComposerOfTheFrontmostProcessWhenNoFieldIsFocused) {
@@ -335,7 +342,9 @@ TEST_F(MentorCoordinatorTest, CapturesComposerOfTheFrontmostProcessWhenNoFieldIs
     writeback->anchored = MentorWriteback::Target{appPid, {}, {}, draftWithEmail, {}};
     writeback->anchorsToGive = {QRectF(10, 20, 300, 30), QRectF(40, 50, 500, 60)};
     MentorCoordinator& mentor = make();
-    mentor.promptFieldHandle = [] { return MentorCoordinator::PromptFieldHandle{{}, std::nullopt, appPid, appBundle}; };
+    mentor.promptFieldHandle = [] {
+        return MentorCoordinator::PromptFieldHandle{{}, std::nullopt, appPid, appBundle};
+    };
     mentor.onHotkeyPressed("hotkey");
     EXPECT_EQ(writeback->anchoredCaptures, 1);
     ASSERT_EQ(panel->anchors.size(), 1u);
@@ -382,7 +391,8 @@ TEST_F(MentorCoordinatorTest, ScorerSendsNothingForShortDraftsAndAtMost4000Chara
     const QString longDraft = QString(4100, QChar('x')) + QString::fromUtf8("\U0001F600");
     EXPECT_EQ(weakest(longDraft), QString("task_management"));
     ASSERT_EQ(service.calls("POST", scorePath).size(), 1u);
-    EXPECT_EQ(service.calls("POST", scorePath)[0].json().object().value("text").toString(), QString(4000, QChar('x')));
+    EXPECT_EQ(service.calls("POST", scorePath)[0].json().object().value("text").toString(),
+              QString(4000, QChar('x')));
 }
 
 TEST_F(MentorCoordinatorTest, FailedRewritesShowTheirReason) {
@@ -392,20 +402,25 @@ TEST_F(MentorCoordinatorTest, FailedRewritesShowTheirReason) {
         QString code;
         QString text;
     };
-    const QString again = "The rewrite engine couldn't complete this one. Try a shorter prompt, or try again.";
+    const QString again =
+        "The rewrite engine couldn't complete this one. Try a shorter prompt, or try again.";
     const Case cases[] = {
-        {"503", [this] { this->service.script("POST", rewritePath, FakePondrelService::message(503, "down")); },
+        {"503",
+         [this] { this->service.script("POST", rewritePath, FakePondrelService::message(503, "down")); },
          "http_5xx", "The rewrite engine hit a problem on our side. Try again in a moment."},
-        {"429", [this] { this->service.script("POST", rewritePath, FakePondrelService::message(429, "slow")); },
+        {"429",
+         [this] { this->service.script("POST", rewritePath, FakePondrelService::message(429, "slow")); },
          "http_4xx", again},
-        {"400", [this] { this->service.script("POST", rewritePath, FakePondrelService::message(400, "bad")); },
+        {"400",
+         [this] { this->service.script("POST", rewritePath, FakePondrelService::message(400, "bad")); },
          "http_4xx", again},
         {"401 after the refresh too",
          [this] { this->service.script("POST", rewritePath, FakePondrelService::message(401, "no")); },
          "http_4xx", again},
         {"reply without a result",
          [this] {
-             this->service.script("POST", rewritePath, FakePondrelService::data(QJsonObject{{"result", QJsonObject{}}}));
+             this->service.script("POST", rewritePath,
+                                  FakePondrelService::data(QJsonObject{{"result", QJsonObject{}}}));
          },
          "parse_failure", "The rewrite engine returned something unexpected. Try again."},
         {"not JSON", [this] { this->service.script("POST", rewritePath, FakePondrelService::malformed()); },
@@ -429,13 +444,16 @@ TEST_F(MentorCoordinatorTest, FailedRewritesShowTheirReason) {
 }
 
 TEST_F(MentorCoordinatorTest, TimedOutRewriteCannotReachTheEngine) {
-    PondrelLlmClient impatient{HttpTransport::shared(), manager, [this] { return config.desktopAuthBaseURL(); },
-                               health, std::chrono::milliseconds(300)};
+    PondrelLlmClient impatient{HttpTransport::shared(), manager,
+                               [this] { return config.desktopAuthBaseURL(); }, health,
+                               std::chrono::milliseconds(300)};
     service.script("POST", rewritePath,
-                   FakePondrelService::delayed(FakePondrelService::data(QJsonObject{}), std::chrono::milliseconds(3000)));
+                   FakePondrelService::delayed(FakePondrelService::data(QJsonObject{}),
+                                               std::chrono::milliseconds(3000)));
     make(&impatient).onHotkeyPressed("hotkey");
     ASSERT_TRUE(shows(State::Kind::failed));
-    EXPECT_EQ(panel->current.reason, "Couldn't reach the rewrite engine. Check your connection and try again.");
+    EXPECT_EQ(panel->current.reason,
+              "Couldn't reach the rewrite engine. Check your connection and try again.");
     EXPECT_EQ(property("rewrite_failed", "reason_code"), "other");
 }
 
@@ -448,7 +466,9 @@ TEST_F(MentorCoordinatorTest, LensSwitchUsesTheSessionsRewrites) {
 
     panel->pickLens("quantitative");
     EXPECT_EQ(panel->calls.last(), "update loading(quantitative)");
-    ASSERT_TRUE(eventually([&] { return panel->current.measure == "quantitative" && panel->current.kind == State::Kind::rewrite; }));
+    ASSERT_TRUE(eventually([&] {
+        return panel->current.measure == "quantitative" && panel->current.kind == State::Kind::rewrite;
+    }));
     EXPECT_EQ(property("rewrite_requested", "lens_source", 1), "user");
 
     panel->pickLens("task_management");
@@ -497,7 +517,7 @@ TEST_F(MentorCoordinatorTest, AnswersOfAnEndedSession) {
     panel->calls.clear();
     coordinator->onHotkeyPressed("hotkey");
     ASSERT_TRUE(eventually([&] { return requestedMeasures().size() == 2; }));
-    pool.waitForDone(); // the answer is back; its continuation waits for the main thread
+    pool.waitForDone();                     // the answer is back; its continuation waits for the main thread
     coordinator->onHotkeyPressed("hotkey"); // toggles the panel closed
     QCoreApplication::processEvents();
     EXPECT_EQ(events("rewrite_completed").size(), 1u);
@@ -511,8 +531,9 @@ TEST_F(MentorCoordinatorTest, AcceptanceOutcomes) {
     make().onHotkeyPressed("hotkey");
     ASSERT_TRUE(showsRewrite());
     panel->accept("Rewrite through task_management");
-    EXPECT_EQ(panel->calls.mid(3), (QStringList{"hide", "show failed(Your prompt or app changed. Focus the original "
-                                                        "draft and strengthen it again.)"}));
+    EXPECT_EQ(panel->calls.mid(3),
+              (QStringList{"hide", "show failed(Your prompt or app changed. Focus the original "
+                                   "draft and strengthen it again.)"}));
     EXPECT_EQ(panel->anchors.back(), QRectF(600, 500, 400, 40));
     EXPECT_TRUE(storedRewrites().isEmpty());
     EXPECT_FALSE(tracker.isWithinBlockWindow("Rewrite through task_management"));

@@ -15,12 +15,16 @@ public:
 
     static QString describe(const State& state) {
         switch (state.kind) {
-        case State::Kind::loading: return "loading(" + state.measure.value_or("-") + ")";
+        case State::Kind::loading:
+            return "loading(" + state.measure.value_or("-") + ")";
         case State::Kind::rewrite:
             return "rewrite(" + state.measure.value_or("?") + ": " + state.result.rewritten + ")";
-        case State::Kind::failed: return "failed(" + state.reason + ")";
-        case State::Kind::blocked: return QStringLiteral("blocked");
-        case State::Kind::noText: return QStringLiteral("noText");
+        case State::Kind::failed:
+            return "failed(" + state.reason + ")";
+        case State::Kind::blocked:
+            return QStringLiteral("blocked");
+        case State::Kind::noText:
+            return QStringLiteral("noText");
         }
         return {};
     }
@@ -53,7 +57,9 @@ public:
     bool isVisible() const override { return visible; }
 
     // The user's gestures.
-    void accept(const QString& text, bool edited = false) { onAccept(text, current.measure.value_or(""), edited); }
+    void accept(const QString& text, bool edited = false) {
+        onAccept(text, current.measure.value_or(""), edited);
+    }
     void pickLens(const QString& to) { onLensSwitch(current.measure.value_or(""), to); }
 
     bool visible = false;

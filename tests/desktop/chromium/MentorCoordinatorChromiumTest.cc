@@ -109,19 +109,20 @@ struct ChromiumSession {
         auto reply = LoopbackServer::Reply::text(200, page);
         reply.contentType = "text/html; charset=utf-8";
         server.route("GET", QStringLiteral("/"), reply);
-        QStringList arguments{QStringLiteral("--force-renderer-accessibility"),
-                              QStringLiteral("--disable-gpu"),
-                              QStringLiteral("--no-first-run"),
-                              QStringLiteral("--disable-background-networking"),
-                              QStringLiteral("--disable-component-update"),
-                              QStringLiteral("--disable-sync"),
-                              QStringLiteral("--disable-quic"),
-                              QStringLiteral("--password-store=basic"),
-                              QStringLiteral("--disable-notifications"),
-                              QStringLiteral("--user-data-dir=") + profile.path(),
-                              QStringLiteral("--window-position=0,0"),
-                              QStringLiteral("--window-size=1000,800"),
-                              QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:%1").arg(server.port())};
+        QStringList arguments{
+            QStringLiteral("--force-renderer-accessibility"),
+            QStringLiteral("--disable-gpu"),
+            QStringLiteral("--no-first-run"),
+            QStringLiteral("--disable-background-networking"),
+            QStringLiteral("--disable-component-update"),
+            QStringLiteral("--disable-sync"),
+            QStringLiteral("--disable-quic"),
+            QStringLiteral("--password-store=basic"),
+            QStringLiteral("--disable-notifications"),
+            QStringLiteral("--user-data-dir=") + profile.path(),
+            QStringLiteral("--window-position=0,0"),
+            QStringLiteral("--window-size=1000,800"),
+            QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:%1").arg(server.port())};
         if (getuid() == 0)
             arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
         arguments << QStringLiteral("http://claude.ai/");
@@ -176,7 +177,8 @@ protected:
     // The focused element's text as AT-SPI reads it now.
     QString fieldValue() {
         auto& ax = *Accessibility::current();
-        const auto focused = ax.copyAttributeValue(ax.application(browser->pid()), QStringLiteral("AXFocusedUIElement"));
+        const auto focused =
+            ax.copyAttributeValue(ax.application(browser->pid()), QStringLiteral("AXFocusedUIElement"));
         if (!focused.ok() || !focused.value.element())
             return {};
         return textAttribute(ax, *focused.value.element(), QStringLiteral("AXValue"));
@@ -191,12 +193,14 @@ TEST_F(MentorCoordinatorChromiumTest, AcceptedRewriteIsPastedOverTheDraftAndTheC
     ASSERT_TRUE(clipboard->setString(QStringLiteral("what the user had copied")));
 
     harness->coordinator->onHotkeyPressed(QStringLiteral("hotkey"));
-    ASSERT_TRUE(waitUntil([&] { return harness->panel->current.kind == MentorPanel::State::Kind::rewrite; }, 15s))
+    ASSERT_TRUE(
+        waitUntil([&] { return harness->panel->current.kind == MentorPanel::State::Kind::rewrite; }, 15s))
         << harness->panel->calls.join(" / ").toStdString();
     harness->panel->accept(harness->rewriteText);
     EXPECT_EQ(harness->panel->calls.last(), "dismiss");
 
-    ASSERT_TRUE(waitUntil([&] { return fieldValue() == harness->rewriteText; }, 5s)) << fieldValue().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return fieldValue() == harness->rewriteText; }, 5s))
+        << fieldValue().toStdString();
     EXPECT_EQ(harness->storedRewrites(),
               QStringList{"task_management|" + Redaction::redact(draft) + "|" + harness->rewriteText});
     harness->analytics->waitUntilIdle();
@@ -207,7 +211,8 @@ TEST_F(MentorCoordinatorChromiumTest, AcceptedRewriteIsPastedOverTheDraftAndTheC
             EXPECT_EQ(call.properties.value("writeback_success"), false);
         }
     EXPECT_TRUE(reported);
-    EXPECT_TRUE(waitUntil([&] { return clipboard->string() == QStringLiteral("what the user had copied"); }, 5s))
+    EXPECT_TRUE(
+        waitUntil([&] { return clipboard->string() == QStringLiteral("what the user had copied"); }, 5s))
         << clipboard->string().value_or("<none>").toStdString();
     for (const auto& request : harness->service.allCalls())
         EXPECT_FALSE(request.body.contains("ana.silva@example.com")) << request.path.toStdString();
