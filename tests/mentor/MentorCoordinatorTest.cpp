@@ -4,6 +4,7 @@
 #include "Platform/foundation/UserDefaults.h"
 #include "Platform/workspace/testing/ScriptedWorkspace.h"
 #include "capture/Redaction.h"
+#include "core/Logger.h"
 #include "mentor/MentorCoordinator.h"
 #include "mentor/MentorScorer.h"
 #include "mentor/RewriteTracker.h"
@@ -12,6 +13,7 @@
 #include "support/ScoringServiceFixture.h"
 #include "telemetry/Funnel.h"
 
+#include <QFile>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
@@ -252,6 +254,15 @@ TEST_F(MentorCoordinatorTest, NoRequestHoldsTheDraftAsTyped) {
     for (const Request& request : service.allCalls())
         EXPECT_FALSE(request.body.contains("ana.silva@example.com")) << request.path.toStdString();
     EXPECT_EQ(property("mentor_panel_shown", "trigger"), "glyph");
+
+    panel->accept("Rewrite through task_management");
+    QFile log(Logger::fileURL());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains("MentorCoordinator: accepted (task_management, writeback=true, edited=false)"));
+    EXPECT_FALSE(logged.contains("ana.silva"));
+    EXPECT_FALSE(logged.contains("launch plan"));
+    EXPECT_FALSE(logged.contains("Rewrite through"));
 }
 
 TEST_F(MentorCoordinatorTest, RefusalsBeforeAnySession) {
