@@ -32,3 +32,13 @@ if(chromium_sources)
   file(WRITE ${labels_file} "foreach(t IN LISTS desktop_chromium_tests_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"desktop;chromium\")\nendforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endif()
+
+# Pondrel's side of the write-back tests: a program on xcb, so that it owns the real clipboard.
+add_executable(writeback_probe ${CMAKE_CURRENT_LIST_DIR}/fixtures/writeback_probe.cc)
+target_link_libraries(writeback_probe PRIVATE velmor platform Qt6::Widgets)
+add_dependencies(${suite} writeback_probe)
+target_compile_definitions(${suite} PRIVATE WRITEBACK_PROBE_PATH="$<TARGET_FILE:writeback_probe>")
+if(TARGET desktop_chromium_tests)
+  add_dependencies(desktop_chromium_tests writeback_probe)
+  target_compile_definitions(desktop_chromium_tests PRIVATE WRITEBACK_PROBE_PATH="$<TARGET_FILE:writeback_probe>")
+endif()

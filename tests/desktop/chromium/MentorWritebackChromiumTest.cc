@@ -1,0 +1,223 @@
+// The write-back against Chromium on the test desktop: its text area has no editable-text interface,
+// so the rewrite is pasted over the selected draft through the real clipboard, which comes back
+// 2.0 s later. The probe plays Pondrel (on xcb); the field is read back here over the accessibility bus.
+#include "../DesktopSupport.h"
+#include "../WritebackProbe.h"
+
+#include "Platform/accessibility/AtspiAccessibility.h"
+#include "support/LoopbackServer.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace desktop;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString draft = QStringLiteral("help me write a plan for the launch");
+const QString fieldId = QStringLiteral("prompt-textarea");
+
+const QByteArray page = R"(<!doctype html>
+<html><head><title>Claude</title></head><body>
+<textarea id="prompt-textarea" placeholder="Message Claude" style="width:600px;height:120px"></textarea>
+<script>
+  window.addEventListener('load', () => document.getElementById('prompt-textarea').focus());
+</script>
+</body></html>
+)";
+
+// Chromium showing the page under http://claude.ai/.
+struct Browser {
+    LoopbackServer server;
+    QTemporaryDir profile;
+    QProcess process;
+
+    Browser() {
+        auto reply = LoopbackServer::Reply::text(200, page);
+        reply.contentType = "text/html; charset=utf-8";
+        server.route("GET", QStringLiteral("/"), reply);
+        QStringList arguments{
+            QStringLiteral("--force-renderer-accessibility"),
+            QStringLiteral("--disable-gpu"),
+            QStringLiteral("--no-first-run"),
+            QStringLiteral("--disable-background-networking"),
+            QStringLiteral("--disable-component-update"),
+            QStringLiteral("--disable-sync"),
+            QStringLiteral("--disable-quic"),
+            QStringLiteral("--password-store=basic"),
+            QStringLiteral("--disable-notifications"),
+            QStringLiteral("--user-data-dir=") + profile.path(),
+            QStringLiteral("--window-position=0,0"),
+            QStringLiteral("--window-size=1000,800"),
+            QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:%1").arg(server.port())};
+        if (getuid() == 0)
+            arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
+        arguments << QStringLiteral("http://claude.ai/");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("LD_PRELOAD"));
+        process.setProcessEnvironment(env);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(QStringLiteral("chromium"), arguments);
+        process.waitForStarted(10000);
+    }
+    ~Browser() {
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    pid_t pid() const { return pid_t(process.processId()); }
+};
+
+std::optional<QString> chromiumMissing() {
+    if (auto missing = missingComponent())
+        return QStringLiteral("the test desktop is incomplete: ") + *missing;
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        return QStringLiteral("Chromium is not installed");
+    return std::nullopt;
+}
+
+class MentorWritebackChromiumTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        enterTestDisplay();
+        if (chromiumMissing())
+            return;
+        home = new QTemporaryDir;
+        browser = new Browser;
+        ax = std::make_shared<AtspiAccessibility>();
+    }
+    static void TearDownTestSuite() {
+        delete browser;
+        delete home;
+        browser = nullptr;
+        home = nullptr;
+        ax.reset();
+    }
+
+    void SetUp() override {
+        if (auto missing = chromiumMissing())
+            GTEST_SKIP() << missing->toStdString();
+        ASSERT_TRUE(enterTestDisplay()) << "no X display: run the tests through tests/run-in-session.sh";
+        ASSERT_TRUE(browser && browser->process.state() == QProcess::Running) << "Chromium did not start";
+        ASSERT_TRUE(ax->isProcessTrusted());
+        probe = std::make_unique<WritebackProbe>(QStringList{QStringLiteral("serve")}, home->path());
+        probePid = probe->readLine(QStringLiteral("ready")).section(QLatin1Char(' '), 1).toInt();
+        ASSERT_GT(probePid, 0) << "the write-back probe did not start";
+        ASSERT_TRUE(waitUntil([&] { return focusedField().has_value(); }, 30s))
+            << "the page's field never had focus";
+        setDraft();
+    }
+    void TearDown() override {
+        probe.reset();
+        owner.reset();
+    }
+
+    std::optional<AXElement> focusedField() {
+        const auto focused =
+            ax->copyAttributeValue(ax->application(browser->pid()), QStringLiteral("AXFocusedUIElement"));
+        if (!focused.ok() || !focused.value.element() ||
+            textAttribute(*ax, *focused.value.element(), QStringLiteral("AXDOMIdentifier")) != fieldId)
+            return std::nullopt;
+        return focused.value.element();
+    }
+    QString fieldText() {
+        const auto field = focusedField();
+        return field ? textAttribute(*ax, *field, QStringLiteral("AXValue")) : QString();
+    }
+    // The page's text area holds the draft: typed as the user would (Chromium has no editable-text
+    // interface), after selecting what is there.
+    void setDraft() {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                                                  QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+        xdotool.waitForFinished(5000);
+        xdotool.start(QStringLiteral("xdotool"),
+                      {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("1"), draft});
+        xdotool.waitForFinished(10000);
+        ASSERT_TRUE(waitUntil([&] { return fieldText() == draft; }, 10s))
+            << "the field reads \"" << fieldText().toStdString() << '"';
+    }
+    void ownClipboard(const QString& text) {
+        owner = std::make_unique<WritebackProbe>(QStringList{QStringLiteral("own"), text}, home->path());
+        ASSERT_FALSE(owner->readLine(QStringLiteral("owned")).isEmpty());
+    }
+    // The clipboard's text as another app reads it; none when it holds no text.
+    std::optional<QString> clipboard() {
+        WritebackProbe reader({QStringLiteral("read")}, home->path());
+        const QString line = reader.readLine(QString(), 5s);
+        if (!line.startsWith(QLatin1String("text:")))
+            return std::nullopt;
+        return WritebackProbe::decode(line.mid(5));
+    }
+    QString capture() {
+        const QString answer =
+            probe->ask(QStringLiteral("capture"), QString::number(browser->pid()), QString());
+        EXPECT_TRUE(answer.startsWith(QLatin1String("target ")))
+            << WritebackProbe::decode(answer.section(QLatin1Char(' '), 2)).toStdString();
+        return WritebackProbe::decode(answer.section(QLatin1Char(' '), 2));
+    }
+    QString accept(const QString& rewrite) {
+        return probe->ask(QStringLiteral("accept"), rewrite, QStringLiteral("accepted"))
+            .section(QLatin1Char(' '), 1, 1);
+    }
+
+    static QTemporaryDir* home;
+    static Browser* browser;
+    static std::shared_ptr<AtspiAccessibility> ax;
+    std::unique_ptr<WritebackProbe> probe;
+    std::unique_ptr<WritebackProbe> owner;
+    pid_t probePid = 0;
+};
+
+QTemporaryDir* MentorWritebackChromiumTest::home = nullptr;
+Browser* MentorWritebackChromiumTest::browser = nullptr;
+std::shared_ptr<AtspiAccessibility> MentorWritebackChromiumTest::ax;
+
+TEST_F(MentorWritebackChromiumTest, TheRewriteIsPastedOverTheDraftAndTheClipboardComesBack) {
+    ownClipboard(QStringLiteral("what the user had copied"));
+    EXPECT_EQ(capture(), draft);
+    const QString rewrite = QStringLiteral("Write a launch plan: audience, channels, dates — and one risk ✨");
+    QElapsedTimer sinceAccept;
+    EXPECT_EQ(accept(rewrite), "pasted");
+    sinceAccept.start();
+    // The draft is replaced, not joined by the rewrite at the caret.
+    EXPECT_TRUE(waitUntil([&] { return fieldText() == rewrite; }, 5s))
+        << "the field reads \"" << fieldText().toStdString() << '"';
+    if (sinceAccept.elapsed() < 1500) {
+        EXPECT_EQ(clipboard(), rewrite);
+    }
+    waitUntil([&] { return sinceAccept.elapsed() > 2300; }, 5s);
+    EXPECT_EQ(probe->ask(QStringLiteral("pending"), QString(), QStringLiteral("pending")), "pending 0");
+    EXPECT_EQ(clipboard(), QStringLiteral("what the user had copied"));
+}
+
+TEST_F(MentorWritebackChromiumTest, FocusHeldByOurWindowGoesBackBeforeThePaste) {
+    ownClipboard(QStringLiteral("earlier copy"));
+    EXPECT_EQ(capture(), draft);
+    ASSERT_FALSE(probe->ask(QStringLiteral("panel"), QString(), QStringLiteral("panel")).isEmpty());
+    ASSERT_EQ(probe->ask(QStringLiteral("front"), QString(), QStringLiteral("front")),
+              QStringLiteral("front %1").arg(probePid))
+        << "the probe's window did not take the focus";
+    const QString rewrite = QStringLiteral("Draft the launch plan in three short steps");
+    EXPECT_EQ(accept(rewrite), "pasted");
+    EXPECT_TRUE(waitUntil([&] { return fieldText() == rewrite; }, 5s))
+        << "the field reads \"" << fieldText().toStdString() << '"';
+    waitUntil(
+        [&] {
+            return probe->ask(QStringLiteral("pending"), QString(), QStringLiteral("pending")) == "pending 0";
+        },
+        5s);
+    EXPECT_EQ(clipboard(), QStringLiteral("earlier copy"));
+}
+
+} // namespace
