@@ -3,6 +3,9 @@
 # which the folder's test program does not take in.
 add_executable(chat_fixture ${CMAKE_CURRENT_LIST_DIR}/fixtures/chat_fixture.cc)
 target_link_libraries(chat_fixture PRIVATE Qt6::Widgets)
+add_executable(clipboard_fixture ${CMAKE_CURRENT_LIST_DIR}/fixtures/clipboard_fixture.cc)
+target_link_libraries(clipboard_fixture PRIVATE platform Qt6::Widgets)
+target_include_directories(clipboard_fixture PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(${suite} PRIVATE Qt6::DBus)
 add_dependencies(${suite} chat_fixture)
 target_compile_definitions(${suite} PRIVATE CHAT_FIXTURE_PATH="$<TARGET_FILE:chat_fixture>")
@@ -14,7 +17,9 @@ file(GLOB chromium_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/chromium/
 if(chromium_sources)
   add_executable(desktop_chromium_tests ${chromium_sources} ${CMAKE_CURRENT_LIST_DIR}/DesktopSupport.cpp)
   target_link_libraries(desktop_chromium_tests PRIVATE test_support)
-  target_compile_definitions(desktop_chromium_tests PRIVATE CHAT_FIXTURE_PATH="$<TARGET_FILE:chat_fixture>")
+  target_compile_definitions(desktop_chromium_tests PRIVATE CHAT_FIXTURE_PATH="$<TARGET_FILE:chat_fixture>"
+                             CLIPBOARD_FIXTURE_PATH="$<TARGET_FILE:clipboard_fixture>")
+  add_dependencies(desktop_chromium_tests chat_fixture clipboard_fixture)
   set_target_properties(desktop_chromium_tests PROPERTIES CROSSCOMPILING_EMULATOR
     "${PONDREL_ENV_PROGRAM};QT_QPA_PLATFORM=offscreen;PONDREL_BUILD_DIR=${CMAKE_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   gtest_discover_tests(desktop_chromium_tests

@@ -72,6 +72,14 @@ TEST(Text, CountsAndCutsUserPerceivedCharacters) {
     EXPECT_EQ(Text::graphemePrefix(text, 99), text);
     EXPECT_EQ(Text::graphemePrefix(text, 0), "");
     EXPECT_EQ(Text::nfc(accented), QString::fromUtf8("\u00e9"));
+
+    // A flag right after an emoji is still one character; two flags in a row are two.
+    const QString laptop = QString::fromUtf8("\U0001F4BB");
+    const QString france = QString::fromUtf8("\U0001F1EB\U0001F1F7");
+    EXPECT_EQ(Text::graphemeCount(laptop + france), 2);
+    EXPECT_EQ(Text::graphemeCount(laptop + france + flag + "x"), 4);
+    EXPECT_EQ(Text::graphemePrefix(laptop + france + flag, 2), laptop + france);
+    EXPECT_EQ(Text::graphemeCount(laptop + QString::fromUtf8("\U0001F1EB")), 2); // a lone indicator
 }
 
 TEST(Json, CompactSortedEscapesSlashes) {
