@@ -8,15 +8,15 @@ thread_local const SerialQueue* currentQueue = nullptr;
 }
 
 SerialQueue::SerialQueue(QString label) : label_(std::move(label)) {
-    worker_ = std::thread([this] { run(); });
+    worker_ = std::thread([this, state = state_] { run(this, state); });
 }
 
 SerialQueue::~SerialQueue() {
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
     }
-    wake_.notify_one();
+    state_->wake.notify_one();
     if (worker_.joinable()) {
         if (worker_.get_id() == std::this_thread::get_id())
             worker_.detach(); // destroyed from its own block: nothing left to wait for
@@ -31,10 +31,10 @@ void SerialQueue::async(std::function<void()> block) { enqueue(std::move(block))
 
 void SerialQueue::enqueue(std::function<void()> block) {
     {
-        std::lock_guard lock(mutex_);
-        blocks_.push_back(std::move(block));
+        std::lock_guard lock(state_->mutex);
+        state_->blocks.push_back(std::move(block));
     }
-    wake_.notify_one();
+    state_->wake.notify_one();
 }
 
 void SerialQueue::checkNotCurrent() const {
@@ -46,17 +46,18 @@ void SerialQueue::checkNotCurrent() const {
     std::abort();
 }
 
-void SerialQueue::run() {
-    currentQueue = this;
+// Touches only `state`: the queue object may be gone once a block has destroyed it.
+void SerialQueue::run(const SerialQueue* queue, const std::shared_ptr<State>& state) {
+    currentQueue = queue;
     for (;;) {
         std::function<void()> block;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !blocks_.empty(); });
-            if (blocks_.empty())
+            std::unique_lock lock(state->mutex);
+            state->wake.wait(lock, [&] { return state->stopping || !state->blocks.empty(); });
+            if (state->blocks.empty())
                 return; // stopping and drained
-            block = std::move(blocks_.front());
-            blocks_.pop_front();
+            block = std::move(state->blocks.front());
+            state->blocks.pop_front();
         }
         try {
             block();

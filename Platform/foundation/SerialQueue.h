@@ -18,7 +18,9 @@
 class SerialQueue {
 public:
     explicit SerialQueue(QString label);
-    ~SerialQueue(); // drains what is queued, then joins the worker
+    // Drains what is queued, then joins the worker. Destroyed from one of its own blocks, it lets the
+    // worker drain the rest on its own: the worker's state outlives the queue object.
+    ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 
@@ -40,12 +42,15 @@ public:
 private:
     void enqueue(std::function<void()> block);
     void checkNotCurrent() const;
-    void run();
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> blocks;
+        bool stopping = false;
+    };
+    static void run(const SerialQueue* queue, const std::shared_ptr<State>& state);
 
     QString label_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> blocks_;
-    bool stopping_ = false;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
     std::thread worker_;
 };

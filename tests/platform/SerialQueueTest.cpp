@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -63,6 +64,29 @@ TEST(SerialQueue, DestructionRunsWhatWasQueued) {
             });
     }
     EXPECT_EQ(ran.load(), 50);
+}
+
+// An owner released by the last block of its own queue: the blocks queued behind still run, and the
+// worker never touches the destroyed queue (AddressSanitizer would report it).
+TEST(SerialQueue, DestroyedFromItsOwnBlockItDrainsTheRest) {
+    std::atomic<int> ran{0};
+    std::atomic<bool> done{false};
+    auto* queue = new SerialQueue("test.self-destroy");
+    std::promise<void> allQueued; // holds the worker until the test has queued everything
+    std::shared_future<void> gate = allQueued.get_future().share();
+    queue->async([gate] { gate.wait(); });
+    queue->async([queue] { delete queue; });
+    queue->async([&] { ++ran; });
+    queue->async([&] {
+        ++ran;
+        done = true;
+    });
+    allQueued.set_value();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(done.load());
+    EXPECT_EQ(ran.load(), 2);
 }
 
 TEST(SerialQueueDeathTest, SyncFromItsOwnQueueAbortsInsteadOfDeadlocking) {
