@@ -1,5 +1,7 @@
 #include "AXCapture.h"
 
+#include "CapturePauseManager.h"
+
 #include "Platform/foundation/MainThread.h"
 #include "Platform/foundation/NotificationCenter.h"
 #include "Platform/foundation/SerialQueue.h"
@@ -32,8 +34,14 @@ AXCapture::AXCapture(Environment environment) : environment_(std::move(environme
         env.clock = Clock::system();
     if (!env.watchdog)
         env.watchdog = &CaptureWatchdog::shared();
-    if (!env.paused)
-        env.paused = [](const QDateTime&) { return false; }; // until the pause manager lands
+    if (!env.paused) {
+        UserDefaults* defaults = env.defaults;
+        env.paused = [defaults](const QDateTime& now) {
+            if (defaults == &UserDefaults::standard())
+                return CapturePauseManager::shared().isPaused(now);
+            return CapturePauseManager(*defaults).isPaused(now);
+        };
+    }
     if (!env.consent)
         env.consent = [] { return AnalyticsConsent::snapshot(); };
     if (!env.track)

@@ -289,3 +289,17 @@ TEST_F(CaptureEngineTest, TheHealthSummaryIsSentUnderItsOwnConsentGeneration) {
     for (const auto& event : events)
         EXPECT_NE(event.generation, 7u);
 }
+
+TEST_F(CaptureEngineTest, ThePauseIsReadFromTheEnginesPreferences) {
+    AXCapture::Environment env = environment();
+    env.paused = nullptr;
+    defaults.set(QStringLiteral("capturePause.pausedUntil"), double(clock->now().toSecsSinceEpoch() + 60));
+    engine = AXCapture::create(env);
+    engine->start();
+    settle();
+    EXPECT_EQ(logCount(QStringLiteral("capture paused; skipping tick 1")), 1);
+    defaults.set(QStringLiteral("capturePause.pausedUntil"), QStringLiteral("soon")); // not a number: no pause
+    for (int i = 0; i < 25; ++i)
+        poll();
+    EXPECT_EQ(logCount(QStringLiteral("capture paused; skipping tick ")), 1);
+}
