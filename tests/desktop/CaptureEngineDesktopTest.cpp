@@ -69,8 +69,8 @@ protected:
         const QString folder = QStringLiteral(PONDREL_BUILD_DIR) + QStringLiteral("/capture-desktop");
         QDir().mkpath(folder);
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        QFile out(folder + QLatin1Char('/') + QString::fromLatin1(test->test_suite_name()) + QLatin1Char('.') +
-                  QString::fromLatin1(test->name()) + QStringLiteral(".log"));
+        QFile out(folder + QLatin1Char('/') + QString::fromLatin1(test->test_suite_name()) +
+                  QLatin1Char('.') + QString::fromLatin1(test->name()) + QStringLiteral(".log"));
         if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             out.write(logText().toUtf8());
     }
@@ -92,8 +92,8 @@ protected:
         env.watchdog = watchdog.get();
         env.track = [](const QString&, const QVariantMap&, quint64) {};
         engine = AXCapture::create(env);
-        engine->setPersistHook([this](const QString& prompt, const QString& bundleID, const CaptureHealthContext&,
-                                      std::optional<quint64>, bool) {
+        engine->setPersistHook([this](const QString& prompt, const QString& bundleID,
+                                      const CaptureHealthContext&, std::optional<quint64>, bool) {
             std::lock_guard lock(mutex);
             sends.push_back({prompt, bundleID});
         });
@@ -138,7 +138,8 @@ protected:
 TEST_F(CaptureEngineDesktopTest, TextTypedAndSentReachesTheHookOnce) {
     startEngine(true);
     ASSERT_TRUE(desktop::waitUntil(
-        [&] { return logText().contains(QStringLiteral("AX value observer installed for chat_fixture")); }, 10s))
+        [&] { return logText().contains(QStringLiteral("AX value observer installed for chat_fixture")); },
+        10s))
         << logText().toStdString();
     const QString prompt = QStringLiteral("please summarise the release notes");
     type(prompt);
@@ -161,7 +162,8 @@ TEST_F(CaptureEngineDesktopTest, TextTypedAndSentReachesTheHookOnce) {
 TEST_F(CaptureEngineDesktopTest, ThePasswordFieldAndAnAppOffTheAllowlistGiveNothing) {
     startEngine(true);
     ASSERT_TRUE(desktop::waitUntil(
-        [&] { return logText().contains(QStringLiteral("AX value observer installed for chat_fixture")); }, 10s));
+        [&] { return logText().contains(QStringLiteral("AX value observer installed for chat_fixture")); },
+        10s));
     ASSERT_TRUE(fixture->command(QStringLiteral("focus password")));
     type(QStringLiteral("another secret word"));
     runFor(1000ms);
