@@ -12,6 +12,7 @@
 #include "capture/AXCapture.h"
 #include "core/Config.h"
 #include "core/Logger.h"
+#include "support/QtPrinting.h"
 #include "support/TempRoot.h"
 #include "transcript/CaptureWatchdog.h"
 
@@ -23,10 +24,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 // Reaches the engine's poll-queue state for the tests.
 class AXCaptureTestAccess {

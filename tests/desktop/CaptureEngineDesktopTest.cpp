@@ -46,7 +46,9 @@ protected:
         if (auto missing = desktop::missingComponent())
             GTEST_SKIP() << missing->toStdString();
         ASSERT_TRUE(desktop::enterTestDisplay());
-        fixture = std::make_unique<desktop::ChatFixture>();
+        // Return sends in this mode, as in a chat app: the draft moves above the field, which empties.
+        fixture = std::make_unique<desktop::ChatFixture>(
+            QStringList{QStringLiteral("CHAT_FIXTURE_MODE=transcript")});
         ASSERT_TRUE(fixture->started());
         keys = std::make_unique<XTestDriver>();
         ASSERT_TRUE(keys->available());
@@ -146,8 +148,8 @@ TEST_F(CaptureEngineDesktopTest, TextTypedAndSentReachesTheHookOnce) {
     ASSERT_TRUE(desktop::waitUntil(
         [&] { return logText().contains(QStringLiteral("in chat_fixture: 34 chars")); }, 10s))
         << logText().toStdString();
-    // The app sends: its field empties.
-    ASSERT_TRUE(fixture->command(QStringLiteral("clear")));
+    keys->chord({}, XTestDriver::Return);
+    keys->sync();
     ASSERT_TRUE(desktop::waitUntil([&] { return !received().empty(); }, 5s)) << logText().toStdString();
     runFor(1500ms);
     const auto got = received();
@@ -167,7 +169,8 @@ TEST_F(CaptureEngineDesktopTest, ThePasswordFieldAndAnAppOffTheAllowlistGiveNoth
     ASSERT_TRUE(fixture->command(QStringLiteral("focus password")));
     type(QStringLiteral("another secret word"));
     runFor(1000ms);
-    ASSERT_TRUE(fixture->command(QStringLiteral("clear")));
+    keys->chord({}, XTestDriver::Return);
+    keys->sync();
     runFor(2500ms);
     EXPECT_TRUE(received().empty());
     EXPECT_FALSE(logText().contains(QStringLiteral("secret")));
@@ -178,7 +181,8 @@ TEST_F(CaptureEngineDesktopTest, ThePasswordFieldAndAnAppOffTheAllowlistGiveNoth
     ASSERT_TRUE(fixture->command(QStringLiteral("focus prompt")));
     type(QStringLiteral("a prompt nobody may read"));
     runFor(1000ms);
-    ASSERT_TRUE(fixture->command(QStringLiteral("clear")));
+    keys->chord({}, XTestDriver::Return);
+    keys->sync();
     runFor(1500ms);
     EXPECT_TRUE(received().empty());
     EXPECT_TRUE(logText().contains(QStringLiteral("frontmost: chat_fixture (allowlisted: false)")));
