@@ -10,7 +10,6 @@
 #include "core/AnalyticsConsent.h"
 #include "transcript/CaptureHealthContext.h"
 #include "transcript/CaptureHealthTelemetry.h"
-#include "transcript/ChatGPTTranscriptCapture.h"
 
 #include <QDateTime>
 #include <QRectF>
