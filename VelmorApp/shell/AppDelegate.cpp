@@ -975,7 +975,8 @@ void AppDelegate::applicationWillTerminate() {
         capture_->stop();
     (deps_.watchdog ? *deps_.watchdog : CaptureWatchdog::shared()).stop();
     if (deps_.analytics || deps_.configureAnalytics)
-        (deps_.analytics ? *deps_.analytics : Analytics::shared()).flush();
+        // The events of the last moments would be lost at exit: give them up to 2 s to leave.
+        (deps_.analytics ? *deps_.analytics : Analytics::shared()).flush(std::chrono::seconds(2));
     if (promptWidgetController_)
         promptWidgetController_->hideNow();
     for (Runtime::Stoppable* part : {scheduler_.get(), backfillScheduler_.get(), recapScheduler_.get(),

@@ -190,3 +190,27 @@ printf 'KEY=%s\n' "$(secret-tool lookup service com.quorrin.velmorith account da
     EXPECT_NE(bytes.left(16), QByteArray("SQLite format 3\0", 16));
     EXPECT_FALSE(bytes.contains(key.captured(1).toLatin1()));
 }
+
+// A Secret Service that takes every call and never answers: each call ends at its limit and says the
+// keychain is not available, never that the item is missing (the store would mint a second key).
+TEST(SecretServiceKeychainSession, ServiceThatNeverAnswersIsCutOffAsNotAvailable) {
+    QTemporaryDir root;
+    QProcessEnvironment extra;
+    extra.insert("SILENT", SILENT_SECRET_SERVICE_PATH);
+    const ProcessResult run = runInPrivateSession(root.path(), R"sh("$SILENT" > "$HOME/silent.out" & pids+=($!)
+wait_name org.freedesktop.secrets || { echo "silent service did not start"; exit 3; }
+for op in "read s k" "add s k v" "update s k v" "remove s"; do
+  start=$(date +%s%N); probe --limit-ms 700 $op; end=$(date +%s%N)
+  echo "ms $(( (end - start) / 1000000 ))"
+done
+)sh", extra);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 8) << run.out.toStdString();
+    for (int i = 0; i < lines.size(); i += 2) {
+        EXPECT_EQ(lines[i].section(' ', 0, 0).toInt(), KeychainStatus::notAvailable) << lines[i].toStdString();
+        const int elapsed = lines[i + 1].section(' ', 1, 1).toInt();
+        EXPECT_GE(elapsed, 600) << "cut off before its limit";
+        EXPECT_LT(elapsed, 5000) << "the limit did not hold";
+    }
+}
