@@ -860,8 +860,8 @@ void AppDelegate::wireWindowRecapHandlers() {
             if (!self || !self->popoverController_)
                 return;
             Logger::log(QStringLiteral("daily-recap-share: direct daily invoked"));
-            // Sharing from the status item's button arrives with the popover.
-            Logger::log(QStringLiteral("daily-recap-share: no status-item button, cannot share"));
+            if (!self->popoverController_->shareFromStatusItem())
+                Logger::log(QStringLiteral("daily-recap-share: no status-item button, cannot share"));
         },
         [] { Logger::log(QStringLiteral("weekly recap share: snapshot fallback fired")); },
         [self](const QStringList& weekDates) {
@@ -938,19 +938,17 @@ void AppDelegate::flushForTermination() {
             self->confirmTermination();
             return;
         }
-        self->history().flushForTermination().then(self.data(), [self] {
-            if (self)
-                self->confirmTermination();
-        });
+        BackgroundWork::whenFinished<void>(self->history().flushForTermination(), self.data(),
+                                           [self](QFuture<void>) { self->confirmTermination(); });
     };
     if (!deps_.waitForPersistsInFlight) {
         upload();
         return;
     }
     // The prompts the stopped engine is still storing come first: their days are then pending too.
-    deps_.waitForPersistsInFlight(std::chrono::milliseconds(static_cast<qint64>(quitLimitSeconds * 1000)))
-        .then(this, [upload] { upload(); })
-        .onFailed(this, [upload] { upload(); });
+    BackgroundWork::whenFinished<void>(
+        deps_.waitForPersistsInFlight(std::chrono::milliseconds(static_cast<qint64>(quitLimitSeconds * 1000))), this,
+        [upload](QFuture<void>) { upload(); });
 }
 
 void AppDelegate::confirmTermination() {

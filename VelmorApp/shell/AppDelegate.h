@@ -53,6 +53,14 @@ public:
     // A recap fired: mark it pending and redraw the menu-bar icon.
     virtual void markRecapPending() = 0;
     virtual void showSummoned(const QString& source) = 0;
+    // A recap was opened: recapPending false and the menu-bar icon redrawn.
+    virtual void clearRecapPending() {}
+    // Opens, or refreshes, the expanded day wall for today.
+    virtual void openExpandWindow() {}
+    // Closes the popover when it is shown.
+    virtual void closePopover() {}
+    // Shares today as a PNG anchored at the status item's button; false when there is no button.
+    virtual bool shareFromStatusItem() { return false; }
 };
 
 // The glyph beside the prompt field; its factory wires it to the engine both ways.

@@ -13,16 +13,19 @@
 
 namespace {
 
-// Hands the future's value (or `fallback` when it failed) to `then` on the context's thread.
+// Hands the future's value (or `fallback` when it failed) to `then` on the main thread, unless the
+// context is gone by then.
 template <typename T, typename Then>
 void whenReady(QFuture<T> future, QObject* context, T fallback, Then then) {
-    future
-        .then(context,
-              [then](QFuture<T> finished) {
-                  T value = finished.result();
-                  then(std::move(value));
-              })
-        .onFailed(context, [then, fallback] { then(fallback); });
+    BackgroundWork::whenFinished<T>(future, context, [then, fallback](QFuture<T> finished) {
+        T value = fallback;
+        try {
+            if (!finished.isCanceled() && finished.resultCount() > 0)
+                value = finished.result();
+        } catch (...) {
+        }
+        then(std::move(value));
+    });
 }
 
 } // namespace

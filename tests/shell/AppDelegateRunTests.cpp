@@ -1,9 +1,18 @@
 // The launch, the session decision and the capture runtime, on fakes of every collaborator.
 #include "AppDelegateHarness.h"
+#include "Platform/keychain/KeychainItems.h"
+#include "shell/BackgroundWork.h"
+#include "support/Eventually.h"
 #include "support/QtPrinting.h"
 #include "support/TempRoot.h"
 
+#include <QDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -480,6 +489,87 @@ TEST_F(AppDelegateRun, ClearingAWeekDeletesItsPromptsAndIgnoresBadLists) {
     EXPECT_FALSE(newLog().contains("weekly recap: cleared"));
     h_.delegate->clearWeekPrompts({"2026-03-02", "2026-03-08"});
     EXPECT_TRUE(newLog().contains("weekly recap: cleared 0 prompts across 2026-03-02...2026-03-08"));
+}
+
+} // namespace
+
+namespace {
+
+// A keychain that takes every call and answers none until released, then says it is not available.
+class SilentKeychain final : public KeychainItems {
+public:
+    ReadResult read(const QString&, const QString&) override { return {wait(), {}}; }
+    std::int32_t update(const QString&, const QString&, const QByteArray&) override { return wait(); }
+    std::int32_t add(const QString&, const QString&, const QByteArray&) override { return wait(); }
+    std::int32_t remove(const QString&, const std::optional<QString>&) override { return wait(); }
+
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        answered_.notify_all();
+    }
+    int waiting() const { return waiting_.load(); }
+
+private:
+    std::int32_t wait() {
+        ++waiting_;
+        std::unique_lock lock(mutex_);
+        answered_.wait(lock, [this] { return released_; });
+        return KeychainStatus::notAvailable;
+    }
+    std::mutex mutex_;
+    std::condition_variable answered_;
+    bool released_ = false;
+    std::atomic<int> waiting_{0};
+};
+
+// The keyring never answers during the launch: the main thread goes on turning its event loop, and
+// the store that cannot be unlocked is left where it is, never set aside as one whose key is lost.
+TEST(AppDelegateSilentKeychain, MainThreadKeepsRunningAndTheStoreIsNeverSetAside) {
+    TempRoot root;
+    const qsizetype start = logText().size();
+    {
+        Database first; // a store whose key is in the keychain
+        first.open();
+        first.close();
+    }
+    const QString storePath = root.dataDirectory() + "/data.db";
+    ASSERT_TRUE(QFile::exists(storePath));
+    auto silent = std::make_shared<SilentKeychain>();
+    KeychainItems::install(silent);
+
+    Database store;
+    Harness h(root.path());
+    AppDelegate::Dependencies d = h.dependencies();
+    d.database = &store;
+    d.runInBackground = {}; // threads of their own, as in the application
+    d.openStore = [&store] { store.open(); };
+    d.loadAccount = [silent] { silent->read("com.quorrin.velmorith.desktop-auth", "pondrel.credentials"); };
+    AppDelegate delegate(d);
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(5);
+    delegate.applicationDidFinishLaunching();
+    EXPECT_TRUE(eventually([&] { return silent->waiting() >= 2 && ticks >= 20; }))
+        << "waiting=" << silent->waiting() << " ticks=" << ticks;
+    EXPECT_FALSE(delegate.storeOpenFinished());
+    EXPECT_FALSE(delegate.accountLoaded());
+    EXPECT_FALSE(delegate.isCaptureRunning());
+
+    // A quit meanwhile is confirmed at once: nothing asks the history client.
+    delegate.applicationShouldTerminate();
+    EXPECT_EQ(h.trace.count("exit"), 1);
+
+    silent->release();
+    EXPECT_TRUE(eventually([&] { return delegate.storeOpenFinished() && delegate.accountLoaded(); }));
+    const QString log = logText().mid(start);
+    EXPECT_TRUE(log.contains("database open FAILED: ")) << log.toStdString();
+    EXPECT_TRUE(QFile::exists(storePath));
+    const QStringList aside = QDir(root.dataDirectory()).entryList({"*orphaned*"}, QDir::AllEntries);
+    EXPECT_TRUE(aside.isEmpty()) << aside.join(", ").toStdString();
+    EXPECT_TRUE(eventually([] { return !BackgroundWork::inFlight(); }));
 }
 
 } // namespace
