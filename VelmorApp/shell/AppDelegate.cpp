@@ -16,6 +16,7 @@
 #include "Platform/presence/Presence.h"
 #include "Platform/singleinstance/SingleInstance.h"
 #include "analysis/BackfillScheduler.h"
+#include "capture/CapturePersistence.h"
 #include "analysis/Scheduler.h"
 #include "core/Analytics.h"
 #include "core/AnalyticsConsent.h"
@@ -149,6 +150,9 @@ AppDelegate::Dependencies AppDelegate::Dependencies::live() {
     d.accessibilityTrusted = [](bool prompt) { return Accessibility::current()->isProcessTrusted(prompt); };
     d.postNotification = [](const UserNotifications::Request& request) { UserNotifications::shared().add(request); };
     d.sessionRestorer = [] { return SessionRestorer::live(); };
+    d.waitForPersistsInFlight = [](std::chrono::milliseconds budget) {
+        return BackgroundWork::run<void>([budget] { CapturePersistence::waitForPersistsInFlight(budget); });
+    };
     d.exitEventLoop = [] { QCoreApplication::exit(0); };
 
     d.startAppearance = [] { AppAppearance::startObserving(); };

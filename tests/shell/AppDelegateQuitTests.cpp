@@ -5,6 +5,7 @@
 #include "support/QtPrinting.h"
 
 #include <QDir>
+#include <QPromise>
 
 namespace {
 
@@ -161,6 +162,61 @@ TEST(AppDelegateQuitEarly, BeforeTheAccountIsReadTheFlushIsSkipped) {
     harness::pump();
     EXPECT_EQ(exits, 1);
     EXPECT_TRUE(harness::logText().contains("quit: history flush skipped (account not read yet)"));
+}
+
+} // namespace
+
+namespace {
+
+// The prompts the stopped engine is still storing come before the upload; a wait that never ends
+// still leaves the quit confirmed at 5 s.
+class AppDelegateQuitPersists : public AppDelegateQuit {
+protected:
+    AppDelegateQuitPersists() {
+        AppDelegate::Dependencies d = dependencies();
+        d.waitForPersistsInFlight = [this](std::chrono::milliseconds budget) {
+            budgets.push_back(budget);
+            h_.trace.add("persists.wait");
+            persists = std::make_shared<QPromise<void>>();
+            persists->start();
+            return persists->future();
+        };
+        h_.delegate = std::make_unique<AppDelegate>(d);
+        h_.delegate->applicationDidFinishLaunching();
+        harness::pump();
+        h_.signedIn = true;
+        NotificationCenter::shared().post(desktopAuthStateChanged);
+        harness::pump();
+        h_.trace.steps.clear();
+    }
+    std::vector<std::chrono::milliseconds> budgets;
+    std::shared_ptr<QPromise<void>> persists;
+};
+
+TEST_F(AppDelegateQuitPersists, UploadWaitsForThePersistsOfTheStoppedEngine) {
+    markSynced();
+    delegate().applicationShouldTerminate();
+    settle(20);
+    ASSERT_EQ(h_.trace.steps.mid(0, 2), (QStringList{"capture.stop", "scheduler.stop"}));
+    ASSERT_EQ(h_.trace.count("persists.wait"), 1);
+    EXPECT_LE(budgets.front(), std::chrono::milliseconds(5000));
+    scoredPrompt("2025-03-14"); // stored by a persist still in flight
+    EXPECT_EQ(uploads().size(), 0u);
+    persists->finish();
+    ASSERT_TRUE(waitUntil([&] { return confirmations == 1; }));
+    EXPECT_EQ(uploadsAtConfirmation, 1);
+}
+
+TEST_F(AppDelegateQuitPersists, PersistsThatNeverEndAreCutOffAtFiveSeconds) {
+    markSynced();
+    delegate().applicationShouldTerminate();
+    settle(20);
+    h_.clock->advance(5);
+    EXPECT_EQ(confirmations, 1);
+    persists->finish();
+    settle(20);
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_EQ(uploads().size(), 0u) << "nothing starts after the confirmation";
 }
 
 } // namespace
