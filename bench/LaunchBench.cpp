@@ -38,7 +38,7 @@ bool nameOwned(const QString& name) {
     send.start("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
                              "org.freedesktop.DBus.NameHasOwner", "string:" + name});
     send.waitForFinished(5000);
-    return send.readAllStandardOutput().contains("true");
+    return send.readAllStandardOutput().contains("boolean true");
 }
 
 bool waitForName(const QString& name, bool owned) {
@@ -163,19 +163,22 @@ int main(int argc, char** argv) {
     }
     // Everything, the started programs included, lives in a folder of its own.
     QTemporaryDir root;
-    for (const char* key : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+    for (const char* key : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
         const QString folder = root.path() + "/" + QString::fromLatin1(key).toLower();
         QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv(key, folder.toUtf8());
     }
+    // The keyring's own unlock prompt must not look for a display.
+    qunsetenv("DISPLAY");
     QCoreApplication app(argc, argv);
 
     QProcess keyring;
-    keyring.start("gnome-keyring-daemon", {"--foreground", "--unlock", "--components=secrets"});
-    keyring.write("bench");
-    keyring.closeWriteChannel();
-    if (!keyring.waitForStarted(5000) || !waitForName("org.freedesktop.secrets", true)) {
-        std::fprintf(stderr, "the keyring did not start\n");
+    // The login keyring's password comes on standard input, read up to its end.
+    keyring.start("bash", {"-c", "printf bench | exec gnome-keyring-daemon --foreground --unlock --components=secrets"});
+    const bool started = keyring.waitForStarted(5000);
+    if (!started || !waitForName("org.freedesktop.secrets", true)) {
+        std::fprintf(stderr, "the keyring did not start: %s\n", keyring.readAllStandardError().constData());
         return 1;
     }
     if (!writeHistory()) {

@@ -303,6 +303,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     // Before anything else is started: in a blocked region nothing else runs.
     if (RegionGate::currentRegionIsBlocked()) {
+        regionBlocked_ = true;
         RegionGate::presentBlockedModalAndQuit();
         return;
     }
@@ -915,6 +916,13 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
     if (terminationPending_)
         return TerminateReply::terminateLater;
     terminationPending_ = true;
+    if (regionBlocked_) {
+        // Nothing was started: nothing to stop, upload or close.
+        terminationReplied_ = true;
+        if (deps_.exitEventLoop)
+            deps_.exitEventLoop();
+        return TerminateReply::terminateNow;
+    }
     for (Runtime::Stoppable* part : {static_cast<Runtime::Stoppable*>(capture_.get()), scheduler_.get(),
                                      backfillScheduler_.get(), recapScheduler_.get(),
                                      static_cast<Runtime::Stoppable*>(mentorCoordinator_.get())})
@@ -1023,7 +1031,7 @@ void AppDelegate::releaseLater(std::unique_ptr<Runtime::Window> window) {
 }
 
 void AppDelegate::finishQuitAfterEventLoopEnded() {
-    if (terminationReplied_)
+    if (terminationReplied_ || regionBlocked_)
         return;
     QEventLoop loop;
     std::function<void()> exit = deps_.exitEventLoop;

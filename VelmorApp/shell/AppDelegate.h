@@ -306,6 +306,7 @@ private:
     std::optional<quint64> stalledObserver_;
 
     bool launched_ = false;
+    bool regionBlocked_ = false;
     bool accountLoaded_ = false;
     bool storeOpenFinished_ = false;
     std::vector<std::function<void()>> afterAccountLoaded_;

@@ -144,6 +144,18 @@ TEST_F(AppDelegateQuit, TerminationDeletesOnlyTheTemporaryShareImagesAndClosesTh
     EXPECT_FALSE(db.isOpen());
 }
 
+// The event loop ended some other way (the session closed): the quit still runs to its end, in a loop
+// of its own, before the program returns.
+TEST_F(AppDelegateQuit, AnEndedEventLoopStillUploadsAndTerminates) {
+    markSynced();
+    scoredPrompt("2025-03-14");
+    delegate().finishQuitAfterEventLoopEnded();
+    EXPECT_TRUE(delegate().terminationReplied());
+    EXPECT_EQ(uploads().size(), 1u);
+    EXPECT_TRUE(logText().contains("applicationWillTerminate"));
+    EXPECT_EQ(confirmations, 0) << "the program's own loop has already ended";
+}
+
 // Until the account has been read (the keyring may be silent), the flush asks nothing of the history
 // client and the quit is confirmed at once.
 TEST(AppDelegateQuitEarly, BeforeTheAccountIsReadTheFlushIsSkipped) {
