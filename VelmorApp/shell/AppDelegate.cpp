@@ -16,6 +16,7 @@
 #include "Platform/presence/Presence.h"
 #include "Platform/singleinstance/SingleInstance.h"
 #include "analysis/BackfillScheduler.h"
+#include "capture/AXCapture.h"
 #include "capture/CapturePersistence.h"
 #include "analysis/Scheduler.h"
 #include "core/Analytics.h"
@@ -89,11 +90,32 @@ private:
     std::unique_ptr<T> object_;
 };
 
-// Stands in for the capture engine until this build carries one: the rest of the runtime runs.
-class IdleCaptureEngine final : public Runtime::CaptureEngine {
+// The capture engine, with the store behind its confirmed sends.
+class AXCaptureEngine final : public Runtime::CaptureEngine {
 public:
-    void stop() override {}
-    void clearWidgetCallbacks() override {}
+    AXCaptureEngine() : engine_(AXCapture::create()), persistence_(std::make_shared<CapturePersistence>()) {
+        std::shared_ptr<CapturePersistence> persistence = persistence_;
+        engine_->setPersistHook([persistence](const QString& prompt, const QString& bundleID,
+                                              const CaptureHealthContext& healthContext,
+                                              std::optional<quint64> healthToken, bool verifiedSubmission) {
+            std::optional<std::uint64_t> token;
+            if (healthToken)
+                token = *healthToken;
+            persistence->persistOnBackground(prompt, bundleID, healthContext, token, verifiedSubmission);
+        });
+        engine_->start();
+    }
+    void stop() override { engine_->stop(); }
+    void clearWidgetCallbacks() override {
+        engine_->onFocusedPromptFieldChanged = {};
+        engine_->onDraftStarted = {};
+        engine_->onDraftCleared = {};
+    }
+    std::shared_ptr<AXCapture> axCapture() const override { return engine_; }
+
+private:
+    std::shared_ptr<AXCapture> engine_;
+    std::shared_ptr<CapturePersistence> persistence_;
 };
 
 class SharedUpdater final : public Runtime::Updater {
@@ -181,7 +203,7 @@ AppDelegate::Dependencies AppDelegate::Dependencies::live() {
     d.markCaptureEnabledIfFirst = [] { Funnel::markCaptureEnabledIfFirst(); };
     d.notificationShown = [](const QString& kind) { Funnel::notificationShown(kind); };
 
-    d.makeCapture = []() -> std::unique_ptr<Runtime::CaptureEngine> { return std::make_unique<IdleCaptureEngine>(); };
+    d.makeCapture = []() -> std::unique_ptr<Runtime::CaptureEngine> { return std::make_unique<AXCaptureEngine>(); };
     d.promptWidgetEnabled = [] { return Config::shared().promptWidgetEnabled(); };
     d.analysisHour = [] { return Config::shared().analysisHour(); };
     d.makeScheduler = [](int hour) -> std::unique_ptr<Runtime::Stoppable> {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class AXCapture;
 class AnalysisHealthTelemetry;
 class Analytics;
 class AppHealthTelemetry;
@@ -42,6 +43,8 @@ class CaptureEngine : public Stoppable {
 public:
     // Empties the engine's focused-field, draft-started and draft-cleared callbacks (no prompt widget).
     virtual void clearWidgetCallbacks() = 0;
+    // The engine itself, for the popover, the widget and the mentor; none for a stand-in.
+    virtual std::shared_ptr<AXCapture> axCapture() const { return nullptr; }
 };
 
 // The menu-bar item and its popover.
