@@ -320,7 +320,8 @@ void AppDelegate::openStoreInBackground(std::function<void(std::optional<QString
 // Launch.
 
 void AppDelegate::applicationDidFinishLaunching() {
-    if (launched_)
+    // A quit that came first (a signal right at the start) leaves nothing to launch.
+    if (launched_ || terminationPending_)
         return;
     launched_ = true;
     Logger::log(QStringLiteral("applicationDidFinishLaunching"));
