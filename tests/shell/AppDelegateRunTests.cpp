@@ -573,3 +573,37 @@ TEST(AppDelegateSilentKeychain, MainThreadKeepsRunningAndTheStoreIsNeverSetAside
 }
 
 } // namespace
+
+namespace {
+
+TEST(AppDelegateReauth, RequestShowsTheSignInWindowOnlyWhileSignedOutAndReusesIt) {
+    TempRoot root;
+    Harness h(root.path());
+    h.launch();
+    NotificationCenter::shared().post(AppDelegate::desktopReauthRequested);
+    pump();
+    EXPECT_EQ(h.trace.count("onboarding.present"), 0) << "signed in: nothing to ask";
+    h.signedIn = false;
+    NotificationCenter::shared().post(AppDelegate::desktopReauthRequested);
+    NotificationCenter::shared().post(AppDelegate::desktopReauthRequested);
+    pump();
+    EXPECT_EQ(h.trace.count("onboarding.present"), 2);
+    EXPECT_EQ(logText().count("reauth: presenting in-app sign-in window"), 1) << "one window, presented again";
+}
+
+TEST(AppDelegateReauth, AfterTerminationTheDelegateNoLongerFollowsSignInChanges) {
+    TempRoot root;
+    Harness h(root.path());
+    h.launch();
+    h.delegate->applicationShouldTerminate();
+    pump();
+    ASSERT_TRUE(h.delegate->terminationReplied());
+    h.trace.steps.clear();
+    h.signedIn = false;
+    NotificationCenter::shared().post(desktopAuthStateChanged);
+    NotificationCenter::shared().post(AppDelegate::desktopReauthRequested);
+    pump();
+    EXPECT_TRUE(h.trace.steps.isEmpty()) << h.trace.steps.join(", ").toStdString();
+}
+
+} // namespace
