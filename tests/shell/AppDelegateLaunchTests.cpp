@@ -1,8 +1,10 @@
 #include "Platform/singleinstance/testing/FakeSingleInstance.h"
 #include "shell/AppDelegate.h"
+#include "shell/BackgroundWork.h"
 #include "core/Logger.h"
 #include "shell/RegionGate.h"
 #include "store/Database.h"
+#include "support/Eventually.h"
 #include "support/TempRoot.h"
 
 #include <QApplication>
@@ -49,6 +51,7 @@ public:
 };
 
 TEST_F(AppDelegateLaunch, ClaimsTheBundleIdentifierThenWritesTheManifestsThenOpensTheStore) {
+    // The test program's keychain double answers at once.
     RegionGate::setRegionSourceForTesting([] { return QStringLiteral("US"); });
     auto recorder = std::make_unique<ClaimRecorder>();
     ClaimRecorder* claims = recorder.get();
@@ -63,6 +66,8 @@ TEST_F(AppDelegateLaunch, ClaimsTheBundleIdentifierThenWritesTheManifestsThenOpe
     EXPECT_FALSE(atClaim.contains("native host:")) << "the manifests come after the claim";
     EXPECT_FALSE(atClaim.contains("database ")) << "the store comes after the claim";
 
+    // The store opens in the background: its key waits in the keyring.
+    ASSERT_TRUE(eventually([&] { return logText().mid(logStart).contains("database opened at "); }));
     const QString log = logText().mid(logStart);
     // The test program has no host beside it: the installer says so and stops.
     const qsizetype manifests = log.indexOf("native host: PondrelNativeHost not in bundle");
@@ -72,6 +77,8 @@ TEST_F(AppDelegateLaunch, ClaimsTheBundleIdentifierThenWritesTheManifestsThenOpe
     EXPECT_TRUE(Database::shared().isOpen());
     // The updater comes before the claim, right after the region check.
     EXPECT_TRUE(atClaim.contains("updater: initialized (v1.0.0 (1), beta=false)")) << atClaim.toStdString();
+    // The account's read in the background ends before the test does.
+    EXPECT_TRUE(eventually([&] { return delegate.accountLoaded() && !BackgroundWork::inFlight(); }));
 }
 
 TEST_F(AppDelegateLaunch, InABlockedRegionNothingElseStarts) {
