@@ -1,5 +1,7 @@
 #include "CaptureWatchdog.h"
 
+#include "capture/CapturePauseManager.h"
+
 #include "Platform/accessibility/Accessibility.h"
 #include "Platform/foundation/Localization.h"
 #include "Platform/foundation/NotificationCenter.h"
@@ -194,7 +196,7 @@ void CaptureWatchdog::updatePersonState(bool trusted, bool silent) {
 }
 
 void CaptureWatchdog::evaluateSilentCapture(const QDateTime& now) {
-    if (environment_.paused && environment_.paused(now))
+    if (environment_.paused ? environment_.paused(now) : CapturePauseManager::shared().isPaused(now))
         return;
     const bool trusted =
         environment_.trusted ? environment_.trusted() : Accessibility::current()->isProcessTrusted();

@@ -44,8 +44,8 @@ public:
     using Notice = UserNotifications::Request;
 
     // What the watchdog reads and where it reports; an empty member takes the default (the standard
-    // preferences, the analytics consent and facade, the accessibility layer's trust, the wall clock,
-    // the user-notification layer).
+    // preferences, the analytics consent and facade, the accessibility layer's trust, the capture
+    // pause, the wall clock, the user-notification layer).
     struct Environment {
         UserDefaults* defaults = nullptr;
         std::function<AnalyticsConsent::Snapshot()> consent;
