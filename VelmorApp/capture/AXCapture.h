@@ -1,13 +1,8 @@
 #pragma once
 
-#include <QSet>
-#include <QString>
-#include <QStringList>
+#include "AXCaptureRules.h"
 
 // The capture engine of other apps' prompt fields.
-class AXCapture {
+class AXCapture : public AXCaptureRules {
 public:
-    // The texts AI chat composers show while empty, lower-cased; such texts are never drafts.
-    static const QStringList& knownPlaceholderTexts(); // in their stored order
-    static const QSet<QString>& knownPlaceholders();
 };
