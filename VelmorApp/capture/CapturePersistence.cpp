@@ -47,8 +47,8 @@ public:
     InFlightMark& operator=(const InFlightMark&) = delete;
 };
 
-bool defaultLooksLikePlaceholder(const QString& text, const QString&) {
-    return AXCapture::knownPlaceholders().contains(text.trimmed().toLower());
+bool defaultLooksLikePlaceholder(const QString& text, const QString& bundleID) {
+    return AXCapture::looksLikePlaceholder(text, bundleID);
 }
 
 QString count(const QString& text) {

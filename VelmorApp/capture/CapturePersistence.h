@@ -1,10 +1,10 @@
 #pragma once
 
+#include "CaptureConfirmedSend.h"
 #include "CompositePrivacyScanner.h"
 
 #include "store/Database.h"
 #include "transcript/CaptureHealthContext.h"
-#include "transcript/ChatGPTTranscriptCapture.h"
 
 #include <QDateTime>
 #include <QString>

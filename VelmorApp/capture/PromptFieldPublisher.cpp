@@ -1,5 +1,7 @@
 #include "PromptFieldPublisher.h"
 
+#include "AXCaptureRules.h"
+
 #include "core/Config.h"
 #include "menubar/GlyphPlacement.h"
 #include "transcript/CaptureHealthContext.h"
@@ -13,13 +15,7 @@ const QString codexBundleID = QStringLiteral("com.openai.codex");
 const QString zenBundleID = QStringLiteral("app.zen-browser.zen");
 
 bool configuredHostAllowed(const QString& host) {
-    const QString lower = host.toLower();
-    if (lower.isEmpty())
-        return false;
-    for (const QString& entry : Config::shared().hostAllowlist())
-        if (lower == entry || lower.endsWith(QLatin1Char('.') + entry))
-            return true;
-    return false;
+    return AXCaptureRules::hostMatchesAllowlist(host);
 }
 } // namespace
 
