@@ -318,6 +318,7 @@ TEST_F(PublisherFixture, FlagsAndGapsPerApp) {
         {"com.anthropic.Claude", false, false, {"com.anthropic.Claude", bottomBox, bottomButton, true, 2}},
         {"com.openai.codex", false, false, {"com.openai.codex", bottomBox, bottomButton, true, 2}},
         {"com.openai.codex", false, true, {"com.openai.codex", box, send, true, 2}},
+        {"com.openai.codex", false, false, {"com.openai.codex", editorFrame, {}, true, 2}, false},
         {"org.chromium.Chromium", true, true, {"org.chromium.Chromium", box, send, true, 2}},
         {"org.chromium.Chromium", true, false, {"org.chromium.Chromium", bottomBox, bottomButton, true, 2}},
         {"org.chromium.Chromium", true, false, {"org.chromium.Chromium", editorFrame, {}, false, 2}, false},
