@@ -4,73 +4,20 @@
 #include "Platform/foundation/Text.h"
 #include "core/Config.h"
 
+#include <QRegularExpression>
+
 namespace {
 
-// Characters a word boundary skips over: combining marks and format characters.
-bool isBoundaryTransparent(char32_t c) {
-    switch (QChar::category(c)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_Enclosing:
-    case QChar::Other_Format:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Word characters: letters, marks, decimal digits, connector punctuation, ZWNJ and ZWJ.
-bool isWordCharacter(char32_t c) {
-    if (c == 0x200C || c == 0x200D)
-        return true;
-    switch (QChar::category(c)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Number_Letter:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Punctuation_Connector:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// A word boundary before code point `index` of `codePoints`: a word character on one side and
-// none on the other, combining marks belonging to the character before them.
-bool isWordBoundary(const std::vector<char32_t>& codePoints, std::size_t index) {
-    bool nextIsWord = false;
-    if (index < codePoints.size()) {
-        if (isBoundaryTransparent(codePoints[index]))
-            return false;
-        nextIsWord = isWordCharacter(codePoints[index]);
-    }
-    bool previousIsWord = false;
-    for (std::size_t i = index; i > 0; --i) {
-        if (!isBoundaryTransparent(codePoints[i - 1])) {
-            previousIsWord = isWordCharacter(codePoints[i - 1]);
-            break;
-        }
-    }
-    return nextIsWord != previousIsWord;
-}
-
-// Whether "pin" stands in `text` as a whole word.
+// "pin" as a whole word, with ICU's word boundary: a word character
+// (alphabetic, mark, decimal digit, connector punctuation, ZWNJ, ZWJ) on one side only, combining
+// marks and format characters belonging to the character before them.
+#define WORD_OR_TRANSPARENT R"(\p{Alphabetic}\p{M}\p{Nd}\p{Pc}\x{200C}\x{200D}\p{Grapheme_Extend}\p{Cf})"
 bool containsWordPin(const QString& text) {
-    std::vector<char32_t> codePoints;
-    for (char32_t c : text.toUcs4())
-        codePoints.push_back(c);
-    for (std::size_t i = 0; i + 3 <= codePoints.size(); ++i) {
-        if (codePoints[i] == U'p' && codePoints[i + 1] == U'i' && codePoints[i + 2] == U'n' &&
-            isWordBoundary(codePoints, i) && isWordBoundary(codePoints, i + 3))
-            return true;
-    }
-    return false;
+    static const QRegularExpression expression(QStringLiteral(
+        R"((?<![)" WORD_OR_TRANSPARENT R"(])[\p{Grapheme_Extend}\p{Cf}]*+pin(?![)" WORD_OR_TRANSPARENT R"(]))"));
+    return expression.match(text).hasMatch();
 }
+#undef WORD_OR_TRANSPARENT
 
 std::optional<QString> readText(Accessibility& accessibility, const AXElement& element, const QString& attribute) {
     const AXResult<AXValue> read = accessibility.copyAttributeValue(element, attribute);
