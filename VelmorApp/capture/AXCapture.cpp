@@ -17,7 +17,13 @@ using Counter = CaptureHealthTelemetry::Counter;
 std::shared_ptr<AXCapture> AXCapture::create() { return create(Environment{}); }
 
 std::shared_ptr<AXCapture> AXCapture::create(Environment environment) {
-    return std::shared_ptr<AXCapture>(new AXCapture(std::move(environment)));
+    std::shared_ptr<AXCapture> engine(new AXCapture(std::move(environment)));
+    std::weak_ptr<AXCapture> weak = engine;
+    engine->promptField->onFocusedPromptFieldChanged = [weak](const std::optional<FocusedPromptField>& field) {
+        if (auto self = weak.lock(); self && self->onFocusedPromptFieldChanged)
+            self->onFocusedPromptFieldChanged(field);
+    };
+    return engine;
 }
 
 AXCapture::AXCapture(Environment environment) : environment_(std::move(environment)) {
@@ -77,6 +83,32 @@ AXCapture::AXCapture(Environment environment) : environment_(std::move(environme
         env.healthFlushInterval);
     focusGrace.duration = focusGraceDuration;
     pollQueue = std::make_shared<SerialQueue>(pollQueueLabel);
+
+    if (!env.screens)
+        env.screens = ScreenGeometry::current();
+    // The publisher runs on the poll queue only, inside this engine's own calls.
+    PromptFieldPublisher::Hooks hooks;
+    hooks.foreground = [this] { return foregroundApplication(); };
+    hooks.isBrowser = [this](const QString& bundleID) { return isBrowser(bundleID); };
+    hooks.hostForFocusedElement = [this](const AXElement& element) { return hostForFocusedElement(element); };
+    hooks.hostMatchesAllowlist = [this](const QString& host) {
+        return hostMatchesAllowlist(host, config().hostAllowlist());
+    };
+    hooks.isPaused = [this] { return isPaused(); };
+    promptField = std::make_shared<PromptFieldPublisher>(
+        env.accessibility, env.screens, std::move(hooks),
+        [this](const AXElement& element, const QString& attribute) { return copyAXValue(element, attribute); });
+
+    CapturePersistence::Services persistence = env.persistence;
+    if (!persistence.config)
+        persistence.config = env.config;
+    if (!persistence.health)
+        persistence.health = healthTelemetry;
+    auto persist = std::make_shared<CapturePersistence>(std::move(persistence));
+    persistHook_ = [persist](const QString& prompt, const QString& bundleID, const CaptureHealthContext& context,
+                             std::optional<quint64> token, bool verifiedSubmission) {
+        persist->persistOnBackground(prompt, bundleID, context, token, verifiedSubmission);
+    };
 }
 
 AXCapture::~AXCapture() {
@@ -284,12 +316,7 @@ void AXCapture::resetFocusedHealthState() {
 }
 
 void AXCapture::withdrawPromptField() {
-    promptFieldAnchor.reset();
-    {
-        std::lock_guard guard(promptFieldHandleLock);
-        sharedPromptFieldHandle.reset();
-    }
-    publishFocusedPromptField(std::nullopt);
+    promptField->clearPromptFieldAnchor();
 }
 
 void AXCapture::clearObservedElement() {
@@ -337,6 +364,5 @@ void AXCapture::updateHealthContext(const RunningApplication& front, const QStri
 // The prompt-field handle.
 
 std::optional<AXCapture::PromptFieldHandle> AXCapture::promptFieldHandle() const {
-    std::lock_guard guard(promptFieldHandleLock);
-    return sharedPromptFieldHandle;
+    return promptField->promptFieldHandle();
 }

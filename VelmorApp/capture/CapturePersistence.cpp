@@ -91,7 +91,8 @@ struct PersistJob {
         }
         std::int64_t id = 0;
         try {
-            id = services.store->insertPrompt(timestamp, bundleID, text, outcome.redactedText, assistanceKind);
+            Database& store = services.store ? *services.store : Database::shared();
+            id = store.insertPrompt(timestamp, bundleID, text, outcome.redactedText, assistanceKind);
         } catch (const std::exception& error) {
             count(CaptureHealthTelemetry::Counter::persistFailure);
             Logger::log(QStringLiteral("insert failed: ") + QString::fromUtf8(error.what()));
@@ -116,8 +117,6 @@ CapturePersistence::CapturePersistence(Services services) : services_(std::move(
     Services& s = services_;
     if (!s.config)
         s.config = &Config::shared();
-    if (!s.store)
-        s.store = &Database::shared();
     if (!s.rewriteTracker)
         s.rewriteTracker = &RewriteTracker::shared();
     if (!s.looksLikePlaceholder)

@@ -32,7 +32,7 @@ public:
     // Collaborators; an empty field takes the default beside it.
     struct Services {
         const Config* config = nullptr;                 // Config::shared(): the redactor's settings
-        Database* store = nullptr;                      // Database::shared()
+        Database* store = nullptr;                      // Database::shared(), taken when a job stores
         std::shared_ptr<CaptureHealthTelemetry> health; // none: nothing is counted
         RewriteTracker* rewriteTracker = nullptr;       // RewriteTracker::shared()
         // Whether a text is a composer's placeholder (the capture engine's test).
