@@ -272,6 +272,9 @@ void AXCapture::tick() {
         if (!front || !front->bundleIdentifier) {
             focusedElementMissStreak.reset();
             resetFocusedHealthState();
+            // A minimised or closed window leaves no application in front here (X11 window managers
+            // activate nothing in its place), so the glyph must not stay over where it was.
+            withdrawPromptField();
             return;
         }
         const QString bundleID = *front->bundleIdentifier;
