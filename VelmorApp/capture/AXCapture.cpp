@@ -90,7 +90,7 @@ AXCapture::AXCapture(Environment environment) : environment_(std::move(environme
     PromptFieldPublisher::Hooks hooks;
     hooks.foreground = [this] { return foregroundApplication(); };
     hooks.isBrowser = [this](const QString& bundleID) { return isBrowser(bundleID); };
-    hooks.hostForFocusedElement = [this](const AXElement& element) { return hostForFocusedElement(element); };
+    hooks.hostForFocusedElement = [this](const AXElement& element) { return hostOfThisTick(element); };
     hooks.hostMatchesAllowlist = [this](const QString& host) {
         return hostMatchesAllowlist(host, config().hostAllowlist());
     };

@@ -164,6 +164,8 @@ private:
     std::optional<AXElement> findEditableDescendant(const AXElement& element, int depth);
     void noteFocusedElementMiss(const QString& bundleID, pid_t pid);
     std::optional<QString> hostForFocusedElement(const AXElement& element);
+    std::optional<QString> walkToHost(const AXElement& element);
+    std::optional<QString> hostOfThisTick(const AXElement& element);
     void pollRetainedComposer(const QString& bundleID, pid_t pid);
     void logAXDiagnostics(const AXElement& element, const QString& bundleID, const QString& role,
                           const QString& subrole);
@@ -241,6 +243,13 @@ private:
     // The anchor, the mentor's handle under its lock, and the last published field.
     std::shared_ptr<PromptFieldPublisher> promptField;
     bool lastTrusted = false;
+    // The host found for an element in the current tick.
+    struct HostMemo {
+        qint64 tick = 0;
+        AXElement element;
+        std::optional<QString> host;
+    };
+    std::optional<HostMemo> hostMemo;
     // The transcript wiring's view of this engine (its submit monitor included).
     std::shared_ptr<NativeTranscriptEngine> nativeTranscript;
     // Observer failures already logged, by bundle identifier, error and step (logged once each).

@@ -42,6 +42,7 @@ void PromptFieldPublisher::setPromptFieldAnchor(const PromptFieldAnchor& anchor)
 
 void PromptFieldPublisher::clearPromptFieldAnchor() {
     promptFieldAnchor_.reset();
+    geometryMemo_.reset();
     {
         std::lock_guard guard(promptFieldHandleLock_);
         sharedPromptFieldHandle_.reset();
@@ -54,20 +55,21 @@ std::optional<PromptFieldHandle> PromptFieldPublisher::promptFieldHandle() const
     return sharedPromptFieldHandle_;
 }
 
-void PromptFieldPublisher::publishRetainedPromptField(const QString& bundleID, pid_t pid) {
+void PromptFieldPublisher::publishRetainedPromptField(const QString& bundleID, pid_t pid, bool remeasure) {
     if (!promptFieldAnchor_ || promptFieldAnchor_->bundleID != bundleID || promptFieldAnchor_->pid != pid) {
         clearPromptFieldAnchor();
         return;
     }
     const PromptFieldAnchor anchor = *promptFieldAnchor_;
-    if (std::optional<FocusedPromptField> field = measure(anchor, bundleID, pid))
+    if (std::optional<FocusedPromptField> field = measure(anchor, bundleID, pid, remeasure))
         publishFocusedPromptField(field);
     else
         clearPromptFieldAnchor();
 }
 
 std::optional<FocusedPromptField> PromptFieldPublisher::measure(const PromptFieldAnchor& anchor,
-                                                                const QString& bundleID, pid_t pid) {
+                                                                const QString& bundleID, pid_t pid,
+                                                                bool remeasure) {
     const std::optional<RunningApplication> front = hooks_.foreground ? hooks_.foreground() : std::nullopt;
     if (!front || front->processIdentifier != pid)
         return std::nullopt;
@@ -112,6 +114,13 @@ std::optional<FocusedPromptField> PromptFieldPublisher::measure(const PromptFiel
     if (!onScreen)
         return std::nullopt;
 
+    const auto measuredAt = monotonicNow();
+    if (!remeasure && geometryMemo_ && geometryMemo_->element == anchor.element &&
+        geometryMemo_->bundleID == bundleID && same(geometryMemo_->editorFrame, *editorFrame) &&
+        same(geometryMemo_->windowFrame, *windowFrame) && geometryMemo_->zenGemini == zenGemini &&
+        measuredAt - geometryMemo_->measuredAt < geometryReuse)
+        return geometryMemo_->field;
+
     FocusedPromptField field;
     field.bundleID = bundleID;
     const QRectF& e = *editorFrame;
@@ -149,6 +158,7 @@ std::optional<FocusedPromptField> PromptFieldPublisher::measure(const PromptFiel
         field.usesStandaloneGlyph = false;
         field.standaloneGlyphGap = 2;
     }
+    geometryMemo_ = GeometryMemo{anchor.element, bundleID, *editorFrame, *windowFrame, zenGemini, measuredAt, field};
     return field;
 }
 
@@ -169,7 +179,7 @@ void PromptFieldPublisher::requestPromptFieldFrameRefresh() {
         if (!self || self->paused() || !self->promptFieldAnchor_)
             return;
         const PromptFieldAnchor anchor = *self->promptFieldAnchor_;
-        self->publishRetainedPromptField(anchor.bundleID, anchor.pid);
+        self->publishRetainedPromptField(anchor.bundleID, anchor.pid, true);
     };
     if (hooks_.onPollQueue)
         hooks_.onPollQueue(std::move(refresh));
@@ -183,5 +193,5 @@ void PromptFieldPublisher::handleWindowNotice(const QString& notification) {
     if (paused() || !promptFieldAnchor_)
         return;
     const PromptFieldAnchor anchor = *promptFieldAnchor_;
-    publishRetainedPromptField(anchor.bundleID, anchor.pid);
+    publishRetainedPromptField(anchor.bundleID, anchor.pid, true);
 }

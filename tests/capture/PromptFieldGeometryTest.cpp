@@ -277,6 +277,7 @@ public:
         hooks.hostForFocusedElement = [this](const AXElement&) { return host; };
         hooks.hostMatchesAllowlist = [](const QString& h) { return h == "claude.ai"; };
         hooks.isPaused = [this] { return paused; };
+        hooks.monotonicNow = [this] { return monotonic; };
         auto publisher = std::make_shared<PromptFieldPublisher>(ax, screens, hooks);
         publisher->onFocusedPromptFieldChanged = [this](const std::optional<FocusedPromptField>& field) {
             published.push_back(field);
@@ -298,6 +299,7 @@ public:
     std::optional<RunningApplication> front;
     std::optional<QString> host = QStringLiteral("claude.ai");
     bool paused = false;
+    std::chrono::steady_clock::time_point monotonic{};
     std::vector<std::optional<FocusedPromptField>> published;
 };
 
@@ -431,6 +433,46 @@ TEST_F(PublisherFixture, WhilePausedWindowNoticesAndRefreshesReadNothing) {
     const auto refreshed = deliver();
     ASSERT_EQ(refreshed.size(), 1u);
     EXPECT_EQ(refreshed[0]->frame, editorFrame.translated(5, 0));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PublisherFixture, SearchesAreReusedForASecondWhileNothingMovesButNoticesMeasureAfresh) {
+    const QRectF box(90, 90, 440, 60);
+    const AXElement container = element(window, "AXGroup", box);
+    const AXElement editor = composer(container, editorFrame);
+    auto publisher = makePublisher("com.anthropic.claudefordesktop");
+    publisher->anchorPromptField(editor, "com.anthropic.claudefordesktop", 42);
+    const auto first = deliver();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0]->trailingAction, std::nullopt);
+    // A send button appears; the editor and the window stay where they were.
+    const AXElement send = element(container, "AXButton", QRectF(505, 110, 20, 20));
+    monotonic += std::chrono::milliseconds(400);
+    publisher->publishRetainedPromptField("com.anthropic.claudefordesktop", 42);
+    EXPECT_TRUE(deliver().empty());
+    publisher->handleWindowNotice("AXWindowResized");
+    const auto noticed = deliver();
+    ASSERT_EQ(noticed.size(), 1u);
+    EXPECT_EQ(noticed[0]->trailingAction, QRectF(505, 110, 20, 20));
+    // The button moves: seen once the reuse has run out, or at once when the editor moves.
+    place(send, QRectF(505, 112, 20, 20));
+    monotonic += std::chrono::milliseconds(900);
+    publisher->publishRetainedPromptField("com.anthropic.claudefordesktop", 42);
+    EXPECT_TRUE(deliver().empty());
+    monotonic += std::chrono::milliseconds(200);
+    publisher->publishRetainedPromptField("com.anthropic.claudefordesktop", 42);
+    const auto aged = deliver();
+    ASSERT_EQ(aged.size(), 1u);
+    EXPECT_EQ(aged[0]->trailingAction, QRectF(505, 112, 20, 20));
+    place(send, QRectF(505, 114, 20, 20));
+    place(editor, editorFrame.translated(0, 1));
+    publisher->publishRetainedPromptField("com.anthropic.claudefordesktop", 42);
+    const auto moved = deliver();
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0]->trailingAction, QRectF(505, 114, 20, 20));
 }
 
 } // namespace
