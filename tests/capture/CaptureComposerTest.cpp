@@ -22,7 +22,9 @@ TEST_F(CaptureEngineTest, ATypedDraftThatEmptiesIsStoredOnceWithItsText) {
     ASSERT_EQ(persisted().size(), 1u);
     EXPECT_EQ(persisted()[0].text, QStringLiteral("Summarise the meeting notes"));
     EXPECT_EQ(logCount(QStringLiteral("AX value observer installed for com.example.chat")), 1);
-    EXPECT_EQ(logCount(QStringLiteral("possible send via poll in com.example.chat: 27 chars → 0 chars (confirming)")), 1);
+    EXPECT_EQ(logCount(QStringLiteral(
+                  "possible send via poll in com.example.chat: 27 chars → 0 chars (confirming)")),
+              1);
     for (const QString& line : logLines())
         EXPECT_FALSE(line.contains(QStringLiteral("meeting"))) << line.toStdString();
 }
@@ -35,7 +37,9 @@ TEST_F(CaptureEngineTest, FocusOnAButtonKeepsTheComposerForTwoSeconds) {
     ax->setFocusedElement(app, button);
     poll(); // arms the grace: deadline 2.0 s from now
     const QDateTime armed = clock->now();
-    EXPECT_EQ(logCount(QStringLiteral("capture focus changed in com.example.chat; retaining composer for 2.0s")), 1);
+    EXPECT_EQ(
+        logCount(QStringLiteral("capture focus changed in com.example.chat; retaining composer for 2.0s")),
+        1);
     type(composer, QStringLiteral("draft kept while focus is away, edited"));
     poll();
     EXPECT_EQ(logCount(QStringLiteral("text read via retained-composer in com.example.chat: 38 chars")), 1);
@@ -44,7 +48,8 @@ TEST_F(CaptureEngineTest, FocusOnAButtonKeepsTheComposerForTwoSeconds) {
     poll(0.2); // 2.0 s
     EXPECT_EQ(armed.msecsTo(clock->now()), 2000);
     EXPECT_FALSE(Access::observed(*engine));
-    EXPECT_EQ(logCount(QStringLiteral("capture focus grace ended in com.example.chat; releasing composer")), 1);
+    EXPECT_EQ(logCount(QStringLiteral("capture focus grace ended in com.example.chat; releasing composer")),
+              1);
     EXPECT_TRUE(Access::active(*engine).lastSeenValue.isEmpty());
     EXPECT_GE(counter(Counter::composerRoleMismatch), 1);
 }
@@ -116,7 +121,8 @@ TEST_F(CaptureEngineTest, BrowserPagesAreReadOnlyOnChatSites) {
         ax->setAttribute(document, QStringLiteral("AXURL"), QUrl(row.url));
         workspace->setFrontmost(RunningApplication{browserPid, chromium, QStringLiteral("Chromium"), {}});
         started();
-        EXPECT_EQ(Access::active(*engine).lastSeenValue == QStringLiteral("a question for the chat site"), row.read);
+        EXPECT_EQ(Access::active(*engine).lastSeenValue == QStringLiteral("a question for the chat site"),
+                  row.read);
         EXPECT_EQ(Access::observed(*engine).has_value(), row.read);
         poll();
         poll();
@@ -231,7 +237,8 @@ TEST_F(CaptureEngineTest, TheDiagnosticSummaryShowsNoPageText) {
     const AXElement field = ax->addElement(window, QStringLiteral("AXTextArea"));
     ax->setAttribute(field, QStringLiteral("AXTitle"), QStringLiteral("  My   private   title "));
     ax->setAttribute(field, QStringLiteral("AXDescription"), QString());
-    ax->setAttribute(field, QStringLiteral("AXURL"), QUrl(QStringLiteral("https://claude.ai/chat/secret-id?q=text")));
+    ax->setAttribute(field, QStringLiteral("AXURL"),
+                     QUrl(QStringLiteral("https://claude.ai/chat/secret-id?q=text")));
     ax->setAttribute(field, QStringLiteral("AXValue"), QStringLiteral("the draft"));
     EXPECT_EQ(Access::summary(*engine, field),
               QStringLiteral(R"(role="AXTextArea", title=(16 chars), url="https://claude.ai")"));
@@ -307,7 +314,9 @@ TEST_F(NativeComposerTest, RecoveryOutcomesFromTheHitTestMap) {
         {"hit_unavailable", {}, false},
         {"no_visible_composer", {{frame, label}}, false},
         {"scope_mismatch", {{frame, elsewhere}}, false},
-        {"ambiguous_hits", {{QRectF(100, 600, 250, 40), first}, {QRectF(350, 600, 250, 40), secondArea}}, false},
+        {"ambiguous_hits",
+         {{QRectF(100, 600, 250, 40), first}, {QRectF(350, 600, 250, 40), secondArea}},
+         false},
         {"identity_mismatch", {{frame, moved}}, false},
         {"visible_composer_matched", {{frame, same}}, true},
     };
@@ -374,4 +383,92 @@ TEST_F(NativeComposerTest, AComposerWithoutAWindowIsNotBound) {
     started();
     EXPECT_FALSE(Access::bind(*engine, loose, chatGPT, gptPid, QStringLiteral("sig")));
     EXPECT_FALSE(Access::observed(*engine));
+}
+
+TEST_F(CaptureEngineTest, NoFocusedElementIsCountedAndLoggedEveryTwentyFifthTick) {
+    // As Chromium shows itself without renderer accessibility: an application with nothing focused.
+    const pid_t emptyPid = 6100;
+    ax->addApplication(emptyPid);
+    workspace->setFrontmost(RunningApplication{emptyPid, chromium, {}, {}});
+    started();
+    for (int i = 0; i < 30; ++i)
+        poll();
+    const qint64 ticks = Access::tickCount(*engine);
+    EXPECT_EQ(logCount(QStringLiteral("no focused element in org.chromium.Chromium")),
+              int((ticks + 24) / 25));
+    EXPECT_GE(counter(Counter::focusedElementMissing), 30);
+}
+
+TEST_F(CaptureEngineTest, AWokenProcessWithoutFocusIsWokenAgainAfter150Ticks) {
+    const pid_t wokenPid = 6200;
+    const AXElement wokenApp = ax->addApplication(wokenPid);
+    workspace->setFrontmost(RunningApplication{wokenPid, chatApp, {}, {}});
+    started();
+    for (int i = 0; i < 150; ++i)
+        poll();
+    EXPECT_EQ(logCount(QStringLiteral(
+                  "AX wake retry armed for com.example.chat pid=6200: no focused element for 150 ticks")),
+              1);
+    int wakes = 0;
+    for (const auto& call : ax->calls())
+        wakes += call.operation == QLatin1String("write") && call.element == wokenApp &&
+                 call.attribute == QLatin1String("AXManualAccessibility");
+    EXPECT_EQ(wakes, 2) << "once at first, once more after the streak";
+}
+
+TEST_F(CaptureEngineTest, ThePerplexityFieldIsAnchoredButNeverRead) {
+    const pid_t browserPid = 6300;
+    const AXElement browserApp = ax->addApplication(browserPid);
+    const AXElement document = ax->addElement(browserApp, QStringLiteral("AXWebArea"));
+    ax->setAttribute(document, QStringLiteral("AXURL"), QUrl(QStringLiteral("https://www.perplexity.ai/")));
+    const AXElement field = ax->addElement(document, QStringLiteral("AXTextField"));
+    ax->setAttribute(field, QStringLiteral("AXValue"), QStringLiteral("what the user typed"));
+    ax->setFocusedElement(browserApp, field);
+    workspace->setFrontmost(RunningApplication{browserPid, chromium, {}, {}});
+    for (const QString& placeholder : {QStringLiteral("Ask anything…"), QStringLiteral("Search the web")}) {
+        SCOPED_TRACE(placeholder.toStdString());
+        ax->setAttribute(field, QStringLiteral("AXPlaceholderValue"), placeholder);
+        ax->clearCalls();
+        started();
+        for (const auto& call : ax->calls())
+            EXPECT_FALSE(call.element == field && call.attribute == QLatin1String("AXValue"));
+        const auto handle = engine->promptFieldHandle();
+        EXPECT_EQ(handle.has_value(), placeholder.startsWith(QStringLiteral("Ask")));
+        EXPECT_FALSE(Access::observed(*engine));
+        engine->stop();
+        engine.reset();
+    }
+}
+
+TEST_F(CaptureEngineTest, BindingTheSameElementAgainRegistersNothingNew) {
+    started();
+    const int installed = logCount(QStringLiteral("AX value observer installed"));
+    ASSERT_EQ(installed, 1);
+    ax->clearCalls();
+    EXPECT_TRUE(
+        Access::bind(*engine, composer, chatApp, chatPid, QStringLiteral("com.example.chat|AXTextArea|")));
+    EXPECT_EQ(logCount(QStringLiteral("AX value observer installed")), 1);
+    // Another subrole in the signature is another binding.
+    EXPECT_TRUE(Access::bind(*engine, composer, chatApp, chatPid,
+                             QStringLiteral("com.example.chat|AXTextArea|AXSearchField")));
+    EXPECT_EQ(logCount(QStringLiteral("AX value observer installed")), 2);
+}
+
+TEST_F(CaptureEngineTest, TheDiagnosticDumpNamesRolesAndLengthsOnly) {
+    Config::Values values = config->values();
+    values.axDiagnosticsEnabled = true;
+    config = std::make_unique<Config>(values);
+    ax->setAttribute(window, QStringLiteral("AXTitle"), QStringLiteral("Budget for Acme merger"));
+    ax->setAttribute(composer, QStringLiteral("AXPlaceholderValue"), QStringLiteral("Ask about Acme"));
+    type(composer, QStringLiteral("the confidential draft"));
+    started();
+    QFile file(Logger::fileURL());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString all = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(all.contains(
+        QStringLiteral("AX diagnostics for com.example.chat: focused role=AXTextArea subrole=")));
+    EXPECT_TRUE(all.contains(QStringLiteral("  focused attrs: role=\"AXTextArea\", placeholder=(14 chars)")));
+    EXPECT_TRUE(all.contains(QStringLiteral("  parent[1]: role=\"AXWindow\", title=(22 chars)")));
+    EXPECT_FALSE(all.contains(QStringLiteral("Acme")));
+    EXPECT_FALSE(all.contains(QStringLiteral("confidential")));
 }
