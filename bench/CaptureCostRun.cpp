@@ -1,9 +1,9 @@
 // What capture costs while a person types: 60 s of typing at 5 characters a second with a send every
-// 10 s (and 1.5 s without typing after each), into the Chromium chat page and into the chat fixture, once with the capture engine running
-// and once with it stopped. Prints the engine's CPU (the difference of this process's CPU time
-// between the two runs, as a share of one core), and for every send the time from the Return key to
-// the stored row and from the confirmation to the row (median, 95th percentile). Run inside the test
-// desktop: tests/run-in-session.sh build-release/bench/CaptureCostRun [--seconds N]
+// 10 s (and 1.5 s without typing after each), into the Chromium chat page and into the chat fixture, once
+// with the capture engine running and once with it stopped. Prints the engine's CPU (the difference of this
+// process's CPU time between the two runs, as a share of one core), and for every send the time from the
+// Return key to the stored row and from the confirmation to the row (median, 95th percentile). Run inside the
+// test desktop: tests/run-in-session.sh build-release/bench/CaptureCostRun [--seconds N]
 #include "capture/AXCapture.h"
 #include "capture/CapturePersistence.h"
 #include "core/Config.h"
@@ -87,8 +87,8 @@ double percentile(std::vector<double> values, double p) {
 
 struct RunResult {
     double cpu = 0;
-    std::vector<double> sendToRow;     // ms
-    std::vector<double> confirmToRow;  // ms
+    std::vector<double> sendToRow;    // ms
+    std::vector<double> confirmToRow; // ms
     int sends = 0;
 };
 
@@ -111,8 +111,8 @@ RunResult run(bool engineOn, int seconds, const Config& config, Database& store,
         };
         auto persistence = std::make_shared<CapturePersistence>(p);
         engine->setPersistHook([persistence, sends](const QString& text, const QString& bundleID,
-                                                    const CaptureHealthContext& context, std::optional<quint64> token,
-                                                    bool verified) {
+                                                    const CaptureHealthContext& context,
+                                                    std::optional<quint64> token, bool verified) {
             {
                 std::lock_guard guard(sends->mutex);
                 sends->confirmed.push_back(Clock::now());
@@ -122,7 +122,8 @@ RunResult run(bool engineOn, int seconds, const Config& config, Database& store,
         engine->configureNativeTranscriptCapture();
         engine->start();
     }
-    const QString sentence = QStringLiteral("please look at the numbers in the report and tell me what moved ");
+    const QString sentence =
+        QStringLiteral("please look at the numbers in the report and tell me what moved ");
     const double cpuBefore = cpuSeconds();
     const auto start = Clock::now();
     int typed = 0;
@@ -170,12 +171,13 @@ RunResult run(bool engineOn, int seconds, const Config& config, Database& store,
 void report(const char* name, const RunResult& on, const RunResult& off, int seconds, double bound,
             std::vector<double>& allSendToRow, std::vector<double>& allConfirmToRow) {
     const double share = (on.cpu - off.cpu) / double(seconds + 2) * 100.0;
-    std::printf("%s: capture CPU %.2f%% of a core (engine run %.3f s, stopped run %.3f s) bound %.1f%% %s\n", name,
-                share, on.cpu, off.cpu, bound, share <= bound ? "met" : "MISSED");
-    std::printf("%s: %d sends stored; Return to row median %.0f ms p95 %.0f ms; confirmation to row median %.1f ms "
-                "p95 %.1f ms\n",
-                name, on.sends, percentile(on.sendToRow, 0.5), percentile(on.sendToRow, 0.95),
-                percentile(on.confirmToRow, 0.5), percentile(on.confirmToRow, 0.95));
+    std::printf("%s: capture CPU %.2f%% of a core (engine run %.3f s, stopped run %.3f s) bound %.1f%% %s\n",
+                name, share, on.cpu, off.cpu, bound, share <= bound ? "met" : "MISSED");
+    std::printf(
+        "%s: %d sends stored; Return to row median %.0f ms p95 %.0f ms; confirmation to row median %.1f ms "
+        "p95 %.1f ms\n",
+        name, on.sends, percentile(on.sendToRow, 0.5), percentile(on.sendToRow, 0.95),
+        percentile(on.confirmToRow, 0.5), percentile(on.confirmToRow, 0.95));
     allSendToRow.insert(allSendToRow.end(), on.sendToRow.begin(), on.sendToRow.end());
     allConfirmToRow.insert(allConfirmToRow.end(), on.confirmToRow.begin(), on.confirmToRow.end());
 }
@@ -229,14 +231,23 @@ int main(int argc, char** argv) {
         web.route("GET", QStringLiteral("/"), reply);
         QTemporaryDir profile;
         QProcess browser;
-        QStringList arguments{"--force-renderer-accessibility", "--disable-gpu", "--no-first-run",
-                              "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                              "--disable-quic", "--password-store=basic", "--disable-notifications",
-                              "--user-data-dir=" + profile.path(), "--window-position=0,0",
-                              "--window-size=1000,800",
-                              QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:%1").arg(web.port())};
+        QStringList arguments{
+            "--force-renderer-accessibility",
+            "--disable-gpu",
+            "--no-first-run",
+            "--disable-background-networking",
+            "--disable-component-update",
+            "--disable-sync",
+            "--disable-quic",
+            "--password-store=basic",
+            "--disable-notifications",
+            "--user-data-dir=" + profile.path(),
+            "--window-position=0,0",
+            "--window-size=1000,800",
+            QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:%1").arg(web.port())};
         if (getuid() == 0)
-            arguments << "--no-sandbox" << "--test-type";
+            arguments << "--no-sandbox"
+                      << "--test-type";
         arguments << "http://claude.ai/";
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("LD_PRELOAD"));
@@ -283,7 +294,8 @@ int main(int argc, char** argv) {
     }
     const double sendP95 = percentile(allSendToRow, 0.95);
     const double confirmP95 = percentile(allConfirmToRow, 0.95);
-    std::printf("all: Return to row p95 %.0f ms (bound 1300) %s; confirmation to row p95 %.1f ms (bound 50) %s\n",
-                sendP95, sendP95 <= 1300 ? "met" : "MISSED", confirmP95, confirmP95 <= 50 ? "met" : "MISSED");
+    std::printf(
+        "all: Return to row p95 %.0f ms (bound 1300) %s; confirmation to row p95 %.1f ms (bound 50) %s\n",
+        sendP95, sendP95 <= 1300 ? "met" : "MISSED", confirmP95, confirmP95 <= 50 ? "met" : "MISSED");
     return 0;
 }

@@ -43,18 +43,21 @@ public:
         std::function<void()> markCaptureVerified;
         // Analytics::shared().track with the properties.
         std::function<void(const QString& event, const QVariantMap& properties)> track;
-        std::function<void(const Database::PromptRow& row, bool verifiedSubmission)> scoreAndPulse; // InstantScorer
-        std::function<QDateTime()> now;                 // the wall clock
-        QThreadPool* pool = nullptr;                    // QThreadPool::globalInstance()
+        std::function<void(const Database::PromptRow& row, bool verifiedSubmission)>
+            scoreAndPulse;              // InstantScorer
+        std::function<QDateTime()> now; // the wall clock
+        QThreadPool* pool = nullptr;    // QThreadPool::globalInstance()
     };
 
     CapturePersistence();
     explicit CapturePersistence(Services services);
 
     // Poll queue. Counts the confirmation (token permitting), logs it and hands the send on.
-    void persistConfirmedSend(const CaptureConfirmedSend& send, const QString& reason, bool verifiedSubmission);
+    void persistConfirmedSend(const CaptureConfirmedSend& send, const QString& reason,
+                              bool verifiedSubmission);
     // Poll queue; returns at once. Stamps, trims, drops, caps and tags here; the rest runs on the pool.
-    void persistOnBackground(const QString& prompt, const QString& bundleID, const CaptureHealthContext& healthContext,
+    void persistOnBackground(const QString& prompt, const QString& bundleID,
+                             const CaptureHealthContext& healthContext,
                              std::optional<std::uint64_t> healthToken, bool verifiedSubmission);
 
     // Jobs handed to the pool that have not finished yet, across every instance.

@@ -28,7 +28,8 @@ PromptFieldPublisher::PromptFieldPublisher(std::shared_ptr<Accessibility> access
 void PromptFieldPublisher::anchorPromptField(const AXElement& element, const QString& bundleID, pid_t pid) {
     if (geometry_.frameForElement(element) &&
         (!promptFieldAnchor_ || promptFieldAnchor_->pid != pid || promptFieldAnchor_->element != element)) {
-        const std::optional<AXElement> window = geometry_.elementAttribute(element, QStringLiteral("AXWindow"));
+        const std::optional<AXElement> window =
+            geometry_.elementAttribute(element, QStringLiteral("AXWindow"));
         setPromptFieldAnchor({element, window, pid, bundleID});
     }
     publishRetainedPromptField(bundleID, pid);
@@ -89,7 +90,8 @@ std::optional<FocusedPromptField> PromptFieldPublisher::measure(const PromptFiel
     if (browser) {
         const std::optional<QString> host =
             hooks_.hostForFocusedElement ? hooks_.hostForFocusedElement(anchor.element) : std::nullopt;
-        if (!host || !(hooks_.hostMatchesAllowlist ? hooks_.hostMatchesAllowlist(*host) : configuredHostAllowed(*host)))
+        if (!host || !(hooks_.hostMatchesAllowlist ? hooks_.hostMatchesAllowlist(*host)
+                                                   : configuredHostAllowed(*host)))
             return std::nullopt;
         zenGemini = bundleID == zenBundleID &&
                     CaptureHealthContext::supportedSite(*host) == CaptureHealthContext::Site::gemini;
@@ -97,7 +99,8 @@ std::optional<FocusedPromptField> PromptFieldPublisher::measure(const PromptFiel
 
     if (front->isHidden())
         return std::nullopt;
-    const std::optional<AXValue> minimized = geometry_.copyAXValue(*anchor.window, QStringLiteral("AXMinimized"));
+    const std::optional<AXValue> minimized =
+        geometry_.copyAXValue(*anchor.window, QStringLiteral("AXMinimized"));
     if (!minimized || !minimized->boolean() || *minimized->boolean())
         return std::nullopt;
 
@@ -158,7 +161,8 @@ std::optional<FocusedPromptField> PromptFieldPublisher::measure(const PromptFiel
         field.usesStandaloneGlyph = false;
         field.standaloneGlyphGap = 2;
     }
-    geometryMemo_ = GeometryMemo{anchor.element, bundleID, *editorFrame, *windowFrame, zenGemini, measuredAt, field};
+    geometryMemo_ =
+        GeometryMemo{anchor.element, bundleID, *editorFrame, *windowFrame, zenGemini, measuredAt, field};
     return field;
 }
 

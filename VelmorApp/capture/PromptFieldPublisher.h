@@ -42,8 +42,9 @@ public:
     // always measure afresh.
     static constexpr std::chrono::milliseconds geometryReuse{1000};
 
-    PromptFieldPublisher(std::shared_ptr<Accessibility> accessibility, std::shared_ptr<ScreenGeometry> screens,
-                         Hooks hooks, PromptFieldGeometry::AttributeReader reader = {});
+    PromptFieldPublisher(std::shared_ptr<Accessibility> accessibility,
+                         std::shared_ptr<ScreenGeometry> screens, Hooks hooks,
+                         PromptFieldGeometry::AttributeReader reader = {});
 
     // A composer was bound: anchor it when it is new and has a frame, then publish its geometry.
     void anchorPromptField(const AXElement& element, const QString& bundleID, pid_t pid);
@@ -63,15 +64,17 @@ public:
     // A copy of the mentor's handle, taken under the handle lock; any thread.
     std::optional<PromptFieldHandle> promptFieldHandle() const;
     const std::optional<PromptFieldAnchor>& promptFieldAnchor() const { return promptFieldAnchor_; }
-    const std::optional<FocusedPromptField>& lastPublishedPromptField() const { return lastPublishedPromptField_; }
+    const std::optional<FocusedPromptField>& lastPublishedPromptField() const {
+        return lastPublishedPromptField_;
+    }
     const PromptFieldGeometry& geometry() const { return geometry_; }
 
     // Main thread: receives each published change.
     std::function<void(const std::optional<FocusedPromptField>&)> onFocusedPromptFieldChanged;
 
 private:
-    std::optional<FocusedPromptField> measure(const PromptFieldAnchor& anchor, const QString& bundleID, pid_t pid,
-                                              bool remeasure);
+    std::optional<FocusedPromptField> measure(const PromptFieldAnchor& anchor, const QString& bundleID,
+                                              pid_t pid, bool remeasure);
     std::chrono::steady_clock::time_point monotonicNow() const {
         return hooks_.monotonicNow ? hooks_.monotonicNow() : std::chrono::steady_clock::now();
     }

@@ -29,9 +29,8 @@ protected:
         return env;
     }
     void watch() {
-        engine->onFocusedPromptFieldChanged = [this](const std::optional<AXCapture::FocusedPromptField>& field) {
-            published.push_back(field);
-        };
+        engine->onFocusedPromptFieldChanged =
+            [this](const std::optional<AXCapture::FocusedPromptField>& field) { published.push_back(field); };
     }
     std::vector<std::optional<AXCapture::FocusedPromptField>> published;
 };
@@ -66,7 +65,8 @@ TEST_F(CaptureHandOffTest, TheBoundComposerIsPublishedAndFollowsItsWindowUnlessP
     engine->requestPromptFieldFrameRefresh();
     settle();
     for (const auto& call : ax->calls())
-        EXPECT_NE(call.element, composer) << call.operation.toStdString() << " " << call.attribute.toStdString();
+        EXPECT_NE(call.element, composer)
+            << call.operation.toStdString() << " " << call.attribute.toStdString();
     EXPECT_EQ(published.size(), 2u);
     EXPECT_TRUE(engine->promptFieldHandle().has_value());
 
@@ -112,8 +112,9 @@ TEST_F(CaptureHandOffTest, ConfirmedSendsAreStoredAndCountedByDefault) {
 class RecordingTranscript final : public NativeTranscriptTarget {
 public:
     void reset() override { ++resets; }
-    void observeDraft(const QString& text, const QString& bundleID, const AXElement&, const std::optional<AXElement>&,
-                      pid_t, const CaptureHealthContext&, std::optional<std::uint64_t>) override {
+    void observeDraft(const QString& text, const QString& bundleID, const AXElement&,
+                      const std::optional<AXElement>&, pid_t, const CaptureHealthContext&,
+                      std::optional<std::uint64_t>) override {
         std::lock_guard guard(mutex);
         drafts.push_back(bundleID + QLatin1Char(':') + text);
     }
@@ -153,14 +154,16 @@ TEST_F(CaptureHandOffTest, TheDesktopChatAppsSendsAreTheirTranscripts) {
     // The transcript confirms it: stored as a verified submission.
     {
         std::lock_guard guard(transcript->mutex);
-        transcript->confirmations = {{QStringLiteral("a draft in the ChatGPT app"), chatGPT, {}, std::nullopt}};
+        transcript->confirmations = {
+            {QStringLiteral("a draft in the ChatGPT app"), chatGPT, {}, std::nullopt}};
     }
     poll();
     const auto sent = persisted();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].text, QStringLiteral("a draft in the ChatGPT app"));
     EXPECT_TRUE(sent[0].verified);
-    EXPECT_EQ(logCount(QStringLiteral("send confirmed (chatgpt-transcript) in com.openai.chat: 26 chars")), 1);
+    EXPECT_EQ(logCount(QStringLiteral("send confirmed (chatgpt-transcript) in com.openai.chat: 26 chars")),
+              1);
     engine->stop();
     EXPECT_GE(transcript->resets.load(), 1);
 }

@@ -31,7 +31,8 @@ public:
                       std::optional<std::uint64_t> token) override {
         drafts.push_back({text, bundleID, composer, windowHint, pid, token});
     }
-    void submitIntent(const QString& bundleID, pid_t pid, const QDateTime& at, std::optional<QPointF> click) override {
+    void submitIntent(const QString& bundleID, pid_t pid, const QDateTime& at,
+                      std::optional<QPointF> click) override {
         intents.push_back({bundleID, pid, at, click});
     }
     void retainAllowedBundles(const QSet<QString>& allowed) override { retained.push_back(allowed); }
@@ -74,7 +75,8 @@ public:
             ++queued;
             block();
         };
-        engine->persistConfirmedSend = [this](const CaptureConfirmedSend& send, const QString& reason, bool verified) {
+        engine->persistConfirmedSend = [this](const CaptureConfirmedSend& send, const QString& reason,
+                                              bool verified) {
             persisted.push_back({send, reason, verified});
         };
         engine->isPaused = [this](const QDateTime&) { return paused; };
@@ -89,7 +91,9 @@ public:
         workspace->setFrontmost(app);
         pollFront = app;
     }
-    NativeTranscriptHooks hooks() { return NativeTranscriptWiring::makeHooks(engine, transcript, &monitor, workspace, screens); }
+    NativeTranscriptHooks hooks() {
+        return NativeTranscriptWiring::makeHooks(engine, transcript, &monitor, workspace, screens);
+    }
     GlobalInputMonitor::Event key(int code, quint64 flags = 0, double age = 0.25) {
         GlobalInputMonitor::Event e;
         e.type = GlobalInputMonitor::EventType::KeyDown;
@@ -123,7 +127,10 @@ public:
     std::shared_ptr<FixedScreenGeometry> screens = std::make_shared<FixedScreenGeometry>(
         std::vector<ScreenInfo>{{QRectF(0, 0, 1280, 1000), QRectF(0, 0, 1280, 976), 1}});
     std::shared_ptr<CaptureHealthTelemetry> health = std::make_shared<CaptureHealthTelemetry>(
-        [] { return CaptureHealthTelemetry::ConsentState{true, 9}; }, [](const QVariantMap&, quint64) {});
+        [] {
+            return CaptureHealthTelemetry::ConsentState{true, 9};
+        },
+        [](const QVariantMap&, quint64) {});
     std::optional<AXElement> composer = AXElement(":1.5", "/composer", 500);
     std::optional<AXElement> window = AXElement(":1.5", "/window", 500);
     std::optional<RunningApplication> pollFront;
@@ -153,7 +160,7 @@ TEST_F(WiringFixture, ReturnOrKeypadEnterWithoutModifiersIsASubmitIntent) {
     };
     for (const Case& c : std::vector<Case>{{36, 0, true},
                                            {76, 0, true},
-                                           {36, 0x10000, true}, // caps lock does not disqualify
+                                           {36, 0x10000, true},   // caps lock does not disqualify
                                            {36, 0x20000, false},  // shift
                                            {36, 0x40000, false},  // control (Super)
                                            {76, 0x80000, false},  // option (Alt)
@@ -213,7 +220,8 @@ TEST_F(WiringFixture, PauseAllowlistTrustAndAChangedFrontAppStopAGestureOnThePol
         {"paused", [](WiringFixture& f) { f.paused = true; }, [](WiringFixture& f) { f.paused = false; }},
         {"off the allowlist", [](WiringFixture& f) { f.allowed.remove(chat); },
          [](WiringFixture& f) { f.allowed.insert(chat); }},
-        {"untrusted", [](WiringFixture& f) { f.trusted = false; }, [](WiringFixture& f) { f.trusted = true; }},
+        {"untrusted", [](WiringFixture& f) { f.trusted = false; },
+         [](WiringFixture& f) { f.trusted = true; }},
         {"front changed", [](WiringFixture& f) { f.pollFront->processIdentifier = 501; },
          [](WiringFixture& f) { f.pollFront->processIdentifier = 500; }},
         {"engine stopped", [](WiringFixture& f) { f.pollFront.reset(); },
@@ -300,9 +308,9 @@ TEST_F(WiringFixture, ThePollHookPersistsTranscriptConfirmationsAsVerified) {
     EXPECT_EQ(persisted[0].reason, "chatgpt-transcript");
     EXPECT_TRUE(persisted[0].verified);
     // Pruned on every tick; polled only for an allowed transcript app, trusted and not paused.
-    for (auto set : std::vector<std::function<void()>>{[this] { paused = true; }, [this] { trusted = false; },
-                                                        [this] { allowed.remove(chat); },
-                                                        [this] { setFront("com.anthropic.claudefordesktop", 7); }}) {
+    for (auto set : std::vector<std::function<void()>>{
+             [this] { paused = true; }, [this] { trusted = false; }, [this] { allowed.remove(chat); },
+             [this] { setFront("com.anthropic.claudefordesktop", 7); }}) {
         paused = false;
         trusted = true;
         allowed.insert(chat);

@@ -34,7 +34,8 @@ namespace capture_e2e {
 
 using namespace std::chrono_literals;
 
-inline const QString sentPrompt = QStringLiteral("Please summarise the thread with jane.doe@example.com by Friday");
+inline const QString sentPrompt =
+    QStringLiteral("Please summarise the thread with jane.doe@example.com by Friday");
 inline const QString redacted = QStringLiteral("Please summarise the thread with [REDACTED_EMAIL] by Friday");
 
 // The folder where the logs are left, and the combined log of every part run so far.
@@ -108,7 +109,9 @@ public:
     EndToEndFixture() {
         InstantScorer::Services s;
         s.promptWidgetEnabled = [] { return true; };
-        s.scoreBatch = [this](const QList<Database::PromptRow>& rows) { return Analyzer::scoreBatch(rows, services()); };
+        s.scoreBatch = [this](const QList<Database::PromptRow>& rows) {
+            return Analyzer::scoreBatch(rows, services());
+        };
         s.store = &store;
         s.defaults = &defaults;
         s.postScoringChecks = [](int) {};
@@ -149,10 +152,11 @@ public:
         environment.persistence.markCaptureVerified = [] {};
         environment.persistence.track = [](const QString&, const QVariantMap&) {};
         engine = AXCapture::create(environment);
-        engine->onFocusedPromptFieldChanged = [this](const std::optional<AXCapture::FocusedPromptField>& field) {
-            std::lock_guard guard(mutex);
-            published.push_back(field);
-        };
+        engine->onFocusedPromptFieldChanged =
+            [this](const std::optional<AXCapture::FocusedPromptField>& field) {
+                std::lock_guard guard(mutex);
+                published.push_back(field);
+            };
         engine->configureNativeTranscriptCapture();
         engine->start();
     }

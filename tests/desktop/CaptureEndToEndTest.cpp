@@ -107,11 +107,13 @@ TEST_F(CaptureEndToEndTest, AMinimisedWindowPublishesNothingUntilRestored) {
     ASSERT_TRUE(waitUntil([&] { return lastPublished().has_value(); }, 5s));
     QProcess xdotool;
     const QString pid = QString::number(fixture->pid());
-    xdotool.start(QStringLiteral("xdotool"), {"search", "--pid", pid, "--name", "Chat fixture", "windowminimize"});
+    xdotool.start(QStringLiteral("xdotool"),
+                  {"search", "--pid", pid, "--name", "Chat fixture", "windowminimize"});
     ASSERT_TRUE(xdotool.waitForFinished(5000));
     EXPECT_TRUE(waitUntil([&] { return !lastPublished().has_value() && !engine->promptFieldHandle(); }, 10s))
         << "the minimised window's field is still published";
-    xdotool.start(QStringLiteral("xdotool"), {"search", "--pid", pid, "--name", "Chat fixture", "windowactivate"});
+    xdotool.start(QStringLiteral("xdotool"),
+                  {"search", "--pid", pid, "--name", "Chat fixture", "windowactivate"});
     ASSERT_TRUE(xdotool.waitForFinished(5000));
     fixture->command(QStringLiteral("focus prompt"));
     EXPECT_TRUE(waitUntil([&] { return lastPublished().has_value() && engine->promptFieldHandle(); }, 10s))

@@ -72,12 +72,18 @@ public:
     // Chromium showing the page under `host`, its text area focused.
     void open(const QString& host) {
         QStringList arguments{
-            QStringLiteral("--force-renderer-accessibility"), QStringLiteral("--disable-gpu"),
-            QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
-            QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-            QStringLiteral("--disable-quic"), QStringLiteral("--password-store=basic"),
-            QStringLiteral("--disable-notifications"), QStringLiteral("--user-data-dir=") + profile.path(),
-            QStringLiteral("--window-position=0,0"), QStringLiteral("--window-size=1000,800"),
+            QStringLiteral("--force-renderer-accessibility"),
+            QStringLiteral("--disable-gpu"),
+            QStringLiteral("--no-first-run"),
+            QStringLiteral("--disable-background-networking"),
+            QStringLiteral("--disable-component-update"),
+            QStringLiteral("--disable-sync"),
+            QStringLiteral("--disable-quic"),
+            QStringLiteral("--password-store=basic"),
+            QStringLiteral("--disable-notifications"),
+            QStringLiteral("--user-data-dir=") + profile.path(),
+            QStringLiteral("--window-position=0,0"),
+            QStringLiteral("--window-size=1000,800"),
             QStringLiteral("--host-resolver-rules=MAP %1 127.0.0.1:%2").arg(host).arg(web.port())};
         if (getuid() == 0)
             arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
@@ -103,7 +109,9 @@ public:
                     return false;
                 if (auto field = findElement(
                         *ax, *window.value.element(),
-                        [&](const AXElement& e) { return textAttribute(*ax, e, QStringLiteral("AXDOMIdentifier")) == id; },
+                        [&](const AXElement& e) {
+                            return textAttribute(*ax, e, QStringLiteral("AXDOMIdentifier")) == id;
+                        },
                         20))
                     ax->setAttributeValue(*field, QStringLiteral("AXFocused"), AXValue(true));
                 return false;
