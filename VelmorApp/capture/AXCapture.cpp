@@ -19,7 +19,13 @@ std::shared_ptr<AXCapture> AXCapture::create() {
 }
 
 std::shared_ptr<AXCapture> AXCapture::create(Environment environment) {
-    return std::shared_ptr<AXCapture>(new AXCapture(std::move(environment)));
+    std::shared_ptr<AXCapture> engine(new AXCapture(std::move(environment)));
+    std::weak_ptr<AXCapture> weak = engine;
+    engine->promptField->onFocusedPromptFieldChanged = [weak](const std::optional<FocusedPromptField>& field) {
+        if (auto self = weak.lock(); self && self->onFocusedPromptFieldChanged)
+            self->onFocusedPromptFieldChanged(field);
+    };
+    return engine;
 }
 
 AXCapture::AXCapture(Environment environment) : environment_(std::move(environment)) {
@@ -79,6 +85,32 @@ AXCapture::AXCapture(Environment environment) : environment_(std::move(environme
         env.healthFlushInterval);
     focusGrace.duration = focusGraceDuration;
     pollQueue = std::make_shared<SerialQueue>(pollQueueLabel);
+
+    if (!env.screens)
+        env.screens = ScreenGeometry::current();
+    // The publisher runs on the poll queue only, inside this engine's own calls.
+    PromptFieldPublisher::Hooks hooks;
+    hooks.foreground = [this] { return foregroundApplication(); };
+    hooks.isBrowser = [this](const QString& bundleID) { return isBrowser(bundleID); };
+    hooks.hostForFocusedElement = [this](const AXElement& element) { return hostOfThisTick(element); };
+    hooks.hostMatchesAllowlist = [this](const QString& host) {
+        return hostMatchesAllowlist(host, config().hostAllowlist());
+    };
+    hooks.isPaused = [this] { return isPaused(); };
+    promptField = std::make_shared<PromptFieldPublisher>(
+        env.accessibility, env.screens, std::move(hooks),
+        [this](const AXElement& element, const QString& attribute) { return copyAXValue(element, attribute); });
+
+    CapturePersistence::Services persistence = env.persistence;
+    if (!persistence.config)
+        persistence.config = env.config;
+    if (!persistence.health)
+        persistence.health = healthTelemetry;
+    auto persist = std::make_shared<CapturePersistence>(std::move(persistence));
+    persistHook_ = [persist](const QString& prompt, const QString& bundleID, const CaptureHealthContext& context,
+                             std::optional<quint64> token, bool verifiedSubmission) {
+        persist->persistOnBackground(prompt, bundleID, context, token, verifiedSubmission);
+    };
 }
 
 AXCapture::~AXCapture() {
@@ -249,6 +281,9 @@ void AXCapture::tick() {
         if (!front || !front->bundleIdentifier) {
             focusedElementMissStreak.reset();
             resetFocusedHealthState();
+            // A minimised or closed window leaves no application in front here (X11 window managers
+            // activate nothing in its place), so the glyph must not stay over where it was.
+            withdrawPromptField();
             return;
         }
         const QString bundleID = *front->bundleIdentifier;
@@ -293,12 +328,7 @@ void AXCapture::resetFocusedHealthState() {
 }
 
 void AXCapture::withdrawPromptField() {
-    promptFieldAnchor.reset();
-    {
-        std::lock_guard guard(promptFieldHandleLock);
-        sharedPromptFieldHandle.reset();
-    }
-    publishFocusedPromptField(std::nullopt);
+    promptField->clearPromptFieldAnchor();
 }
 
 void AXCapture::clearObservedElement() {
@@ -349,6 +379,5 @@ void AXCapture::updateHealthContext(const RunningApplication& front, const QStri
 // The prompt-field handle.
 
 std::optional<AXCapture::PromptFieldHandle> AXCapture::promptFieldHandle() const {
-    std::lock_guard guard(promptFieldHandleLock);
-    return sharedPromptFieldHandle;
+    return promptField->promptFieldHandle();
 }

@@ -3,8 +3,12 @@
 #include "AXCaptureRules.h"
 #include "CaptureConfirmedSend.h"
 #include "CaptureDraftState.h"
+#include "CapturePersistence.h"
 #include "CapturePollCoordinator.h"
+#include "NativeTranscriptWiring.h"
+#include "PromptFieldPublisher.h"
 #include "Platform/accessibility/Accessibility.h"
+#include "Platform/accessibility/ScreenGeometry.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/workspace/Workspace.h"
 #include "core/AnalyticsConsent.h"
@@ -44,29 +48,10 @@ public:
     // none when empty.
     static std::optional<QString> quoteDiagnosticString(const QString& text);
 
-    // Where the prompt widget docks (screen points, origin at the bottom-left of the first screen).
-    struct FocusedPromptField {
-        QString bundleID;
-        QRectF frame;
-        std::optional<QRectF> trailingAction;
-        bool standalone = false;
-        double glyphGap = 8;
-        friend bool operator==(const FocusedPromptField&, const FocusedPromptField&) = default;
-    };
-    // The bound composer as the mentor reads it.
-    struct PromptFieldHandle {
-        AXElement element;
-        std::optional<AXElement> window;
-        pid_t pid = 0;
-        QString bundleID;
-    };
-    // The composer the published prompt field belongs to.
-    struct PromptFieldAnchor {
-        AXElement element;
-        std::optional<AXElement> window;
-        pid_t pid = 0;
-        QString bundleID;
-    };
+    // Where the prompt widget docks, the composer the mentor writes into, and the engine's own anchor.
+    using FocusedPromptField = ::FocusedPromptField;
+    using PromptFieldHandle = ::PromptFieldHandle;
+    using PromptFieldAnchor = ::PromptFieldAnchor;
 
     // A confirmed send handed on for storing: the text, the app, the health context and token of
     // its detection, and whether the app's own transcript proved it. Called on the poll queue; it
@@ -91,6 +76,10 @@ public:
         std::function<void(const QString& event, const QVariantMap& properties, quint64 generation)> track;
         std::function<std::optional<qint64>(const QDateTime& now)> stagedAgeDays;
         std::chrono::milliseconds healthFlushInterval = CaptureHealthTelemetry::defaultFlushInterval;
+        std::shared_ptr<ScreenGeometry> screens;
+        // The default persist hook's collaborators (the engine's health telemetry counts its outcomes).
+        CapturePersistence::Services persistence;
+        GlobalInputMonitor* inputMonitor = nullptr; // the submit gestures of the desktop chat apps
     };
 
     static constexpr double pendingConfirmInterval = 0.8; // seconds
@@ -117,8 +106,13 @@ public:
     void start();
     void stop();
 
-    // Where confirmed sends go; none drops them. Set before `start`.
+    // Where confirmed sends go: by default redaction, the store and instant scoring; none drops them.
+    // Set before `start`.
     void setPersistHook(PersistHook hook);
+    // Main thread, once, before `start`: the ChatGPT and Codex desktop apps' sends are decided by their
+    // transcripts (the capture over a new accessibility reader, unless one is given).
+    void configureNativeTranscriptCapture();
+    void configureNativeTranscriptCapture(std::shared_ptr<NativeTranscriptTarget> capture);
 
     // Set by their owners on the main thread; called on the main thread.
     std::function<void(bool trusted)> onTrustChanged;
@@ -169,6 +163,8 @@ private:
     std::optional<AXElement> findEditableDescendant(const AXElement& element, int depth);
     void noteFocusedElementMiss(const QString& bundleID, pid_t pid);
     std::optional<QString> hostForFocusedElement(const AXElement& element);
+    std::optional<QString> walkToHost(const AXElement& element);
+    std::optional<QString> hostOfThisTick(const AXElement& element);
     void pollRetainedComposer(const QString& bundleID, pid_t pid);
     void logAXDiagnostics(const AXElement& element, const QString& bundleID, const QString& role,
                           const QString& subrole);
@@ -223,7 +219,6 @@ private:
     std::function<void()> nativeTranscriptPoll;
     std::function<void()> nativeTranscriptReset;
     std::function<void(bool trusted)> nativeTranscriptTrustChanged; // main thread
-    std::optional<quint64> nativeSubmitMonitor;                     // main thread
     std::optional<Clock::Token> timer;                              // main thread
     std::shared_ptr<SerialQueue> pollQueue;
     QString lastSeenBundleID;
@@ -245,11 +240,18 @@ private:
     std::optional<AXElement> composerWindow;
     QString recoveryOutcome;
     CaptureFocusGrace focusGrace;
-    std::optional<PromptFieldAnchor> promptFieldAnchor;
-    mutable std::mutex promptFieldHandleLock;
-    std::optional<PromptFieldHandle> sharedPromptFieldHandle; // under promptFieldHandleLock
+    // The anchor, the mentor's handle under its lock, and the last published field.
+    std::shared_ptr<PromptFieldPublisher> promptField;
     bool lastTrusted = false;
-    std::optional<FocusedPromptField> lastPublishedPromptField;
+    // The host found for an element in the current tick.
+    struct HostMemo {
+        qint64 tick = 0;
+        AXElement element;
+        std::optional<QString> host;
+    };
+    std::optional<HostMemo> hostMemo;
+    // The transcript wiring's view of this engine (its submit monitor included).
+    std::shared_ptr<NativeTranscriptEngine> nativeTranscript;
     // Observer failures already logged, by bundle identifier, error and step (logged once each).
     std::set<QString> loggedObserverFailures;
 };

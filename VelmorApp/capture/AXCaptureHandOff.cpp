@@ -1,8 +1,7 @@
 // Where the engine hands its results on: confirmed sends to storing, the bound composer to the
-// prompt widget and the mentor. Storing and the widget's geometry are built on top of these.
+// prompt widget and the mentor.
 #include "AXCapture.h"
 
-#include "Platform/foundation/MainThread.h"
 #include "Platform/foundation/SerialQueue.h"
 
 #include <cmath>
@@ -31,38 +30,21 @@ std::optional<QRectF> AXCapture::rawAXFrame(const AXElement& element, double tim
 }
 
 void AXCapture::anchorPromptField(const AXElement& element, const QString& bundleID, pid_t pid) {
-    if (promptFieldAnchor && promptFieldAnchor->element == element && promptFieldAnchor->pid == pid)
-        return;
-    const auto window = copyElement(element, QStringLiteral("AXWindow"));
-    promptFieldAnchor = PromptFieldAnchor{element, window, pid, bundleID};
-    {
-        std::lock_guard guard(promptFieldHandleLock);
-        sharedPromptFieldHandle = PromptFieldHandle{element, window, pid, bundleID};
-    }
-    publishRetainedPromptField(bundleID, pid);
+    promptField->anchorPromptField(element, bundleID, pid);
 }
 
 void AXCapture::publishRetainedPromptField(const QString& bundleID, pid_t pid) {
-    // The glyph's geometry is computed here once the prompt widget's placement exists.
-    Q_UNUSED(bundleID);
-    Q_UNUSED(pid);
+    promptField->publishRetainedPromptField(bundleID, pid);
 }
 
 void AXCapture::publishFocusedPromptField(const std::optional<FocusedPromptField>& field) {
-    if (field == lastPublishedPromptField)
-        return;
-    lastPublishedPromptField = field;
-    std::weak_ptr<AXCapture> weak = weak_from_this();
-    runOnMain([weak, field] {
-        if (auto self = weak.lock(); self && self->onFocusedPromptFieldChanged)
-            self->onFocusedPromptFieldChanged(field);
-    });
+    promptField->publishFocusedPromptField(field);
 }
 
 void AXCapture::requestPromptFieldFrameRefresh() {
     std::weak_ptr<AXCapture> weak = weak_from_this();
     pollQueue->async([weak] {
-        if (auto self = weak.lock(); self && self->promptFieldAnchor)
-            self->publishRetainedPromptField(self->promptFieldAnchor->bundleID, self->promptFieldAnchor->pid);
+        if (auto self = weak.lock())
+            self->promptField->requestPromptFieldFrameRefresh();
     });
 }

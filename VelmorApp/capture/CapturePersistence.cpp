@@ -47,8 +47,8 @@ public:
     InFlightMark& operator=(const InFlightMark&) = delete;
 };
 
-bool defaultLooksLikePlaceholder(const QString& text, const QString&) {
-    return AXCapture::knownPlaceholders().contains(text.trimmed().toLower());
+bool defaultLooksLikePlaceholder(const QString& text, const QString& bundleID) {
+    return AXCapture::looksLikePlaceholder(text, bundleID);
 }
 
 QString count(const QString& text) {
@@ -83,15 +83,17 @@ struct PersistJob {
                                  scanner.failClosedOnModelDegradation ? QStringLiteral("true")
                                                                       : QStringLiteral("false")));
             if (scanner.failClosedOnModelDegradation) {
-                Logger::log(QStringLiteral("privacy scan fail-closed: skipping persist for prompt from %1 due "
-                                           "to model-scan degradation")
-                                .arg(bundleID));
+                Logger::log(
+                    QStringLiteral("privacy scan fail-closed: skipping persist for prompt from %1 due "
+                                   "to model-scan degradation")
+                        .arg(bundleID));
                 return;
             }
         }
         std::int64_t id = 0;
         try {
-            id = services.store->insertPrompt(timestamp, bundleID, text, outcome.redactedText, assistanceKind);
+            Database& store = services.store ? *services.store : Database::shared();
+            id = store.insertPrompt(timestamp, bundleID, text, outcome.redactedText, assistanceKind);
         } catch (const std::exception& error) {
             count(CaptureHealthTelemetry::Counter::persistFailure);
             Logger::log(QStringLiteral("insert failed: ") + QString::fromUtf8(error.what()));
@@ -99,9 +101,11 @@ struct PersistJob {
         }
         count(CaptureHealthTelemetry::Counter::persistSuccess);
         runOnMain(services.markCaptureVerified);
-        Logger::log(QStringLiteral("persisted prompt (%1 chars, %2) from %3").arg(chars, assistanceKind, bundleID));
+        Logger::log(
+            QStringLiteral("persisted prompt (%1 chars, %2) from %3").arg(chars, assistanceKind, bundleID));
         if (measure)
-            services.track(QStringLiteral("rewrite_sent"), QVariantMap{{QStringLiteral("measure"), *measure}});
+            services.track(QStringLiteral("rewrite_sent"),
+                           QVariantMap{{QStringLiteral("measure"), *measure}});
         if (assistanceKind == QLatin1String("none"))
             services.scoreAndPulse(Database::PromptRow{id, timestamp, bundleID, outcome.redactedText},
                                    verifiedSubmission);
@@ -116,14 +120,14 @@ CapturePersistence::CapturePersistence(Services services) : services_(std::move(
     Services& s = services_;
     if (!s.config)
         s.config = &Config::shared();
-    if (!s.store)
-        s.store = &Database::shared();
     if (!s.rewriteTracker)
         s.rewriteTracker = &RewriteTracker::shared();
     if (!s.looksLikePlaceholder)
         s.looksLikePlaceholder = defaultLooksLikePlaceholder;
     if (!s.makeScanner)
-        s.makeScanner = [config = s.config] { return PrivacyRedactor::configured(PrivacyScanSettings::from(*config)); };
+        s.makeScanner = [config = s.config] {
+            return PrivacyRedactor::configured(PrivacyScanSettings::from(*config));
+        };
     if (!s.markCaptureVerified)
         s.markCaptureVerified = [] { Funnel::markCaptureVerifiedIfFirst(); };
     if (!s.track)
@@ -144,18 +148,20 @@ void CapturePersistence::persistConfirmedSend(const CaptureConfirmedSend& send, 
                                               bool verifiedSubmission) {
     if (send.token && services_.health) {
         using Counter = CaptureHealthTelemetry::Counter;
-        const Counter counter = reason == QLatin1String("timeout") ? Counter::sendConfirmedTimeout
+        const Counter counter = reason == QLatin1String("timeout")        ? Counter::sendConfirmedTimeout
                                 : reason.endsWith(QLatin1String("-echo")) ? Counter::sendConfirmedEcho
-                                                                           : Counter::sendConfirmedStable;
+                                                                          : Counter::sendConfirmedStable;
         services_.health->increment(counter, send.context, send.token);
     }
-    Logger::log(QStringLiteral("send confirmed (%1) in %2: %3 chars").arg(reason, send.bundleID, count(send.text)));
+    Logger::log(
+        QStringLiteral("send confirmed (%1) in %2: %3 chars").arg(reason, send.bundleID, count(send.text)));
     persistOnBackground(send.text, send.bundleID, send.context, send.token, verifiedSubmission);
 }
 
 void CapturePersistence::persistOnBackground(const QString& prompt, const QString& bundleID,
                                              const CaptureHealthContext& healthContext,
-                                             std::optional<std::uint64_t> healthToken, bool verifiedSubmission) {
+                                             std::optional<std::uint64_t> healthToken,
+                                             bool verifiedSubmission) {
     const QString timestamp = Iso8601::velmor().string(services_.now());
     QString text = prompt.trimmed();
     const qsizetype length = Text::graphemeCount(text);

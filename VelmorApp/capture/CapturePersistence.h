@@ -1,10 +1,10 @@
 #pragma once
 
+#include "CaptureConfirmedSend.h"
 #include "CompositePrivacyScanner.h"
 
 #include "store/Database.h"
 #include "transcript/CaptureHealthContext.h"
-#include "transcript/ChatGPTTranscriptCapture.h"
 
 #include <QDateTime>
 #include <QString>
@@ -32,7 +32,7 @@ public:
     // Collaborators; an empty field takes the default beside it.
     struct Services {
         const Config* config = nullptr;                 // Config::shared(): the redactor's settings
-        Database* store = nullptr;                      // Database::shared()
+        Database* store = nullptr;                      // Database::shared(), taken when a job stores
         std::shared_ptr<CaptureHealthTelemetry> health; // none: nothing is counted
         RewriteTracker* rewriteTracker = nullptr;       // RewriteTracker::shared()
         // Whether a text is a composer's placeholder (the capture engine's test).
@@ -43,18 +43,21 @@ public:
         std::function<void()> markCaptureVerified;
         // Analytics::shared().track with the properties.
         std::function<void(const QString& event, const QVariantMap& properties)> track;
-        std::function<void(const Database::PromptRow& row, bool verifiedSubmission)> scoreAndPulse; // InstantScorer
-        std::function<QDateTime()> now;                 // the wall clock
-        QThreadPool* pool = nullptr;                    // QThreadPool::globalInstance()
+        std::function<void(const Database::PromptRow& row, bool verifiedSubmission)>
+            scoreAndPulse;              // InstantScorer
+        std::function<QDateTime()> now; // the wall clock
+        QThreadPool* pool = nullptr;    // QThreadPool::globalInstance()
     };
 
     CapturePersistence();
     explicit CapturePersistence(Services services);
 
     // Poll queue. Counts the confirmation (token permitting), logs it and hands the send on.
-    void persistConfirmedSend(const CaptureConfirmedSend& send, const QString& reason, bool verifiedSubmission);
+    void persistConfirmedSend(const CaptureConfirmedSend& send, const QString& reason,
+                              bool verifiedSubmission);
     // Poll queue; returns at once. Stamps, trims, drops, caps and tags here; the rest runs on the pool.
-    void persistOnBackground(const QString& prompt, const QString& bundleID, const CaptureHealthContext& healthContext,
+    void persistOnBackground(const QString& prompt, const QString& bundleID,
+                             const CaptureHealthContext& healthContext,
                              std::optional<std::uint64_t> healthToken, bool verifiedSubmission);
 
     // Jobs handed to the pool that have not finished yet, across every instance.

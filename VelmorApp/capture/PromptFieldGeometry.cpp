@@ -58,7 +58,8 @@ PromptFieldGeometry::PromptFieldGeometry(std::shared_ptr<Accessibility> accessib
                                          std::shared_ptr<ScreenGeometry> screens, AttributeReader reader)
     : accessibility_(std::move(accessibility)), screens_(std::move(screens)), reader_(std::move(reader)) {}
 
-std::optional<AXValue> PromptFieldGeometry::copyAXValue(const AXElement& element, const QString& attribute) const {
+std::optional<AXValue> PromptFieldGeometry::copyAXValue(const AXElement& element,
+                                                        const QString& attribute) const {
     if (reader_)
         return reader_(element, attribute);
     AXResult<AXValue> result = accessibility_->copyAttributeValue(element, attribute);
@@ -101,7 +102,8 @@ std::optional<QRectF> PromptFieldGeometry::rawAXFrame(const AXElement& element) 
     return rect;
 }
 
-std::optional<QRectF> PromptFieldGeometry::screenRect(const QRectF& raw, const std::vector<ScreenInfo>& screens) {
+std::optional<QRectF> PromptFieldGeometry::screenRect(const QRectF& raw,
+                                                      const std::vector<ScreenInfo>& screens) {
     if (screens.empty())
         return std::nullopt;
     const QRectF& first = screens.front().frame;
@@ -140,7 +142,8 @@ ComposerGeometry PromptFieldGeometry::composerGeometry(const AXElement& editor, 
             continue;
         if (tight) {
             bool hasButton = false;
-            for (std::size_t i = 0; i < kids->size() && i < std::size_t(childrenPerElement) && !hasButton; ++i) {
+            for (std::size_t i = 0; i < kids->size() && i < std::size_t(childrenPerElement) && !hasButton;
+                 ++i) {
                 const std::optional<AXValue> role = copyAXValue((*kids)[i], QStringLiteral("AXRole"));
                 hasButton = role && role->text() && isButtonRole(*role->text());
             }
@@ -160,7 +163,8 @@ ComposerGeometry PromptFieldGeometry::composerGeometry(const AXElement& editor, 
 }
 
 std::optional<QRectF> PromptFieldGeometry::trailingComposerAction(const std::vector<AXElement>& elements,
-                                                                  const QRectF& composer, const QRectF& editor,
+                                                                  const QRectF& composer,
+                                                                  const QRectF& editor,
                                                                   ComposerActionLayout layout) const {
     using L = ComposerActionLayout;
     const QRectF& k = composer;
@@ -188,9 +192,9 @@ std::optional<QRectF> PromptFieldGeometry::trailingComposerAction(const std::vec
         if (!roleValue || !roleValue->text())
             continue;
         const QString role = *roleValue->text();
-        const bool candidate = role == QLatin1String("AXButton") ||
-                               (role == QLatin1String("AXCheckBox") && layout != L::tightContainer &&
-                                layout != L::looseContainer);
+        const bool candidate =
+            role == QLatin1String("AXButton") || (role == QLatin1String("AXCheckBox") &&
+                                                  layout != L::tightContainer && layout != L::looseContainer);
         const bool container = role == QLatin1String("AXGroup") || role == QLatin1String("AXToolbar");
         if (!candidate && !container)
             continue;
@@ -285,11 +289,10 @@ double PromptFieldGeometry::zenGeminiLandingOffset(const AXElement& editor, cons
     return chat && task ? offset : 0;
 }
 
-ComposerGeometry PromptFieldGeometry::composerGeometryWithNestedActions(const AXElement& editor,
-                                                                        const QRectF& editorFrame,
-                                                                        const std::optional<AXElement>& window,
-                                                                        bool zenGemini,
-                                                                        ComposerActionLayout layout) const {
+ComposerGeometry
+PromptFieldGeometry::composerGeometryWithNestedActions(const AXElement& editor, const QRectF& editorFrame,
+                                                       const std::optional<AXElement>& window, bool zenGemini,
+                                                       ComposerActionLayout layout) const {
     const QRectF& e = editorFrame;
     const bool standalone = layout == ComposerActionLayout::nestedActions;
     const double rightMargin = standalone ? 0 : 16;

@@ -88,8 +88,9 @@ public:
                                       const std::optional<AXElement>& window) const;
     // The rightmost (or, in a bottom row, the best placed) action button among `elements` and their
     // groups inside composer box `composer`.
-    std::optional<QRectF> trailingComposerAction(const std::vector<AXElement>& elements, const QRectF& composer,
-                                                 const QRectF& editor, ComposerActionLayout layout) const;
+    std::optional<QRectF> trailingComposerAction(const std::vector<AXElement>& elements,
+                                                 const QRectF& composer, const QRectF& editor,
+                                                 ComposerActionLayout layout) const;
     // The footer band of the Gemini page in Zen: the wrapper's reach below the composer when it holds
     // both the "Chat" and "Task" toggles, else 0.
     double zenGeminiLandingOffset(const AXElement& editor, const QRectF& frame) const;
@@ -108,11 +109,21 @@ private:
 
 // Rectangle arithmetic in screen coordinates (y up).
 namespace ScreenRect {
-inline double minX(const QRectF& r) { return r.x(); }
-inline double maxX(const QRectF& r) { return r.x() + r.width(); }
-inline double minY(const QRectF& r) { return r.y(); }
-inline double maxY(const QRectF& r) { return r.y() + r.height(); }
-inline double midY(const QRectF& r) { return r.y() + r.height() / 2; }
+inline double minX(const QRectF& r) {
+    return r.x();
+}
+inline double maxX(const QRectF& r) {
+    return r.x() + r.width();
+}
+inline double minY(const QRectF& r) {
+    return r.y();
+}
+inline double maxY(const QRectF& r) {
+    return r.y() + r.height();
+}
+inline double midY(const QRectF& r) {
+    return r.y() + r.height() / 2;
+}
 // `inner` wholly inside `outer`, edges included.
 bool contains(const QRectF& outer, const QRectF& inner);
 // Overlapping or touching.

@@ -1,5 +1,7 @@
 #include "PromptFieldPublisher.h"
 
+#include "AXCaptureRules.h"
+
 #include "core/Config.h"
 #include "menubar/GlyphPlacement.h"
 #include "transcript/CaptureHealthContext.h"
@@ -13,13 +15,7 @@ const QString codexBundleID = QStringLiteral("com.openai.codex");
 const QString zenBundleID = QStringLiteral("app.zen-browser.zen");
 
 bool configuredHostAllowed(const QString& host) {
-    const QString lower = host.toLower();
-    if (lower.isEmpty())
-        return false;
-    for (const QString& entry : Config::shared().hostAllowlist())
-        if (lower == entry || lower.endsWith(QLatin1Char('.') + entry))
-            return true;
-    return false;
+    return AXCaptureRules::hostMatchesAllowlist(host);
 }
 } // namespace
 
@@ -32,7 +28,8 @@ PromptFieldPublisher::PromptFieldPublisher(std::shared_ptr<Accessibility> access
 void PromptFieldPublisher::anchorPromptField(const AXElement& element, const QString& bundleID, pid_t pid) {
     if (geometry_.frameForElement(element) &&
         (!promptFieldAnchor_ || promptFieldAnchor_->pid != pid || promptFieldAnchor_->element != element)) {
-        const std::optional<AXElement> window = geometry_.elementAttribute(element, QStringLiteral("AXWindow"));
+        const std::optional<AXElement> window =
+            geometry_.elementAttribute(element, QStringLiteral("AXWindow"));
         setPromptFieldAnchor({element, window, pid, bundleID});
     }
     publishRetainedPromptField(bundleID, pid);
@@ -46,6 +43,7 @@ void PromptFieldPublisher::setPromptFieldAnchor(const PromptFieldAnchor& anchor)
 
 void PromptFieldPublisher::clearPromptFieldAnchor() {
     promptFieldAnchor_.reset();
+    geometryMemo_.reset();
     {
         std::lock_guard guard(promptFieldHandleLock_);
         sharedPromptFieldHandle_.reset();
@@ -58,20 +56,21 @@ std::optional<PromptFieldHandle> PromptFieldPublisher::promptFieldHandle() const
     return sharedPromptFieldHandle_;
 }
 
-void PromptFieldPublisher::publishRetainedPromptField(const QString& bundleID, pid_t pid) {
+void PromptFieldPublisher::publishRetainedPromptField(const QString& bundleID, pid_t pid, bool remeasure) {
     if (!promptFieldAnchor_ || promptFieldAnchor_->bundleID != bundleID || promptFieldAnchor_->pid != pid) {
         clearPromptFieldAnchor();
         return;
     }
     const PromptFieldAnchor anchor = *promptFieldAnchor_;
-    if (std::optional<FocusedPromptField> field = measure(anchor, bundleID, pid))
+    if (std::optional<FocusedPromptField> field = measure(anchor, bundleID, pid, remeasure))
         publishFocusedPromptField(field);
     else
         clearPromptFieldAnchor();
 }
 
 std::optional<FocusedPromptField> PromptFieldPublisher::measure(const PromptFieldAnchor& anchor,
-                                                                const QString& bundleID, pid_t pid) {
+                                                                const QString& bundleID, pid_t pid,
+                                                                bool remeasure) {
     const std::optional<RunningApplication> front = hooks_.foreground ? hooks_.foreground() : std::nullopt;
     if (!front || front->processIdentifier != pid)
         return std::nullopt;
@@ -91,7 +90,8 @@ std::optional<FocusedPromptField> PromptFieldPublisher::measure(const PromptFiel
     if (browser) {
         const std::optional<QString> host =
             hooks_.hostForFocusedElement ? hooks_.hostForFocusedElement(anchor.element) : std::nullopt;
-        if (!host || !(hooks_.hostMatchesAllowlist ? hooks_.hostMatchesAllowlist(*host) : configuredHostAllowed(*host)))
+        if (!host || !(hooks_.hostMatchesAllowlist ? hooks_.hostMatchesAllowlist(*host)
+                                                   : configuredHostAllowed(*host)))
             return std::nullopt;
         zenGemini = bundleID == zenBundleID &&
                     CaptureHealthContext::supportedSite(*host) == CaptureHealthContext::Site::gemini;
@@ -99,7 +99,8 @@ std::optional<FocusedPromptField> PromptFieldPublisher::measure(const PromptFiel
 
     if (front->isHidden())
         return std::nullopt;
-    const std::optional<AXValue> minimized = geometry_.copyAXValue(*anchor.window, QStringLiteral("AXMinimized"));
+    const std::optional<AXValue> minimized =
+        geometry_.copyAXValue(*anchor.window, QStringLiteral("AXMinimized"));
     if (!minimized || !minimized->boolean() || *minimized->boolean())
         return std::nullopt;
 
@@ -115,6 +116,13 @@ std::optional<FocusedPromptField> PromptFieldPublisher::measure(const PromptFiel
         onScreen = onScreen || intersects(*shown, screen.visibleFrame);
     if (!onScreen)
         return std::nullopt;
+
+    const auto measuredAt = monotonicNow();
+    if (!remeasure && geometryMemo_ && geometryMemo_->element == anchor.element &&
+        geometryMemo_->bundleID == bundleID && same(geometryMemo_->editorFrame, *editorFrame) &&
+        same(geometryMemo_->windowFrame, *windowFrame) && geometryMemo_->zenGemini == zenGemini &&
+        measuredAt - geometryMemo_->measuredAt < geometryReuse)
+        return geometryMemo_->field;
 
     FocusedPromptField field;
     field.bundleID = bundleID;
@@ -153,6 +161,8 @@ std::optional<FocusedPromptField> PromptFieldPublisher::measure(const PromptFiel
         field.usesStandaloneGlyph = false;
         field.standaloneGlyphGap = 2;
     }
+    geometryMemo_ =
+        GeometryMemo{anchor.element, bundleID, *editorFrame, *windowFrame, zenGemini, measuredAt, field};
     return field;
 }
 
@@ -173,7 +183,7 @@ void PromptFieldPublisher::requestPromptFieldFrameRefresh() {
         if (!self || self->paused() || !self->promptFieldAnchor_)
             return;
         const PromptFieldAnchor anchor = *self->promptFieldAnchor_;
-        self->publishRetainedPromptField(anchor.bundleID, anchor.pid);
+        self->publishRetainedPromptField(anchor.bundleID, anchor.pid, true);
     };
     if (hooks_.onPollQueue)
         hooks_.onPollQueue(std::move(refresh));
@@ -187,5 +197,5 @@ void PromptFieldPublisher::handleWindowNotice(const QString& notification) {
     if (paused() || !promptFieldAnchor_)
         return;
     const PromptFieldAnchor anchor = *promptFieldAnchor_;
-    publishRetainedPromptField(anchor.bundleID, anchor.pid);
+    publishRetainedPromptField(anchor.bundleID, anchor.pid, true);
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,10 +33,18 @@ public:
         std::function<bool()> isPaused;
         // Queues work on the poll queue (none: runs in place).
         std::function<void(std::function<void()>)> onPollQueue;
+        // The monotonic clock of the geometry reuse (none: std::chrono::steady_clock).
+        std::function<std::chrono::steady_clock::time_point()> monotonicNow;
     };
 
-    PromptFieldPublisher(std::shared_ptr<Accessibility> accessibility, std::shared_ptr<ScreenGeometry> screens,
-                         Hooks hooks, PromptFieldGeometry::AttributeReader reader = {});
+    // While the composer and its window keep their frames, the box and button searches (the costly
+    // walks through a foreign tree) are reused for this long; window notices and refresh requests
+    // always measure afresh.
+    static constexpr std::chrono::milliseconds geometryReuse{1000};
+
+    PromptFieldPublisher(std::shared_ptr<Accessibility> accessibility,
+                         std::shared_ptr<ScreenGeometry> screens, Hooks hooks,
+                         PromptFieldGeometry::AttributeReader reader = {});
 
     // A composer was bound: anchor it when it is new and has a frame, then publish its geometry.
     void anchorPromptField(const AXElement& element, const QString& bundleID, pid_t pid);
@@ -43,7 +52,7 @@ public:
     // Forgets the anchor and the handle and publishes none.
     void clearPromptFieldAnchor();
     // Publishes the anchored composer's geometry, or clears the anchor when it may not be shown.
-    void publishRetainedPromptField(const QString& bundleID, pid_t pid);
+    void publishRetainedPromptField(const QString& bundleID, pid_t pid, bool remeasure = false);
     void publishFocusedPromptField(const std::optional<FocusedPromptField>& value);
 
     // Any thread: asks for a fresh publication of the anchored composer on the poll queue.
@@ -55,14 +64,20 @@ public:
     // A copy of the mentor's handle, taken under the handle lock; any thread.
     std::optional<PromptFieldHandle> promptFieldHandle() const;
     const std::optional<PromptFieldAnchor>& promptFieldAnchor() const { return promptFieldAnchor_; }
-    const std::optional<FocusedPromptField>& lastPublishedPromptField() const { return lastPublishedPromptField_; }
+    const std::optional<FocusedPromptField>& lastPublishedPromptField() const {
+        return lastPublishedPromptField_;
+    }
     const PromptFieldGeometry& geometry() const { return geometry_; }
 
     // Main thread: receives each published change.
     std::function<void(const std::optional<FocusedPromptField>&)> onFocusedPromptFieldChanged;
 
 private:
-    std::optional<FocusedPromptField> measure(const PromptFieldAnchor& anchor, const QString& bundleID, pid_t pid);
+    std::optional<FocusedPromptField> measure(const PromptFieldAnchor& anchor, const QString& bundleID,
+                                              pid_t pid, bool remeasure);
+    std::chrono::steady_clock::time_point monotonicNow() const {
+        return hooks_.monotonicNow ? hooks_.monotonicNow() : std::chrono::steady_clock::now();
+    }
     bool paused() const { return hooks_.isPaused && hooks_.isPaused(); }
 
     std::shared_ptr<Accessibility> accessibility_;
@@ -72,4 +87,14 @@ private:
     mutable std::mutex promptFieldHandleLock_;
     std::optional<PromptFieldHandle> sharedPromptFieldHandle_;
     std::optional<FocusedPromptField> lastPublishedPromptField_;
+    struct GeometryMemo {
+        AXElement element;
+        QString bundleID;
+        QRectF editorFrame;
+        QRectF windowFrame;
+        bool zenGemini = false;
+        std::chrono::steady_clock::time_point measuredAt;
+        FocusedPromptField field;
+    };
+    std::optional<GeometryMemo> geometryMemo_;
 };

@@ -424,6 +424,15 @@ TEST_F(CaptureEngineTest, ThePerplexityFieldIsAnchoredButNeverRead) {
     const AXElement field = ax->addElement(document, QStringLiteral("AXTextField"));
     ax->setAttribute(field, QStringLiteral("AXValue"), QStringLiteral("what the user typed"));
     ax->setFocusedElement(browserApp, field);
+    // A field the widget can be shown beside: on screen, in the focused window.
+    const AXElement browserWindow = ax->addElement(browserApp, QStringLiteral("AXWindow"));
+    ax->setAttribute(browserApp, QStringLiteral("AXFocusedWindow"), browserWindow);
+    ax->setAttribute(browserWindow, QStringLiteral("AXMinimized"), false);
+    ax->setAttribute(browserWindow, QStringLiteral("AXPosition"), QPointF(0, 0));
+    ax->setAttribute(browserWindow, QStringLiteral("AXSize"), QSizeF(600, 400));
+    ax->setAttribute(field, QStringLiteral("AXWindow"), browserWindow);
+    ax->setAttribute(field, QStringLiteral("AXPosition"), QPointF(20, 300));
+    ax->setAttribute(field, QStringLiteral("AXSize"), QSizeF(400, 30));
     workspace->setFrontmost(RunningApplication{browserPid, chromium, {}, {}});
     for (const QString& placeholder : {QStringLiteral("Ask anything…"), QStringLiteral("Search the web")}) {
         SCOPED_TRACE(placeholder.toStdString());

@@ -63,8 +63,8 @@ public:
     }
     void persist(CapturePersistence& persistence, const QString& text, std::optional<std::uint64_t> token = 7,
                  bool verified = false) {
-        persistence.persistOnBackground(text, QStringLiteral("com.anthropic.claudefordesktop"), context, token,
-                                        verified);
+        persistence.persistOnBackground(text, QStringLiteral("com.anthropic.claudefordesktop"), context,
+                                        token, verified);
     }
     void settle() {
         ASSERT_TRUE(CapturePersistence::waitForPersistsInFlight(std::chrono::seconds(10)));
@@ -93,10 +93,13 @@ public:
     Database store{root.path() + QStringLiteral("/capture.db")};
     std::atomic<quint64> generation{7};
     std::shared_ptr<CaptureHealthTelemetry> health = std::make_shared<CaptureHealthTelemetry>(
-        [this] { return CaptureHealthTelemetry::ConsentState{true, generation.load()}; },
+        [this] {
+            return CaptureHealthTelemetry::ConsentState{true, generation.load()};
+        },
         [](const QVariantMap&, quint64) {});
     RewriteTracker tracker;
-    CaptureHealthContext context{CaptureHealthContext::Client::claude, CaptureHealthContext::Site::unknown, {}};
+    CaptureHealthContext context{
+        CaptureHealthContext::Client::claude, CaptureHealthContext::Site::unknown, {}};
     QDateTime now = QDateTime(QDate(2026, 3, 14), QTime(9, 30, 0, 250), Qt::UTC);
     std::atomic<int> marks{0};
     bool marksOnMain = true;
@@ -141,7 +144,8 @@ TEST_F(PersistenceFixture, PlaceholdersAreSkippedWithALogLine) {
     persist(persistence, QStringLiteral("  Message Claude "));
     settle();
     EXPECT_TRUE(rows().isEmpty());
-    EXPECT_TRUE(logLines().contains("skipping persist of placeholder-like value from com.anthropic.claudefordesktop"));
+    EXPECT_TRUE(logLines().contains(
+        "skipping persist of placeholder-like value from com.anthropic.claudefordesktop"));
     EXPECT_EQ(counted(Counter::persistSuccess), 0);
 }
 
@@ -159,13 +163,14 @@ TEST_F(PersistenceFixture, LongPromptsAreCutToFiftyThousandCharacters) {
     EXPECT_EQ(lengths, (QList<qsizetype>{50000, 100000}));
     const QStringList log = logLines();
     EXPECT_EQ(log.filter("prompt exceeds").size(), 1);
-    EXPECT_TRUE(log.contains(
-        QStringLiteral("prompt exceeds 50000 chars — truncating (50001 -> 50000) from com.anthropic.claudefordesktop")));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "prompt exceeds 50000 chars — truncating (50001 -> 50000) from com.anthropic.claudefordesktop")));
     EXPECT_TRUE(log.contains("persisted prompt (50000 chars, none) from com.anthropic.claudefordesktop"));
 }
 
 TEST_F(PersistenceFixture, AnAcceptedRewriteIsStoredAsHotkeyRewriteAndNeverScored) {
-    tracker.recordAccepted(QStringLiteral("Summarise the thread in three bullets"), QStringLiteral("task_management"));
+    tracker.recordAccepted(QStringLiteral("Summarise the thread in three bullets"),
+                           QStringLiteral("task_management"));
     CapturePersistence persistence(services());
     persist(persistence, QStringLiteral("Summarise the thread in three bullets\n"));
     settle();
@@ -194,8 +199,9 @@ TEST_F(PersistenceFixture, FailClosedOnADegradedScanStoresAndCountsNothing) {
     EXPECT_TRUE(scored.empty());
     EXPECT_EQ(marks.load(), 0);
     const QStringList log = logLines();
-    EXPECT_TRUE(log.contains("privacy scan REDACTION_DEGRADED per-prompt: bundleID=com.anthropic.claudefordesktop "
-                             "chars=24 failClosed=true [redaction_degraded]"));
+    EXPECT_TRUE(
+        log.contains("privacy scan REDACTION_DEGRADED per-prompt: bundleID=com.anthropic.claudefordesktop "
+                     "chars=24 failClosed=true [redaction_degraded]"));
     EXPECT_TRUE(log.contains("privacy scan fail-closed: skipping persist for prompt from "
                              "com.anthropic.claudefordesktop due to model-scan degradation"));
     EXPECT_TRUE(log.filter("persisted prompt (").isEmpty());
@@ -207,8 +213,9 @@ TEST_F(PersistenceFixture, FailClosedOnADegradedScanStoresAndCountsNothing) {
     persist(open, QStringLiteral("a prompt with some words"));
     settle();
     EXPECT_EQ(rows().size(), 1);
-    EXPECT_TRUE(logLines().contains("privacy scan REDACTION_DEGRADED per-prompt: bundleID="
-                                    "com.anthropic.claudefordesktop chars=24 failClosed=false [redaction_degraded]"));
+    EXPECT_TRUE(
+        logLines().contains("privacy scan REDACTION_DEGRADED per-prompt: bundleID="
+                            "com.anthropic.claudefordesktop chars=24 failClosed=false [redaction_degraded]"));
 }
 
 TEST_F(PersistenceFixture, OnlyASendWithTheCurrentTokenIsCounted) {
@@ -279,7 +286,8 @@ TEST_F(PersistenceFixture, ConfirmationsAreCountedByReasonAndLoggedByLength) {
         const qint64 before = counted(c.counter);
         persistence.persistConfirmedSend(send, c.reason, c.reason == "chatgpt-transcript");
         EXPECT_EQ(counted(c.counter), before + 1) << c.reason.toStdString();
-        EXPECT_TRUE(logLines().contains("send confirmed (" + c.reason + ") in X: 12 chars")) << c.reason.toStdString();
+        EXPECT_TRUE(logLines().contains("send confirmed (" + c.reason + ") in X: 12 chars"))
+            << c.reason.toStdString();
     }
     CaptureConfirmedSend stale = send;
     stale.token = 3;

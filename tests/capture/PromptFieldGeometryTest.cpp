@@ -13,7 +13,12 @@
 
 void PrintTo(const FocusedPromptField& f, std::ostream* os) {
     auto rect = [](const QRectF& r) {
-        return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+        return QStringLiteral("(%1,%2 %3x%4)")
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height())
+            .toStdString();
     };
     *os << f.bundleID.toStdString() << " " << rect(f.frame) << " action "
         << (f.trailingAction ? rect(*f.trailingAction) : std::string("none")) << " standalone "
@@ -67,9 +72,11 @@ TEST_F(GeometryFixture, FramesConvertAboutThePrimaryScreenAndNeedFiniteEdgesAndA
     EXPECT_EQ(noScreen.frameForElement(e), std::nullopt);
 
     const double inf = std::numeric_limits<double>::infinity();
-    for (const auto& [position, size] : std::vector<std::pair<QPointF, QSizeF>>{
-             {{30, 100}, {0, 10}}, {{30, 100}, {200, -1}}, {{inf, 100}, {200, 10}},
-             {{30, std::nan("")}, {200, 10}}}) {
+    for (const auto& [position, size] :
+         std::vector<std::pair<QPointF, QSizeF>>{{{30, 100}, {0, 10}},
+                                                 {{30, 100}, {200, -1}},
+                                                 {{inf, 100}, {200, 10}},
+                                                 {{30, std::nan("")}, {200, 10}}}) {
         ax->setAttribute(e, "AXPosition", position);
         ax->setAttribute(e, "AXSize", size);
         EXPECT_EQ(geometry.rawAXFrame(e), std::nullopt) << position.x() << "," << size.width();
@@ -95,13 +102,14 @@ TEST_F(GeometryFixture, AncestorTopsDecideTightLooseOrNothing) {
         bool chosen;     // the ancestor is the answer
         bool withButton; // ... with the button as trailing action
     };
-    for (const Case& c : std::vector<Case>{{200, true, false, false},
-                                           {150, true, true, true},
-                                           {30, true, true, true},
-                                           {0, true, false, false},
-                                           // No trailing button: only a tight box with a button child is kept.
-                                           {150, false, false, false},
-                                           {30, false, true, false}}) {
+    for (const Case& c :
+         std::vector<Case>{{200, true, false, false},
+                           {150, true, true, true},
+                           {30, true, true, true},
+                           {0, true, false, false},
+                           // No trailing button: only a tight box with a button child is kept.
+                           {150, false, false, false},
+                           {30, false, true, false}}) {
         const QRectF box(90, 60, 430, 80 + c.above);
         const AXElement ancestor = element(window, "AXGroup", box);
         const AXElement editor = element(ancestor, "AXTextArea", editorFrame);
@@ -127,12 +135,13 @@ TEST_F(GeometryFixture, ATightBoxWithoutAButtonChildIsPassedOver) {
 TEST_F(GeometryFixture, TheRightmostButtonWinsUnlessALooseBoxHasOneNearerTheEditorsBottom) {
     const QRectF tight(90, 60, 430, 110);
     const QRectF loose(90, 60, 430, 230);
-    const QRectF right(495, 65, 20, 20);   // middle 75: 25 below the editor's bottom edge
-    const QRectF nearer(470, 75, 35, 20);  // middle 85: 15 below it, further left
-    const QRectF level(460, 65, 30, 20);   // middle 75, further left
+    const QRectF right(495, 65, 20, 20);  // middle 75: 25 below the editor's bottom edge
+    const QRectF nearer(470, 75, 35, 20); // middle 85: 15 below it, further left
+    const QRectF level(460, 65, 30, 20);  // middle 75, further left
     for (bool reversed : {false, true}) {
         const AXElement inTight = element(window, "AXGroup", tight);
-        std::vector<QRectF> order = reversed ? std::vector<QRectF>{right, level} : std::vector<QRectF>{level, right};
+        std::vector<QRectF> order =
+            reversed ? std::vector<QRectF>{right, level} : std::vector<QRectF>{level, right};
         for (const QRectF& b : order)
             element(inTight, "AXButton", b);
         EXPECT_EQ(geometry.trailingComposerAction(kids(inTight), tight, editorFrame,
@@ -156,8 +165,8 @@ TEST_F(GeometryFixture, TheRightmostButtonWinsUnlessALooseBoxHasOneNearerTheEdit
 TEST_F(GeometryFixture, ButtonsOutsideTheBoxOrBandAreSkippedAndGroupsAreSearchedToTheirDepth) {
     const QRectF box(90, 60, 430, 110);
     const AXElement container = element(window, "AXGroup", box);
-    element(container, "AXButton", QRectF(200, 65, 20, 20));  // too far left of the box's right edge
-    element(container, "AXButton", QRectF(500, 50, 30, 20));  // sticks out of the box
+    element(container, "AXButton", QRectF(200, 65, 20, 20)); // too far left of the box's right edge
+    element(container, "AXButton", QRectF(500, 50, 30, 20)); // sticks out of the box
     element(container, "AXStaticText", QRectF(495, 65, 20, 20));
     EXPECT_EQ(geometry.trailingComposerAction(kids(container), box, editorFrame,
                                               ComposerActionLayout::tightContainer),
@@ -206,7 +215,8 @@ TEST_F(GeometryFixture, TheZenGeminiFooterNeedsBothToggles) {
             ax->setAttribute(toggle, label == "Chat" ? "AXTitle" : "AXDescription", label);
             x += 70;
         }
-        EXPECT_EQ(geometry.zenGeminiLandingOffset(inner, composer), expected) << labels.join(",").toStdString();
+        EXPECT_EQ(geometry.zenGeminiLandingOffset(inner, composer), expected)
+            << labels.join(",").toStdString();
     }
 }
 
@@ -277,6 +287,7 @@ public:
         hooks.hostForFocusedElement = [this](const AXElement&) { return host; };
         hooks.hostMatchesAllowlist = [](const QString& h) { return h == "claude.ai"; };
         hooks.isPaused = [this] { return paused; };
+        hooks.monotonicNow = [this] { return monotonic; };
         auto publisher = std::make_shared<PromptFieldPublisher>(ax, screens, hooks);
         publisher->onFocusedPromptFieldChanged = [this](const std::optional<FocusedPromptField>& field) {
             published.push_back(field);
@@ -298,6 +309,7 @@ public:
     std::optional<RunningApplication> front;
     std::optional<QString> host = QStringLiteral("claude.ai");
     bool paused = false;
+    std::chrono::steady_clock::time_point monotonic{};
     std::vector<std::optional<FocusedPromptField>> published;
 };
 
@@ -314,10 +326,14 @@ TEST_F(PublisherFixture, FlagsAndGapsPerApp) {
         bool button = true;
     };
     const std::vector<Case> cases{
-        {"com.anthropic.claudefordesktop", false, true, {"com.anthropic.claudefordesktop", box, send, true, 8}},
+        {"com.anthropic.claudefordesktop",
+         false,
+         true,
+         {"com.anthropic.claudefordesktop", box, send, true, 8}},
         {"com.anthropic.Claude", false, false, {"com.anthropic.Claude", bottomBox, bottomButton, true, 2}},
         {"com.openai.codex", false, false, {"com.openai.codex", bottomBox, bottomButton, true, 2}},
         {"com.openai.codex", false, true, {"com.openai.codex", box, send, true, 2}},
+        {"com.openai.codex", false, false, {"com.openai.codex", editorFrame, {}, true, 2}, false},
         {"org.chromium.Chromium", true, true, {"org.chromium.Chromium", box, send, true, 2}},
         {"org.chromium.Chromium", true, false, {"org.chromium.Chromium", bottomBox, bottomButton, true, 2}},
         {"org.chromium.Chromium", true, false, {"org.chromium.Chromium", editorFrame, {}, false, 2}, false},
@@ -333,7 +349,8 @@ TEST_F(PublisherFixture, FlagsAndGapsPerApp) {
         publisher->anchorPromptField(editor, c.bundleID, 42);
         const auto delivered = deliver();
         ASSERT_EQ(delivered.size(), 1u) << c.bundleID.toStdString();
-        EXPECT_EQ(delivered[0], c.expected) << c.bundleID.toStdString() << (c.besideButton ? " beside" : " below");
+        EXPECT_EQ(delivered[0], c.expected)
+            << c.bundleID.toStdString() << (c.besideButton ? " beside" : " below");
         EXPECT_EQ(publisher->promptFieldHandle(), (PromptFieldHandle{editor, window, 42, c.bundleID}));
     }
 }
@@ -366,10 +383,13 @@ TEST_F(PublisherFixture, NothingIsShownForAWindowThatIsNotThere) {
         std::function<void(PublisherFixture&)> mend;
     };
     const std::vector<Case> cases{
-        {"minimised", [](PublisherFixture& f, const AXElement&) { f.ax->setAttribute(f.window, "AXMinimized", true); },
+        {"minimised",
+         [](PublisherFixture& f, const AXElement&) { f.ax->setAttribute(f.window, "AXMinimized", true); },
          [](PublisherFixture& f) { f.ax->setAttribute(f.window, "AXMinimized", false); }},
         {"unreadable minimised state",
-         [](PublisherFixture& f, const AXElement&) { f.ax->setError(f.window, "AXMinimized", AXError::cannotComplete); },
+         [](PublisherFixture& f, const AXElement&) {
+             f.ax->setError(f.window, "AXMinimized", AXError::cannotComplete);
+         },
          [](PublisherFixture& f) { f.ax->setAttribute(f.window, "AXMinimized", false); }},
         {"off every screen",
          [](PublisherFixture& f, const AXElement&) { f.place(f.window, QRectF(3000, 0, 1200, 900)); },
@@ -379,7 +399,8 @@ TEST_F(PublisherFixture, NothingIsShownForAWindowThatIsNotThere) {
              f.ax->setAttribute(f.app, "AXFocusedWindow", f.element(f.app, "AXWindow", QRectF(0, 0, 10, 10)));
          },
          [](PublisherFixture& f) { f.ax->setAttribute(f.app, "AXFocusedWindow", f.window); }},
-        {"another app in front", [](PublisherFixture& f, const AXElement&) { f.front->processIdentifier = 7; },
+        {"another app in front",
+         [](PublisherFixture& f, const AXElement&) { f.front->processIdentifier = 7; },
          [](PublisherFixture& f) { f.front->processIdentifier = 42; }},
     };
     for (const Case& c : cases) {
@@ -430,6 +451,46 @@ TEST_F(PublisherFixture, WhilePausedWindowNoticesAndRefreshesReadNothing) {
     const auto refreshed = deliver();
     ASSERT_EQ(refreshed.size(), 1u);
     EXPECT_EQ(refreshed[0]->frame, editorFrame.translated(5, 0));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PublisherFixture, SearchesAreReusedForASecondWhileNothingMovesButNoticesMeasureAfresh) {
+    const QRectF box(90, 90, 440, 60);
+    const AXElement container = element(window, "AXGroup", box);
+    const AXElement editor = composer(container, editorFrame);
+    auto publisher = makePublisher("com.anthropic.claudefordesktop");
+    publisher->anchorPromptField(editor, "com.anthropic.claudefordesktop", 42);
+    const auto first = deliver();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0]->trailingAction, std::nullopt);
+    // A send button appears; the editor and the window stay where they were.
+    const AXElement send = element(container, "AXButton", QRectF(505, 110, 20, 20));
+    monotonic += std::chrono::milliseconds(400);
+    publisher->publishRetainedPromptField("com.anthropic.claudefordesktop", 42);
+    EXPECT_TRUE(deliver().empty());
+    publisher->handleWindowNotice("AXWindowResized");
+    const auto noticed = deliver();
+    ASSERT_EQ(noticed.size(), 1u);
+    EXPECT_EQ(noticed[0]->trailingAction, QRectF(505, 110, 20, 20));
+    // The button moves: seen once the reuse has run out, or at once when the editor moves.
+    place(send, QRectF(505, 112, 20, 20));
+    monotonic += std::chrono::milliseconds(900);
+    publisher->publishRetainedPromptField("com.anthropic.claudefordesktop", 42);
+    EXPECT_TRUE(deliver().empty());
+    monotonic += std::chrono::milliseconds(200);
+    publisher->publishRetainedPromptField("com.anthropic.claudefordesktop", 42);
+    const auto aged = deliver();
+    ASSERT_EQ(aged.size(), 1u);
+    EXPECT_EQ(aged[0]->trailingAction, QRectF(505, 112, 20, 20));
+    place(send, QRectF(505, 114, 20, 20));
+    place(editor, editorFrame.translated(0, 1));
+    publisher->publishRetainedPromptField("com.anthropic.claudefordesktop", 42);
+    const auto moved = deliver();
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0]->trailingAction, QRectF(505, 114, 20, 20));
 }
 
 } // namespace
