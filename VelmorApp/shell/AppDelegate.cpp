@@ -90,21 +90,10 @@ private:
     std::unique_ptr<T> object_;
 };
 
-// The capture engine, with the store behind its confirmed sends.
+// The capture engine; its own persistence stores the confirmed sends and counts the outcomes.
 class AXCaptureEngine final : public Runtime::CaptureEngine {
 public:
-    AXCaptureEngine() : engine_(AXCapture::create()), persistence_(std::make_shared<CapturePersistence>()) {
-        std::shared_ptr<CapturePersistence> persistence = persistence_;
-        engine_->setPersistHook([persistence](const QString& prompt, const QString& bundleID,
-                                              const CaptureHealthContext& healthContext,
-                                              std::optional<quint64> healthToken, bool verifiedSubmission) {
-            std::optional<std::uint64_t> token;
-            if (healthToken)
-                token = *healthToken;
-            persistence->persistOnBackground(prompt, bundleID, healthContext, token, verifiedSubmission);
-        });
-        engine_->start();
-    }
+    AXCaptureEngine() : engine_(AXCapture::create()) { engine_->start(); }
     void stop() override { engine_->stop(); }
     void clearWidgetCallbacks() override {
         engine_->onFocusedPromptFieldChanged = {};
@@ -115,7 +104,6 @@ public:
 
 private:
     std::shared_ptr<AXCapture> engine_;
-    std::shared_ptr<CapturePersistence> persistence_;
 };
 
 class SharedUpdater final : public Runtime::Updater {
