@@ -1,12 +1,12 @@
 #include "AppDelegate.h"
 
 #include "core/Config.h"
+#include "DesktopIntegration.h"
 #include "HistoryHandOffs.h"
 #include "PostScoringHandOffs.h"
 #include "core/Logger.h"
 #include "NativeMessagingHostInstaller.h"
 #include "Platform/foundation/Bundle.h"
-#include "Platform/singleinstance/SingleInstance.h"
 #include "RegionGate.h"
 #include "Updater.h"
 #include "Platform/presence/Presence.h"
@@ -54,6 +54,8 @@ QFuture<QVariantMap> healthSnapshot() {
 
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {}
 
+AppDelegate::~AppDelegate() = default;
+
 void AppDelegate::applicationDidFinishLaunching() {
     // Before anything else is started: in a blocked region nothing else runs.
     if (RegionGate::currentRegionIsBlocked()) {
@@ -69,11 +71,15 @@ void AppDelegate::applicationDidFinishLaunching() {
                 (Updater::betaChannelEnabled() ? QStringLiteral("true") : QStringLiteral("false")) + u')');
 
     // Holding the bundle identifier's name on the session bus is how the browser's native host, and a
-    // second start, know that Pondrel runs.
-    const QString busName = Bundle::main().bundleIdentifier.value_or(QString());
-    const SingleInstance::Claim claim = SingleInstance::shared().claim(busName);
-    if (claim != SingleInstance::Claim::Claimed)
-        Logger::log(QStringLiteral("single-instance: %1 not claimed: %2").arg(busName, QLatin1String(toString(claim))));
+    // second start, know that Pondrel runs. A second start hands its URLs over and ends here.
+    DesktopIntegration::Dependencies desktop;
+    desktop.busName = Bundle::main().bundleIdentifier.value_or(QString());
+    desktop.quit = [this] { QMetaObject::invokeMethod(this, &AppDelegate::requestQuit, Qt::QueuedConnection); };
+    desktop_ = std::make_unique<DesktopIntegration>(std::move(desktop));
+    if (const std::optional<int> status = desktop_->start(QCoreApplication::arguments())) {
+        QCoreApplication::exit(*status);
+        return;
+    }
 
     NativeMessagingHostInstaller::installIfNeeded(Config::shared().nativeHostExtensionIDs());
     Analytics::shared().configureIfConsented();
@@ -93,6 +99,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     AppHealthTelemetry::shared().start(infoText("CFBundleShortVersionString"), infoText("CFBundleVersion"),
                                        databaseExisted, true, healthSnapshot);
     AnalysisHealthTelemetry::shared().start();
+
+    desktop_->launchFinished();
 }
 
 void AppDelegate::requestQuit() {
@@ -101,7 +109,8 @@ void AppDelegate::requestQuit() {
     Analytics::shared().flush();
     Database::shared().close();
     // A restarted version must find the bus name free, or it would hand over to this one and exit.
-    SingleInstance::shared().release();
+    if (desktop_)
+        desktop_->release();
     if (updater_)
         updater_->applicationWillTerminate();
     QCoreApplication::quit();

@@ -1,5 +1,6 @@
 #include "UrlSchemeRegistrar.h"
 
+#include "Platform/foundation/Paths.h"
 #include "core/Config.h"
 #include "core/Logger.h"
 #include "services/AuthManager.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <mutex>
@@ -85,9 +85,7 @@ std::mutex registrationMutex;
 } // namespace
 
 Locations defaultLocations() {
-    return {QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications"),
-            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                QStringLiteral("/mimeapps.list")};
+    return {Paths::applicationsDirectory(), Paths::configDirectory() + QStringLiteral("/mimeapps.list")};
 }
 
 QString execArgument(const QString& argument) {
