@@ -1,117 +1,1086 @@
 #include "AppDelegate.h"
 
-#include "core/Config.h"
+#include "BackgroundWork.h"
+#include "CrashReporter.h"
 #include "DesktopIntegration.h"
 #include "HistoryHandOffs.h"
-#include "PostScoringHandOffs.h"
-#include "core/Logger.h"
 #include "NativeMessagingHostInstaller.h"
-#include "Platform/foundation/Bundle.h"
+#include "PostScoringHandOffs.h"
 #include "RegionGate.h"
+#include "SessionRestorer.h"
 #include "Updater.h"
+#include "Platform/accessibility/Accessibility.h"
+#include "Platform/foundation/Bundle.h"
+#include "Platform/foundation/Clock.h"
+#include "Platform/foundation/NotificationCenter.h"
+#include "Platform/foundation/UserDefaults.h"
 #include "Platform/presence/Presence.h"
-#include "core/UserPresence.h"
+#include "Platform/singleinstance/SingleInstance.h"
+#include "analysis/BackfillScheduler.h"
+#include "analysis/Scheduler.h"
 #include "core/Analytics.h"
+#include "core/AnalyticsConsent.h"
+#include "core/Config.h"
+#include "core/Legal.h"
+#include "core/Logger.h"
+#include "core/UserPresence.h"
+#include "design/AppAccessibility.h"
+#include "design/AppAppearance.h"
+#include "mainwindow/DailyTileView.h"
+#include "recaps/FirstTenMilestone.h"
+#include "recaps/MilestoneDetector.h"
+#include "recaps/RecapScheduler.h"
 #include "services/AuthManager.h"
+#include "services/HistoryClient.h"
 #include "store/Database.h"
 #include "store/Keychain.h"
 #include "telemetry/AnalysisHealthTelemetry.h"
 #include "telemetry/AppHealthTelemetry.h"
-#include "Platform/foundation/UserDefaults.h"
+#include "telemetry/Funnel.h"
+#include "transcript/CaptureWatchdog.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QWindow>
+#include <QPointer>
+#include <QTimeZone>
+#include <QUuid>
 
 #include <exception>
 
 namespace {
+
+const QString onboardingCompletedKey = QStringLiteral("onboarding.completed");
+const QString captureDeferredKey = QStringLiteral("onboarding.captureDeferred");
+const QString legacyMigratedKey = QStringLiteral("migration.fromLegacyDomain.completed");
+const QString legacyDomainName = QStringLiteral("dev.velmor.coach");
+const QString firstAnalysisLanded = QStringLiteral("pondrelFirstAnalysisLanded");
+const QString capturePausedUntilKey = QStringLiteral("capturePause.pausedUntil");
+
+constexpr int maximumStoreAttempts = 5;
+constexpr double storeRetryStepSeconds = 0.4;
+constexpr double quitLimitSeconds = 5;
 
 QString infoText(const char* key) {
     const QVariant value = Bundle::main().infoDictionary.value(QLatin1String(key));
     return value.typeId() == QMetaType::QString ? value.toString() : QStringLiteral("unknown");
 }
 
-// The application's state for the health snapshot: what has a source in this build, merged with the
-// store's own health fields.
-QFuture<QVariantMap> healthSnapshot() {
-    UserDefaults& defaults = UserDefaults::standard();
-    AuthManager& account = AuthManager::shared();
-    const QVariantMap state{
-        {QStringLiteral("onboarding_completed"), defaults.boolForKey(QStringLiteral("onboarding.completed"))},
-        {QStringLiteral("capture_deferred"), defaults.boolForKey(QStringLiteral("onboarding.captureDeferred"))},
-        {QStringLiteral("signed_in"), account.isSignedIn() && account.user().has_value()},
-        {QStringLiteral("credential_load_outcome"), CredentialReadHealths::toString(account.credentialLoadHealth())},
-        {QStringLiteral("database_key_read_outcome"), CredentialReadHealths::toString(Keychain::lastReadHealth())},
-    };
-    return Database::shared().operationalHealthSnapshotAsync().then([state](QVariantMap store) {
-        for (auto it = state.cbegin(); it != state.cend(); ++it)
-            store.insert(it.key(), it.value());
-        return store;
-    });
+QString errorText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
+
+// Stoppable runtime parts over the schedulers of this build.
+template <typename T> class Stopping final : public Runtime::Stoppable {
+public:
+    explicit Stopping(std::unique_ptr<T> object) : object_(std::move(object)) {}
+    void stop() override { object_->stop(); }
+
+private:
+    std::unique_ptr<T> object_;
+};
+
+// Stands in for the capture engine until this build carries one: the rest of the runtime runs.
+class IdleCaptureEngine final : public Runtime::CaptureEngine {
+public:
+    void stop() override {}
+    void clearWidgetCallbacks() override {}
+};
+
+class SharedUpdater final : public Runtime::Updater {
+public:
+    explicit SharedUpdater(::Updater& updater) : updater_(updater) {}
+    QString currentVersionDisplay() const override { return ::Updater::currentVersionDisplay(); }
+    void applicationWillTerminate() override { updater_.applicationWillTerminate(); }
+
+private:
+    ::Updater& updater_;
+};
+
+// Section names of the developer setting "PONDREL_DEBUG_OPEN".
+QString debugSection(const QString& value) {
+    const QString key = value.toLower();
+    if (key == QLatin1String("rewrites"))
+        return QStringLiteral("rewrites");
+    if (key == QLatin1String("recap") || key == QLatin1String("daily"))
+        return QStringLiteral("dailyRecap");
+    if (key == QLatin1String("weekly"))
+        return QStringLiteral("weekly");
+    if (key == QLatin1String("lab") || key == QLatin1String("thinkinglab"))
+        return QStringLiteral("thinkingLab");
+    if (key == QLatin1String("measures") || key == QLatin1String("settings") || key == QLatin1String("feedback"))
+        return key;
+    return QStringLiteral("log");
+}
+
+QString recapCadenceText(const std::optional<QString>& value) {
+    if (value && (*value == QLatin1String("daily") || *value == QLatin1String("weekly")))
+        return *value;
+    return QStringLiteral("both");
 }
 
 } // namespace
 
-AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {}
+// What the delegate's background work hands back to it: the delegate may be gone by then.
+struct AppDelegate::Background {
+    QPointer<AppDelegate> owner;
+};
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::Dependencies AppDelegate::Dependencies::live() {
+    Dependencies d;
+    d.loadAccount = [] { AuthManager::shared(); };
+    d.isSignedIn = [] {
+        const AuthManager& account = AuthManager::shared();
+        return account.isSignedIn() && account.user().has_value();
+    };
+    d.refreshSession = [] { return AuthManager::shared().refreshIfNeeded(); };
+    d.credentialLoadOutcome = [] { return CredentialReadHealths::toString(AuthManager::shared().credentialLoadHealth()); };
+    d.openStore = [] { Database::shared().open(); };
+    d.databaseKeyReadOutcome = [] { return CredentialReadHealths::toString(Keychain::lastReadHealth()); };
+    d.legalIsCurrent = [] { return LegalAcceptance::isCurrent(); };
+    d.accessibilityTrusted = [](bool prompt) { return Accessibility::current()->isProcessTrusted(prompt); };
+    d.postNotification = [](const UserNotifications::Request& request) { UserNotifications::shared().add(request); };
+    d.sessionRestorer = [] { return SessionRestorer::live(); };
+    d.exitEventLoop = [] { QCoreApplication::exit(0); };
+
+    d.startAppearance = [] { AppAppearance::startObserving(); };
+    d.makeUpdater = [](std::function<void()> requestQuit) -> std::unique_ptr<Runtime::Updater> {
+        ::Updater::quitRequester = std::move(requestQuit);
+        return std::make_unique<SharedUpdater>(::Updater::shared());
+    };
+    d.installAccessibilityBridge = [] { AppAccessibility::installNotificationBridge(); };
+    d.installNativeHosts = [] { NativeMessagingHostInstaller::installIfNeeded(Config::shared().nativeHostExtensionIDs()); };
+    d.configureAnalytics = [] { Analytics::shared().configureIfConsented(); };
+    d.installCrashReporter = [] { CrashReporter::installAndFlushPrior(); };
+    d.installHandOffs = [] {
+        UserPresence::setSources({[]() -> std::optional<bool> { return Presence::shared().screenLocked(); },
+                                  [] { return Presence::shared().idleSeconds(); }});
+        installHistoryClientHandOffs();
+        installPostScoringHandOffs();
+    };
+    d.claimSingleInstance = [] {
+        // Holding the bundle identifier's name on the session bus is how the browser's native host,
+        // and a second start, know that Pondrel runs.
+        const QString busName = Bundle::main().bundleIdentifier.value_or(QString());
+        const SingleInstance::Claim claim = SingleInstance::shared().claim(busName);
+        if (claim != SingleInstance::Claim::Claimed)
+            Logger::log(QStringLiteral("single-instance: %1 not claimed: %2").arg(busName, QLatin1String(toString(claim))));
+    };
+    d.claimSingleInstance = nullptr; // the desktop integration claims, and answers the taps
+    d.makeDesktopIntegration = [](const ShellRoutes& routes, std::function<void()> requestQuit) {
+        DesktopIntegration::Dependencies desktop;
+        desktop.routes = routes;
+        desktop.quit = std::move(requestQuit);
+        desktop.busName = Bundle::main().bundleIdentifier.value_or(QString());
+        return std::make_unique<DesktopIntegration>(std::move(desktop));
+    };
+    d.markCaptureEnabledIfFirst = [] { Funnel::markCaptureEnabledIfFirst(); };
+    d.notificationShown = [](const QString& kind) { Funnel::notificationShown(kind); };
+
+    d.makeCapture = []() -> std::unique_ptr<Runtime::CaptureEngine> { return std::make_unique<IdleCaptureEngine>(); };
+    d.promptWidgetEnabled = [] { return Config::shared().promptWidgetEnabled(); };
+    d.analysisHour = [] { return Config::shared().analysisHour(); };
+    d.makeScheduler = [](int hour) -> std::unique_ptr<Runtime::Stoppable> {
+        auto scheduler = std::make_unique<::Scheduler>(hour);
+        scheduler->start();
+        return std::make_unique<Stopping<::Scheduler>>(std::move(scheduler));
+    };
+    d.makeBackfillScheduler = []() -> std::unique_ptr<Runtime::Stoppable> {
+        auto backfill = std::make_unique<BackfillScheduler>();
+        backfill->start();
+        return std::make_unique<Stopping<BackfillScheduler>>(std::move(backfill));
+    };
+    d.makeRecapScheduler = [](int weeklyHour, int dailyHour,
+                              std::function<void()> onFire) -> std::unique_ptr<Runtime::Stoppable> {
+        auto recaps = std::make_unique<RecapScheduler>(weeklyHour, dailyHour);
+        recaps->onWeeklyFire = onFire;
+        recaps->onDailyFire = onFire;
+        recaps->start();
+        return std::make_unique<Stopping<RecapScheduler>>(std::move(recaps));
+    };
+    d.runMilestoneChecks = [](const QList<TileCanvas::Tile>& today) {
+        MilestoneDetector::runAllChecks(today);
+        FirstTenMilestone::seedIfExistingInstall();
+    };
+    return d;
+}
+
+AppDelegate::AppDelegate(QObject* parent) : AppDelegate(Dependencies::live(), parent) {}
+
+AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
+    : QObject(parent), deps_(std::move(dependencies)), background_(std::make_shared<Background>()) {
+    background_->owner = this;
+    if (!deps_.clock)
+        deps_.clock = Clock::system();
+    if (!deps_.bundleIdentifier)
+        deps_.bundleIdentifier = [] { return Bundle::main().bundleIdentifier; };
+    if (!deps_.runInBackground)
+        deps_.runInBackground = [](std::function<void()> work) { BackgroundWork::detach(std::move(work)); };
+    if (deps_.temporaryFolder.isEmpty())
+        deps_.temporaryFolder = QDir::tempPath();
+}
+
+AppDelegate::~AppDelegate() {
+    NotificationCenter& center = NotificationCenter::shared();
+    for (auto* token : {&authObserver_, &healthTrustObserver_, &reauthObserver_, &firstReadObserver_,
+                        &firstTenObserver_, &stalledObserver_})
+        if (*token)
+            center.removeObserver(**token);
+}
+
+// Collaborators.
+
+UserDefaults& AppDelegate::defaults() const { return deps_.defaults ? *deps_.defaults : UserDefaults::standard(); }
+Database& AppDelegate::database() const { return deps_.database ? *deps_.database : Database::shared(); }
+Clock& AppDelegate::clock() const { return *deps_.clock; }
+HistoryClient& AppDelegate::history() const { return deps_.history ? *deps_.history : HistoryClient::shared(); }
+
+bool AppDelegate::isDevelopmentBuild() const {
+    const std::optional<QString> identifier = deps_.bundleIdentifier();
+    return identifier && identifier->endsWith(QLatin1String(".dev"));
+}
+
+// Until the account has been read nobody counts as signed in: reading it may wait for the keyring.
+bool AppDelegate::signedIn() const { return accountLoaded_ && deps_.isSignedIn && deps_.isSignedIn(); }
+
+bool AppDelegate::onboardingShouldShow() const {
+    return !(defaults().boolForKey(onboardingCompletedKey) && signedIn());
+}
+
+bool AppDelegate::backgroundWorkInFlight() const { return BackgroundWork::inFlight(); }
+
+void AppDelegate::whenAccountLoaded(std::function<void()> then) {
+    if (accountLoaded_)
+        then();
+    else
+        afterAccountLoaded_.push_back(std::move(then));
+}
+
+void AppDelegate::whenStoreOpenFinished(std::function<void()> then) {
+    if (storeOpenFinished_)
+        then();
+    else
+        afterStoreOpenFinished_.push_back(std::move(then));
+}
+
+// Every open goes through here, one at a time: two opens at once could each mint a key.
+void AppDelegate::openStoreInBackground(std::function<void(std::optional<QString> error)> done) {
+    std::shared_ptr<Background> background = background_;
+    std::function<void()> open = deps_.openStore;
+    deps_.runInBackground([background, open, done] {
+        std::optional<QString> error;
+        try {
+            if (open)
+                open();
+            else
+                error = QStringLiteral("no store in this build");
+        } catch (...) {
+            error = errorText(std::current_exception());
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [background, done, error] {
+                if (background->owner)
+                    done(error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// Launch.
 
 void AppDelegate::applicationDidFinishLaunching() {
+    if (launched_)
+        return;
+    launched_ = true;
+    Logger::log(QStringLiteral("applicationDidFinishLaunching"));
+    if (deps_.startAppearance)
+        deps_.startAppearance();
+
     // Before anything else is started: in a blocked region nothing else runs.
     if (RegionGate::currentRegionIsBlocked()) {
         RegionGate::presentBlockedModalAndQuit();
         return;
     }
 
-    UserPresence::setSources({[]() -> std::optional<bool> { return Presence::shared().screenLocked(); },
-                              [] { return Presence::shared().idleSeconds(); }});
-    Updater::quitRequester = [this] { QMetaObject::invokeMethod(this, &AppDelegate::requestQuit, Qt::QueuedConnection); };
-    updater_ = &Updater::shared();
-    Logger::log(QStringLiteral("updater: initialized (") + Updater::currentVersionDisplay() + QStringLiteral(", beta=") +
-                (Updater::betaChannelEnabled() ? QStringLiteral("true") : QStringLiteral("false")) + u')');
-
-    // Holding the bundle identifier's name on the session bus is how the browser's native host, and a
-    // second start, know that Pondrel runs. A second start hands its URLs over and ends here.
-    DesktopIntegration::Dependencies desktop;
-    desktop.busName = Bundle::main().bundleIdentifier.value_or(QString());
-    desktop.quit = [this] { QMetaObject::invokeMethod(this, &AppDelegate::requestQuit, Qt::QueuedConnection); };
-    desktop_ = std::make_unique<DesktopIntegration>(std::move(desktop));
-    if (const std::optional<int> status = desktop_->start(QCoreApplication::arguments())) {
-        QCoreApplication::exit(*status);
-        return;
+    if (deps_.makeUpdater) {
+        QPointer<AppDelegate> self(this);
+        updater_ = deps_.makeUpdater([self] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
+                if (self)
+                    self->requestQuit();
+            }, Qt::QueuedConnection);
+        });
+        Logger::log(QStringLiteral("updater: initialized (") + updater_->currentVersionDisplay() +
+                    QStringLiteral(", beta=") +
+                    (defaults().boolForKey(QStringLiteral("com.quorrin.velmorith.updates.betaChannel"))
+                         ? QStringLiteral("true")
+                         : QStringLiteral("false")) +
+                    u')');
     }
-
-    NativeMessagingHostInstaller::installIfNeeded(Config::shared().nativeHostExtensionIDs());
-    Analytics::shared().configureIfConsented();
-    installHistoryClientHandOffs();
-    installPostScoringHandOffs();
-
-    Database& store = Database::shared();
-    const bool databaseExisted = QFileInfo::exists(store.fileURL());
-    try {
-        store.open();
-        Logger::log(QStringLiteral("database opened at ") + store.fileURL());
-    } catch (const std::exception& error) {
-        // The store stays closed; the application goes on without it.
-        Logger::log(QStringLiteral("database open FAILED: ") + QString::fromUtf8(error.what()));
+    if (deps_.claimSingleInstance)
+        deps_.claimSingleInstance();
+    if (deps_.makeDesktopIntegration) {
+        QPointer<AppDelegate> self(this);
+        desktop_ = deps_.makeDesktopIntegration(shellRoutes(), [self] {
+            if (self)
+                self->requestQuit();
+        });
+        if (const std::optional<int> status = desktop_->start(QCoreApplication::arguments())) {
+            // Another instance runs and has this start's URLs: nothing else starts here.
+            QCoreApplication::exit(*status);
+            return;
+        }
     }
+    if (deps_.becomeNotificationDelegate)
+        deps_.becomeNotificationDelegate();
+    if (deps_.installAccessibilityBridge)
+        deps_.installAccessibilityBridge();
+    if (deps_.installNativeHosts)
+        deps_.installNativeHosts();
+    if (deps_.configureAnalytics)
+        deps_.configureAnalytics();
+    if (deps_.installCrashReporter)
+        deps_.installCrashReporter();
+    if (deps_.analytics || deps_.configureAnalytics) {
+        const AnalyticsConsent::Snapshot consent = AnalyticsConsent::snapshot();
+        if (consent.granted) {
+            Analytics& analytics = deps_.analytics ? *deps_.analytics : Analytics::shared();
+            analytics.track(QStringLiteral("app_launched"), QVariantMap{{QStringLiteral("cold_start"), true}},
+                            std::nullopt, consent.generation);
+        }
+    }
+    migrateUserDefaultsFromLegacyDomainIfNeeded(defaults());
+    if (deps_.installHandOffs)
+        deps_.installHandOffs();
 
-    AppHealthTelemetry::shared().start(infoText("CFBundleShortVersionString"), infoText("CFBundleVersion"),
-                                       databaseExisted, true, healthSnapshot);
-    AnalysisHealthTelemetry::shared().start();
+    const bool databaseExisted = QFileInfo::exists(database().fileURL());
+    openStoreAtLaunch();
+    loadAccountAtLaunch();
 
-    desktop_->launchFinished();
+    AppHealthTelemetry& appHealth = deps_.appHealth ? *deps_.appHealth : AppHealthTelemetry::shared();
+    QPointer<AppDelegate> self(this);
+    appHealth.start(infoText("CFBundleShortVersionString"), infoText("CFBundleVersion"), databaseExisted, true,
+                    [self]() -> QFuture<QVariantMap> {
+                        if (!self)
+                            return QtFuture::makeReadyFuture(QVariantMap{});
+                        return self->healthSnapshot();
+                    });
+    (deps_.analysisHealth ? *deps_.analysisHealth : AnalysisHealthTelemetry::shared()).start();
+
+    installObservers();
+    if (desktop_)
+        desktop_->launchFinished();
+    legalGate();
 }
 
-void AppDelegate::requestQuit() {
-    AppHealthTelemetry::shared().stop();
-    AnalysisHealthTelemetry::shared().stop();
-    Analytics::shared().flush();
-    Database::shared().close();
-    // A restarted version must find the bus name free, or it would hand over to this one and exit.
+// The store's key lives in the keyring, which may be slow, locked or silent: the open runs in the
+// background and the launch goes on.
+void AppDelegate::openStoreAtLaunch() {
+    const QString path = database().fileURL();
+    openStoreInBackground([this, path](std::optional<QString> error) {
+        if (error)
+            Logger::log(QStringLiteral("database open FAILED: ") + *error);
+        else
+            Logger::log(QStringLiteral("database opened at ") + path);
+        storeOpenFinished_ = true;
+        for (auto& then : std::exchange(afterStoreOpenFinished_, {}))
+            then();
+    });
+}
+
+// The first use of the account client reads the session from the keyring; it runs in the background
+// and everything that asks whether a user is signed in waits for it.
+void AppDelegate::loadAccountAtLaunch() {
+    std::shared_ptr<Background> background = background_;
+    std::function<void()> load = deps_.loadAccount;
+    deps_.runInBackground([background, load] {
+        if (load) {
+            try {
+                load();
+            } catch (...) {
+                Logger::log(QStringLiteral("account: load failed: ") + errorText(std::current_exception()));
+            }
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [background] {
+                AppDelegate* self = background->owner;
+                if (!self)
+                    return;
+                self->accountLoaded_ = true;
+                for (auto& then : std::exchange(self->afterAccountLoaded_, {}))
+                    then();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QFuture<QVariantMap> AppDelegate::healthSnapshot() {
+    UserDefaults& prefs = defaults();
+    const bool paused = deps_.capturePaused ? deps_.capturePaused() : [&prefs] {
+        const std::optional<double> until = prefs.optionalDouble(capturePausedUntilKey);
+        if (!until)
+            return false;
+        if (QDateTime::currentMSecsSinceEpoch() / 1000.0 < *until)
+            return true;
+        prefs.remove(capturePausedUntilKey);
+        return false;
+    }();
+    const QVariantMap state{
+        {QStringLiteral("onboarding_completed"), prefs.boolForKey(onboardingCompletedKey)},
+        {QStringLiteral("capture_deferred"), prefs.boolForKey(captureDeferredKey)},
+        {QStringLiteral("capture_runtime_running"), capture_ != nullptr},
+        {QStringLiteral("capture_paused"), paused},
+        {QStringLiteral("accessibility_trusted"), deps_.accessibilityTrusted && deps_.accessibilityTrusted(false)},
+        {QStringLiteral("signed_in"), signedIn()},
+        {QStringLiteral("credential_load_outcome"),
+         accountLoaded_ && deps_.credentialLoadOutcome ? deps_.credentialLoadOutcome() : QStringLiteral("not_attempted")},
+        {QStringLiteral("database_key_read_outcome"),
+         deps_.databaseKeyReadOutcome ? deps_.databaseKeyReadOutcome() : QStringLiteral("not_attempted")},
+    };
+    return database().operationalHealthSnapshotAsync().then([state](QVariantMap store) {
+        for (auto it = state.cbegin(); it != state.cend(); ++it)
+            if (!store.contains(it.key()))
+                store.insert(it.key(), it.value());
+        return store;
+    });
+}
+
+void AppDelegate::installObservers() {
+    NotificationCenter& center = NotificationCenter::shared();
+    QPointer<AppDelegate> self(this);
+    AppHealthTelemetry* appHealth = deps_.appHealth ? deps_.appHealth : &AppHealthTelemetry::shared();
+
+    healthTrustObserver_ = center.addObserver(CaptureWatchdog::trustChangedNotification, [self, appHealth](const Notification&) {
+        if (self)
+            appHealth->emitSnapshot(QStringLiteral("state_change"));
+    });
+    authObserver_ = center.addObserver(desktopAuthStateChanged, [self, appHealth](const Notification&) {
+        if (!self)
+            return;
+        appHealth->emitSnapshot(QStringLiteral("state_change"));
+        // A change before the launch's own read of the account is the read itself.
+        if (!self->accountLoaded_)
+            return;
+        if (self->signedIn()) {
+            if (self->defaults().boolForKey(onboardingCompletedKey)) {
+                Logger::log(QStringLiteral("auth signed in; (re)starting capture runtime"));
+                self->startCaptureAndPopover();
+            }
+            return;
+        }
+        Logger::log(QStringLiteral("auth signed out; stopping capture runtime"));
+        self->stopCaptureRuntime(true);
+        if (self->deps_.mainWindow)
+            if (Runtime::MainWindow* window = self->deps_.mainWindow())
+                window->orderOut();
+        if (!self->isDevelopmentBuild() && self->defaults().boolForKey(onboardingCompletedKey))
+            self->presentReauthFlow();
+    });
+    firstReadObserver_ = center.addObserver(firstAnalysisLanded, [self](const Notification&) {
+        if (self)
+            self->postFirstRead();
+    });
+    firstTenObserver_ = center.addObserver(FirstTenMilestone::reachedNotification, [self](const Notification& note) {
+        if (!self)
+            return;
+        const QVariant leading = note.userInfo.value(QStringLiteral("leading"));
+        self->postFirstTen(leading.typeId() == QMetaType::QString ? leading.toString() : QString());
+    });
+    stalledObserver_ = center.addObserver(CaptureWatchdog::trustChangedNotification, [self](const Notification& note) {
+        if (self)
+            self->postCaptureStalledRule(note.userInfo);
+    });
+    reauthObserver_ = center.addObserver(desktopReauthRequested, [self](const Notification&) {
+        if (self)
+            self->presentReauthFlow();
+    });
+}
+
+void AppDelegate::post(const UserNotifications::Request& request, const QString& kind) {
+    if (deps_.notificationShown)
+        deps_.notificationShown(kind);
+    if (deps_.postNotification)
+        deps_.postNotification(request);
+}
+
+void AppDelegate::postFirstRead() {
+    const QString kind = QStringLiteral("first_read");
+    post({QStringLiteral("pondrel.firstread.") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+          QStringLiteral("Your first read is ready."), QStringLiteral("See what we noticed in your thinking."),
+          {{QStringLiteral("recap_kind"), kind}, {QStringLiteral("notif_kind"), kind}}},
+         kind);
+}
+
+void AppDelegate::postFirstTen(const QString& leading) {
+    const QString kind = QStringLiteral("first_ten");
+    const Copy copy = firstTenCopy(leading);
+    post({QStringLiteral("pondrel.firstten.") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), copy.title,
+          copy.body, {{QStringLiteral("recap_kind"), kind}, {QStringLiteral("notif_kind"), kind}}},
+         kind);
+}
+
+void AppDelegate::postCaptureStalledRule(const QVariantMap& userInfo) {
+    const QVariant trusted = userInfo.value(QStringLiteral("trusted"));
+    if (trusted.typeId() != QMetaType::Bool || trusted.toBool()) {
+        defaults().set(CaptureWatchdog::stalledPostedKey, false);
+        return;
+    }
+    if (defaults().boolForKey(CaptureWatchdog::stalledPostedKey))
+        return;
+    defaults().set(CaptureWatchdog::stalledPostedKey, true);
+    const QString kind = QStringLiteral("capture_stalled");
+    post({QStringLiteral("pondrel.capturestalled.") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+          QStringLiteral("Pondrel stopped seeing your prompts."),
+          QStringLiteral("Re-enable Accessibility to pick your thinking back up."),
+          {{QStringLiteral("action"), QStringLiteral("open_accessibility")}, {QStringLiteral("notif_kind"), kind}}},
+         kind);
+}
+
+AppDelegate::Copy AppDelegate::firstTenCopy(const QString& leading) {
+    if (leading == QLatin1String("information_management"))
+        return {QStringLiteral("You think in context."),
+                QStringLiteral("Ten prompts in, most of your thinking is about gathering and organizing what's known. "
+                               "Open to see your wall.")};
+    if (leading == QLatin1String("task_management"))
+        return {QStringLiteral("You think in moves."),
+                QStringLiteral("Ten prompts in, most of your thinking breaks problems into steps and drives them to "
+                               "done. Open to see your wall.")};
+    if (leading == QLatin1String("breadth_of_approach"))
+        return {QStringLiteral("You think in angles."),
+                QStringLiteral("Ten prompts in, your thinking keeps reaching for another perspective. Open to see "
+                               "your wall.")};
+    if (leading == QLatin1String("quantitative"))
+        return {QStringLiteral("You think in numbers."),
+                QStringLiteral("Ten prompts in, your thinking leans on measures, estimates, and constraints. Open to "
+                               "see your wall.")};
+    return {QStringLiteral("You think across the board."),
+            QStringLiteral("Ten prompts in, your thinking spreads evenly across all four lenses. Open to see your "
+                           "wall.")};
+}
+
+void AppDelegate::migrateUserDefaultsFromLegacyDomainIfNeeded() {
+    migrateUserDefaultsFromLegacyDomainIfNeeded(UserDefaults::standard());
+}
+
+void AppDelegate::migrateUserDefaultsFromLegacyDomainIfNeeded(UserDefaults& defaults) {
+    if (defaults.boolForKey(legacyMigratedKey))
+        return;
+    const QVariantMap legacy = UserDefaults::domain(legacyDomainName).dictionaryRepresentation();
+    if (legacy.isEmpty()) {
+        defaults.set(legacyMigratedKey, true);
+        return;
+    }
+    int copied = 0;
+    for (auto it = legacy.cbegin(); it != legacy.cend(); ++it) {
+        if (defaults.contains(it.key()))
+            continue;
+        defaults.set(it.key(), it.value());
+        ++copied;
+    }
+    defaults.set(legacyMigratedKey, true);
+    Logger::log(QStringLiteral("migrated %1 UserDefaults keys from ").arg(copied) + legacyDomainName);
+}
+
+void AppDelegate::legalGate() {
+    if (!deps_.legalIsCurrent || deps_.legalIsCurrent()) {
+        continuePostLegalAcceptance();
+        return;
+    }
+    if (defaults().boolForKey(onboardingCompletedKey)) {
+        Logger::log(QStringLiteral("legal-accept: version mismatch — standalone acceptance window (onboarded user)"));
+        if (!deps_.makeLegalAcceptanceWindow)
+            return; // nothing can ask for the acceptance in this build: the launch waits
+        QPointer<AppDelegate> self(this);
+        legalAcceptanceController_ = deps_.makeLegalAcceptanceWindow([self] {
+            if (!self)
+                return;
+            self->releaseLater(std::move(self->legalAcceptanceController_));
+            self->continuePostLegalAcceptance();
+        });
+        legalAcceptanceController_->present();
+        return;
+    }
+    Logger::log(QStringLiteral("legal-accept: deferring to onboarding's inline login-screen acceptance (new user)"));
+    continuePostLegalAcceptance();
+}
+
+void AppDelegate::continuePostLegalAcceptance() {
+    whenAccountLoaded([this] {
+        if (signedIn()) {
+            std::shared_ptr<Background> background = background_;
+            std::function<bool()> refresh = deps_.refreshSession;
+            deps_.runInBackground([background, refresh] {
+                if (refresh) {
+                    try {
+                        refresh();
+                    } catch (...) {
+                    }
+                }
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [background] {
+                        if (AppDelegate* self = background->owner)
+                            self->history().restoreThenSync();
+                    },
+                    Qt::QueuedConnection);
+            });
+        }
+        presentOnboardingOrStart();
+    });
+}
+
+void AppDelegate::presentOnboardingOrStart() {
+    // The retries begin once the launch's own open has answered: two opens at once could mint two keys.
+    whenStoreOpenFinished([this] {
+        if (database().isOpen())
+            afterStoreRetries();
+        else
+            retryStoreOpen(1);
+    });
+}
+
+void AppDelegate::retryStoreOpen(int attempt) {
+    openStoreInBackground([this, attempt](std::optional<QString> error) {
+        if (!error) {
+            afterStoreRetries();
+            return;
+        }
+        Logger::log(QStringLiteral("database recovery attempt %1 failed: ").arg(attempt) + *error);
+        if (attempt >= maximumStoreAttempts) {
+            Logger::log(QStringLiteral("database recovery exhausted — storage remains unavailable; capture persistence "
+                                       "cannot succeed until the keychain is accessible and the database reopens"));
+            afterStoreRetries();
+            return;
+        }
+        QPointer<AppDelegate> self(this);
+        clock().schedule(attempt * storeRetryStepSeconds, [self, attempt] {
+            if (!self)
+                return;
+            if (self->database().isOpen())
+                self->afterStoreRetries();
+            else
+                self->retryStoreOpen(attempt + 1);
+        });
+    });
+}
+
+void AppDelegate::afterStoreRetries() {
+    if (!onboardingShouldShow() || isDevelopmentBuild()) {
+        startCaptureAndPopover();
+        return;
+    }
+    decideSession();
+}
+
+void AppDelegate::decideSession() {
+    if (!deps_.sessionRestorer) {
+        startCaptureAndPopover();
+        return;
+    }
+    QPointer<AppDelegate> self(this);
+    deps_.sessionRestorer().evaluate(this, [self](SessionRestorer::Decision decision) {
+        if (!self)
+            return;
+        self->reopenDatabaseIfNeeded([self, decision] {
+            if (!self)
+                return;
+            if (decision == SessionRestorer::Decision::restored) {
+                Logger::log(QStringLiteral("session restore: prior session verified — skipping onboarding"));
+                self->history().restoreThenSync();
+                self->startCaptureAndPopover();
+                return;
+            }
+            if (!self->onboardingShouldShow()) {
+                self->startCaptureAndPopover();
+                return;
+            }
+            Logger::log(QStringLiteral("onboarding: presenting window (") +
+                        (decision == SessionRestorer::Decision::freshInstall ? QStringLiteral("fresh_install")
+                                                                             : QStringLiteral("sign_in_required")) +
+                        u')');
+            if (!self->deps_.makeOnboardingWindow)
+                return;
+            self->onboardingController_ = self->deps_.makeOnboardingWindow([self] {
+                if (!self)
+                    return;
+                self->releaseLater(std::move(self->onboardingController_));
+                self->startCaptureAndPopover();
+            });
+            self->onboardingController_->present();
+        });
+    });
+}
+
+void AppDelegate::reopenDatabaseIfNeeded(std::function<void()> then) {
+    if (database().isOpen()) {
+        then();
+        return;
+    }
+    openStoreInBackground([then](std::optional<QString> error) {
+        if (error)
+            Logger::log(QStringLiteral("database reopen failed: ") + *error);
+        else
+            Logger::log(QStringLiteral("database reopened after launch self-heal"));
+        then();
+    });
+}
+
+// The capture runtime.
+
+void AppDelegate::startCaptureAndPopover() {
+    if (!signedIn() && !isDevelopmentBuild()) {
+        Logger::log(QStringLiteral("capture startup blocked: desktop user not signed in"));
+        return;
+    }
+    if (capture_ || !deps_.makeCapture)
+        return;
+    popoverController_.reset();
+
+    const bool prompt = !isDevelopmentBuild() && !defaults().boolForKey(captureDeferredKey);
+    const bool trusted = deps_.accessibilityTrusted && deps_.accessibilityTrusted(prompt);
+    Logger::log(QStringLiteral("AX trusted at launch: ") + (trusted ? QStringLiteral("true") : QStringLiteral("false")));
+    if (trusted) {
+        defaults().remove(captureDeferredKey);
+        if (deps_.markCaptureEnabledIfFirst)
+            deps_.markCaptureEnabledIfFirst();
+    }
+    CaptureWatchdog& watchdog = deps_.watchdog ? *deps_.watchdog : CaptureWatchdog::shared();
+    watchdog.recordColdStart(trusted);
+    capture_ = deps_.makeCapture();
+    watchdog.start();
+    Logger::log(QStringLiteral("capture loop started (pollInterval=0.2s)"));
+    (deps_.appHealth ? *deps_.appHealth : AppHealthTelemetry::shared()).emitSnapshot(QStringLiteral("state_change"));
+
+    if (deps_.makePopover) {
+        popoverController_ = deps_.makePopover(*capture_);
+        Logger::log(QStringLiteral("popover controller installed"));
+    }
+    wireWindowRecapHandlers();
+
+    QPointer<AppDelegate> self(this);
+    if (deps_.promptWidgetEnabled && deps_.promptWidgetEnabled()) {
+        if (deps_.makePromptWidget) {
+            promptWidgetController_ = deps_.makePromptWidget(
+                *capture_,
+                [self] {
+                    if (self && self->mentorCoordinator_)
+                        self->mentorCoordinator_->onHotkeyPressed(QStringLiteral("glyph"));
+                },
+                [self] {
+                    if (self && self->popoverController_)
+                        self->popoverController_->showSummoned(QStringLiteral("glyph_card"));
+                });
+            Logger::log(QStringLiteral("rewrite hint controller installed"));
+        }
+    } else {
+        capture_->clearWidgetCallbacks();
+        promptWidgetController_.reset();
+        Logger::log(QStringLiteral("rewrite hint disabled by feature flag"));
+    }
+
+    if (deps_.makeScheduler) {
+        const int hour = deps_.analysisHour ? deps_.analysisHour() : 7;
+        scheduler_ = deps_.makeScheduler(hour);
+        Logger::log(QStringLiteral("scheduler started (hour=%1)").arg(hour));
+    }
+    if (deps_.makeBackfillScheduler) {
+        backfillScheduler_ = deps_.makeBackfillScheduler();
+        Logger::log(QStringLiteral("backfill scheduler started (every 15 min)"));
+    }
+    if (deps_.makeRecapScheduler) {
+        recapScheduler_ = deps_.makeRecapScheduler(9, 18, [self] {
+            if (self && self->popoverController_)
+                self->popoverController_->markRecapPending();
+        });
+        Logger::log(QStringLiteral("recap scheduler started (cadence=") +
+                    recapCadenceText(defaults().stringForKey(QStringLiteral("recapCadence"))) + u')');
+    }
+    if (deps_.makeMentor) {
+        mentorCoordinator_ = deps_.makeMentor(*capture_);
+        Logger::log(QStringLiteral("MentorCoordinator: started (⌘⇧M registered)"));
+        Logger::log(QStringLiteral("mentor coordinator started (⌘⇧M live)"));
+    }
+    if (deps_.runMilestoneChecks)
+        deps_.runMilestoneChecks(todayTilesSnapshot(database()));
+
+    if (const std::optional<QString> debugOpen = defaults().stringForKey(QStringLiteral("PONDREL_DEBUG_OPEN"))) {
+        const QString section = debugSection(*debugOpen);
+        QMetaObject::invokeMethod(
+            this,
+            [this, section] {
+                wireWindowRecapHandlers();
+                if (deps_.mainWindow)
+                    if (Runtime::MainWindow* window = deps_.mainWindow())
+                        window->show(section);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void AppDelegate::stopCaptureRuntime(bool keepStatusItem) {
+    if (promptWidgetController_)
+        promptWidgetController_->hideNow();
+    if (capture_)
+        capture_->stop();
+    (deps_.watchdog ? *deps_.watchdog : CaptureWatchdog::shared()).stop();
+    for (Runtime::Stoppable* part : {scheduler_.get(), backfillScheduler_.get(), recapScheduler_.get(),
+                                     static_cast<Runtime::Stoppable*>(mentorCoordinator_.get())})
+        if (part)
+            part->stop();
+    promptWidgetController_.reset();
+    capture_.reset();
+    (deps_.appHealth ? *deps_.appHealth : AppHealthTelemetry::shared()).emitSnapshot(QStringLiteral("state_change"));
+    scheduler_.reset();
+    backfillScheduler_.reset();
+    recapScheduler_.reset();
+    mentorCoordinator_.reset();
+    if (keepStatusItem) {
+        if (popoverController_)
+            popoverController_->setSignedOutRecoveryMode(true);
+    } else {
+        popoverController_.reset();
+    }
+}
+
+void AppDelegate::presentReauthFlow() {
+    if (signedIn())
+        return;
+    if (!onboardingController_) {
+        if (!deps_.makeOnboardingWindow)
+            return;
+        Logger::log(QStringLiteral("reauth: presenting in-app sign-in window"));
+        QPointer<AppDelegate> self(this);
+        onboardingController_ = deps_.makeOnboardingWindow([self] {
+            if (!self)
+                return;
+            self->releaseLater(std::move(self->onboardingController_));
+            self->startCaptureAndPopover();
+        });
+    }
+    onboardingController_->present();
+}
+
+void AppDelegate::wireWindowRecapHandlers() {
+    if (!deps_.mainWindow)
+        return;
+    Runtime::MainWindow* window = deps_.mainWindow();
+    if (!window)
+        return;
+    QPointer<AppDelegate> self(this);
+    window->setRecapHandlers(
+        [self] {
+            if (!self || !self->popoverController_)
+                return;
+            Logger::log(QStringLiteral("daily-recap-share: direct daily invoked"));
+            // Sharing from the status item's button arrives with the popover.
+            Logger::log(QStringLiteral("daily-recap-share: no status-item button, cannot share"));
+        },
+        [] { Logger::log(QStringLiteral("weekly recap share: snapshot fallback fired")); },
+        [self](const QStringList& weekDates) {
+            if (!self || !self->defaults().boolForKey(QStringLiteral("alwaysClearAfterWeekly")))
+                return;
+            self->clearWeekPrompts(weekDates);
+            Logger::log(QStringLiteral("weekly recap: alwaysClearAfterWeekly applied on carry-forward"));
+        });
+}
+
+void AppDelegate::clearWeekPrompts(const QStringList& weekDates) {
+    if (weekDates.isEmpty())
+        return;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const std::optional<Database::DayBounds> first = Database::localDayBounds(weekDates.first(), zone);
+    const std::optional<Database::DayBounds> last = Database::localDayBounds(weekDates.last(), zone);
+    if (!first || !last)
+        return;
+    const int deleted = database().clearPromptsInRange(first->startISO, last->endISO);
+    Logger::log(QStringLiteral("weekly recap: cleared %1 prompts across ").arg(deleted) + weekDates.first() +
+                QStringLiteral("...") + weekDates.last());
+}
+
+QList<TileCanvas::Tile> AppDelegate::todayTilesSnapshot() { return todayTilesSnapshot(Database::shared()); }
+
+QList<TileCanvas::Tile> AppDelegate::todayTilesSnapshot(Database& database) {
+    const QList<Database::PromptRow> rows = database.todaysUnassistedPromptsChronological();
+    const QMap<QString, int> usage = database.measureUsageCounts(7);
+    QList<TileCanvas::Tile> tiles;
+    tiles.reserve(rows.size());
+    for (const Database::PromptRow& row : rows) {
+        TileCanvas::Tile tile{row.id, {TileRenderState::Pending{}}};
+        if (const std::optional<QMap<QString, int>> scores = database.promptScores(row.id)) {
+            if (const auto strongest = DailyTileView::pickStrongest(*scores, usage))
+                tile.state = TileRenderState::scoredLit(strongest->dim, strongest->score);
+            else
+                tile.state = {TileRenderState::ScoredNeutral{}};
+        }
+        tiles.append(tile);
+    }
+    return tiles;
+}
+
+// Quit.
+
+AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
+    if (terminationPending_)
+        return TerminateReply::terminateLater;
+    terminationPending_ = true;
+    for (Runtime::Stoppable* part : {static_cast<Runtime::Stoppable*>(capture_.get()), scheduler_.get(),
+                                     backfillScheduler_.get(), recapScheduler_.get(),
+                                     static_cast<Runtime::Stoppable*>(mentorCoordinator_.get())})
+        if (part)
+            part->stop();
+
+    QPointer<AppDelegate> self(this);
+    clock().schedule(quitLimitSeconds, [self] {
+        if (self)
+            self->confirmTermination();
+    });
+    flushForTermination();
+    return TerminateReply::terminateLater;
+}
+
+void AppDelegate::flushForTermination() {
+    QPointer<AppDelegate> self(this);
+    const auto upload = [self] {
+        if (!self || self->terminationReplied_)
+            return;
+        // Until the account has been read, the history client cannot be asked without waiting for the
+        // keyring on this thread: nothing is uploaded, the days stay pending for the next launch.
+        if (!self->accountLoaded_) {
+            Logger::log(QStringLiteral("quit: history flush skipped (account not read yet)"));
+            self->confirmTermination();
+            return;
+        }
+        self->history().flushForTermination().then(self.data(), [self] {
+            if (self)
+                self->confirmTermination();
+        });
+    };
+    if (!deps_.waitForPersistsInFlight) {
+        upload();
+        return;
+    }
+    // The prompts the stopped engine is still storing come first: their days are then pending too.
+    deps_.waitForPersistsInFlight(std::chrono::milliseconds(static_cast<qint64>(quitLimitSeconds * 1000)))
+        .then(this, [upload] { upload(); })
+        .onFailed(this, [upload] { upload(); });
+}
+
+void AppDelegate::confirmTermination() {
+    if (terminationReplied_)
+        return;
+    terminationReplied_ = true;
+    applicationWillTerminate();
+    if (deps_.exitEventLoop)
+        deps_.exitEventLoop();
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (willTerminateRan_)
+        return;
+    willTerminateRan_ = true;
+    Logger::log(QStringLiteral("applicationWillTerminate"));
+    if (accountLoaded_)
+        history().recordTermination();
+    (deps_.appHealth ? *deps_.appHealth : AppHealthTelemetry::shared()).stop();
+    (deps_.analysisHealth ? *deps_.analysisHealth : AnalysisHealthTelemetry::shared()).stop();
+    if (capture_)
+        capture_->stop();
+    (deps_.watchdog ? *deps_.watchdog : CaptureWatchdog::shared()).stop();
+    if (deps_.analytics || deps_.configureAnalytics)
+        (deps_.analytics ? *deps_.analytics : Analytics::shared()).flush();
+    if (promptWidgetController_)
+        promptWidgetController_->hideNow();
+    for (Runtime::Stoppable* part : {scheduler_.get(), backfillScheduler_.get(), recapScheduler_.get(),
+                                     static_cast<Runtime::Stoppable*>(mentorCoordinator_.get())})
+        if (part)
+            part->stop();
+    NotificationCenter& center = NotificationCenter::shared();
+    for (auto* token : {&authObserver_, &healthTrustObserver_, &reauthObserver_})
+        if (*token) {
+            center.removeObserver(**token);
+            token->reset();
+        }
+    database().close();
+    removeTemporaryShareFiles();
+    if (deps_.claimSingleInstance)
+        // A restarted version must find the bus name free, or it would hand over to this one and exit.
+        SingleInstance::shared().release();
     if (desktop_)
         desktop_->release();
     if (updater_)
         updater_->applicationWillTerminate();
-    QCoreApplication::quit();
+}
+
+ShellRoutes AppDelegate::shellRoutes() {
+    static const char* const sectionNames[] = {"log",         "rewrites", "dailyRecap", "weekly",
+                                               "thinkingLab", "measures", "settings",   "feedback"};
+    QPointer<AppDelegate> self(this);
+    ShellRoutes routes;
+    routes.showMainWindow = [self](ShellRoutes::Section section) {
+        if (self && self->deps_.mainWindow)
+            if (Runtime::MainWindow* window = self->deps_.mainWindow())
+                window->show(QLatin1String(sectionNames[static_cast<int>(section)]));
+    };
+    routes.wireWindowRecapHandlers = [self] {
+        if (self)
+            self->wireWindowRecapHandlers();
+    };
+    routes.hasVisibleWindows = [] {
+        for (const QWindow* window : QGuiApplication::topLevelWindows())
+            if (window->isVisible() && window->type() != Qt::Popup)
+                return true;
+        return false;
+    };
+    routes.showPopoverSummoned = [self](const QString& source) {
+        if (self && self->popoverController_)
+            self->popoverController_->showSummoned(source);
+    };
+    return routes;
+}
+
+void AppDelegate::removeTemporaryShareFiles() {
+    QDir folder(deps_.temporaryFolder);
+    if (!folder.exists())
+        return;
+    const QStringList entries = folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString& name : entries)
+        if (name.startsWith(QLatin1String("quorrin-wall-"))) {
+            const QString path = folder.filePath(name);
+            if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+                QDir(path).removeRecursively();
+            else
+                QFile::remove(path);
+        }
+}
+
+void AppDelegate::releaseLater(std::unique_ptr<Runtime::Window> window) {
+    if (!window)
+        return;
+    std::shared_ptr<Runtime::Window> held(std::move(window));
+    QMetaObject::invokeMethod(this, [held] {}, Qt::QueuedConnection);
+}
+
+void AppDelegate::finishQuitAfterEventLoopEnded() {
+    if (terminationReplied_)
+        return;
+    QEventLoop loop;
+    std::function<void()> exit = deps_.exitEventLoop;
+    deps_.exitEventLoop = [&loop] { loop.quit(); };
+    applicationShouldTerminate();
+    if (!terminationReplied_)
+        loop.exec();
+    deps_.exitEventLoop = exit;
 }

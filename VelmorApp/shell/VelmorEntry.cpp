@@ -75,7 +75,16 @@ int startApplication(int argc, char** argv) {
     AppDelegate delegate;
     installTerminationSignalHandler([&delegate] { delegate.requestQuit(); });
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
-    return app.exec();
+    const int status = app.exec();
+    // Whatever ended the event loop, the quit runs to its end: the pending history is uploaded first.
+    delegate.finishQuitAfterEventLoopEnded();
+    if (delegate.backgroundWorkInFlight()) {
+        // A keyring or network call that has not answered must not hold the process: everything of
+        // ours is closed, so the end skips the waits for those threads.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/Logger.h"
 #include "shell/RegionGate.h"
 #include "store/Database.h"
+#include "support/Eventually.h"
 #include "support/TempRoot.h"
 
 #include <QApplication>
@@ -54,6 +55,7 @@ public:
 };
 
 TEST_F(AppDelegateLaunch, ClaimsTheBundleIdentifierThenWritesTheManifestsThenOpensTheStore) {
+    // The test program's keychain double answers at once.
     RegionGate::setRegionSourceForTesting([] { return QStringLiteral("US"); });
     auto recorder = std::make_unique<ClaimRecorder>();
     ClaimRecorder* claims = recorder.get();
@@ -68,6 +70,8 @@ TEST_F(AppDelegateLaunch, ClaimsTheBundleIdentifierThenWritesTheManifestsThenOpe
     EXPECT_FALSE(atClaim.contains("native host:")) << "the manifests come after the claim";
     EXPECT_FALSE(atClaim.contains("database ")) << "the store comes after the claim";
 
+    // The store opens in the background: its key waits in the keyring.
+    ASSERT_TRUE(eventually([&] { return logText().mid(logStart).contains("database opened at "); }));
     const QString log = logText().mid(logStart);
     // The test program has no host beside it: the installer says so and stops.
     const qsizetype manifests = log.indexOf("native host: PondrelNativeHost not in bundle");
