@@ -338,7 +338,9 @@ void AppDelegate::applicationDidFinishLaunching() {
                 self->requestQuit();
         });
         if (const std::optional<int> status = desktop_->start(QCoreApplication::arguments())) {
-            // Another instance runs and has this start's URLs: nothing else starts here.
+            // Another instance runs and has this start's URLs: nothing else starts here, so there is
+            // no quit to run either.
+            terminationReplied_ = true;
             QCoreApplication::exit(*status);
             return;
         }

@@ -129,7 +129,7 @@ std::optional<int> DesktopIntegration::start(const QStringList& arguments) {
     SystemBrowserAuthSession::setDefaultCallbackCheck(
         [this](const QString& scheme) { return canReceiveCallbacks(scheme); });
     if (dependencies_.registerSchemes)
-        UrlSchemeRegistrar::registerInBackground();
+        UrlSchemeRegistrar::registerInBackground(dependencies_.program);
     return std::nullopt;
 }
 
@@ -149,7 +149,7 @@ bool DesktopIntegration::canReceiveCallbacks(const QString& scheme) const {
     // Without the name a second start would hand the callback to nobody; the registration is
     // brought up to date here, so a changed client identifier is registered before its sign-in.
     return UrlSchemes::isOurs(scheme) && instance_.holds(dependencies_.busName) &&
-           UrlSchemeRegistrar::ensureHandles(scheme);
+           UrlSchemeRegistrar::ensureHandles(scheme, dependencies_.program);
 }
 
 void DesktopIntegration::reopen() {

@@ -35,6 +35,7 @@ public:
         UrlEventRouter::Dependencies urls;
         NotificationResponseRouter::Dependencies taps;
         bool registerSchemes = true; // the desktop entry and the user's defaults, in the background
+        QString program;             // what the desktop entry runs; the running program when empty
     };
 
     explicit DesktopIntegration(Dependencies dependencies, QObject* parent = nullptr);

@@ -216,17 +216,17 @@ Outcome registerSchemes(const QString& program, const QStringList& schemes, cons
     return outcome;
 }
 
-QFuture<Outcome> registerInBackground() {
-    const QString program = QCoreApplication::applicationFilePath();
+QFuture<Outcome> registerInBackground(const QString& given) {
+    const QString program = given.isEmpty() ? QCoreApplication::applicationFilePath() : given;
     const QStringList schemes = UrlSchemes::ours();
     return QtConcurrent::run([program, schemes] { return registerSchemes(program, schemes, defaultLocations()); });
 }
 
-bool ensureHandles(const QString& scheme) {
+bool ensureHandles(const QString& scheme, const QString& program) {
     if (!UrlSchemes::isOurs(scheme))
         return false;
-    const Outcome outcome =
-        registerSchemes(QCoreApplication::applicationFilePath(), UrlSchemes::ours(), defaultLocations());
+    const Outcome outcome = registerSchemes(program.isEmpty() ? QCoreApplication::applicationFilePath() : program,
+                                            UrlSchemes::ours(), defaultLocations());
     if (outcome.failed)
         return false;
     for (const QString& taken : outcome.takenByOthers)

@@ -50,9 +50,11 @@ QString mergedMimeapps(const QString& existing, const QStringList& schemes, QStr
 // Writes what differs from the files as they are (nothing when nothing changed). Blocking; calls
 // are serialised.
 Outcome registerSchemes(const QString& program, const QStringList& schemes, const Locations& locations);
-// The running program and the configured schemes, on a worker thread; returns at once.
-QFuture<Outcome> registerInBackground();
-// Brings the files up to date and says whether a URL of `scheme` now comes to this program. Blocking.
-bool ensureHandles(const QString& scheme);
+// The program (the running one when empty) for the configured schemes, on a worker thread; returns
+// at once.
+QFuture<Outcome> registerInBackground(const QString& program = {});
+// Brings the files up to date and says whether a URL of `scheme` now comes to the program (the
+// running one when empty). Blocking.
+bool ensureHandles(const QString& scheme, const QString& program = {});
 
 } // namespace UrlSchemeRegistrar
