@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <iostream>
 
 namespace {
 
@@ -163,6 +164,8 @@ TEST_F(UrlHandlingProcess, ASecondStartHandsItsURLToTheFirstAndTheDesktopSendsOu
     EXPECT_EQ(desk.run("xdg-mime", {"query", "default", "x-scheme-handler/" + FakeGoogle::callbackScheme}, &handler), 0);
     EXPECT_EQ(handler, "com.quorrin.velmorith.desktop");
 
+    if (!hasDisplay)
+        std::cout << "no test display or opener: the steps through xdg-open are left out\n";
     if (hasDisplay) {
         // Through the desktop's own opener, as a browser or a mail client would hand it over.
         const qsizetype before = count("url event: host=weekly\n");
