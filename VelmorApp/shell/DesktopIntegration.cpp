@@ -79,8 +79,15 @@ DesktopIntegration::DesktopIntegration(Dependencies dependencies, QObject* paren
 }
 
 DesktopIntegration::~DesktopIntegration() {
-    if (started_)
-        SystemBrowserAuthSession::setDefaultCallbackCheck(nullptr);
+    if (!started_)
+        return;
+    SystemBrowserAuthSession::setDefaultCallbackCheck(nullptr);
+    // The taps' handler points into this object.
+    notifications().setTapHandler(nullptr);
+}
+
+UserNotifications& DesktopIntegration::notifications() const {
+    return dependencies_.notifications ? *dependencies_.notifications : UserNotifications::shared();
 }
 
 QStringList DesktopIntegration::urlArguments(const QStringList& arguments) {
@@ -125,7 +132,7 @@ std::optional<int> DesktopIntegration::start(const QStringList& arguments) {
     started_ = true;
     launchURLs_ = urls;
     menu_->installAppMainMenu();
-    taps_->install(dependencies_.notifications ? *dependencies_.notifications : UserNotifications::shared());
+    taps_->install(notifications());
     SystemBrowserAuthSession::setDefaultCallbackCheck(
         [this](const QString& scheme) { return canReceiveCallbacks(scheme); });
     if (dependencies_.registerSchemes)

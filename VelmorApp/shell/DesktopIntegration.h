@@ -62,6 +62,7 @@ public:
 
 private:
     void reopen();
+    UserNotifications& notifications() const;
 
     Dependencies dependencies_;
     SingleInstance& instance_;

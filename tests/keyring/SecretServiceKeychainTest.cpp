@@ -165,7 +165,7 @@ TEST(SecretServiceKeychainSession, ApplicationKeepsItsDatabaseKeyOnlyInTheKeyrin
     const ProcessResult run = runInPrivateSession(root.path(), R"sh(start_keyring
 "$PONDREL" >/dev/null 2>&1 & app=$!
 log="$HOME/.velmor-coach/velmor.log"
-for _ in $(seq 1 400); do grep -q "database open" "$log" 2>/dev/null && break; sleep 0.05; done
+for _ in $(seq 1 400); do grep -qE "database opened at|database open FAILED" "$log" 2>/dev/null && break; sleep 0.05; done
 kill -TERM $app; wait $app
 printf 'KEY=%s\n' "$(secret-tool lookup service com.quorrin.velmorith account database_encryption_key)"
 )sh", extra);
