@@ -91,7 +91,8 @@ public:
         return !heldName_.isEmpty() && heldName_ == name;
     }
 
-    Forward forward(const QString& name, const QStringList& uris, std::chrono::milliseconds timeout) override {
+    Forward forward(const QString& name, const QStringList& uris,
+                    std::chrono::milliseconds timeout) override {
         QDBusConnection bus(QString{});
         {
             std::lock_guard lock(mutex_);
@@ -120,8 +121,9 @@ private:
             static QAtomicInteger<int> counter;
             connectionName_ = QStringLiteral("velmor.singleinstance.%1").arg(counter.fetchAndAddRelaxed(1));
         }
-        return busAddress_.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
-                                     : QDBusConnection::connectToBus(busAddress_, connectionName_);
+        return busAddress_.isEmpty()
+                   ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
+                   : QDBusConnection::connectToBus(busAddress_, connectionName_);
     }
 
     void unexportLocked() {

@@ -47,7 +47,8 @@ public:
     virtual bool holds(const QString& name) const = 0;
     // Asks the holder of `name` to open `uris` (with none: to come forward), waiting at most
     // `timeout` for its answer. Blocks the calling thread.
-    virtual Forward forward(const QString& name, const QStringList& uris, std::chrono::milliseconds timeout) = 0;
+    virtual Forward forward(const QString& name, const QStringList& uris,
+                            std::chrono::milliseconds timeout) = 0;
 
     // The process-wide instance: the session-bus back end unless a test installed another.
     static SingleInstance& shared();

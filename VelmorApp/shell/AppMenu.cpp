@@ -86,7 +86,8 @@ void AppMenu::applyChord(QAction* item, const QString& title, quint32 keyCode, q
 void AppMenu::applyMentorChord() {
     if (!rewriteMenuItem_)
         return;
-    const Config::Hotkey chord = config_.mentorHotkey().value_or(Config::Hotkey{defaultKeyCode, mentorDefaultModifiers});
+    const Config::Hotkey chord =
+        config_.mentorHotkey().value_or(Config::Hotkey{defaultKeyCode, mentorDefaultModifiers});
     applyChord(rewriteMenuItem_, QStringLiteral("Rewrite Selection"), chord.keyCode, chord.modifierFlags);
 }
 

@@ -26,8 +26,8 @@ public:
         std::function<void()> showAbout;       // the standard about box when empty
     };
 
-    static inline const QString rewriteToolTip =
-        QStringLiteral("Press this chord inside any AI chat app you\u2019ve allowlisted to rewrite your prompt.");
+    static inline const QString rewriteToolTip = QStringLiteral(
+        "Press this chord inside any AI chat app you\u2019ve allowlisted to rewrite your prompt.");
 
     AppMenu(Actions actions, const Config* config = nullptr, QObject* parent = nullptr);
     ~AppMenu() override;

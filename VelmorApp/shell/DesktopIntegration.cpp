@@ -36,13 +36,17 @@ UrlEventRouter::Dependencies completed(UrlEventRouter::Dependencies urls, const 
             AttributionStore(UserDefaults::standard()).capture(url, QDateTime::currentDateTimeUtc());
         };
     if (!urls.syncGoogleConsent)
-        urls.syncGoogleConsent = [] { onAccountWorker([](AuthManager& account) { account.syncGoogleConsent(); }); };
+        urls.syncGoogleConsent = [] {
+            onAccountWorker([](AuthManager& account) { account.syncGoogleConsent(); });
+        };
     if (!urls.handleCallback)
         urls.handleCallback = [](const QUrl& url) {
             onAccountWorker([url](AuthManager& account) { account.handleExternalCallbackURL(url); });
         };
     if (!urls.accessibilityTrusted)
-        urls.accessibilityTrusted = [](bool prompt) { return Accessibility::current()->isProcessTrusted(prompt); };
+        urls.accessibilityTrusted = [](bool prompt) {
+            return Accessibility::current()->isProcessTrusted(prompt);
+        };
     if (!urls.developmentBuild)
         urls.developmentBuild = [] {
             return Bundle::main().bundleIdentifier.value_or(QString()).endsWith(QStringLiteral(".dev"));

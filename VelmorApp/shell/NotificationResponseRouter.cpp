@@ -45,7 +45,8 @@ void NotificationResponseRouter::didReceive(const QVariantMap& userInfo) const {
         routes.activate();
         routes.show(ShellRoutes::Section::settings);
     } else if (*action == QLatin1String("install_update")) {
-        const std::function<void()> install = dependencies_.stagedInstall ? dependencies_.stagedInstall() : nullptr;
+        const std::function<void()> install =
+            dependencies_.stagedInstall ? dependencies_.stagedInstall() : nullptr;
         if (install) {
             Logger::log(QStringLiteral("Updater: installing staged update now (notification tap)"));
             install();

@@ -17,8 +17,8 @@ public:
     struct Dependencies {
         ShellRoutes routes;
         std::function<void(const QString& kind)> notificationTapped; // Funnel::notificationTapped
-        std::function<bool(const QUrl&)> openURL;                     // the workspace's open(url)
-        std::function<std::function<void()>()> stagedInstall;         // the updater's staged install, if any
+        std::function<bool(const QUrl&)> openURL;                    // the workspace's open(url)
+        std::function<std::function<void()>()> stagedInstall;        // the updater's staged install, if any
     };
 
     explicit NotificationResponseRouter(Dependencies dependencies);

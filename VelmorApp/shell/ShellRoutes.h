@@ -11,7 +11,16 @@
 // nothing while there is no popover controller.
 struct ShellRoutes {
     // The main window's sections, by the raw values the menu keeps on its items.
-    enum class Section { log = 0, rewrites = 1, dailyRecap = 2, weekly = 3, thinkingLab = 4, measures = 5, settings = 6, feedback = 7 };
+    enum class Section {
+        log = 0,
+        rewrites = 1,
+        dailyRecap = 2,
+        weekly = 3,
+        thinkingLab = 4,
+        measures = 5,
+        settings = 6,
+        feedback = 7
+    };
     static std::optional<Section> section(int rawValue) {
         if (rawValue < 0 || rawValue > 7)
             return std::nullopt;

@@ -17,12 +17,12 @@ class UrlEventRouter : public QObject {
 public:
     struct Dependencies {
         ShellRoutes routes;
-        std::function<bool(const QString& scheme)> isOurScheme;   // UrlSchemes::isOurs
-        std::function<void(const QUrl&)> captureAttribution;     // the attribution store, at the current time
-        std::function<void()> syncGoogleConsent;                 // the account client's, in the background
-        std::function<void(const QUrl&)> handleCallback;         // the account client's, on a worker
-        std::function<bool(bool prompt)> accessibilityTrusted;   // the accessibility trust check
-        std::function<bool()> developmentBuild;                  // the bundle identifier ends in ".dev"
+        std::function<bool(const QString& scheme)> isOurScheme; // UrlSchemes::isOurs
+        std::function<void(const QUrl&)> captureAttribution;    // the attribution store, at the current time
+        std::function<void()> syncGoogleConsent;                // the account client's, in the background
+        std::function<void(const QUrl&)> handleCallback;        // the account client's, on a worker
+        std::function<bool(bool prompt)> accessibilityTrusted;  // the accessibility trust check
+        std::function<bool()> developmentBuild;                 // the bundle identifier ends in ".dev"
     };
 
     explicit UrlEventRouter(Dependencies dependencies, QObject* parent = nullptr);

@@ -20,7 +20,9 @@ QStringList ours(const Config& config) {
     return {product, AuthManager::googleCallbackScheme(config.googleOAuthClientID())};
 }
 
-QStringList ours() { return ours(Config::shared()); }
+QStringList ours() {
+    return ours(Config::shared());
+}
 
 bool isOurs(const QString& scheme, const Config& config) {
     if (scheme.isEmpty())
@@ -31,7 +33,9 @@ bool isOurs(const QString& scheme, const Config& config) {
     return false;
 }
 
-bool isOurs(const QString& scheme) { return isOurs(scheme, Config::shared()); }
+bool isOurs(const QString& scheme) {
+    return isOurs(scheme, Config::shared());
+}
 
 } // namespace UrlSchemes
 
@@ -41,18 +45,29 @@ namespace {
 
 const QString defaultsGroup = QStringLiteral("[Default Applications]");
 
-QString mimeType(const QString& scheme) { return QStringLiteral("x-scheme-handler/") + scheme.toLower(); }
+QString mimeType(const QString& scheme) {
+    return QStringLiteral("x-scheme-handler/") + scheme.toLower();
+}
 
 // The value escapes of a desktop entry's string type.
 QString escapedString(const QString& text) {
     QString out;
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        default: out += c;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -78,7 +93,9 @@ bool writeFile(const QString& path, const QString& text) {
 }
 
 // The first entry of a mimeapps value ("a.desktop;b.desktop;").
-QString firstEntry(const QString& value) { return value.section(QLatin1Char(';'), 0, 0).trimmed(); }
+QString firstEntry(const QString& value) {
+    return value.section(QLatin1Char(';'), 0, 0).trimmed();
+}
 
 std::mutex registrationMutex;
 
@@ -97,7 +114,8 @@ QString execArgument(const QString& argument) {
     if (needsQuotes) {
         quoted += QLatin1Char('"');
         for (const QChar c : argument) {
-            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
+                c == QLatin1Char('\\'))
                 quoted += QLatin1Char('\\');
             quoted += c;
         }
@@ -219,14 +237,16 @@ Outcome registerSchemes(const QString& program, const QStringList& schemes, cons
 QFuture<Outcome> registerInBackground(const QString& given) {
     const QString program = given.isEmpty() ? QCoreApplication::applicationFilePath() : given;
     const QStringList schemes = UrlSchemes::ours();
-    return QtConcurrent::run([program, schemes] { return registerSchemes(program, schemes, defaultLocations()); });
+    return QtConcurrent::run(
+        [program, schemes] { return registerSchemes(program, schemes, defaultLocations()); });
 }
 
 bool ensureHandles(const QString& scheme, const QString& program) {
     if (!UrlSchemes::isOurs(scheme))
         return false;
-    const Outcome outcome = registerSchemes(program.isEmpty() ? QCoreApplication::applicationFilePath() : program,
-                                            UrlSchemes::ours(), defaultLocations());
+    const Outcome outcome =
+        registerSchemes(program.isEmpty() ? QCoreApplication::applicationFilePath() : program,
+                        UrlSchemes::ours(), defaultLocations());
     if (outcome.failed)
         return false;
     for (const QString& taken : outcome.takenByOthers)

@@ -45,7 +45,8 @@ QString execArgument(const QString& argument);
 QString desktopEntry(const QString& program, const QStringList& schemes);
 // `existing` with our entry as the default of every scheme that has none or has ours; every other
 // line stays as it was. `takenByOthers` (optional) gets the schemes left to another application.
-QString mergedMimeapps(const QString& existing, const QStringList& schemes, QStringList* takenByOthers = nullptr);
+QString mergedMimeapps(const QString& existing, const QStringList& schemes,
+                       QStringList* takenByOthers = nullptr);
 
 // Writes what differs from the files as they are (nothing when nothing changed). Blocking; calls
 // are serialised.

@@ -125,7 +125,8 @@ protected:
         ASSERT_TRUE(first.waitForStarted());
         ASSERT_TRUE(desktop::waitUntil([&] { return nameOwned(bus()); }, std::chrono::seconds(30)))
             << "the first instance never held the name";
-        ASSERT_TRUE(desktop::waitUntil([&] { return log().contains("url-scheme: registered"); }, std::chrono::seconds(30)))
+        ASSERT_TRUE(desktop::waitUntil([&] { return log().contains("url-scheme: registered"); },
+                                       std::chrono::seconds(30)))
             << log().toStdString();
     }
     void TearDown() override {
@@ -161,7 +162,9 @@ TEST_F(UrlHandlingProcess, ASecondStartHandsItsURLToTheFirstAndTheDesktopSendsOu
     QString handler;
     EXPECT_EQ(desk.run("xdg-mime", {"query", "default", "x-scheme-handler/quorrin-velmorith"}, &handler), 0);
     EXPECT_EQ(handler, "com.quorrin.velmorith.desktop");
-    EXPECT_EQ(desk.run("xdg-mime", {"query", "default", "x-scheme-handler/" + FakeGoogle::callbackScheme}, &handler), 0);
+    EXPECT_EQ(desk.run("xdg-mime", {"query", "default", "x-scheme-handler/" + FakeGoogle::callbackScheme},
+                       &handler),
+              0);
     EXPECT_EQ(handler, "com.quorrin.velmorith.desktop");
 
     if (!hasDisplay)
@@ -175,14 +178,16 @@ TEST_F(UrlHandlingProcess, ASecondStartHandsItsURLToTheFirstAndTheDesktopSendsOu
         // A forged sign-in callback while nobody signs in: handed to the account client, which has
         // nothing waiting; neither its code nor its state reaches the log.
         const qsizetype callbacks = count("url event: host=\n");
-        EXPECT_EQ(desk.run("xdg-open", {FakeGoogle::redirectURI + "?state=forged-state-7f3a&code=4/forged-code-91c2"},
+        EXPECT_EQ(desk.run("xdg-open",
+                           {FakeGoogle::redirectURI + "?state=forged-state-7f3a&code=4/forged-code-91c2"},
                            nullptr, gnome),
                   0);
         EXPECT_TRUE(logGains("url event: host=\n", callbacks)) << log().toStdString();
         EXPECT_EQ(desk.run(pondrelProgram(), {"quorrin-velmorith://daily"}), 0);
         EXPECT_TRUE(logGains("url event: host=daily\n", 1));
         const QString text = log();
-        EXPECT_FALSE(text.contains("forged-state") || text.contains("forged-code") || text.contains("oauth2redirect"))
+        EXPECT_FALSE(text.contains("forged-state") || text.contains("forged-code") ||
+                     text.contains("oauth2redirect"))
             << text.toStdString();
         EXPECT_FALSE(text.contains("signed in") || text.contains("google sign-in")) << text.toStdString();
     }
@@ -192,8 +197,9 @@ TEST_F(UrlHandlingProcess, ASecondStartHandsItsURLToTheFirstAndTheDesktopSendsOu
     QString reply;
     QProcess gdbus;
     gdbus.setProcessEnvironment(desk.environment());
-    gdbus.start("gdbus", {"call", "--session", "--dest", busName, "--object-path", "/com/quorrin/velmorith", "--method",
-                          "org.freedesktop.Application.Open", "['https://example.com/daily']", "{}"});
+    gdbus.start("gdbus",
+                {"call", "--session", "--dest", busName, "--object-path", "/com/quorrin/velmorith",
+                 "--method", "org.freedesktop.Application.Open", "['https://example.com/daily']", "{}"});
     if (gdbus.waitForStarted() && gdbus.waitForFinished(10000)) {
         EXPECT_EQ(gdbus.exitCode(), 0);
         EXPECT_TRUE(logGains("url event: ignored", ignored));
@@ -299,15 +305,18 @@ TEST_F(BrowserSignInRoundTrip, TheCallbackComesBackThroughTheDesktopAndPondrelTo
     ASSERT_EQ(integration.start({"desktop_tests"}), std::nullopt);
 
     AuthManager::Dependencies deps = dependencies();
-    deps.webAuthSession = std::make_shared<SystemBrowserAuthSession>(); // the real one: xdg-open, the shell's check
+    deps.webAuthSession =
+        std::make_shared<SystemBrowserAuthSession>(); // the real one: xdg-open, the shell's check
     deps.googleAuthorizationEndpoint = google.authorizationEndpoint();
     deps.googleTokenEndpoint = google.tokenEndpoint();
     account = std::make_unique<AuthManager>(deps);
 
     auto result = std::async(std::launch::async, [&] { return account->signInWithGoogle(); });
-    ASSERT_TRUE(desktop::waitUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                                   std::chrono::seconds(90)))
-        << "browser: " << readText(browserLog).toStdString() << "\npondrel: " << readText(desk.pondrelLog()).toStdString();
+    ASSERT_TRUE(desktop::waitUntil(
+        [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        std::chrono::seconds(90)))
+        << "browser: " << readText(browserLog).toStdString()
+        << "\npondrel: " << readText(desk.pondrelLog()).toStdString();
     const AuthUser user = result.get();
 
     EXPECT_TRUE(account->isSignedIn());
@@ -318,12 +327,13 @@ TEST_F(BrowserSignInRoundTrip, TheCallbackComesBackThroughTheDesktopAndPondrelTo
 
     // Pondrel handed the callback over and wrote none of it down; neither did this side.
     const QString pondrel = readText(desk.pondrelLog());
-    EXPECT_TRUE(pondrel.contains("single-instance: handed 1 URL(s) to the running instance")) << pondrel.toStdString();
+    EXPECT_TRUE(pondrel.contains("single-instance: handed 1 URL(s) to the running instance"))
+        << pondrel.toStdString();
     const QString here = logText();
     EXPECT_TRUE(here.contains("url event: host=\n")) << here.toStdString();
     for (const QString& text : {pondrel, here})
-        EXPECT_FALSE(text.contains("4/code-1") || text.contains("state=") || text.contains("oauth2redirect") ||
-                     text.contains("google-id-token"))
+        EXPECT_FALSE(text.contains("4/code-1") || text.contains("state=") ||
+                     text.contains("oauth2redirect") || text.contains("google-id-token"))
             << text.toStdString();
     integration.release();
 }

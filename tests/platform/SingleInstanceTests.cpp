@@ -59,7 +59,8 @@ std::unique_ptr<SingleInstance> holderWithRequests(const QString& address, Recei
 // A second start's forward, from a worker: the holder answers from this thread's event loop.
 Forward forwardFromWorker(SingleInstance& starter, const QStringList& uris,
                           std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    auto result = std::async(std::launch::async, [&] { return starter.forward("com.quorrin.velmorith", uris, timeout); });
+    auto result = std::async(std::launch::async,
+                             [&] { return starter.forward("com.quorrin.velmorith", uris, timeout); });
     while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return result.get();
@@ -78,10 +79,12 @@ TEST(SingleInstance, TheHolderAnswersOpenAndActivateFromASecondStart) {
     ASSERT_EQ(starter->claim("com.quorrin.velmorith"), Claim::HeldByAnother);
     EXPECT_FALSE(starter->holds("com.quorrin.velmorith"));
 
-    EXPECT_EQ(forwardFromWorker(*starter, {"quorrin-velmorith://daily", "quorrin-velmorith://open"}), Forward::Answered);
+    EXPECT_EQ(forwardFromWorker(*starter, {"quorrin-velmorith://daily", "quorrin-velmorith://open"}),
+              Forward::Answered);
     EXPECT_EQ(forwardFromWorker(*starter, {}), Forward::Answered);
     ASSERT_TRUE(eventually([&] { return received.opened.size() == 1 && received.activations == 1; }));
-    EXPECT_EQ(received.opened.front(), (QStringList{"quorrin-velmorith://daily", "quorrin-velmorith://open"}));
+    EXPECT_EQ(received.opened.front(),
+              (QStringList{"quorrin-velmorith://daily", "quorrin-velmorith://open"}));
 
     // Any program on the bus can call it through the standard interface.
     QProcess gdbus;
@@ -117,12 +120,14 @@ TEST(SingleInstance, AHolderThatNeverAnswersLeavesTheForwardUnansweredInTime) {
     ASSERT_EQ(busy->claim("com.quorrin.velmorith"), Claim::Claimed);
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(starter->forward("com.quorrin.velmorith", {"quorrin-velmorith://daily"}, std::chrono::milliseconds(400)),
+    EXPECT_EQ(starter->forward("com.quorrin.velmorith", {"quorrin-velmorith://daily"},
+                               std::chrono::milliseconds(400)),
               Forward::Unanswered);
     EXPECT_LT(timer.elapsed(), 3000);
 
     auto nowhere = makeSessionBusSingleInstance("unix:path=/nonexistent/pondrel-test-bus");
-    EXPECT_EQ(nowhere->forward("com.quorrin.velmorith", {}, std::chrono::milliseconds(100)), Forward::Unavailable);
+    EXPECT_EQ(nowhere->forward("com.quorrin.velmorith", {}, std::chrono::milliseconds(100)),
+              Forward::Unavailable);
 }
 
 } // namespace

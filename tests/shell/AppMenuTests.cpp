@@ -37,11 +37,11 @@ class AppMenuTest : public ::testing::Test {
 protected:
     AppMenu& menu() {
         if (!menu_) {
-            menu_ = std::make_unique<AppMenu>(AppMenu::Actions{recorder.routes(),
-                                                               [this] { recorder.events.append("check for updates"); },
-                                                               [this] { recorder.events.append("quit"); },
-                                                               [this] { recorder.events.append("about"); }},
-                                              &config);
+            menu_ = std::make_unique<AppMenu>(
+                AppMenu::Actions{recorder.routes(), [this] { recorder.events.append("check for updates"); },
+                                 [this] { recorder.events.append("quit"); },
+                                 [this] { recorder.events.append("about"); }},
+                &config);
             menu_->installAppMainMenu();
         }
         return *menu_;
@@ -59,8 +59,8 @@ TEST_F(AppMenuTest, TheMenuHoldsTheApplicationViewActionsAndHelpItemsOnce) {
     menu().installAppMainMenu(); // builds nothing
     EXPECT_EQ(menu().menu(), built);
 
-    EXPECT_EQ(titles(*built), (QStringList{"About Pondrel", "Check for Updates…", "-", "Settings…", "-", "View",
-                                           "Actions", "Help", "-", "Quit Pondrel"}));
+    EXPECT_EQ(titles(*built), (QStringList{"About Pondrel", "Check for Updates…", "-", "Settings…", "-",
+                                           "View", "Actions", "Help", "-", "Quit Pondrel"}));
     EXPECT_EQ(titles(*submenu(*built, "View")),
               (QStringList{"Prompts", "Rewrites", "Today", "This week", "Thinking Lab", "Measures", "-",
                            "Expand Today’s Wall"}));
@@ -68,7 +68,8 @@ TEST_F(AppMenuTest, TheMenuHoldsTheApplicationViewActionsAndHelpItemsOnce) {
     EXPECT_EQ(titles(*submenu(*built, "Help")), (QStringList{"Send Feedback", "Acknowledgements"}));
 
     // The default chords as key equivalents: Option-Command-M and Command-Shift-M.
-    EXPECT_EQ(item(*submenu(*built, "Actions"), "Show Pondrel")->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M));
+    EXPECT_EQ(item(*submenu(*built, "Actions"), "Show Pondrel")->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M));
     EXPECT_EQ(menu().rewriteMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
     EXPECT_EQ(menu().rewriteMenuItem()->toolTip(), AppMenu::rewriteToolTip);
     EXPECT_EQ(item(*built, "Settings…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
@@ -112,7 +113,8 @@ TEST_F(AppMenuTest, ChordsWithoutAKeyEquivalentAreSpelledOutAndAChangedMentorCho
     // F5 (macOS key code 96) cannot be a key equivalent.
     const AppMenu::ChordItem f5 = AppMenu::chordItem("Show Pondrel", 96, HotkeyManager::carbonCommand);
     EXPECT_FALSE(f5.shortcut);
-    EXPECT_EQ(f5.title, "Show Pondrel  (" + HotkeyManager::displayString(96, HotkeyManager::carbonCommand) + ")");
+    EXPECT_EQ(f5.title,
+              "Show Pondrel  (" + HotkeyManager::displayString(96, HotkeyManager::carbonCommand) + ")");
 
     UserDefaults::standard().set("hotkey.keyCode", 96);
     UserDefaults::standard().set("hotkey.modifierFlags", int(HotkeyManager::carbonCommand));
@@ -120,7 +122,8 @@ TEST_F(AppMenuTest, ChordsWithoutAKeyEquivalentAreSpelledOutAndAChangedMentorCho
     EXPECT_EQ(titles(*submenu(*menu().menu(), "Actions")).first(), f5.title);
 
     UserDefaults::standard().set("mentorHotkey.keyCode", 15); // R
-    UserDefaults::standard().set("mentorHotkey.modifierFlags", int(HotkeyManager::carbonCommand | HotkeyManager::carbonOption));
+    UserDefaults::standard().set("mentorHotkey.modifierFlags",
+                                 int(HotkeyManager::carbonCommand | HotkeyManager::carbonOption));
     NotificationCenter::shared().post(HotkeyManager::mentorHotkeyConfigDidChange);
     EXPECT_EQ(menu().rewriteMenuItem()->text(), "Rewrite Selection");
     EXPECT_EQ(menu().rewriteMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));

@@ -15,7 +15,8 @@
 namespace {
 
 const QString busName = QStringLiteral("com.quorrin.velmorith");
-const QString googleScheme = QStringLiteral("com.googleusercontent.apps.918406372159-m3tq8zx1wd5ry7pn2ka9ue4sg6jh0cbv");
+const QString googleScheme =
+    QStringLiteral("com.googleusercontent.apps.918406372159-m3tq8zx1wd5ry7pn2ka9ue4sg6jh0cbv");
 
 QString logText() {
     QFile file(Logger::fileURL());
@@ -24,7 +25,8 @@ QString logText() {
 
 class DesktopIntegrationTest : public ::testing::Test {
 protected:
-    explicit DesktopIntegrationTest(SingleInstance::Claim claim = SingleInstance::Claim::Claimed) : instance(claim) {}
+    explicit DesktopIntegrationTest(SingleInstance::Claim claim = SingleInstance::Claim::Claimed)
+        : instance(claim) {}
 
     DesktopIntegration& desktop() {
         if (!desktop_) {
@@ -37,7 +39,9 @@ protected:
             d.busName = busName;
             d.urls.captureAttribution = [](const QUrl&) {};
             d.urls.syncGoogleConsent = [] {};
-            d.urls.handleCallback = [this](const QUrl& url) { recorder.events.append("account " + url.scheme()); };
+            d.urls.handleCallback = [this](const QUrl& url) {
+                recorder.events.append("account " + url.scheme());
+            };
             d.urls.accessibilityTrusted = [](bool) { return true; };
             d.registerSchemes = false;
             desktop_ = std::make_unique<DesktopIntegration>(std::move(d));
@@ -58,17 +62,20 @@ protected:
 };
 
 TEST(DesktopIntegrationArguments, OnlyURLsAreAStartsURLArguments) {
-    EXPECT_EQ(DesktopIntegration::urlArguments({"/opt/pondrel/Pondrel", "quorrin-velmorith://daily", "--verbose",
-                                                "/home/ann/notes.txt", "C:/x", "not a url", googleScheme + ":/oauth2redirect?code=1"}),
+    EXPECT_EQ(DesktopIntegration::urlArguments({"/opt/pondrel/Pondrel", "quorrin-velmorith://daily",
+                                                "--verbose", "/home/ann/notes.txt", "C:/x", "not a url",
+                                                googleScheme + ":/oauth2redirect?code=1"}),
               (QStringList{"quorrin-velmorith://daily", googleScheme + ":/oauth2redirect?code=1"}));
-    EXPECT_EQ(DesktopIntegration::urlArguments({"quorrin-velmorith://the-program-path-is-not-one"}), QStringList{});
+    EXPECT_EQ(DesktopIntegration::urlArguments({"quorrin-velmorith://the-program-path-is-not-one"}),
+              QStringList{});
 }
 
 TEST_F(SecondStartTest, HandsItsURLsToTheRunningInstanceAndEndsWithoutStartingAnything) {
     EXPECT_EQ(desktop().start({"Pondrel", "quorrin-velmorith://daily", "quorrin-velmorith://weekly"}), 0);
     ASSERT_EQ(instance.forwards.size(), 1u);
     EXPECT_EQ(instance.forwards[0].name, busName);
-    EXPECT_EQ(instance.forwards[0].uris, (QStringList{"quorrin-velmorith://daily", "quorrin-velmorith://weekly"}));
+    EXPECT_EQ(instance.forwards[0].uris,
+              (QStringList{"quorrin-velmorith://daily", "quorrin-velmorith://weekly"}));
     EXPECT_EQ(instance.forwards[0].timeout, std::chrono::seconds(5));
     // Nothing of the first instance's: no menu, no tap handler, no URL handled here.
     EXPECT_FALSE(desktop().menu().didInstallMainMenu());
@@ -109,7 +116,8 @@ TEST_F(DesktopIntegrationTest, TheFirstInstanceAnswersRequestsAndHandlesItsOwnUR
 
     // A second start's URLs, a foreign scheme among them; then reopen requests.
     recorder.events.clear();
-    instance.requests.open({"https://example.com/daily", "quorrin-velmorith://daily", googleScheme + ":/oauth2redirect"});
+    instance.requests.open(
+        {"https://example.com/daily", "quorrin-velmorith://daily", googleScheme + ":/oauth2redirect"});
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.events, (QStringList{"wire recap handlers", "show dailyRecap", "popover recap cleared",
                                             "account " + googleScheme}));
@@ -168,7 +176,8 @@ TEST_F(DesktopIntegrationTest, BrowserSignInCallbacksCanReachUsWhileWeHoldTheNam
     // Another application took the scheme: the callback would not come back to us.
     QFile mimeapps(Paths::configDirectory() + "/mimeapps.list");
     ASSERT_TRUE(mimeapps.open(QIODevice::WriteOnly));
-    mimeapps.write(("[Default Applications]\nx-scheme-handler/" + googleScheme + "=other.desktop\n").toUtf8());
+    mimeapps.write(
+        ("[Default Applications]\nx-scheme-handler/" + googleScheme + "=other.desktop\n").toUtf8());
     mimeapps.close();
     EXPECT_FALSE(desktop().canReceiveCallbacks(googleScheme));
     EXPECT_TRUE(desktop().canReceiveCallbacks("quorrin-velmorith"));

@@ -11,7 +11,8 @@ struct ShellRoutesRecorder {
     bool windowsVisible = false;
 
     static QString name(ShellRoutes::Section section) {
-        static const char* names[] = {"log", "rewrites", "dailyRecap", "weekly", "thinkingLab", "measures", "settings", "feedback"};
+        static const char* names[] = {"log",         "rewrites", "dailyRecap", "weekly",
+                                      "thinkingLab", "measures", "settings",   "feedback"};
         return QString::fromLatin1(names[static_cast<int>(section)]);
     }
 

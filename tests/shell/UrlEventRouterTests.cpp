@@ -12,7 +12,8 @@
 
 namespace {
 
-const QString googleScheme = QStringLiteral("com.googleusercontent.apps.918406372159-m3tq8zx1wd5ry7pn2ka9ue4sg6jh0cbv");
+const QString googleScheme =
+    QStringLiteral("com.googleusercontent.apps.918406372159-m3tq8zx1wd5ry7pn2ka9ue4sg6jh0cbv");
 
 QString logText() {
     QFile file(Logger::fileURL());
@@ -26,9 +27,13 @@ protected:
             UrlEventRouter::Dependencies d;
             d.routes = recorder.routes();
             d.isOurScheme = [this](const QString& scheme) { return UrlSchemes::isOurs(scheme, config); };
-            d.captureAttribution = [this](const QUrl& url) { recorder.events.append("attribution " + url.query()); };
+            d.captureAttribution = [this](const QUrl& url) {
+                recorder.events.append("attribution " + url.query());
+            };
             d.syncGoogleConsent = [this] { recorder.events.append("consent sync"); };
-            d.handleCallback = [this](const QUrl& url) { recorder.events.append("account " + url.toString()); };
+            d.handleCallback = [this](const QUrl& url) {
+                recorder.events.append("account " + url.toString());
+            };
             d.accessibilityTrusted = [this](bool prompt) {
                 recorder.events.append(prompt ? "trust prompt" : "trust check");
                 return trusted;
@@ -65,29 +70,36 @@ TEST_F(UrlEventRouterTest, EachHostEndsInItsPlaceAfterTheAttributionAndTheConsen
         QStringList then; // after the attribution and the consent sync
     } rows[] = {
         {"quorrin-velmorith://open?utm_source=x", {"activate", "trust check", "popover summoned deep_link"}},
-        {"quorrin-velmorith://daily?utm_source=x", {"wire recap handlers", "show dailyRecap", "popover recap cleared"}},
-        {"quorrin-velmorith://weekly?utm_source=x", {"wire recap handlers", "show weekly", "popover recap cleared"}},
+        {"quorrin-velmorith://daily?utm_source=x",
+         {"wire recap handlers", "show dailyRecap", "popover recap cleared"}},
+        {"quorrin-velmorith://weekly?utm_source=x",
+         {"wire recap handlers", "show weekly", "popover recap cleared"}},
         // Compared exactly: a capital letter is not the recap.
         {"quorrin-velmorith://Daily?utm_source=x", {"account quorrin-velmorith://daily?utm_source=x"}},
         {"quorrin-velmorith:/nothing?utm_source=x", {"account quorrin-velmorith:/nothing?utm_source=x"}},
-        {"quorrin-velmorith://elsewhere/path?utm_source=x", {"account quorrin-velmorith://elsewhere/path?utm_source=x"}},
-        {"QUORRIN-VELMORITH://weekly?utm_source=x", {"wire recap handlers", "show weekly", "popover recap cleared"}},
+        {"quorrin-velmorith://elsewhere/path?utm_source=x",
+         {"account quorrin-velmorith://elsewhere/path?utm_source=x"}},
+        {"QUORRIN-VELMORITH://weekly?utm_source=x",
+         {"wire recap handlers", "show weekly", "popover recap cleared"}},
     };
     for (const Row& row : rows)
         EXPECT_EQ(handle(row.url), first + row.then) << row.url.toStdString();
 
     // The sign-in callback: to the account client, its query never in the log.
     const qsizetype logStart = logText().size();
-    EXPECT_EQ(handle(callback), (QStringList{"attribution state=s1&code=4/c1", "consent sync", "account " + callback}));
+    EXPECT_EQ(handle(callback),
+              (QStringList{"attribution state=s1&code=4/c1", "consent sync", "account " + callback}));
     const QString log = logText().mid(logStart);
     EXPECT_TRUE(log.contains("url event: host=\n")) << log.toStdString();
-    EXPECT_FALSE(log.contains("s1") || log.contains("4/c1") || log.contains("oauth2redirect")) << log.toStdString();
+    EXPECT_FALSE(log.contains("s1") || log.contains("4/c1") || log.contains("oauth2redirect"))
+        << log.toStdString();
 }
 
 TEST_F(UrlEventRouterTest, OtherSchemesAndTextThatIsNoURLChangeNothing) {
-    for (const QString& text : {QStringLiteral("https://example.com/daily?gclid=1"), QStringLiteral("file:///etc/passwd"),
-                                QStringLiteral("com.googleusercontent.apps.someone-else:/oauth2redirect?code=1"),
-                                QStringLiteral("just some words"), QStringLiteral(""), QStringLiteral("quorrin-velmorith://op en")})
+    for (const QString& text :
+         {QStringLiteral("https://example.com/daily?gclid=1"), QStringLiteral("file:///etc/passwd"),
+          QStringLiteral("com.googleusercontent.apps.someone-else:/oauth2redirect?code=1"),
+          QStringLiteral("just some words"), QStringLiteral(""), QStringLiteral("quorrin-velmorith://op en")})
         EXPECT_EQ(handle(text), QStringList{}) << text.toStdString();
 }
 

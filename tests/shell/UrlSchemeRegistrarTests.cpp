@@ -14,7 +14,8 @@ namespace {
 
 namespace Registrar = UrlSchemeRegistrar;
 
-const QString googleScheme = QStringLiteral("com.googleusercontent.apps.918406372159-m3tq8zx1wd5ry7pn2ka9ue4sg6jh0cbv");
+const QString googleScheme =
+    QStringLiteral("com.googleusercontent.apps.918406372159-m3tq8zx1wd5ry7pn2ka9ue4sg6jh0cbv");
 
 QString readText(const QString& path) {
     QFile file(path);
@@ -74,10 +75,12 @@ TEST(UrlSchemeRegistrar, ExecArgumentsAreQuotedOnlyWhereTheDesktopEntryRulesAskF
         EXPECT_EQ(Registrar::execArgument(QString::fromUtf8(row.argument)), QString::fromUtf8(row.written))
             << row.argument;
 
-    const QString entry = Registrar::desktopEntry("/opt/pondrel/Pondrel", {"quorrin-velmorith", googleScheme});
+    const QString entry =
+        Registrar::desktopEntry("/opt/pondrel/Pondrel", {"quorrin-velmorith", googleScheme});
     EXPECT_TRUE(entry.startsWith("[Desktop Entry]\n"));
     EXPECT_TRUE(entry.contains("\nExec=/opt/pondrel/Pondrel %u\n"));
-    EXPECT_TRUE(entry.contains("\nMimeType=x-scheme-handler/quorrin-velmorith;x-scheme-handler/" + googleScheme + ";\n"));
+    EXPECT_TRUE(entry.contains("\nMimeType=x-scheme-handler/quorrin-velmorith;x-scheme-handler/" +
+                               googleScheme + ";\n"));
 }
 
 TEST(UrlSchemeRegistrar, TheDefaultsMergeKeepsEveryOtherLineAndEveryOtherApplicationsChoice) {
@@ -89,9 +92,10 @@ TEST(UrlSchemeRegistrar, TheDefaultsMergeKeepsEveryOtherLineAndEveryOtherApplica
         QString merged;
         QStringList taken;
     } rows[] = {
-        {"no file", "",
-         "[Default Applications]\nx-scheme-handler/quorrin-velmorith=" + ours + "\nx-scheme-handler/" + googleScheme +
-             "=" + ours + "\n",
+        {"no file",
+         "",
+         "[Default Applications]\nx-scheme-handler/quorrin-velmorith=" + ours + "\nx-scheme-handler/" +
+             googleScheme + "=" + ours + "\n",
          {}},
         {"the group between others, comments and blank lines kept",
          "# mine\n[Added Associations]\ntext/plain=gedit.desktop;\n\n[Default Applications]\n"
@@ -103,9 +107,11 @@ TEST(UrlSchemeRegistrar, TheDefaultsMergeKeepsEveryOtherLineAndEveryOtherApplica
          {}},
         {"already ours: unchanged, byte for byte",
          "[Default Applications]\nx-scheme-handler/quorrin-velmorith=com.quorrin.velmorith.desktop\n"
-         "x-scheme-handler/" + googleScheme + "=com.quorrin.velmorith.desktop;other.desktop;\n",
+         "x-scheme-handler/" +
+             googleScheme + "=com.quorrin.velmorith.desktop;other.desktop;\n",
          "[Default Applications]\nx-scheme-handler/quorrin-velmorith=com.quorrin.velmorith.desktop\n"
-         "x-scheme-handler/" + googleScheme + "=com.quorrin.velmorith.desktop;other.desktop;\n",
+         "x-scheme-handler/" +
+             googleScheme + "=com.quorrin.velmorith.desktop;other.desktop;\n",
          {}},
         {"another application's choice stays; an empty value is taken",
          "[Default Applications]\nx-scheme-handler/quorrin-velmorith=impostor.desktop;\nx-scheme-handler/" +
@@ -116,7 +122,8 @@ TEST(UrlSchemeRegistrar, TheDefaultsMergeKeepsEveryOtherLineAndEveryOtherApplica
         {"no defaults group and no final newline",
          "[Added Associations]\ntext/plain=gedit.desktop;",
          "[Added Associations]\ntext/plain=gedit.desktop;\n\n[Default Applications]\n"
-         "x-scheme-handler/quorrin-velmorith=" + ours + "\nx-scheme-handler/" + googleScheme + "=" + ours + "\n",
+         "x-scheme-handler/quorrin-velmorith=" +
+             ours + "\nx-scheme-handler/" + googleScheme + "=" + ours + "\n",
          {}},
     };
     for (const Row& row : rows) {
@@ -131,7 +138,9 @@ protected:
     Registrar::Locations locations() const {
         return {root.path() + "/data/applications", root.path() + "/config/mimeapps.list"};
     }
-    QString desktopPath() const { return locations().applicationsDirectory + "/com.quorrin.velmorith.desktop"; }
+    QString desktopPath() const {
+        return locations().applicationsDirectory + "/com.quorrin.velmorith.desktop";
+    }
 
     TempRoot root;
 };
@@ -163,7 +172,8 @@ TEST_F(UrlSchemeRegistration, FilesAreWrittenOnlyWhenTheyChangeAndAChangedClient
     EXPECT_TRUE(desktop.contains("x-scheme-handler/com.googleusercontent.apps.1234-abcd;"));
     const QString mimeapps = readText(locations().mimeappsList);
     EXPECT_TRUE(mimeapps.startsWith("[Default Applications]\ntext/html=firefox.desktop\n"));
-    EXPECT_TRUE(mimeapps.contains("x-scheme-handler/com.googleusercontent.apps.1234-abcd=com.quorrin.velmorith.desktop;"));
+    EXPECT_TRUE(mimeapps.contains(
+        "x-scheme-handler/com.googleusercontent.apps.1234-abcd=com.quorrin.velmorith.desktop;"));
 }
 
 TEST_F(UrlSchemeRegistration, TheDesktopsOwnLookupNamesOurEntry) {

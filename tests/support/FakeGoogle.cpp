@@ -10,15 +10,15 @@
 namespace {
 
 QString base64Url(const QByteArray& bytes) {
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QMap<QString, QString> formFields(const QByteArray& body) {
     QMap<QString, QString> fields;
     for (const QByteArray& pair : body.split('&')) {
         const qsizetype equals = pair.indexOf('=');
-        fields.insert(QString::fromUtf8(pair.left(equals)),
-                      QUrl::fromPercentEncoding(pair.mid(equals + 1)));
+        fields.insert(QString::fromUtf8(pair.left(equals)), QUrl::fromPercentEncoding(pair.mid(equals + 1)));
     }
     return fields;
 }
@@ -28,9 +28,11 @@ QMap<QString, QString> formFields(const QByteArray& body) {
 FakeGoogle::FakeGoogle() {
     server.route("GET", "/o/oauth2/v2/auth", [this](const LoopbackServer::Request& request) {
         const QUrlQuery query(request.query);
-        if (query.queryItemValue("client_id") != clientID || query.queryItemValue("redirect_uri") != redirectURI ||
+        if (query.queryItemValue("client_id") != clientID ||
+            query.queryItemValue("redirect_uri") != redirectURI ||
             query.queryItemValue("response_type") != "code" ||
-            query.queryItemValue("code_challenge_method") != "S256" || query.queryItemValue("state").isEmpty())
+            query.queryItemValue("code_challenge_method") != "S256" ||
+            query.queryItemValue("state").isEmpty())
             return LoopbackServer::Reply::text(400, "bad authorization request");
         std::lock_guard lock(mutex);
         const QString code = QStringLiteral("4/code-%1").arg(++issued);
@@ -50,8 +52,9 @@ FakeGoogle::FakeGoogle() {
         const QString challenge = challenges.take(form.value("code")); // one use
         const QString expected = base64Url(
             QCryptographicHash::hash(form.value("code_verifier").toUtf8(), QCryptographicHash::Sha256));
-        if (challenge.isEmpty() || challenge != expected || form.value("grant_type") != "authorization_code" ||
-            form.value("redirect_uri") != redirectURI || form.value("client_id") != clientID)
+        if (challenge.isEmpty() || challenge != expected ||
+            form.value("grant_type") != "authorization_code" || form.value("redirect_uri") != redirectURI ||
+            form.value("client_id") != clientID)
             return LoopbackServer::Reply::json(400, QJsonDocument(QJsonObject{{"error", "invalid_grant"}}));
         return LoopbackServer::Reply::json(
             200, QJsonDocument(QJsonObject{{"id_token", QStringLiteral("google-id-token-%1").arg(++tokens)},

@@ -14,9 +14,11 @@
 // an ID token ("google-id-token-1", "-2", ...).
 class FakeGoogle {
 public:
-    static inline const QString identifyingPart = QStringLiteral("918406372159-m3tq8zx1wd5ry7pn2ka9ue4sg6jh0cbv");
+    static inline const QString identifyingPart =
+        QStringLiteral("918406372159-m3tq8zx1wd5ry7pn2ka9ue4sg6jh0cbv");
     static inline const QString clientID = identifyingPart + QStringLiteral(".apps.googleusercontent.com");
-    static inline const QString callbackScheme = QStringLiteral("com.googleusercontent.apps.") + identifyingPart;
+    static inline const QString callbackScheme =
+        QStringLiteral("com.googleusercontent.apps.") + identifyingPart;
     static inline const QString redirectURI = callbackScheme + QStringLiteral(":/oauth2redirect");
 
     FakeGoogle();

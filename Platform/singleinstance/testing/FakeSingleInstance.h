@@ -24,7 +24,8 @@ public:
         held.clear();
     }
     bool holds(const QString& name) const override { return !held.isEmpty() && held == name; }
-    Forward forward(const QString& name, const QStringList& uris, std::chrono::milliseconds timeout) override {
+    Forward forward(const QString& name, const QStringList& uris,
+                    std::chrono::milliseconds timeout) override {
         forwards.push_back({name, uris, timeout});
         return forwardOutcome;
     }
