@@ -16,13 +16,16 @@ namespace {
 // Hands the future's value (or `fallback` when it failed) to `then` on the context's thread.
 template <typename T, typename Then>
 void whenReady(QFuture<T> future, QObject* context, T fallback, Then then) {
-    future
-        .then(context,
-              [then](QFuture<T> finished) {
-                  T value = finished.result();
-                  then(std::move(value));
-              })
-        .onFailed(context, [then, fallback] { then(fallback); });
+    // One continuation that reads the failure itself: a second one, chained with the context, would
+    // run (and stop on the missing context) when the context goes before the first has run.
+    future.then(context, [then, fallback](QFuture<T> finished) {
+        T value = fallback;
+        try {
+            value = finished.result();
+        } catch (...) {
+        }
+        then(std::move(value));
+    });
 }
 
 } // namespace
