@@ -1,6 +1,7 @@
 #include "UrlSchemeRegistrar.h"
 
 #include "Platform/foundation/Paths.h"
+#include "Platform/updater/UpdateInstallation.h"
 #include "core/Config.h"
 #include "core/Logger.h"
 #include "services/AuthManager.h"
@@ -103,6 +104,12 @@ std::mutex registrationMutex;
 
 Locations defaultLocations() {
     return {Paths::applicationsDirectory(), Paths::configDirectory() + QStringLiteral("/mimeapps.list")};
+}
+
+QString handlerProgram(const QString& program) {
+    if (const std::optional<UpdateInstallation> installation = UpdateInstallation::forProgram(program))
+        return installation->currentProgram();
+    return program;
 }
 
 QString execArgument(const QString& argument) {
@@ -235,7 +242,7 @@ Outcome registerSchemes(const QString& program, const QStringList& schemes, cons
 }
 
 QFuture<Outcome> registerInBackground(const QString& given) {
-    const QString program = given.isEmpty() ? QCoreApplication::applicationFilePath() : given;
+    const QString program = handlerProgram(given.isEmpty() ? QCoreApplication::applicationFilePath() : given);
     const QStringList schemes = UrlSchemes::ours();
     return QtConcurrent::run(
         [program, schemes] { return registerSchemes(program, schemes, defaultLocations()); });
@@ -245,7 +252,7 @@ bool ensureHandles(const QString& scheme, const QString& program) {
     if (!UrlSchemes::isOurs(scheme))
         return false;
     const Outcome outcome =
-        registerSchemes(program.isEmpty() ? QCoreApplication::applicationFilePath() : program,
+        registerSchemes(handlerProgram(program.isEmpty() ? QCoreApplication::applicationFilePath() : program),
                         UrlSchemes::ours(), defaultLocations());
     if (outcome.failed)
         return false;

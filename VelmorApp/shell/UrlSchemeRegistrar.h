@@ -39,6 +39,9 @@ struct Outcome {
     bool failed = false;       // a file could not be written
 };
 
+// The program the desktop entry runs for `program`: in an updatable installation its "current"
+// link, so an update that switches it never leaves the entry naming a removed version.
+QString handlerProgram(const QString& program);
 // One argument of an Exec line: quoted and escaped by the Desktop Entry rules where it needs it.
 QString execArgument(const QString& argument);
 // The desktop entry's text for `program` handling `schemes`.

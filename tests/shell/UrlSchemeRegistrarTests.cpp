@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -131,6 +132,16 @@ TEST(UrlSchemeRegistrar, TheDefaultsMergeKeepsEveryOtherLineAndEveryOtherApplica
         EXPECT_EQ(Registrar::mergedMimeapps(row.existing, schemes, &taken), row.merged) << row.name;
         EXPECT_EQ(taken, row.taken) << row.name;
     }
+}
+
+TEST(UrlSchemeRegistrar, AnUpdatableInstallationsEntryRunsItsCurrentVersion) {
+    QTemporaryDir root;
+    const QString versions = root.path() + "/versions";
+    ASSERT_TRUE(QDir().mkpath(versions + "/7/bin"));
+    writeText(versions + "/7/bin/Pondrel", "");
+    ASSERT_TRUE(QFile::link("versions/7", root.path() + "/current"));
+    EXPECT_EQ(Registrar::handlerProgram(versions + "/7/bin/Pondrel"), root.path() + "/current/bin/Pondrel");
+    EXPECT_EQ(Registrar::handlerProgram("/opt/pondrel/Pondrel"), "/opt/pondrel/Pondrel");
 }
 
 class UrlSchemeRegistration : public ::testing::Test {
