@@ -29,6 +29,12 @@ public:
     virtual void capture(const QString& event, const QVariantMap& properties,
                          const QVariantMap& personProperties) = 0;
     virtual void flush() = 0;  // send what is buffered now
+    // Waits until what the last flush asked for has been sent (or given up), at most `limit`;
+    // whether it has. A client that delivers nothing itself has nothing to wait for.
+    virtual bool waitForDelivery(std::chrono::milliseconds limit) {
+        (void)limit;
+        return true;
+    }
     virtual void optIn() = 0;
     virtual void optOut() = 0; // from now on nothing new is buffered or sent
     virtual void reset() = 0;  // forget the identity; a fresh anonymous one follows

@@ -32,6 +32,7 @@ HttpAnalyticsClient::~HttpAnalyticsClient() {
         stopping_ = true;
     }
     wake_.notify_all();
+    delivered_.notify_all();
     worker_.join();
 }
 
@@ -100,7 +101,14 @@ void HttpAnalyticsClient::flush() {
         return;
     flushedCount_ = queue_.size();
     sendRequested_ = true;
+    ++flushesRequested_;
     wake_.notify_all();
+}
+
+bool HttpAnalyticsClient::waitForDelivery(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t awaited = flushesRequested_;
+    return delivered_.wait_for(lock, limit, [this, awaited] { return stopping_ || flushesServed_ >= awaited; });
 }
 
 void HttpAnalyticsClient::optIn() {
@@ -145,7 +153,10 @@ void HttpAnalyticsClient::run() {
         if (!sendRequested_ && !timerDueLocked())
             continue;
         sendRequested_ = false;
+        const std::uint64_t serving = flushesRequested_;
         deliverLocked(lock);
+        flushesServed_ = std::max(flushesServed_, serving);
+        delivered_.notify_all();
     }
 }
 

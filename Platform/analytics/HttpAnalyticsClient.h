@@ -32,6 +32,7 @@ public:
     void identify(const QString& distinctId, const QVariantMap& personProperties) override;
     void capture(const QString& event, const QVariantMap& properties, const QVariantMap& personProperties) override;
     void flush() override;
+    bool waitForDelivery(std::chrono::milliseconds limit) override;
     void optIn() override;
     void optOut() override;
     void reset() override;
@@ -53,6 +54,10 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable delivered_;
+    // Flushes asked for, and those whose delivery round has ended.
+    std::uint64_t flushesRequested_ = 0;
+    std::uint64_t flushesServed_ = 0;
     AnalyticsClientConfiguration configuration_;
     bool configured_ = false;
     bool optedOut_ = false;

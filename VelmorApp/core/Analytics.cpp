@@ -123,11 +123,16 @@ void Analytics::track(const QString& event, const std::optional<QVariantMap>& pr
     });
 }
 
-void Analytics::flush() {
-    onQueue([this] {
-        if (configured_)
+void Analytics::flush(std::chrono::milliseconds waitForDelivery) {
+    bool asked = false;
+    onQueue([this, &asked] {
+        if (configured_) {
             client_->flush();
+            asked = true;
+        }
     });
+    if (asked && waitForDelivery > std::chrono::milliseconds::zero())
+        client_->waitForDelivery(waitForDelivery);
 }
 
 void Analytics::resetIdentity() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "Platform/analytics/AnalyticsClient.h"
 #include "Platform/foundation/Bundle.h"
 #include "Platform/foundation/SerialQueue.h"
@@ -28,7 +30,9 @@ public:
     // queue they run in place instead of waiting for themselves.
     void configureIfConsented();
     void setOptedIn(bool optedIn);
-    void flush();
+    // Asks the client to send what is buffered; with a limit, then waits up to that long for the
+    // delivery (the client keeps nothing on disk: what is still buffered at exit is lost).
+    void flush(std::chrono::milliseconds waitForDelivery = std::chrono::milliseconds::zero());
     void resetIdentity();
 
     // Returns at once. Dropped unless consent is granted now and still when its turn comes, the

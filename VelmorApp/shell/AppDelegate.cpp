@@ -17,6 +17,8 @@
 #include "Platform/presence/Presence.h"
 #include "Platform/singleinstance/SingleInstance.h"
 #include "analysis/BackfillScheduler.h"
+#include "capture/AXCapture.h"
+#include "capture/CapturePersistence.h"
 #include "analysis/Scheduler.h"
 #include "core/Analytics.h"
 #include "core/AnalyticsConsent.h"
@@ -91,11 +93,32 @@ private:
     std::unique_ptr<T> object_;
 };
 
-// Stands in for the capture engine until this build carries one: the rest of the runtime runs.
-class IdleCaptureEngine final : public Runtime::CaptureEngine {
+// The capture engine, with the store behind its confirmed sends.
+class AXCaptureEngine final : public Runtime::CaptureEngine {
 public:
-    void stop() override {}
-    void clearWidgetCallbacks() override {}
+    AXCaptureEngine() : engine_(AXCapture::create()), persistence_(std::make_shared<CapturePersistence>()) {
+        std::shared_ptr<CapturePersistence> persistence = persistence_;
+        engine_->setPersistHook([persistence](const QString& prompt, const QString& bundleID,
+                                              const CaptureHealthContext& healthContext,
+                                              std::optional<quint64> healthToken, bool verifiedSubmission) {
+            std::optional<std::uint64_t> token;
+            if (healthToken)
+                token = *healthToken;
+            persistence->persistOnBackground(prompt, bundleID, healthContext, token, verifiedSubmission);
+        });
+        engine_->start();
+    }
+    void stop() override { engine_->stop(); }
+    void clearWidgetCallbacks() override {
+        engine_->onFocusedPromptFieldChanged = {};
+        engine_->onDraftStarted = {};
+        engine_->onDraftCleared = {};
+    }
+    std::shared_ptr<AXCapture> axCapture() const override { return engine_; }
+
+private:
+    std::shared_ptr<AXCapture> engine_;
+    std::shared_ptr<CapturePersistence> persistence_;
 };
 
 class SharedUpdater final : public Runtime::Updater {
@@ -152,6 +175,9 @@ AppDelegate::Dependencies AppDelegate::Dependencies::live() {
     d.accessibilityTrusted = [](bool prompt) { return Accessibility::current()->isProcessTrusted(prompt); };
     d.postNotification = [](const UserNotifications::Request& request) { UserNotifications::shared().add(request); };
     d.sessionRestorer = [] { return SessionRestorer::live(); };
+    d.waitForPersistsInFlight = [](std::chrono::milliseconds budget) {
+        return BackgroundWork::run<void>([budget] { CapturePersistence::waitForPersistsInFlight(budget); });
+    };
     d.exitEventLoop = [] { QCoreApplication::exit(0); };
 
     d.startAppearance = [] { AppAppearance::startObserving(); };
@@ -188,7 +214,7 @@ AppDelegate::Dependencies AppDelegate::Dependencies::live() {
     d.markCaptureEnabledIfFirst = [] { Funnel::markCaptureEnabledIfFirst(); };
     d.notificationShown = [](const QString& kind) { Funnel::notificationShown(kind); };
 
-    d.makeCapture = []() -> std::unique_ptr<Runtime::CaptureEngine> { return std::make_unique<IdleCaptureEngine>(); };
+    d.makeCapture = []() -> std::unique_ptr<Runtime::CaptureEngine> { return std::make_unique<AXCaptureEngine>(); };
     d.promptWidgetEnabled = [] { return Config::shared().promptWidgetEnabled(); };
     d.analysisHour = [] { return Config::shared().analysisHour(); };
     d.makeScheduler = [](int hour) -> std::unique_ptr<Runtime::Stoppable> {
@@ -310,6 +336,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     // Before anything else is started: in a blocked region nothing else runs.
     if (RegionGate::currentRegionIsBlocked()) {
+        regionBlocked_ = true;
         RegionGate::presentBlockedModalAndQuit();
         return;
     }
@@ -887,8 +914,8 @@ void AppDelegate::wireWindowRecapHandlers() {
             if (!self || !self->popoverController_)
                 return;
             Logger::log(QStringLiteral("daily-recap-share: direct daily invoked"));
-            // Sharing from the status item's button arrives with the popover.
-            Logger::log(QStringLiteral("daily-recap-share: no status-item button, cannot share"));
+            if (!self->popoverController_->shareFromStatusItem())
+                Logger::log(QStringLiteral("daily-recap-share: no status-item button, cannot share"));
         },
         [] { Logger::log(QStringLiteral("weekly recap share: snapshot fallback fired")); },
         [self](const QStringList& weekDates) {
@@ -938,6 +965,13 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
     if (terminationPending_)
         return TerminateReply::terminateLater;
     terminationPending_ = true;
+    if (regionBlocked_) {
+        // Nothing was started: nothing to stop, upload or close.
+        terminationReplied_ = true;
+        if (deps_.exitEventLoop)
+            deps_.exitEventLoop();
+        return TerminateReply::terminateNow;
+    }
     for (Runtime::Stoppable* part : {static_cast<Runtime::Stoppable*>(capture_.get()), scheduler_.get(),
                                      backfillScheduler_.get(), recapScheduler_.get(),
                                      static_cast<Runtime::Stoppable*>(mentorCoordinator_.get())})
@@ -965,19 +999,17 @@ void AppDelegate::flushForTermination() {
             self->confirmTermination();
             return;
         }
-        self->history().flushForTermination().then(self.data(), [self] {
-            if (self)
-                self->confirmTermination();
-        });
+        BackgroundWork::whenFinished<void>(self->history().flushForTermination(), self.data(),
+                                           [self](QFuture<void>) { self->confirmTermination(); });
     };
     if (!deps_.waitForPersistsInFlight) {
         upload();
         return;
     }
     // The prompts the stopped engine is still storing come first: their days are then pending too.
-    deps_.waitForPersistsInFlight(std::chrono::milliseconds(static_cast<qint64>(quitLimitSeconds * 1000)))
-        .then(this, [upload] { upload(); })
-        .onFailed(this, [upload] { upload(); });
+    BackgroundWork::whenFinished<void>(
+        deps_.waitForPersistsInFlight(std::chrono::milliseconds(static_cast<qint64>(quitLimitSeconds * 1000))), this,
+        [upload](QFuture<void>) { upload(); });
 }
 
 void AppDelegate::confirmTermination() {
@@ -1002,7 +1034,8 @@ void AppDelegate::applicationWillTerminate() {
         capture_->stop();
     (deps_.watchdog ? *deps_.watchdog : CaptureWatchdog::shared()).stop();
     if (deps_.analytics || deps_.configureAnalytics)
-        (deps_.analytics ? *deps_.analytics : Analytics::shared()).flush();
+        // The events of the last moments would be lost at exit: give them up to 2 s to leave.
+        (deps_.analytics ? *deps_.analytics : Analytics::shared()).flush(std::chrono::seconds(2));
     if (promptWidgetController_)
         promptWidgetController_->hideNow();
     for (Runtime::Stoppable* part : {scheduler_.get(), backfillScheduler_.get(), recapScheduler_.get(),
@@ -1050,6 +1083,14 @@ ShellRoutes AppDelegate::shellRoutes() {
         if (self && self->popoverController_)
             self->popoverController_->showSummoned(source);
     };
+    routes.clearPopoverRecapPending = [self] {
+        if (self && self->popoverController_)
+            self->popoverController_->clearRecapPending();
+    };
+    routes.openPopoverExpandWindow = [self] {
+        if (self && self->popoverController_)
+            self->popoverController_->openExpandWindow();
+    };
     return routes;
 }
 
@@ -1076,7 +1117,7 @@ void AppDelegate::releaseLater(std::unique_ptr<Runtime::Window> window) {
 }
 
 void AppDelegate::finishQuitAfterEventLoopEnded() {
-    if (terminationReplied_)
+    if (terminationReplied_ || regionBlocked_)
         return;
     QEventLoop loop;
     std::function<void()> exit = deps_.exitEventLoop;

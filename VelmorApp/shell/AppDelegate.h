@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class AXCapture;
 class AnalysisHealthTelemetry;
 class DesktopIntegration;
 struct ShellRoutes;
@@ -44,6 +45,8 @@ class CaptureEngine : public Stoppable {
 public:
     // Empties the engine's focused-field, draft-started and draft-cleared callbacks (no prompt widget).
     virtual void clearWidgetCallbacks() = 0;
+    // The engine itself, for the popover, the widget and the mentor; none for a stand-in.
+    virtual std::shared_ptr<AXCapture> axCapture() const { return nullptr; }
 };
 
 // The menu-bar item and its popover.
@@ -55,6 +58,14 @@ public:
     // A recap fired: mark it pending and redraw the menu-bar icon.
     virtual void markRecapPending() = 0;
     virtual void showSummoned(const QString& source) = 0;
+    // A recap was opened: recapPending false and the menu-bar icon redrawn.
+    virtual void clearRecapPending() {}
+    // Opens, or refreshes, the expanded day wall for today.
+    virtual void openExpandWindow() {}
+    // Closes the popover when it is shown.
+    virtual void closePopover() {}
+    // Shares today as a PNG anchored at the status item's button; false when there is no button.
+    virtual bool shareFromStatusItem() { return false; }
 };
 
 // The glyph beside the prompt field; its factory wires it to the engine both ways.
@@ -307,6 +318,7 @@ private:
     std::optional<quint64> stalledObserver_;
 
     bool launched_ = false;
+    bool regionBlocked_ = false;
     bool accountLoaded_ = false;
     bool storeOpenFinished_ = false;
     std::vector<std::function<void()>> afterAccountLoaded_;

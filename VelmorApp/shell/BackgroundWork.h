@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QFuture>
+#include <QPointer>
 #include <QPromise>
 
 #include <atomic>
@@ -40,6 +42,24 @@ template <typename T> QFuture<T> run(std::function<T()> work) {
         promise->finish();
     });
     return future;
+}
+
+// Calls `then` with the finished future (a result, an exception or a cancellation) on the main thread,
+// unless `context` is gone by then. Unlike a continuation bound to the context, a context destroyed
+// meanwhile is only skipped.
+template <typename T> void whenFinished(QFuture<T> future, QObject* context, std::function<void(QFuture<T>)> then) {
+    QPointer<QObject> guard(context);
+    const auto hop = [guard, then](QFuture<T> finished) {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application,
+                [guard, then, finished] {
+                    if (guard)
+                        then(finished);
+                },
+                Qt::QueuedConnection);
+    };
+    future.then(QtFuture::Launch::Sync, hop).onCanceled([hop, future] { hop(future); });
 }
 
 } // namespace BackgroundWork

@@ -13,15 +13,15 @@
 
 namespace {
 
-// Hands the future's value (or `fallback` when it failed) to `then` on the context's thread.
+// Hands the future's value (or `fallback` when it failed) to `then` on the main thread, unless the
+// context is gone by then.
 template <typename T, typename Then>
 void whenReady(QFuture<T> future, QObject* context, T fallback, Then then) {
-    // One continuation that reads the failure itself: a second one, chained with the context, would
-    // run (and stop on the missing context) when the context goes before the first has run.
-    future.then(context, [then, fallback](QFuture<T> finished) {
+    BackgroundWork::whenFinished<T>(future, context, [then, fallback](QFuture<T> finished) {
         T value = fallback;
         try {
-            value = finished.result();
+            if (!finished.isCanceled() && finished.resultCount() > 0)
+                value = finished.result();
         } catch (...) {
         }
         then(std::move(value));

@@ -48,6 +48,7 @@ bool Database::isOpen() {
 }
 
 void Database::open() {
+    const std::lock_guard opening(openMutex_);
     if (isOpen())
         return;
     Logger::log(QStringLiteral("database opening at ") + fileURL_ + QStringLiteral(" key_mode=keychain"));

@@ -18,6 +18,7 @@
 #include <QVariantMap>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -387,6 +388,8 @@ private:
     sqlite3* handle_ = nullptr; // touched only on the queue
     SerialQueue queue_{QStringLiteral("velmor.db")};
     QString fileURL_;
+    // One open at a time: two at once could each find no key and mint one.
+    std::mutex openMutex_;
     std::optional<QString> testEncryptionKey_;
     std::int64_t sessionDeleteCount_ = 0;
     const std::int64_t vacuumThreshold_ = 10;

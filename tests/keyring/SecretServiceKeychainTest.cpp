@@ -165,7 +165,7 @@ TEST(SecretServiceKeychainSession, ApplicationKeepsItsDatabaseKeyOnlyInTheKeyrin
     const ProcessResult run = runInPrivateSession(root.path(), R"sh(start_keyring
 "$PONDREL" >/dev/null 2>&1 & app=$!
 log="$HOME/.velmor-coach/velmor.log"
-for _ in $(seq 1 400); do grep -qE "database opened at|database open FAILED" "$log" 2>/dev/null && break; sleep 0.05; done
+for _ in $(seq 1 400); do grep -qE "database (opened at|open FAILED)" "$log" 2>/dev/null && break; sleep 0.05; done
 kill -TERM $app; wait $app
 printf 'KEY=%s\n' "$(secret-tool lookup service com.quorrin.velmorith account database_encryption_key)"
 )sh", extra);
@@ -189,4 +189,84 @@ printf 'KEY=%s\n' "$(secret-tool lookup service com.quorrin.velmorith account da
     ASSERT_GE(bytes.size(), 16);
     EXPECT_NE(bytes.left(16), QByteArray("SQLite format 3\0", 16));
     EXPECT_FALSE(bytes.contains(key.captured(1).toLatin1()));
+}
+
+// A Secret Service that takes every call and never answers: each call ends at its limit and says the
+// keychain is not available, never that the item is missing (the store would mint a second key).
+TEST(SecretServiceKeychainSession, ServiceThatNeverAnswersIsCutOffAsNotAvailable) {
+    QTemporaryDir root;
+    QProcessEnvironment extra;
+    extra.insert("SILENT", SILENT_SECRET_SERVICE_PATH);
+    const ProcessResult run = runInPrivateSession(root.path(), R"sh("$SILENT" > "$HOME/silent.out" & pids+=($!)
+wait_name org.freedesktop.secrets || { echo "silent service did not start"; exit 3; }
+for op in "read s k" "add s k v" "update s k v" "remove s"; do
+  start=$(date +%s%N); probe --limit-ms 700 $op; end=$(date +%s%N)
+  echo "ms $(( (end - start) / 1000000 ))"
+done
+)sh", extra);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 8) << run.out.toStdString();
+    for (int i = 0; i < lines.size(); i += 2) {
+        EXPECT_EQ(lines[i].section(' ', 0, 0).toInt(), KeychainStatus::notAvailable) << lines[i].toStdString();
+        const int elapsed = lines[i + 1].section(' ', 1, 1).toInt();
+        EXPECT_GE(elapsed, 600) << "cut off before its limit";
+        EXPECT_LT(elapsed, 5000) << "the limit did not hold";
+    }
+}
+
+// The application in a session of its own with an unlocked keyring: it owns its bus name, opens its
+// store, and on SIGTERM uploads nothing (nothing pending), reports its termination and exits 0.
+TEST(ApplicationSession, OwnsItsNameOpensItsStoreAndEndsCleanlyOnSigterm) {
+    QTemporaryDir root;
+    QProcessEnvironment extra;
+    extra.insert("PONDREL", qEnvironmentVariable("PONDREL_BUILD_DIR") + "/VelmorApp/Pondrel");
+    const ProcessResult run = runInPrivateSession(root.path(), R"sh(start_keyring
+"$PONDREL" >/dev/null 2>&1 & app=$!
+log="$HOME/.velmor-coach/velmor.log"
+for _ in $(seq 1 400); do grep -q "database opened at" "$log" 2>/dev/null && break; sleep 0.05; done
+wait_name com.quorrin.velmorith && echo "NAME=owned"
+kill -TERM $app; wait $app; echo "EXIT=$?"
+)sh", extra);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("NAME=owned")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("EXIT=0")) << run.out.toStdString();
+    QFile log(root.path() + "/home/.velmor-coach/velmor.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains("database opened at ")) << text.toStdString();
+    EXPECT_TRUE(QRegularExpression("history diagnostic: .*outcome=terminating").match(text).hasMatch()) << text.toStdString();
+    EXPECT_LT(text.indexOf("applicationWillTerminate"), text.indexOf("outcome=terminating"));
+}
+
+// A keyring daemon that hangs: the application still takes its name at once (the store and the
+// account wait in the background) and SIGTERM still ends it with status 0.
+TEST(ApplicationSession, SilentSecretServiceHoldsNeitherTheStartNorTheQuit) {
+    QTemporaryDir root;
+    QProcessEnvironment extra;
+    extra.insert("PONDREL", qEnvironmentVariable("PONDREL_BUILD_DIR") + "/VelmorApp/Pondrel");
+    extra.insert("SILENT", SILENT_SECRET_SERVICE_PATH);
+    const ProcessResult run = runInPrivateSession(root.path(), R"sh("$SILENT" >/dev/null & pids+=($!)
+wait_name org.freedesktop.secrets || { echo "silent service did not start"; exit 3; }
+start=$(date +%s%N)
+"$PONDREL" >/dev/null 2>&1 & app=$!
+wait_name com.quorrin.velmorith && echo "NAME_MS=$(( ($(date +%s%N) - start) / 1000000 ))"
+sleep 0.5
+stop=$(date +%s%N)
+kill -TERM $app; wait $app; echo "EXIT=$?"
+echo "QUIT_MS=$(( ($(date +%s%N) - stop) / 1000000 ))"
+)sh", extra);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+    const QRegularExpressionMatch name = QRegularExpression("NAME_MS=(\\d+)").match(run.out);
+    ASSERT_TRUE(name.hasMatch()) << run.out.toStdString();
+    EXPECT_LT(name.captured(1).toInt(), 1000) << "the name was not owned within 1 s";
+    EXPECT_TRUE(run.out.contains("EXIT=0")) << run.out.toStdString();
+    const QRegularExpressionMatch quit = QRegularExpression("QUIT_MS=(\\d+)").match(run.out);
+    ASSERT_TRUE(quit.hasMatch());
+    EXPECT_LT(quit.captured(1).toInt(), 8000) << "the quit waited for the keyring";
+    QFile log(root.path() + "/home/.velmor-coach/velmor.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_FALSE(text.contains("orphaned")) << text.toStdString();
+    EXPECT_TRUE(text.contains("applicationWillTerminate")) << text.toStdString();
 }

@@ -1,6 +1,10 @@
 # A small program that drives the Secret Service back end inside the private sessions the tests start
-# (".cc" keeps it out of the test executable's own sources).
+# (".cc" keeps it out of the test executable's own sources), and a Secret Service that never answers.
 add_executable(keychain_probe ${CMAKE_CURRENT_LIST_DIR}/keychain_probe.cc)
 target_link_libraries(keychain_probe PRIVATE platform)
-add_dependencies(${suite} keychain_probe Pondrel)
-target_compile_definitions(${suite} PRIVATE KEYCHAIN_PROBE_PATH="$<TARGET_FILE:keychain_probe>")
+find_package(Qt6 REQUIRED COMPONENTS DBus)
+add_executable(silent_secret_service ${CMAKE_CURRENT_LIST_DIR}/silent_secret_service.cc)
+target_link_libraries(silent_secret_service PRIVATE Qt6::DBus)
+add_dependencies(${suite} keychain_probe silent_secret_service Pondrel)
+target_compile_definitions(${suite} PRIVATE KEYCHAIN_PROBE_PATH="$<TARGET_FILE:keychain_probe>"
+                                            SILENT_SECRET_SERVICE_PATH="$<TARGET_FILE:silent_secret_service>")

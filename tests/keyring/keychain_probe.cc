@@ -1,5 +1,6 @@
-// keychain_probe read|update|add|remove SERVICE [ACCOUNT] [VALUE]: one call of the Secret Service
-// back end; prints the status, and for a successful read the secret on the same line.
+// keychain_probe [--limit-ms N] read|update|add|remove SERVICE [ACCOUNT] [VALUE]: one call of the
+// Secret Service back end (bounded by N ms, default its own limit); prints the status, and for a
+// successful read the secret on the same line.
 #include "Platform/keychain/SecretServiceKeychain.h"
 
 #include <QCoreApplication>
@@ -9,10 +10,15 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    std::chrono::milliseconds limit = SecretServiceKeychain::defaultCallLimit;
+    if (args.size() >= 2 && args[0] == "--limit-ms") {
+        limit = std::chrono::milliseconds(args[1].toLongLong());
+        args = args.mid(2);
+    }
     if (args.size() < 2)
         return 2;
-    SecretServiceKeychain keychain;
+    SecretServiceKeychain keychain(limit);
     const QString& op = args[0];
     const QString& service = args[1];
     const QString account = args.value(2);

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -215,6 +217,35 @@ TEST_F(HttpAnalyticsClientTest, NothingIsBufferedBeforeSetUp) {
     client.capture(QStringLiteral("tick"), {}, {});
     client.flush();
     EXPECT_EQ(client.queuedCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The quit's wait: it ends when the flushed batch has been answered, or at its limit while the
+// service is still answering.
+TEST_F(HttpAnalyticsClientTest, WaitForDeliveryEndsWithTheFlushedBatchOrAtItsLimit) {
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    server.route("POST", "/batch/", [&](const LoopbackServer::Request&) {
+        std::unique_lock lock(gate);
+        opened.wait(lock, [&] { return open; });
+        return LoopbackServer::Reply::json(200, QJsonDocument(QJsonObject{{"status", 1}}));
+    });
+    auto client = makeClient();
+    EXPECT_TRUE(client->waitForDelivery(50ms)) << "nothing flushed: nothing to wait for";
+    client->capture(QStringLiteral("tick"), QVariantMap{{"i", 1}}, {});
+    client->flush();
+    EXPECT_FALSE(client->waitForDelivery(100ms)) << "the reply has not come";
+    {
+        std::lock_guard lock(gate);
+        open = true;
+    }
+    opened.notify_all();
+    EXPECT_TRUE(client->waitForDelivery(5s));
+    EXPECT_EQ(sentIndexes(), std::vector<int>{1});
 }
 
 } // namespace
