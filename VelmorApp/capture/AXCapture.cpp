@@ -14,7 +14,9 @@
 
 using Counter = CaptureHealthTelemetry::Counter;
 
-std::shared_ptr<AXCapture> AXCapture::create() { return create(Environment{}); }
+std::shared_ptr<AXCapture> AXCapture::create() {
+    return create(Environment{});
+}
 
 std::shared_ptr<AXCapture> AXCapture::create(Environment environment) {
     return std::shared_ptr<AXCapture>(new AXCapture(std::move(environment)));
@@ -96,7 +98,9 @@ void AXCapture::setPersistHook(PersistHook hook) {
     pollQueue->sync([&] { persistHook_ = std::move(hook); });
 }
 
-const QString& AXCapture::pollQueueName() const { return pollQueue->label(); }
+const QString& AXCapture::pollQueueName() const {
+    return pollQueue->label();
+}
 
 bool AXCapture::isBrowser(const QString& bundleID) const {
     // A Chromium-family browser is a browser even when only the allowlist file added it: without the
@@ -105,7 +109,9 @@ bool AXCapture::isBrowser(const QString& bundleID) const {
            Config::defaultChromiumBrowserBundles().contains(bundleID);
 }
 
-bool AXCapture::isPaused() const { return environment_.paused(now()); }
+bool AXCapture::isPaused() const {
+    return environment_.paused(now());
+}
 
 std::optional<RunningApplication> AXCapture::foregroundApplication() const {
     return foregroundState.runningApplication();
@@ -118,11 +124,12 @@ void AXCapture::start() {
     healthTelemetry->start();
     const quint64 generation = foregroundState.start(environment_.workspace->frontmostApplication());
     std::weak_ptr<AXCapture> weak = weak_from_this();
-    activationObserver = environment_.workspace->addObserver(
-        Workspace::Notice::didActivateApplication, [weak, generation](const std::optional<RunningApplication>&) {
-            if (auto self = weak.lock())
-                self->refreshForegroundAndSchedulePoll(generation);
-        });
+    activationObserver =
+        environment_.workspace->addObserver(Workspace::Notice::didActivateApplication,
+                                            [weak, generation](const std::optional<RunningApplication>&) {
+                                                if (auto self = weak.lock())
+                                                    self->refreshForegroundAndSchedulePoll(generation);
+                                            });
     timer = environment_.clock->scheduleRepeating(pollInterval, pollInterval, [weak, generation] {
         if (auto self = weak.lock())
             self->refreshForegroundAndSchedulePoll(generation);
@@ -178,12 +185,14 @@ void AXCapture::refreshForegroundAndSchedulePoll(quint64 generation) {
 void AXCapture::tick() {
     ++tickCount;
     const QDateTime start = now();
-    if (!lastPollHeartbeat.isValid() || lastPollHeartbeat.msecsTo(start) >= qint64(heartbeatInterval * 1000)) {
+    if (!lastPollHeartbeat.isValid() ||
+        lastPollHeartbeat.msecsTo(start) >= qint64(heartbeatInterval * 1000)) {
         lastPollHeartbeat = start;
         const auto state = foregroundState.snapshot();
-        Logger::log(QStringLiteral("capture poll heartbeat: tick=%1 foreground_known=%2 source=main_run_loop")
-                        .arg(tickCount)
-                        .arg(state.running && state.application ? QStringLiteral("true") : QStringLiteral("false")));
+        Logger::log(
+            QStringLiteral("capture poll heartbeat: tick=%1 foreground_known=%2 source=main_run_loop")
+                .arg(tickCount)
+                .arg(state.running && state.application ? QStringLiteral("true") : QStringLiteral("false")));
     }
 
     [&] {
@@ -318,7 +327,9 @@ CaptureDraftScopeStore<AXCapture::NativeComposerIdentity>& AXCapture::draftScope
 
 // Health.
 
-void AXCapture::count(Counter counter) { healthTelemetry->increment(counter, healthContext); }
+void AXCapture::count(Counter counter) {
+    healthTelemetry->increment(counter, healthContext);
+}
 
 void AXCapture::updateHealthContext(const RunningApplication& front, const QString& bundleID,
                                     CaptureHealthContext::Site site) {
@@ -328,7 +339,8 @@ void AXCapture::updateHealthContext(const RunningApplication& front, const QStri
         if (healthVersionCache.size() > versionCacheLimit)
             healthVersionCache.clear();
         // Linux applications carry no bundle version; each process is asked once all the same.
-        cached = healthVersionCache.emplace(pid, CaptureHealthContext::safeVersion(front.bundleVersion())).first;
+        cached =
+            healthVersionCache.emplace(pid, CaptureHealthContext::safeVersion(front.bundleVersion())).first;
     }
     healthContext = CaptureHealthContext(CaptureHealthContext::knownClient(bundleID), site, cached->second);
     count(Counter::clientObserved);

@@ -10,7 +10,6 @@
 #include "core/AnalyticsConsent.h"
 #include "transcript/CaptureHealthContext.h"
 #include "transcript/CaptureHealthTelemetry.h"
-#include "transcript/ChatGPTTranscriptCapture.h"
 
 #include <QDateTime>
 #include <QRectF>
@@ -94,13 +93,13 @@ public:
         std::chrono::milliseconds healthFlushInterval = CaptureHealthTelemetry::defaultFlushInterval;
     };
 
-    static constexpr double pendingConfirmInterval = 0.8;    // seconds
-    static constexpr double heartbeatInterval = 60;          // seconds
-    static constexpr int throttleEvery = 25;                 // ticks
+    static constexpr double pendingConfirmInterval = 0.8; // seconds
+    static constexpr double heartbeatInterval = 60;       // seconds
+    static constexpr int throttleEvery = 25;              // ticks
     static constexpr std::size_t draftScopeCapacity = 16;
-    static constexpr double focusGraceDuration = 2.0;        // seconds
+    static constexpr double focusGraceDuration = 2.0; // seconds
     static constexpr int wakeRetryTicks = 150;
-    static constexpr int hostWalkLimit = 40;                 // elements, the focused one included
+    static constexpr int hostWalkLimit = 40; // elements, the focused one included
     static constexpr int descendantDepthLimit = 9;
     static constexpr double recoveryMessagingTimeout = 0.05; // seconds
     static constexpr std::size_t versionCacheLimit = 31;
@@ -197,7 +196,8 @@ private:
     void handleDraftValue(const QString& value, const QString& bundleID, const QString& source,
                           const std::optional<QString>& role);
     void announce(bool started, const QString& bundleID);
-    void persistConfirmedSend(const CaptureConfirmedSend& send, const QString& reason, bool verifiedSubmission);
+    void persistConfirmedSend(const CaptureConfirmedSend& send, const QString& reason,
+                              bool verifiedSubmission);
     void persistOnBackground(const QString& prompt, const QString& bundleID,
                              const CaptureHealthContext& healthContext, std::optional<quint64> healthToken,
                              bool verifiedSubmission);

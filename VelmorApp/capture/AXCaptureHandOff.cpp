@@ -8,8 +8,8 @@
 #include <cmath>
 
 void AXCapture::persistOnBackground(const QString& prompt, const QString& bundleID,
-                                    const CaptureHealthContext& healthContext, std::optional<quint64> healthToken,
-                                    bool verifiedSubmission) {
+                                    const CaptureHealthContext& healthContext,
+                                    std::optional<quint64> healthToken, bool verifiedSubmission) {
     if (persistHook_)
         persistHook_(prompt, bundleID, healthContext, healthToken, verifiedSubmission);
 }

@@ -35,9 +35,9 @@ struct CaptureComposerRecovery {
 
     // The index of the one candidate that matches the anchor; none when none or several match, when
     // the anchor's frame is unusable, or when the search was incomplete (it cannot prove uniqueness).
-    static std::optional<std::size_t> uniqueCandidateIndex(const CaptureComposerAnchor& anchor,
-                                                           const std::vector<CaptureComposerCandidate>& candidates,
-                                                           bool searchComplete);
+    static std::optional<std::size_t>
+    uniqueCandidateIndex(const CaptureComposerAnchor& anchor,
+                         const std::vector<CaptureComposerCandidate>& candidates, bool searchComplete);
 };
 
 // Keeps a composer observed for a short while after focus left it. Reset: no app; armed: app and

@@ -13,13 +13,15 @@ namespace {
 // marks and format characters belonging to the character before them.
 #define WORD_OR_TRANSPARENT R"(\p{Alphabetic}\p{M}\p{Nd}\p{Pc}\x{200C}\x{200D}\p{Grapheme_Extend}\p{Cf})"
 bool containsWordPin(const QString& text) {
-    static const QRegularExpression expression(QStringLiteral(
-        R"((?<![)" WORD_OR_TRANSPARENT R"(])[\p{Grapheme_Extend}\p{Cf}]*+pin(?![)" WORD_OR_TRANSPARENT R"(]))"));
+    static const QRegularExpression expression(
+        QStringLiteral(R"((?<![)" WORD_OR_TRANSPARENT
+                       R"(])[\p{Grapheme_Extend}\p{Cf}]*+pin(?![)" WORD_OR_TRANSPARENT R"(]))"));
     return expression.match(text).hasMatch();
 }
 #undef WORD_OR_TRANSPARENT
 
-std::optional<QString> readText(Accessibility& accessibility, const AXElement& element, const QString& attribute) {
+std::optional<QString> readText(Accessibility& accessibility, const AXElement& element,
+                                const QString& attribute) {
     const AXResult<AXValue> read = accessibility.copyAttributeValue(element, attribute);
     if (!read.ok())
         return std::nullopt;
@@ -38,9 +40,9 @@ bool AXCaptureRules::sameLogicalComposer(const NativeComposerIdentity& stored,
         return true;
     if (!stored.anchor || !candidate.anchor)
         return false;
-    const CaptureComposerCandidate built{candidate.anchor->identifier, candidate.anchor->domIdentifier,
-                                         candidate.anchor->frame,
-                                         stored.parent && candidate.parent && *stored.parent == *candidate.parent};
+    const CaptureComposerCandidate built{
+        candidate.anchor->identifier, candidate.anchor->domIdentifier, candidate.anchor->frame,
+        stored.parent && candidate.parent && *stored.parent == *candidate.parent};
     return CaptureComposerRecovery::uniqueCandidateIndex(*stored.anchor, {built}, true) == std::size_t{0};
 }
 
@@ -70,10 +72,12 @@ bool AXCaptureRules::isSecureFieldAttributes(const QString& /*role*/, const std:
     return false;
 }
 
-bool AXCaptureRules::isSecureElement(Accessibility& accessibility, const AXElement& element, const QString& role,
-                                     const QString& subrole) {
-    const std::optional<QString> roleDescription = readText(accessibility, element, QStringLiteral("AXRoleDescription"));
-    const std::optional<QString> placeholder = readText(accessibility, element, QStringLiteral("AXPlaceholderValue"));
+bool AXCaptureRules::isSecureElement(Accessibility& accessibility, const AXElement& element,
+                                     const QString& role, const QString& subrole) {
+    const std::optional<QString> roleDescription =
+        readText(accessibility, element, QStringLiteral("AXRoleDescription"));
+    const std::optional<QString> placeholder =
+        readText(accessibility, element, QStringLiteral("AXPlaceholderValue"));
     return isSecureFieldAttributes(role, subrole.isEmpty() ? std::nullopt : std::optional<QString>(subrole),
                                    roleDescription, placeholder);
 }

@@ -9,7 +9,8 @@ bool captureElapsedAtLeast(const QDateTime& from, const QDateTime& now, double s
 std::optional<CaptureConfirmedSend> CaptureDraftState::confirmPendingSend() {
     if (!pendingSendText)
         return std::nullopt;
-    CaptureConfirmedSend send{*pendingSendText, pendingSendBundleID, pendingHealthContext, pendingHealthToken};
+    CaptureConfirmedSend send{*pendingSendText, pendingSendBundleID, pendingHealthContext,
+                              pendingHealthToken};
     clearPendingSend();
     lastCommittedText = send.text;
     lastCommittedBundleID = send.bundleID;
@@ -27,7 +28,8 @@ bool CaptureDraftState::pendingSendDue(const QDateTime& now, double interval) co
     return pendingSendAt && captureElapsedAtLeast(*pendingSendAt, now, interval);
 }
 
-std::optional<CaptureConfirmedSend> CaptureDraftState::confirmIfExpired(const QDateTime& now, double interval) {
+std::optional<CaptureConfirmedSend> CaptureDraftState::confirmIfExpired(const QDateTime& now,
+                                                                        double interval) {
     if (!pendingSendText || !pendingSendDue(now, interval))
         return std::nullopt;
     return confirmPendingSend();

@@ -49,6 +49,7 @@ std::optional<QDateTime> CapturePauseManager::pausedUntil() const {
 }
 
 bool CapturePauseManager::isPaused(const QDateTime& now) {
+    std::lock_guard lock(stateMutex_);
     const std::optional<QDateTime> end = pausedUntil();
     if (!end)
         return false;
@@ -60,12 +61,18 @@ bool CapturePauseManager::isPaused(const QDateTime& now) {
 
 void CapturePauseManager::pause(PauseDuration duration, const QDateTime& now) {
     const QDateTime end = endDate(duration, now);
-    defaults.set(defaultsKey, double(end.toMSecsSinceEpoch()) / 1000.0);
+    {
+        std::lock_guard lock(stateMutex_);
+        defaults.set(defaultsKey, double(end.toMSecsSinceEpoch()) / 1000.0);
+    }
     afterChange(QStringLiteral("Capture paused until ") + shortLabel(duration, now) + QStringLiteral("."));
 }
 
 void CapturePauseManager::resume() {
-    defaults.remove(defaultsKey);
+    {
+        std::lock_guard lock(stateMutex_);
+        defaults.remove(defaultsKey);
+    }
     afterChange(QStringLiteral("Capture resumed."));
 }
 
@@ -80,6 +87,8 @@ void CapturePauseManager::afterChange(const QString& announcement) {
         std::lock_guard lock(hooksMutex_);
         hooks = hooks_;
     }
+    if (!hooks.emitHealthSnapshot && !hooks.announce)
+        return;
     runOnMain([hooks, announcement] {
         if (hooks.emitHealthSnapshot)
             hooks.emitHealthSnapshot(QStringLiteral("state_change"));

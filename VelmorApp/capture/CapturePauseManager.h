@@ -27,7 +27,8 @@ public:
     // The standard user defaults under "capturePause.pausedUntil".
     static CapturePauseManager& shared();
 
-    explicit CapturePauseManager(UserDefaults& defaults, QString defaultsKey = QString::fromLatin1(pausedUntilKey));
+    explicit CapturePauseManager(UserDefaults& defaults,
+                                 QString defaultsKey = QString::fromLatin1(pausedUntilKey));
 
     const QString defaultsKey;
     UserDefaults& defaults;
@@ -47,6 +48,9 @@ public:
 private:
     void afterChange(const QString& announcement);
 
+    // Serialises this manager's read-and-remove against its writes, so an expiring pause never
+    // removes a new one stored meanwhile.
+    std::mutex stateMutex_;
     mutable std::mutex hooksMutex_;
     Hooks hooks_;
 };

@@ -13,7 +13,8 @@ QString toString(PauseDuration duration) {
 }
 
 std::optional<PauseDuration> pauseDurationFromString(const QString& raw) {
-    for (PauseDuration duration : {PauseDuration::fifteenMinutes, PauseDuration::oneHour, PauseDuration::today}) {
+    for (PauseDuration duration :
+         {PauseDuration::fifteenMinutes, PauseDuration::oneHour, PauseDuration::today}) {
         if (raw == toString(duration))
             return duration;
     }

@@ -18,6 +18,7 @@
 #include "Platform/singleinstance/SingleInstance.h"
 #include "analysis/BackfillScheduler.h"
 #include "capture/AXCapture.h"
+#include "capture/CapturePauseManager.h"
 #include "capture/CapturePersistence.h"
 #include "analysis/Scheduler.h"
 #include "core/Analytics.h"
@@ -62,7 +63,6 @@ const QString captureDeferredKey = QStringLiteral("onboarding.captureDeferred");
 const QString legacyMigratedKey = QStringLiteral("migration.fromLegacyDomain.completed");
 const QString legacyDomainName = QStringLiteral("dev.velmor.coach");
 const QString firstAnalysisLanded = QStringLiteral("pondrelFirstAnalysisLanded");
-const QString capturePausedUntilKey = QStringLiteral("capturePause.pausedUntil");
 
 constexpr int maximumStoreAttempts = 5;
 constexpr double storeRetryStepSeconds = 0.4;
@@ -194,7 +194,11 @@ AppDelegate::Dependencies AppDelegate::Dependencies::live() {
                                   [] { return Presence::shared().idleSeconds(); }});
         installHistoryClientHandOffs();
         installPostScoringHandOffs();
+        CapturePauseManager::shared().setHooks(
+            {[](const QString& reason) { AppHealthTelemetry::shared().emitSnapshot(reason); },
+             [](const QString& text) { AppAccessibility::announce(text, AppAccessibility::Priority::medium); }});
     };
+    d.capturePaused = [] { return CapturePauseManager::shared().isPaused(QDateTime::currentDateTimeUtc()); };
     d.claimSingleInstance = [] {
         // Holding the bundle identifier's name on the session bus is how the browser's native host,
         // and a second start, know that Pondrel runs.
@@ -327,7 +331,8 @@ void AppDelegate::openStoreInBackground(std::function<void(std::optional<QString
 // Launch.
 
 void AppDelegate::applicationDidFinishLaunching() {
-    if (launched_)
+    // A quit that came first (a signal right at the start) leaves nothing to launch.
+    if (launched_ || terminationPending_)
         return;
     launched_ = true;
     Logger::log(QStringLiteral("applicationDidFinishLaunching"));
@@ -458,15 +463,7 @@ void AppDelegate::loadAccountAtLaunch() {
 
 QFuture<QVariantMap> AppDelegate::healthSnapshot() {
     UserDefaults& prefs = defaults();
-    const bool paused = deps_.capturePaused ? deps_.capturePaused() : [&prefs] {
-        const std::optional<double> until = prefs.optionalDouble(capturePausedUntilKey);
-        if (!until)
-            return false;
-        if (QDateTime::currentMSecsSinceEpoch() / 1000.0 < *until)
-            return true;
-        prefs.remove(capturePausedUntilKey);
-        return false;
-    }();
+    const bool paused = deps_.capturePaused && deps_.capturePaused();
     const QVariantMap state{
         {QStringLiteral("onboarding_completed"), prefs.boolForKey(onboardingCompletedKey)},
         {QStringLiteral("capture_deferred"), prefs.boolForKey(captureDeferredKey)},

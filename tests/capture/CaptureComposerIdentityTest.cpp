@@ -12,8 +12,10 @@ using Identity = AXCapture::NativeComposerIdentity;
 
 const QRectF composerFrame(100, 500, 400, 60); // accessibility coordinates: bottom edge at 560
 
-CaptureComposerCandidate candidate(QRectF frame, std::optional<QString> identifier = QStringLiteral("composer"),
-                                   std::optional<QString> domIdentifier = std::nullopt, bool parentMatches = false) {
+CaptureComposerCandidate candidate(QRectF frame,
+                                   std::optional<QString> identifier = QStringLiteral("composer"),
+                                   std::optional<QString> domIdentifier = std::nullopt,
+                                   bool parentMatches = false) {
     return CaptureComposerCandidate{std::move(identifier), std::move(domIdentifier), frame, parentMatches};
 }
 
@@ -45,21 +47,26 @@ TEST(CaptureComposerRecovery, CandidatesMatchWithinEightPoints) {
         {"another identifier", byIdentifier, candidate(composerFrame, QStringLiteral("search")), false},
         {"no identifier", byIdentifier, candidate(composerFrame, std::nullopt), false},
         {"empty identifier", byIdentifier, candidate(composerFrame, QString()), false},
-        {"same DOM identifier", byDom, candidate(composerFrame, std::nullopt, QStringLiteral("prompt-textarea")), true},
+        {"same DOM identifier", byDom,
+         candidate(composerFrame, std::nullopt, QStringLiteral("prompt-textarea")), true},
         {"another DOM identifier", byDom, candidate(composerFrame, std::nullopt, QStringLiteral("x")), false},
-        {"no identifiers: same frame, same parent", bare, candidate(composerFrame, std::nullopt, std::nullopt, true),
-         true},
-        {"no identifiers: same frame, another parent", bare, candidate(composerFrame, std::nullopt, std::nullopt), false},
+        {"no identifiers: same frame, same parent", bare,
+         candidate(composerFrame, std::nullopt, std::nullopt, true), true},
+        {"no identifiers: same frame, another parent", bare,
+         candidate(composerFrame, std::nullopt, std::nullopt), false},
         {"no identifiers: top 9 lower, height 9 less", bare,
          candidate(QRectF(100, 509, 400, 51), std::nullopt, std::nullopt, true), false},
         {"no identifiers: top and height within 8", bare,
          candidate(QRectF(100, 508, 400, 52), std::nullopt, std::nullopt, true), true},
         {"candidate with an infinite width", byIdentifier, candidate(QRectF(100, 500, inf, 60)), false},
-        {"anchor of zero height", CaptureComposerAnchor{QStringLiteral("composer"), std::nullopt, QRectF(100, 500, 400, 0)},
+        {"anchor of zero height",
+         CaptureComposerAnchor{QStringLiteral("composer"), std::nullopt, QRectF(100, 500, 400, 0)},
          candidate(QRectF(100, 500, 400, 0)), false},
-        {"anchor of negative width", CaptureComposerAnchor{QStringLiteral("composer"), std::nullopt, QRectF(100, 500, -4, 60)},
+        {"anchor of negative width",
+         CaptureComposerAnchor{QStringLiteral("composer"), std::nullopt, QRectF(100, 500, -4, 60)},
          candidate(QRectF(100, 500, -4, 60)), false},
-        {"anchor at an infinite position", CaptureComposerAnchor{QStringLiteral("composer"), std::nullopt, QRectF(inf, 500, 400, 60)},
+        {"anchor at an infinite position",
+         CaptureComposerAnchor{QStringLiteral("composer"), std::nullopt, QRectF(inf, 500, 400, 60)},
          candidate(QRectF(inf, 500, 400, 60)), false},
     };
     for (const Case& c : cases) {
@@ -87,7 +94,8 @@ TEST(CaptureComposerIdentity, SameLogicalComposer) {
     const AXElement parent = element("/window/1/group");
     const CaptureComposerAnchor anchor{QStringLiteral("composer"), std::nullopt, composerFrame};
     const CaptureComposerAnchor bareAnchor{std::nullopt, std::nullopt, composerFrame};
-    const Identity stored{QStringLiteral("com.openai.chat"), 42, element("/composer/1"), window, parent, anchor};
+    const Identity stored{
+        QStringLiteral("com.openai.chat"), 42, element("/composer/1"), window, parent, anchor};
     const auto with = [&](auto change) {
         Identity copy = stored;
         change(copy);
@@ -107,21 +115,19 @@ TEST(CaptureComposerIdentity, SameLogicalComposer) {
         {"one window missing", stored, with([](Identity& i) { i.window.reset(); }), false},
         {"another window", stored, with([&](Identity& i) { i.window = element("/window/2"); }), false},
         {"another process", stored, with([](Identity& i) { i.pid = 43; }), false},
-        {"another app", stored, with([](Identity& i) { i.bundleID = QStringLiteral("com.openai.codex"); }), false},
-        {"a rebuilt element with the anchor moved 8", stored,
-         with([&](Identity& i) {
+        {"another app", stored, with([](Identity& i) { i.bundleID = QStringLiteral("com.openai.codex"); }),
+         false},
+        {"a rebuilt element with the anchor moved 8", stored, with([&](Identity& i) {
              i.element = element("/composer/2");
              i.anchor->frame = QRectF(92, 500, 400, 68);
          }),
          true},
-        {"a rebuilt element with the anchor moved 9", stored,
-         with([&](Identity& i) {
+        {"a rebuilt element with the anchor moved 9", stored, with([&](Identity& i) {
              i.element = element("/composer/2");
              i.anchor->frame = QRectF(91, 500, 400, 60);
          }),
          false},
-        {"a rebuilt element without anchor", stored,
-         with([&](Identity& i) {
+        {"a rebuilt element without anchor", stored, with([&](Identity& i) {
              i.element = element("/composer/2");
              i.anchor.reset();
          }),

@@ -22,7 +22,9 @@ TEST_F(CaptureEngineTest, ATypedDraftThatEmptiesIsStoredOnceWithItsText) {
     ASSERT_EQ(persisted().size(), 1u);
     EXPECT_EQ(persisted()[0].text, QStringLiteral("Summarise the meeting notes"));
     EXPECT_EQ(logCount(QStringLiteral("AX value observer installed for com.example.chat")), 1);
-    EXPECT_EQ(logCount(QStringLiteral("possible send via poll in com.example.chat: 27 chars → 0 chars (confirming)")), 1);
+    EXPECT_EQ(logCount(QStringLiteral(
+                  "possible send via poll in com.example.chat: 27 chars → 0 chars (confirming)")),
+              1);
     for (const QString& line : logLines())
         EXPECT_FALSE(line.contains(QStringLiteral("meeting"))) << line.toStdString();
 }
@@ -35,7 +37,9 @@ TEST_F(CaptureEngineTest, FocusOnAButtonKeepsTheComposerForTwoSeconds) {
     ax->setFocusedElement(app, button);
     poll(); // arms the grace: deadline 2.0 s from now
     const QDateTime armed = clock->now();
-    EXPECT_EQ(logCount(QStringLiteral("capture focus changed in com.example.chat; retaining composer for 2.0s")), 1);
+    EXPECT_EQ(
+        logCount(QStringLiteral("capture focus changed in com.example.chat; retaining composer for 2.0s")),
+        1);
     type(composer, QStringLiteral("draft kept while focus is away, edited"));
     poll();
     EXPECT_EQ(logCount(QStringLiteral("text read via retained-composer in com.example.chat: 38 chars")), 1);
@@ -44,7 +48,8 @@ TEST_F(CaptureEngineTest, FocusOnAButtonKeepsTheComposerForTwoSeconds) {
     poll(0.2); // 2.0 s
     EXPECT_EQ(armed.msecsTo(clock->now()), 2000);
     EXPECT_FALSE(Access::observed(*engine));
-    EXPECT_EQ(logCount(QStringLiteral("capture focus grace ended in com.example.chat; releasing composer")), 1);
+    EXPECT_EQ(logCount(QStringLiteral("capture focus grace ended in com.example.chat; releasing composer")),
+              1);
     EXPECT_TRUE(Access::active(*engine).lastSeenValue.isEmpty());
     EXPECT_GE(counter(Counter::composerRoleMismatch), 1);
 }
@@ -116,7 +121,8 @@ TEST_F(CaptureEngineTest, BrowserPagesAreReadOnlyOnChatSites) {
         ax->setAttribute(document, QStringLiteral("AXURL"), QUrl(row.url));
         workspace->setFrontmost(RunningApplication{browserPid, chromium, QStringLiteral("Chromium"), {}});
         started();
-        EXPECT_EQ(Access::active(*engine).lastSeenValue == QStringLiteral("a question for the chat site"), row.read);
+        EXPECT_EQ(Access::active(*engine).lastSeenValue == QStringLiteral("a question for the chat site"),
+                  row.read);
         EXPECT_EQ(Access::observed(*engine).has_value(), row.read);
         poll();
         poll();
@@ -231,7 +237,8 @@ TEST_F(CaptureEngineTest, TheDiagnosticSummaryShowsNoPageText) {
     const AXElement field = ax->addElement(window, QStringLiteral("AXTextArea"));
     ax->setAttribute(field, QStringLiteral("AXTitle"), QStringLiteral("  My   private   title "));
     ax->setAttribute(field, QStringLiteral("AXDescription"), QString());
-    ax->setAttribute(field, QStringLiteral("AXURL"), QUrl(QStringLiteral("https://claude.ai/chat/secret-id?q=text")));
+    ax->setAttribute(field, QStringLiteral("AXURL"),
+                     QUrl(QStringLiteral("https://claude.ai/chat/secret-id?q=text")));
     ax->setAttribute(field, QStringLiteral("AXValue"), QStringLiteral("the draft"));
     EXPECT_EQ(Access::summary(*engine, field),
               QStringLiteral(R"(role="AXTextArea", title=(16 chars), url="https://claude.ai")"));
@@ -307,7 +314,9 @@ TEST_F(NativeComposerTest, RecoveryOutcomesFromTheHitTestMap) {
         {"hit_unavailable", {}, false},
         {"no_visible_composer", {{frame, label}}, false},
         {"scope_mismatch", {{frame, elsewhere}}, false},
-        {"ambiguous_hits", {{QRectF(100, 600, 250, 40), first}, {QRectF(350, 600, 250, 40), secondArea}}, false},
+        {"ambiguous_hits",
+         {{QRectF(100, 600, 250, 40), first}, {QRectF(350, 600, 250, 40), secondArea}},
+         false},
         {"identity_mismatch", {{frame, moved}}, false},
         {"visible_composer_matched", {{frame, same}}, true},
     };
@@ -385,7 +394,8 @@ TEST_F(CaptureEngineTest, NoFocusedElementIsCountedAndLoggedEveryTwentyFifthTick
     for (int i = 0; i < 30; ++i)
         poll();
     const qint64 ticks = Access::tickCount(*engine);
-    EXPECT_EQ(logCount(QStringLiteral("no focused element in org.chromium.Chromium")), int((ticks + 24) / 25));
+    EXPECT_EQ(logCount(QStringLiteral("no focused element in org.chromium.Chromium")),
+              int((ticks + 24) / 25));
     EXPECT_GE(counter(Counter::focusedElementMissing), 30);
 }
 
@@ -396,7 +406,9 @@ TEST_F(CaptureEngineTest, AWokenProcessWithoutFocusIsWokenAgainAfter150Ticks) {
     started();
     for (int i = 0; i < 150; ++i)
         poll();
-    EXPECT_EQ(logCount(QStringLiteral("AX wake retry armed for com.example.chat pid=6200: no focused element for 150 ticks")), 1);
+    EXPECT_EQ(logCount(QStringLiteral(
+                  "AX wake retry armed for com.example.chat pid=6200: no focused element for 150 ticks")),
+              1);
     int wakes = 0;
     for (const auto& call : ax->calls())
         wakes += call.operation == QLatin1String("write") && call.element == wokenApp &&
@@ -433,10 +445,12 @@ TEST_F(CaptureEngineTest, BindingTheSameElementAgainRegistersNothingNew) {
     const int installed = logCount(QStringLiteral("AX value observer installed"));
     ASSERT_EQ(installed, 1);
     ax->clearCalls();
-    EXPECT_TRUE(Access::bind(*engine, composer, chatApp, chatPid, QStringLiteral("com.example.chat|AXTextArea|")));
+    EXPECT_TRUE(
+        Access::bind(*engine, composer, chatApp, chatPid, QStringLiteral("com.example.chat|AXTextArea|")));
     EXPECT_EQ(logCount(QStringLiteral("AX value observer installed")), 1);
     // Another subrole in the signature is another binding.
-    EXPECT_TRUE(Access::bind(*engine, composer, chatApp, chatPid, QStringLiteral("com.example.chat|AXTextArea|AXSearchField")));
+    EXPECT_TRUE(Access::bind(*engine, composer, chatApp, chatPid,
+                             QStringLiteral("com.example.chat|AXTextArea|AXSearchField")));
     EXPECT_EQ(logCount(QStringLiteral("AX value observer installed")), 2);
 }
 
@@ -451,7 +465,8 @@ TEST_F(CaptureEngineTest, TheDiagnosticDumpNamesRolesAndLengthsOnly) {
     QFile file(Logger::fileURL());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString all = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(all.contains(QStringLiteral("AX diagnostics for com.example.chat: focused role=AXTextArea subrole=")));
+    EXPECT_TRUE(all.contains(
+        QStringLiteral("AX diagnostics for com.example.chat: focused role=AXTextArea subrole=")));
     EXPECT_TRUE(all.contains(QStringLiteral("  focused attrs: role=\"AXTextArea\", placeholder=(14 chars)")));
     EXPECT_TRUE(all.contains(QStringLiteral("  parent[1]: role=\"AXWindow\", title=(22 chars)")));
     EXPECT_FALSE(all.contains(QStringLiteral("Acme")));

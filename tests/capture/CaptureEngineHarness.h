@@ -12,6 +12,7 @@
 #include "capture/AXCapture.h"
 #include "core/Config.h"
 #include "core/Logger.h"
+#include "support/QtPrinting.h"
 #include "support/TempRoot.h"
 #include "transcript/CaptureWatchdog.h"
 
@@ -23,10 +24,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 // Reaches the engine's poll-queue state for the tests.
 class AXCaptureTestAccess {
@@ -79,11 +76,14 @@ public:
     static void persist(AXCapture& engine, const CaptureConfirmedSend& send, const QString& reason) {
         onQueue(engine, [&] { engine.persistConfirmedSend(send, reason, false); });
     }
-    static std::shared_ptr<CaptureHealthTelemetry> telemetry(AXCapture& engine) { return engine.healthTelemetry; }
+    static std::shared_ptr<CaptureHealthTelemetry> telemetry(AXCapture& engine) {
+        return engine.healthTelemetry;
+    }
     static CaptureHealthContext healthContext(AXCapture& engine) {
         return onQueue(engine, [&] { return engine.healthContext; });
     }
-    static void setDraftHandler(AXCapture& engine, std::function<bool(const QString&, const QString&)> handler) {
+    static void setDraftHandler(AXCapture& engine,
+                                std::function<bool(const QString&, const QString&)> handler) {
         onQueue(engine, [&] { engine.nativeTranscriptDraftHandler = std::move(handler); });
     }
     static void setQueueHooks(AXCapture& engine, std::function<void()> poll, std::function<void()> reset) {
@@ -185,8 +185,9 @@ protected:
     // Creates the engine (not started) with the recording hook.
     AXCapture& make() {
         engine = AXCapture::create(environment());
-        engine->setPersistHook([this](const QString& prompt, const QString& bundleID, const CaptureHealthContext& context,
-                                      std::optional<quint64> token, bool verified) {
+        engine->setPersistHook([this](const QString& prompt, const QString& bundleID,
+                                      const CaptureHealthContext& context, std::optional<quint64> token,
+                                      bool verified) {
             std::lock_guard lock(mutex);
             sends.push_back({prompt, bundleID, context, token, verified});
         });
@@ -236,7 +237,8 @@ protected:
         if (!file.open(QIODevice::ReadOnly))
             return {};
         QStringList lines;
-        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        for (const QString& line :
+             QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             lines << line.section(QStringLiteral("] "), 1); // without the time stamp
         return lines;
     }

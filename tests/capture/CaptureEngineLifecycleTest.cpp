@@ -70,11 +70,15 @@ TEST_F(CaptureEngineTest, StopOnANeverStartedEngineIsHarmless) {
 TEST_F(CaptureEngineTest, TrustEdgesReachTheHookThenTheOwnerThenTheNotification) {
     std::vector<QString> order;
     make();
-    Access::setTrustHook(*engine, [&](bool trusted) { order.push_back(QStringLiteral("hook ") + (trusted ? "1" : "0")); });
-    engine->onTrustChanged = [&](bool trusted) { order.push_back(QStringLiteral("owner ") + (trusted ? "1" : "0")); };
+    Access::setTrustHook(
+        *engine, [&](bool trusted) { order.push_back(QStringLiteral("hook ") + (trusted ? "1" : "0")); });
+    engine->onTrustChanged = [&](bool trusted) {
+        order.push_back(QStringLiteral("owner ") + (trusted ? "1" : "0"));
+    };
     const auto token = NotificationCenter::shared().addObserver(
         AXCapture::trustChangedNotification, [&](const Notification& note) {
-            order.push_back(QStringLiteral("note ") + (note.userInfo.value(QStringLiteral("trusted")).toBool() ? "1" : "0"));
+            order.push_back(QStringLiteral("note ") +
+                            (note.userInfo.value(QStringLiteral("trusted")).toBool() ? "1" : "0"));
         });
     engine->start();
     settle();
@@ -112,7 +116,9 @@ TEST_F(CaptureEngineTest, AnUntrustedFirstTickIsNoEdgeAndSkipLinesAreThrottled) 
     EXPECT_EQ(logCount(QStringLiteral("AX not trusted yet; skipping capture (tick 1)")), 1);
     EXPECT_EQ(resets, Access::tickCount(*engine) + 1) << "every tick, and the stop that begins the start";
     // One heartbeat: the first tick; the next is due a minute later.
-    EXPECT_EQ(logCount(QStringLiteral("capture poll heartbeat: tick=1 foreground_known=true source=main_run_loop")), 1);
+    EXPECT_EQ(
+        logCount(QStringLiteral("capture poll heartbeat: tick=1 foreground_known=true source=main_run_loop")),
+        1);
     EXPECT_EQ(logCount(QStringLiteral("capture poll heartbeat")), 1);
     poll(60);
     EXPECT_EQ(logCount(QStringLiteral("capture poll heartbeat")), 2);
@@ -144,7 +150,8 @@ TEST_F(CaptureEngineTest, ADisallowedAppInFrontIsNeverAskedAnything) {
 
     const pid_t otherPid = 5151;
     ax->addApplication(otherPid);
-    workspace->setFrontmost(RunningApplication{otherPid, QStringLiteral("org.example.editor"), QStringLiteral("Editor"), {}});
+    workspace->setFrontmost(
+        RunningApplication{otherPid, QStringLiteral("org.example.editor"), QStringLiteral("Editor"), {}});
     settle();
     ax->clearCalls();
     poll();
@@ -256,7 +263,8 @@ TEST_F(CaptureEngineTest, SwitchingAppsResetsTheScopeButWindowsOfOneAppDoNot) {
     EXPECT_EQ(Access::active(*engine).lastSeenValue, QStringLiteral("half a prompt here"));
     EXPECT_TRUE(Access::observed(*engine));
     // Another app, not allowed: the composer is released and the draft forgotten.
-    workspace->setFrontmost(RunningApplication{777, QStringLiteral("org.example.other"), QStringLiteral("Other"), {}});
+    workspace->setFrontmost(
+        RunningApplication{777, QStringLiteral("org.example.other"), QStringLiteral("Other"), {}});
     settle();
     EXPECT_FALSE(Access::observed(*engine));
     EXPECT_TRUE(Access::active(*engine).lastSeenValue.isEmpty());
@@ -298,7 +306,8 @@ TEST_F(CaptureEngineTest, ThePauseIsReadFromTheEnginesPreferences) {
     engine->start();
     settle();
     EXPECT_EQ(logCount(QStringLiteral("capture paused; skipping tick 1")), 1);
-    defaults.set(QStringLiteral("capturePause.pausedUntil"), QStringLiteral("soon")); // not a number: no pause
+    defaults.set(QStringLiteral("capturePause.pausedUntil"),
+                 QStringLiteral("soon")); // not a number: no pause
     for (int i = 0; i < 25; ++i)
         poll();
     EXPECT_EQ(logCount(QStringLiteral("capture paused; skipping tick ")), 1);

@@ -24,8 +24,8 @@ bool icuFindsWordPin(const QString& lowered) {
     UParseError where;
     URegularExpression* regex = uregex_open(u"\\bpin\\b", -1, 0, &where, &status);
     EXPECT_TRUE(U_SUCCESS(status));
-    uregex_setText(regex, reinterpret_cast<const UChar*>(lowered.utf16()), static_cast<int32_t>(lowered.size()),
-                   &status);
+    uregex_setText(regex, reinterpret_cast<const UChar*>(lowered.utf16()),
+                   static_cast<int32_t>(lowered.size()), &status);
     const bool found = uregex_find(regex, 0, &status);
     uregex_close(regex);
     return found;
@@ -49,10 +49,10 @@ TEST(CaptureSecureField, AttributesThatNameASecret) {
         {nullptr, nullptr, "Enter PIN", true},
         {nullptr, nullptr, "PIN", true},
         {nullptr, nullptr, "Enter your PIN-code", true},
-        {nullptr, nullptr, "Enter the 6-digit PIN", false},                 // 21 characters
-        {nullptr, nullptr, "Enter your 4 digit PIN", false},                // 22 characters
-        {nullptr, nullptr, "Type your PIN in here", false},                 // exactly 21 characters
-        {nullptr, nullptr, "Type your PIN in her", true},                   // 20 characters
+        {nullptr, nullptr, "Enter the 6-digit PIN", false},  // 21 characters
+        {nullptr, nullptr, "Enter your 4 digit PIN", false}, // 22 characters
+        {nullptr, nullptr, "Type your PIN in here", false},  // exactly 21 characters
+        {nullptr, nullptr, "Type your PIN in her", true},    // 20 characters
         {nullptr, nullptr, "\xF0\x9F\x94\x92 PIN \xF0\x9F\x94\x92\xF0\x9F\x94\x92", true}, // emoji count once
         {nullptr, nullptr, "A spinning wheel", false},
         {nullptr, nullptr, "pins and needles", false},
@@ -81,24 +81,34 @@ TEST(CaptureSecureField, AttributesThatNameASecret) {
 TEST(CaptureSecureField, ThePinWordTestMatchesIcu) {
     // Short placeholders (under 21 characters) with no other secret word: the answer is the word test.
     const std::vector<const char*> placeholders{
-        "pin", "enter pin", "pin:", "(pin)", "spin", "pinning", "pin2", "2pin", "pin_", "_pin", "-pin-",
-        "pin\xCC\x81",         // combining acute after the n
-        "\xCC\x81pin",         // a mark at the start
-        "a\xCC\x81pin",        // a mark between a letter and the p
-        ". \xCC\x81pin",       // a mark after a space
-        "pin\xE2\x80\x8B",     // zero-width space (a format character)
-        "pin\xC2\xAD",         // soft hyphen
-        "\xC3\xA9pin",         // é before
-        "pin\xE6\x97\xA5",     // a CJK ideograph after
-        "pin\xD9\xA3",         // Arabic-Indic digit after
-        "pin\xC2\xBD",         // vulgar fraction after (not a word character)
-        "pin\xE2\x85\xA0",     // Roman numeral one after (letter number)
-        "pin\xE0\xA4\x83",     // Devanagari visarga after (spacing mark)
-        "pin\xE2\x80\x8C",     // zero-width non-joiner
-        "\xE2\x80\x8Dpin",     // zero-width joiner before
-        "\xC2\xB2pin",         // superscript two before
-        "pin\xE2\x80\xA6",     // ellipsis
-        "\xEF\xBC\xB0in",      // fullwidth P is not p
+        "pin",
+        "enter pin",
+        "pin:",
+        "(pin)",
+        "spin",
+        "pinning",
+        "pin2",
+        "2pin",
+        "pin_",
+        "_pin",
+        "-pin-",
+        "pin\xCC\x81",     // combining acute after the n
+        "\xCC\x81pin",     // a mark at the start
+        "a\xCC\x81pin",    // a mark between a letter and the p
+        ". \xCC\x81pin",   // a mark after a space
+        "pin\xE2\x80\x8B", // zero-width space (a format character)
+        "pin\xC2\xAD",     // soft hyphen
+        "\xC3\xA9pin",     // é before
+        "pin\xE6\x97\xA5", // a CJK ideograph after
+        "pin\xD9\xA3",     // Arabic-Indic digit after
+        "pin\xC2\xBD",     // vulgar fraction after (not a word character)
+        "pin\xE2\x85\xA0", // Roman numeral one after (letter number)
+        "pin\xE0\xA4\x83", // Devanagari visarga after (spacing mark)
+        "pin\xE2\x80\x8C", // zero-width non-joiner
+        "\xE2\x80\x8Dpin", // zero-width joiner before
+        "\xC2\xB2pin",     // superscript two before
+        "pin\xE2\x80\xA6", // ellipsis
+        "\xEF\xBC\xB0in",  // fullwidth P is not p
     };
     for (const char* raw : placeholders) {
         const QString lowered = QString::fromUtf8(raw).toLower();
@@ -136,17 +146,12 @@ TEST(CaptureHostAllowlist, SubdomainsMatchAndEntriesCompareAsStored) {
     const QSet<QString> allowlist{QStringLiteral("claude.ai"), QStringLiteral("chatgpt.com"),
                                   QStringLiteral("Gemini.Google.com"), QString()};
     const std::vector<std::pair<const char*, bool>> cases{
-        {"claude.ai", true},
-        {"CLAUDE.AI", true},
-        {"www.claude.ai", true},
-        {"a.b.chatgpt.com", true},
-        {"notclaude.ai", false},
-        {"claude.ai.example.com", false},
-        {"claude.a", false},
-        {"", false},
+        {"claude.ai", true},          {"CLAUDE.AI", true},
+        {"www.claude.ai", true},      {"a.b.chatgpt.com", true},
+        {"notclaude.ai", false},      {"claude.ai.example.com", false},
+        {"claude.a", false},          {"", false},
         {"gemini.google.com", false}, // a mixed-case entry never meets a lower-cased host
-        {"Gemini.Google.com", false},
-        {"example.", false}, // the empty entry matches nothing
+        {"Gemini.Google.com", false}, {"example.", false}, // the empty entry matches nothing
     };
     for (const auto& [host, allowed] : cases)
         EXPECT_EQ(AXCapture::hostMatchesAllowlist(QString::fromUtf8(host), allowlist), allowed) << host;

@@ -9,7 +9,9 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -93,7 +95,8 @@ TEST(PauseDuration, ShortLabels) {
                   QStringLiteral("midnight"));
     EXPECT_EQ(shortLabel(PauseDuration::fifteenMinutes, start, QLocale(QStringLiteral("de_DE"))),
               QStringLiteral("10:45"));
-    EXPECT_EQ(shortLabel(PauseDuration::oneHour, start, QLocale(QStringLiteral("de_DE"))), QStringLiteral("11:30"));
+    EXPECT_EQ(shortLabel(PauseDuration::oneHour, start, QLocale(QStringLiteral("de_DE"))),
+              QStringLiteral("11:30"));
     EXPECT_TRUE(shortLabel(PauseDuration::fifteenMinutes, start, QLocale(QStringLiteral("en_US")))
                     .startsWith(QStringLiteral("10:45")));
 }
@@ -142,8 +145,9 @@ TEST_F(CapturePauseManagerTest, ANewPauseReplacesTheOldOneAndResumeEndsIt) {
 }
 
 TEST_F(CapturePauseManagerTest, AValueThatIsNotANumberIsNoPauseAndStays) {
-    for (const QVariant& stored : {QVariant(QStringLiteral("tomorrow")), QVariant(QStringLiteral("99999999999")),
-                                   QVariant(QVariantList{1.0}), QVariant(true)}) {
+    for (const QVariant& stored :
+         {QVariant(QStringLiteral("tomorrow")), QVariant(QStringLiteral("99999999999")),
+          QVariant(QVariantList{1.0}), QVariant(true)}) {
         defaults.set(manager.defaultsKey, stored);
         EXPECT_FALSE(manager.isPaused(now)) << stored.toString().toStdString();
         EXPECT_EQ(manager.pausedUntil(), std::nullopt);
@@ -168,7 +172,8 @@ TEST_F(CapturePauseManagerTest, PauseAndResumeSendASnapshotAndAnnounceOnTheMainT
     manager.pause(PauseDuration::fifteenMinutes, now);
     ASSERT_TRUE(hooksRan(2));
     EXPECT_EQ(recorded.announcements[1], QStringLiteral("Capture paused until ") +
-                                             shortLabel(PauseDuration::fifteenMinutes, now) + QStringLiteral("."));
+                                             shortLabel(PauseDuration::fifteenMinutes, now) +
+                                             QStringLiteral("."));
 
     manager.resume();
     manager.resume(); // when not paused too
@@ -176,6 +181,27 @@ TEST_F(CapturePauseManagerTest, PauseAndResumeSendASnapshotAndAnnounceOnTheMainT
     EXPECT_EQ(recorded.announcements[2], QStringLiteral("Capture resumed."));
     EXPECT_EQ(recorded.announcements[3], QStringLiteral("Capture resumed."));
     EXPECT_EQ(recorded.snapshots, std::vector<QString>(4, QStringLiteral("state_change")));
+}
+
+TEST(CapturePauseManager, AnExpiringPauseNeverRemovesANewOne) {
+    UserDefaults defaults;
+    CapturePauseManager manager(defaults);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::atomic<bool> done{false};
+    std::thread poller([&] {
+        while (!done)
+            manager.isPaused(now);
+    });
+    int lost = 0;
+    for (int i = 0; i < 20000; ++i) {
+        manager.pause(PauseDuration::fifteenMinutes, now.addSecs(-3600)); // already over at `now`
+        manager.pause(PauseDuration::oneHour, now);
+        if (manager.pausedUntil() != now.addSecs(3600))
+            ++lost;
+    }
+    done = true;
+    poller.join();
+    EXPECT_EQ(lost, 0);
 }
 
 TEST(CapturePauseManager, WithoutHooksNothingRunsAndTheSharedOneUsesTheStandardDefaults) {

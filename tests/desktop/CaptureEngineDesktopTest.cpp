@@ -46,7 +46,9 @@ protected:
         if (auto missing = desktop::missingComponent())
             GTEST_SKIP() << missing->toStdString();
         ASSERT_TRUE(desktop::enterTestDisplay());
-        fixture = std::make_unique<desktop::ChatFixture>();
+        // Return sends in this mode, as in a chat app: the draft moves above the field, which empties.
+        fixture = std::make_unique<desktop::ChatFixture>(
+            QStringList{QStringLiteral("CHAT_FIXTURE_MODE=transcript")});
         ASSERT_TRUE(fixture->started());
         keys = std::make_unique<XTestDriver>();
         ASSERT_TRUE(keys->available());
@@ -69,8 +71,8 @@ protected:
         const QString folder = QStringLiteral(PONDREL_BUILD_DIR) + QStringLiteral("/capture-desktop");
         QDir().mkpath(folder);
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        QFile out(folder + QLatin1Char('/') + QString::fromLatin1(test->test_suite_name()) + QLatin1Char('.') +
-                  QString::fromLatin1(test->name()) + QStringLiteral(".log"));
+        QFile out(folder + QLatin1Char('/') + QString::fromLatin1(test->test_suite_name()) +
+                  QLatin1Char('.') + QString::fromLatin1(test->name()) + QStringLiteral(".log"));
         if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             out.write(logText().toUtf8());
     }
@@ -92,8 +94,8 @@ protected:
         env.watchdog = watchdog.get();
         env.track = [](const QString&, const QVariantMap&, quint64) {};
         engine = AXCapture::create(env);
-        engine->setPersistHook([this](const QString& prompt, const QString& bundleID, const CaptureHealthContext&,
-                                      std::optional<quint64>, bool) {
+        engine->setPersistHook([this](const QString& prompt, const QString& bundleID,
+                                      const CaptureHealthContext&, std::optional<quint64>, bool) {
             std::lock_guard lock(mutex);
             sends.push_back({prompt, bundleID});
         });
@@ -138,15 +140,16 @@ protected:
 TEST_F(CaptureEngineDesktopTest, TextTypedAndSentReachesTheHookOnce) {
     startEngine(true);
     ASSERT_TRUE(desktop::waitUntil(
-        [&] { return logText().contains(QStringLiteral("AX value observer installed for chat_fixture")); }, 10s))
+        [&] { return logText().contains(QStringLiteral("AX value observer installed for chat_fixture")); },
+        10s))
         << logText().toStdString();
     const QString prompt = QStringLiteral("please summarise the release notes");
     type(prompt);
     ASSERT_TRUE(desktop::waitUntil(
         [&] { return logText().contains(QStringLiteral("in chat_fixture: 34 chars")); }, 10s))
         << logText().toStdString();
-    // The app sends: its field empties.
-    ASSERT_TRUE(fixture->command(QStringLiteral("clear")));
+    keys->chord({}, XTestDriver::Return);
+    keys->sync();
     ASSERT_TRUE(desktop::waitUntil([&] { return !received().empty(); }, 5s)) << logText().toStdString();
     runFor(1500ms);
     const auto got = received();
@@ -161,11 +164,13 @@ TEST_F(CaptureEngineDesktopTest, TextTypedAndSentReachesTheHookOnce) {
 TEST_F(CaptureEngineDesktopTest, ThePasswordFieldAndAnAppOffTheAllowlistGiveNothing) {
     startEngine(true);
     ASSERT_TRUE(desktop::waitUntil(
-        [&] { return logText().contains(QStringLiteral("AX value observer installed for chat_fixture")); }, 10s));
+        [&] { return logText().contains(QStringLiteral("AX value observer installed for chat_fixture")); },
+        10s));
     ASSERT_TRUE(fixture->command(QStringLiteral("focus password")));
     type(QStringLiteral("another secret word"));
     runFor(1000ms);
-    ASSERT_TRUE(fixture->command(QStringLiteral("clear")));
+    keys->chord({}, XTestDriver::Return);
+    keys->sync();
     runFor(2500ms);
     EXPECT_TRUE(received().empty());
     EXPECT_FALSE(logText().contains(QStringLiteral("secret")));
@@ -176,7 +181,8 @@ TEST_F(CaptureEngineDesktopTest, ThePasswordFieldAndAnAppOffTheAllowlistGiveNoth
     ASSERT_TRUE(fixture->command(QStringLiteral("focus prompt")));
     type(QStringLiteral("a prompt nobody may read"));
     runFor(1000ms);
-    ASSERT_TRUE(fixture->command(QStringLiteral("clear")));
+    keys->chord({}, XTestDriver::Return);
+    keys->sync();
     runFor(1500ms);
     EXPECT_TRUE(received().empty());
     EXPECT_TRUE(logText().contains(QStringLiteral("frontmost: chat_fixture (allowlisted: false)")));

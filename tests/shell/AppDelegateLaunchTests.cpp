@@ -1,5 +1,6 @@
 #include "Platform/singleinstance/testing/FakeSingleInstance.h"
 #include "shell/AppDelegate.h"
+#include "shell/BackgroundWork.h"
 #include "core/Logger.h"
 #include "shell/RegionGate.h"
 #include "store/Database.h"
@@ -81,6 +82,8 @@ TEST_F(AppDelegateLaunch, ClaimsTheBundleIdentifierThenWritesTheManifestsThenOpe
     EXPECT_TRUE(Database::shared().isOpen());
     // The updater comes before the claim, right after the region check.
     EXPECT_TRUE(atClaim.contains("updater: initialized (v1.0.0 (1), beta=false)")) << atClaim.toStdString();
+    // The account's read in the background ends before the test does.
+    EXPECT_TRUE(eventually([&] { return delegate.accountLoaded() && !BackgroundWork::inFlight(); }));
 }
 
 TEST_F(AppDelegateLaunch, InABlockedRegionNothingElseStarts) {

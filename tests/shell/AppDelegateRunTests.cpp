@@ -365,7 +365,10 @@ TEST_F(AppDelegateRun, SecondStartCreatesAndLogsNothing) {
     delegate.startCaptureAndPopover();
     pump();
     EXPECT_EQ(h_.trace.steps, before);
-    EXPECT_EQ(newLog(), log);
+    // The history restore of the launch may still be logging; the runtime itself logs nothing more.
+    const QString added = newLog().mid(log.size());
+    for (const char* line : {"AX trusted", "capture", "popover", "rewrite hint", "scheduler", "Mentor", "mentor"})
+        EXPECT_FALSE(added.contains(line)) << line << "\n" << added.toStdString();
 }
 
 TEST_F(AppDelegateRun, SignOutStopsInOrderKeepsTheItemAndSignInStartsAFreshRuntime) {
@@ -570,6 +573,40 @@ TEST(AppDelegateSilentKeychain, MainThreadKeepsRunningAndTheStoreIsNeverSetAside
     const QStringList aside = QDir(root.dataDirectory()).entryList({"*orphaned*"}, QDir::AllEntries);
     EXPECT_TRUE(aside.isEmpty()) << aside.join(", ").toStdString();
     EXPECT_TRUE(eventually([] { return !BackgroundWork::inFlight(); }));
+}
+
+} // namespace
+
+namespace {
+
+TEST(AppDelegateReauth, RequestShowsTheSignInWindowOnlyWhileSignedOutAndReusesIt) {
+    TempRoot root;
+    Harness h(root.path());
+    h.launch();
+    NotificationCenter::shared().post(AppDelegate::desktopReauthRequested);
+    pump();
+    EXPECT_EQ(h.trace.count("onboarding.present"), 0) << "signed in: nothing to ask";
+    h.signedIn = false;
+    NotificationCenter::shared().post(AppDelegate::desktopReauthRequested);
+    NotificationCenter::shared().post(AppDelegate::desktopReauthRequested);
+    pump();
+    EXPECT_EQ(h.trace.count("onboarding.present"), 2);
+    EXPECT_EQ(logText().count("reauth: presenting in-app sign-in window"), 1) << "one window, presented again";
+}
+
+TEST(AppDelegateReauth, AfterTerminationTheDelegateNoLongerFollowsSignInChanges) {
+    TempRoot root;
+    Harness h(root.path());
+    h.launch();
+    h.delegate->applicationShouldTerminate();
+    pump();
+    ASSERT_TRUE(h.delegate->terminationReplied());
+    h.trace.steps.clear();
+    h.signedIn = false;
+    NotificationCenter::shared().post(desktopAuthStateChanged);
+    NotificationCenter::shared().post(AppDelegate::desktopReauthRequested);
+    pump();
+    EXPECT_TRUE(h.trace.steps.isEmpty()) << h.trace.steps.join(", ").toStdString();
 }
 
 } // namespace
