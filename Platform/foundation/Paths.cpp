@@ -32,6 +32,13 @@ QString dataDirectory() { return homeDirectory() + QLatin1Char('/') + QLatin1Str
 
 QString preferencesDirectory() { return configDirectory() + QStringLiteral("/com.quorrin.velmorith/preferences"); }
 
+QString applicationsDirectory() {
+    const QString r = root();
+    return (r.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                        : r + QStringLiteral("/data")) +
+           QStringLiteral("/applications");
+}
+
 void setRootForTesting(const QString& newRoot) {
     std::lock_guard lock(rootMutex);
     testRoot = newRoot;

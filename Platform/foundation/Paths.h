@@ -10,10 +10,12 @@ QString homeDirectory();
 QString configDirectory(); // the user's configuration folder (XDG), the parent of browser data folders
 QString dataDirectory();   // "~/.velmor-coach"; not created here
 QString preferencesDirectory();
+// The user's desktop entries (XDG data folder's "applications"), where the URL handler's entry lives.
+QString applicationsDirectory();
 
 inline constexpr const char* dataDirectoryName = ".velmor-coach";
 
-// Points both roots below `root` ("home" and "config"); an empty root restores the real ones.
+// Points the roots below `root` ("home", "config" and "data"); an empty root restores the real ones.
 void setRootForTesting(const QString& root);
 
 } // namespace Paths

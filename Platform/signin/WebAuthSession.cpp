@@ -19,6 +19,12 @@ const char* describe(WebAuthSessionError::Code code) {
     return "web sign-in failed";
 }
 
+std::mutex defaultCheckMutex;
+std::function<bool(const QString&)>& defaultCheck() {
+    static std::function<bool(const QString&)> check;
+    return check;
+}
+
 } // namespace
 
 WebAuthSessionError::WebAuthSessionError(Code code) : std::runtime_error(describe(code)), code_(code) {}
@@ -37,6 +43,20 @@ SystemBrowserAuthSession::SystemBrowserAuthSession(Dependencies dependencies)
     : dependencies_(std::move(dependencies)) {
     if (!dependencies_.open)
         dependencies_.open = [](const QUrl& url) { return Workspace::current()->open(url); };
+    if (!dependencies_.canReceiveCallbacks)
+        dependencies_.canReceiveCallbacks = [](const QString& scheme) {
+            std::function<bool(const QString&)> check;
+            {
+                std::lock_guard lock(defaultCheckMutex);
+                check = defaultCheck();
+            }
+            return check && check(scheme);
+        };
+}
+
+void SystemBrowserAuthSession::setDefaultCallbackCheck(std::function<bool(const QString& scheme)> check) {
+    std::lock_guard lock(defaultCheckMutex);
+    defaultCheck() = std::move(check);
 }
 
 SystemBrowserAuthSession::~SystemBrowserAuthSession() {

@@ -65,6 +65,10 @@ public:
 
     SystemBrowserAuthSession();
     explicit SystemBrowserAuthSession(Dependencies dependencies);
+
+    // What a session without its own canReceiveCallbacks asks, at each start: the application
+    // installs it once it knows (it holds the bus name, the scheme is registered). Unset: no.
+    static void setDefaultCallbackCheck(std::function<bool(const QString& scheme)> check);
     ~SystemBrowserAuthSession() override;
 
     bool start(const QUrl& url, const QString& callbackScheme, Completion completion) override;

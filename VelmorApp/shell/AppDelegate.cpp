@@ -2,6 +2,7 @@
 
 #include "BackgroundWork.h"
 #include "CrashReporter.h"
+#include "DesktopIntegration.h"
 #include "HistoryHandOffs.h"
 #include "NativeMessagingHostInstaller.h"
 #include "PostScoringHandOffs.h"
@@ -47,6 +48,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QPointer>
 #include <QTimeZone>
 #include <QUuid>
@@ -191,6 +194,14 @@ AppDelegate::Dependencies AppDelegate::Dependencies::live() {
         const SingleInstance::Claim claim = SingleInstance::shared().claim(busName);
         if (claim != SingleInstance::Claim::Claimed)
             Logger::log(QStringLiteral("single-instance: %1 not claimed: %2").arg(busName, QLatin1String(toString(claim))));
+    };
+    d.claimSingleInstance = nullptr; // the desktop integration claims, and answers the taps
+    d.makeDesktopIntegration = [](const ShellRoutes& routes, std::function<void()> requestQuit) {
+        DesktopIntegration::Dependencies desktop;
+        desktop.routes = routes;
+        desktop.quit = std::move(requestQuit);
+        desktop.busName = Bundle::main().bundleIdentifier.value_or(QString());
+        return std::make_unique<DesktopIntegration>(std::move(desktop));
     };
     d.markCaptureEnabledIfFirst = [] { Funnel::markCaptureEnabledIfFirst(); };
     d.notificationShown = [](const QString& kind) { Funnel::notificationShown(kind); };
@@ -340,6 +351,20 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
     if (deps_.claimSingleInstance)
         deps_.claimSingleInstance();
+    if (deps_.makeDesktopIntegration) {
+        QPointer<AppDelegate> self(this);
+        desktop_ = deps_.makeDesktopIntegration(shellRoutes(), [self] {
+            if (self)
+                self->requestQuit();
+        });
+        if (const std::optional<int> status = desktop_->start(QCoreApplication::arguments())) {
+            // Another instance runs and has this start's URLs: nothing else starts here, so there is
+            // no quit to run either.
+            terminationReplied_ = true;
+            QCoreApplication::exit(*status);
+            return;
+        }
+    }
     if (deps_.becomeNotificationDelegate)
         deps_.becomeNotificationDelegate();
     if (deps_.installAccessibilityBridge)
@@ -377,6 +402,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     (deps_.analysisHealth ? *deps_.analysisHealth : AnalysisHealthTelemetry::shared()).start();
 
     installObservers();
+    if (desktop_)
+        desktop_->launchFinished();
     legalGate();
 }
 
@@ -1011,8 +1038,45 @@ void AppDelegate::applicationWillTerminate() {
     if (deps_.claimSingleInstance)
         // A restarted version must find the bus name free, or it would hand over to this one and exit.
         SingleInstance::shared().release();
+    if (desktop_)
+        desktop_->release();
     if (updater_)
         updater_->applicationWillTerminate();
+}
+
+ShellRoutes AppDelegate::shellRoutes() {
+    static const char* const sectionNames[] = {"log",         "rewrites", "dailyRecap", "weekly",
+                                               "thinkingLab", "measures", "settings",   "feedback"};
+    QPointer<AppDelegate> self(this);
+    ShellRoutes routes;
+    routes.showMainWindow = [self](ShellRoutes::Section section) {
+        if (self && self->deps_.mainWindow)
+            if (Runtime::MainWindow* window = self->deps_.mainWindow())
+                window->show(QLatin1String(sectionNames[static_cast<int>(section)]));
+    };
+    routes.wireWindowRecapHandlers = [self] {
+        if (self)
+            self->wireWindowRecapHandlers();
+    };
+    routes.hasVisibleWindows = [] {
+        for (const QWindow* window : QGuiApplication::topLevelWindows())
+            if (window->isVisible() && window->type() != Qt::Popup)
+                return true;
+        return false;
+    };
+    routes.showPopoverSummoned = [self](const QString& source) {
+        if (self && self->popoverController_)
+            self->popoverController_->showSummoned(source);
+    };
+    routes.clearPopoverRecapPending = [self] {
+        if (self && self->popoverController_)
+            self->popoverController_->clearRecapPending();
+    };
+    routes.openPopoverExpandWindow = [self] {
+        if (self && self->popoverController_)
+            self->popoverController_->openExpandWindow();
+    };
+    return routes;
 }
 
 void AppDelegate::removeTemporaryShareFiles() {

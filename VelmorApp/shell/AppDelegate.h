@@ -18,6 +18,8 @@
 
 class AXCapture;
 class AnalysisHealthTelemetry;
+class DesktopIntegration;
+struct ShellRoutes;
 class Analytics;
 class AppHealthTelemetry;
 class CaptureWatchdog;
@@ -168,6 +170,11 @@ public:
         std::function<void()> installCrashReporter;       // CrashReporter::installAndFlushPrior()
         std::function<void()> installHandOffs;            // history and post-scoring hand-offs
         std::function<void()> claimSingleInstance;        // the bus name
+        // The bus name with the desktop's requests, the URL handler, notification taps and the menu,
+        // in place of the two steps above; `routes` lead into the delegate. Its start() may end the
+        // launch: another instance runs and has this start's URLs.
+        std::function<std::unique_ptr<DesktopIntegration>(const ShellRoutes& routes, std::function<void()> requestQuit)>
+            makeDesktopIntegration;
 
         // Funnel.
         std::function<void()> markCaptureEnabledIfFirst;           // Funnel::markCaptureEnabledIfFirst()
@@ -287,6 +294,7 @@ private:
     void removeTemporaryShareFiles();
     // Releases a window one event-loop turn later: it is calling the delegate from its own code.
     void releaseLater(std::unique_ptr<Runtime::Window> window);
+    ShellRoutes shellRoutes();
 
     Dependencies deps_;
     std::shared_ptr<Background> background_;
@@ -301,6 +309,7 @@ private:
     std::unique_ptr<Runtime::Window> legalAcceptanceController_;
     std::unique_ptr<Runtime::PromptWidget> promptWidgetController_;
     std::unique_ptr<Runtime::Updater> updater_;
+    std::unique_ptr<DesktopIntegration> desktop_;
     std::optional<quint64> authObserver_;
     std::optional<quint64> healthTrustObserver_;
     std::optional<quint64> reauthObserver_;

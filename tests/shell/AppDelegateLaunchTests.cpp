@@ -45,6 +45,11 @@ public:
         return Claim::Claimed;
     }
     void release() override {}
+    void setRequests(Requests) override {}
+    bool holds(const QString&) const override { return true; }
+    Forward forward(const QString&, const QStringList&, std::chrono::milliseconds) override {
+        return Forward::Unavailable;
+    }
 
     QStringList claims;
     QString logAtClaim;

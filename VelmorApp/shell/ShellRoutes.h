@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Where the requests from outside the application's windows end: the main window on a section, the
+// menu-bar popover and its expanded wall, the acknowledgements window. The delegate fills these in;
+// an empty one (its window does not exist in this build yet) does nothing, and the popover's do
+// nothing while there is no popover controller.
+struct ShellRoutes {
+    // The main window's sections, by the raw values the menu keeps on its items.
+    enum class Section {
+        log = 0,
+        rewrites = 1,
+        dailyRecap = 2,
+        weekly = 3,
+        thinkingLab = 4,
+        measures = 5,
+        settings = 6,
+        feedback = 7
+    };
+    static std::optional<Section> section(int rawValue) {
+        if (rawValue < 0 || rawValue > 7)
+            return std::nullopt;
+        return static_cast<Section>(rawValue);
+    }
+
+    std::function<void()> activateApplication;
+    // Brings the main window forward on a section (without an account it asks for sign-in instead).
+    std::function<void(Section)> showMainWindow;
+    std::function<void()> wireWindowRecapHandlers;
+    std::function<bool()> hasVisibleWindows;
+    std::function<void(const QString& source)> showPopoverSummoned;
+    // The popover's recap mark cleared and its icon redrawn.
+    std::function<void()> clearPopoverRecapPending;
+    std::function<void()> openPopoverExpandWindow;
+    std::function<void()> openAcknowledgements;
+
+    void activate() const {
+        if (activateApplication)
+            activateApplication();
+    }
+    void show(Section target) const {
+        if (showMainWindow)
+            showMainWindow(target);
+    }
+    // A recap link or a recap notification: the main window on that recap, the popover's mark gone.
+    void showRecap(Section target) const {
+        if (wireWindowRecapHandlers)
+            wireWindowRecapHandlers();
+        show(target);
+        if (clearPopoverRecapPending)
+            clearPopoverRecapPending();
+    }
+};
