@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -63,6 +64,9 @@ std::unique_ptr<QApplication> openApplication(int& argc, char** argv) {
 }
 
 int startApplication(int argc, char** argv) {
+    // An opener (xdg-open, gio) may close the pipes it gave us before we write to them; a write must
+    // then fail, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
     Logger::log(QStringLiteral("==== Quorrin Velmorith starting (pid %1) ====").arg(::getpid()));
 
     const std::unique_ptr<QApplication> application = openApplication(argc, argv);

@@ -9,6 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <vector>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -101,6 +108,43 @@ TEST(VelmorEntryProcess, WithoutADisplayTheApplicationSaysSoAndTheSwitchesStillR
         EXPECT_EQ(identity.exitCode, 0) << name;
         EXPECT_TRUE(identity.out.startsWith("{")) << name;
     }
+}
+
+// Started by an opener that has gone (its pipe closed), the program must not die of its first log
+// line: it ends the way it would have, here with status 1 for want of a display.
+TEST(VelmorEntryProcess, AClosedStandardErrorDoesNotKillTheProgram) {
+    QTemporaryDir home;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]); // nobody reads: every write gets EPIPE (and SIGPIPE unless ignored)
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(name);
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
+    std::vector<QByteArray> strings;
+    for (const QString& entry : env.toStringList())
+        strings.push_back(entry.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& s : strings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    QByteArray program = pondrelProgram().toLocal8Bit();
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    ASSERT_EQ(spawned, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 TEST(VelmorEntryProcess, ApplicationLogsTheBannerAndQuitsCleanlyOnSignals) {
