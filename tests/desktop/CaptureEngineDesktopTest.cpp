@@ -12,6 +12,7 @@
 #include "support/TempRoot.h"
 #include "transcript/CaptureWatchdog.h"
 
+#include <QRegularExpression>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -146,7 +147,10 @@ TEST_F(CaptureEngineDesktopTest, TextTypedAndSentReachesTheHookOnce) {
     const QString prompt = QStringLiteral("please summarise the release notes");
     type(prompt);
     ASSERT_TRUE(desktop::waitUntil(
-        [&] { return logText().contains(QStringLiteral("in chat_fixture: 34 chars")); }, 10s))
+        [&] {
+            // Read whole by a value change or by the poll (whose line names the role), whichever is first.
+            return logText().contains(QRegularExpression(QStringLiteral("in chat_fixture( role=\\S*)?: 34 chars")));
+        }, 10s))
         << logText().toStdString();
     keys->chord({}, XTestDriver::Return);
     keys->sync();

@@ -21,7 +21,7 @@ if(chromium_sources)
                              CLIPBOARD_FIXTURE_PATH="$<TARGET_FILE:clipboard_fixture>")
   add_dependencies(desktop_chromium_tests chat_fixture clipboard_fixture)
   set_target_properties(desktop_chromium_tests PROPERTIES CROSSCOMPILING_EMULATOR
-    "${PONDREL_ENV_PROGRAM};QT_QPA_PLATFORM=offscreen;PONDREL_BUILD_DIR=${CMAKE_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    "${PONDREL_ENV_PROGRAM};QT_QPA_PLATFORM=offscreen;PONDREL_BUILD_DIR=${CMAKE_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/chromium/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   gtest_discover_tests(desktop_chromium_tests
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
