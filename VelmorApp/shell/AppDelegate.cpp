@@ -96,7 +96,10 @@ private:
 // The capture engine; its own persistence stores the confirmed sends and counts the outcomes.
 class AXCaptureEngine final : public Runtime::CaptureEngine {
 public:
-    AXCaptureEngine() : engine_(AXCapture::create()) { engine_->start(); }
+    AXCaptureEngine() : engine_(AXCapture::create()) {
+        engine_->configureNativeTranscriptCapture();
+        engine_->start();
+    }
     void stop() override { engine_->stop(); }
     void clearWidgetCallbacks() override {
         engine_->onFocusedPromptFieldChanged = {};
