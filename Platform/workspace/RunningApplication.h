@@ -11,8 +11,8 @@
 struct RunningApplication {
     pid_t processIdentifier = 0;
     std::optional<QString> bundleIdentifier;
-    QString localizedName;
-    QString executablePath;
+    QString localizedName{};
+    QString executablePath{};
 
     bool isHidden() const { return false; }
     std::optional<QString> bundleVersion() const { return std::nullopt; }

@@ -328,8 +328,9 @@ TEST_F(NativeComposerTest, RecoveryOutcomesFromTheHitTestMap) {
         const auto recovered = Access::recover(*engine, chatGPT, gptPid);
         EXPECT_EQ(Access::recoveryOutcome(*engine), QString::fromLatin1(row.outcome));
         EXPECT_EQ(recovered.has_value(), row.found);
-        if (row.found)
+        if (row.found) {
             EXPECT_EQ(*recovered, same);
+        }
     }
     // The same outcome twice is logged once.
     hits({});

@@ -282,8 +282,9 @@ TEST_F(AXWritebackTest, DocumentAddressAndAllowedHosts) {
         browserInFront(QUrl(c.url));
         const auto snapshot = snapshotFocusIdentity();
         EXPECT_EQ(snapshot.has_value(), c.allowed);
-        if (snapshot)
+        if (snapshot) {
             EXPECT_EQ(snapshot->documentURL, QUrl(c.url).toString());
+        }
     }
 
     // An address text without a host is passed over; the walk goes on to the document.

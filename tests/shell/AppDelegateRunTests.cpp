@@ -83,8 +83,9 @@ TEST_F(AppDelegateRun, LaunchBranches) {
         } else {
             EXPECT_EQ(h.onboarding, nullptr);
         }
-        if (*c.logLine)
+        if (*c.logLine) {
             EXPECT_TRUE(logText().mid(start).contains(c.logLine)) << logText().mid(start).toStdString();
+        }
         EXPECT_EQ(h.trace.count("account.refresh"), c.refreshed ? 1 : 0) << h.trace.steps.join(", ").toStdString();
         // The session decision is asked only while onboarding would be shown, never in a development build.
         const bool decided = !restorer.calls.isEmpty();
