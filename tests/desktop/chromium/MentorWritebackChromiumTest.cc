@@ -5,6 +5,7 @@
 #include "../WritebackProbe.h"
 
 #include "Platform/accessibility/AtspiAccessibility.h"
+#include "support/ChromiumBrowser.h"
 #include "support/LoopbackServer.h"
 
 #include <QElapsedTimer>
@@ -36,55 +37,14 @@ const QByteArray page = R"(<!doctype html>
 // Chromium showing the page under http://claude.ai/.
 struct Browser {
     LoopbackServer server;
-    QTemporaryDir profile;
-    QProcess process;
+    ChromiumBrowser chromium;
 
     Browser() {
-        auto reply = LoopbackServer::Reply::text(200, page);
-        reply.contentType = "text/html; charset=utf-8";
-        server.route("GET", QStringLiteral("/"), reply);
-        QStringList arguments{
-            QStringLiteral("--force-renderer-accessibility"),
-            QStringLiteral("--disable-gpu"),
-            QStringLiteral("--no-first-run"),
-            QStringLiteral("--disable-background-networking"),
-            QStringLiteral("--disable-component-update"),
-            QStringLiteral("--disable-sync"),
-            QStringLiteral("--disable-quic"),
-            QStringLiteral("--password-store=basic"),
-            QStringLiteral("--disable-notifications"),
-            QStringLiteral("--user-data-dir=") + profile.path(),
-            QStringLiteral("--window-position=0,0"),
-            QStringLiteral("--window-size=1000,800"),
-            QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:%1").arg(server.port())};
-        if (getuid() == 0)
-            arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
-        arguments << QStringLiteral("http://claude.ai/");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("LD_PRELOAD"));
-        process.setProcessEnvironment(env);
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-        process.start(QStringLiteral("chromium"), arguments);
-        process.waitForStarted(10000);
+        ChromiumBrowser::servePage(server, page);
+        chromium.start(server.port());
     }
-    ~Browser() {
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    pid_t pid() const { return pid_t(process.processId()); }
+    pid_t pid() const { return chromium.pid(); }
 };
-
-std::optional<QString> chromiumMissing() {
-    if (auto missing = missingComponent())
-        return QStringLiteral("the test desktop is incomplete: ") + *missing;
-    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
-        return QStringLiteral("Chromium is not installed");
-    return std::nullopt;
-}
 
 class MentorWritebackChromiumTest : public ::testing::Test {
 protected:
@@ -108,7 +68,7 @@ protected:
         if (auto missing = chromiumMissing())
             GTEST_SKIP() << missing->toStdString();
         ASSERT_TRUE(enterTestDisplay()) << "no X display: run the tests through tests/run-in-session.sh";
-        ASSERT_TRUE(browser && browser->process.state() == QProcess::Running) << "Chromium did not start";
+        ASSERT_TRUE(browser && browser->chromium.running()) << "Chromium did not start";
         ASSERT_TRUE(ax->isProcessTrusted());
         probe = std::make_unique<WritebackProbe>(QStringList{QStringLiteral("serve")}, home->path());
         probePid = probe->readLine(QStringLiteral("ready")).section(QLatin1Char(' '), 1).toInt();
