@@ -6,9 +6,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <sys/types.h>
+#include "support/LoopbackServer.h"
 
-class LoopbackServer;
+#include <sys/types.h>
 
 // Chromium on the test desktop, in a profile of its own, showing a page of the tests' loopback server
 // under a chat site's host name. Its output goes nowhere; it runs without the sanitizers' preload.
@@ -44,4 +44,15 @@ public:
 private:
     QTemporaryDir profile_;
     QProcess process_;
+};
+
+// A page served on loopback and Chromium showing it.
+struct ChromiumPage {
+    explicit ChromiumPage(const QByteArray& html, const ChromiumBrowser::Options& options = {}) {
+        ChromiumBrowser::servePage(server, html);
+        browser.start(server.port(), options);
+    }
+
+    LoopbackServer server;
+    ChromiumBrowser browser;
 };

@@ -39,19 +39,18 @@ const QByteArray page = R"(<!doctype html>
 )";
 
 // Chromium showing the page under http://claude.ai/, with or without renderer accessibility.
-struct Browser {
-    LoopbackServer server;
-    ChromiumBrowser chromium;
+struct Browser : ChromiumPage {
+    explicit Browser(bool rendererAccessibility, const QStringList& extraArguments = {})
+        : ChromiumPage(page, options(rendererAccessibility, extraArguments)) {}
+    pid_t pid() const { return browser.pid(); }
+    bool running() const { return browser.running(); }
 
-    explicit Browser(bool rendererAccessibility, const QStringList& extraArguments = {}) {
-        ChromiumBrowser::servePage(server, page);
+    static ChromiumBrowser::Options options(bool rendererAccessibility, const QStringList& extraArguments) {
         ChromiumBrowser::Options options;
         options.rendererAccessibility = rendererAccessibility;
         options.extraArguments = extraArguments;
-        chromium.start(server.port(), options);
+        return options;
     }
-    pid_t pid() const { return chromium.pid(); }
-    bool running() const { return chromium.running(); }
 };
 
 class ChromeAdapterTest : public ::testing::Test {

@@ -34,14 +34,8 @@ const QByteArray page = R"(<!doctype html>
 )";
 
 // Chromium on the test desktop showing the page under http://claude.ai/.
-struct ChromiumSession {
-    LoopbackServer server;
-    ChromiumBrowser browser;
-
-    ChromiumSession() {
-        ChromiumBrowser::servePage(server, page);
-        browser.start(server.port());
-    }
+struct ChromiumSession : ChromiumPage {
+    ChromiumSession() : ChromiumPage(page) {}
     pid_t pid() const { return browser.pid(); }
     bool running() const { return browser.running(); }
 

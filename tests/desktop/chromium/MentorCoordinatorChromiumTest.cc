@@ -101,14 +101,8 @@ private:
 };
 
 // Chromium showing the page under http://claude.ai/, its text area focused.
-struct ChromiumSession {
-    LoopbackServer server;
-    ChromiumBrowser browser;
-
-    ChromiumSession() {
-        ChromiumBrowser::servePage(server, page);
-        browser.start(server.port());
-    }
+struct ChromiumSession : ChromiumPage {
+    ChromiumSession() : ChromiumPage(page) {}
     pid_t pid() const { return browser.pid(); }
 };
 

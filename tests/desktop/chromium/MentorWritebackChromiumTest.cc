@@ -35,15 +35,10 @@ const QByteArray page = R"(<!doctype html>
 )";
 
 // Chromium showing the page under http://claude.ai/.
-struct Browser {
-    LoopbackServer server;
-    ChromiumBrowser chromium;
-
-    Browser() {
-        ChromiumBrowser::servePage(server, page);
-        chromium.start(server.port());
-    }
-    pid_t pid() const { return chromium.pid(); }
+struct Browser : ChromiumPage {
+    Browser() : ChromiumPage(page) {}
+    pid_t pid() const { return browser.pid(); }
+    bool running() const { return browser.running(); }
 };
 
 class MentorWritebackChromiumTest : public ::testing::Test {
@@ -68,7 +63,7 @@ protected:
         if (auto missing = chromiumMissing())
             GTEST_SKIP() << missing->toStdString();
         ASSERT_TRUE(enterTestDisplay()) << "no X display: run the tests through tests/run-in-session.sh";
-        ASSERT_TRUE(browser && browser->chromium.running()) << "Chromium did not start";
+        ASSERT_TRUE(browser && browser->running()) << "Chromium did not start";
         ASSERT_TRUE(ax->isProcessTrusted());
         probe = std::make_unique<WritebackProbe>(QStringList{QStringLiteral("serve")}, home->path());
         probePid = probe->readLine(QStringLiteral("ready")).section(QLatin1Char(' '), 1).toInt();
