@@ -9,8 +9,6 @@
 #include "support/LoopbackServer.h"
 
 #include <QGuiApplication>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>

@@ -9,16 +9,13 @@
 #include "transcript/ChromeAXAdapter.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 

@@ -5,11 +5,7 @@
 #include "support/ChromiumBrowser.h"
 #include "support/LoopbackServer.h"
 
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
-#include <unistd.h>
 
 using namespace capture_e2e;
 using namespace desktop;

@@ -8,8 +8,6 @@
 #include "support/LoopbackServer.h"
 
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
