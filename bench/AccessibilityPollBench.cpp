@@ -5,11 +5,10 @@
 // test desktop: tests/run-in-session.sh build-release/bench/AccessibilityPollBench [--polls N]
 #include "Platform/accessibility/AtspiAccessibility.h"
 #include "Platform/workspace/X11Workspace.h"
+#include "support/ChromiumBrowser.h"
 #include "support/LoopbackServer.h"
 
 #include <QGuiApplication>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -90,32 +89,9 @@ int main(int argc, char** argv) {
     }
 
     LoopbackServer server;
-    auto reply = LoopbackServer::Reply::text(200, page);
-    reply.contentType = "text/html; charset=utf-8";
-    server.route("GET", QStringLiteral("/"), reply);
-    QTemporaryDir profile;
-    QStringList arguments{
-        QStringLiteral("--force-renderer-accessibility"),
-        QStringLiteral("--disable-gpu"),
-        QStringLiteral("--no-first-run"),
-        QStringLiteral("--disable-background-networking"),
-        QStringLiteral("--disable-component-update"),
-        QStringLiteral("--disable-sync"),
-        QStringLiteral("--disable-quic"),
-        QStringLiteral("--password-store=basic"),
-        QStringLiteral("--disable-notifications"),
-        QStringLiteral("--user-data-dir=") + profile.path(),
-        QStringLiteral("--window-position=0,0"),
-        QStringLiteral("--window-size=1000,800"),
-        QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:%1").arg(server.port())};
-    if (getuid() == 0)
-        arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
-    arguments << QStringLiteral("http://claude.ai/");
-    QProcess browser;
-    browser.setStandardOutputFile(QProcess::nullDevice());
-    browser.setStandardErrorFile(QProcess::nullDevice());
-    browser.start(QStringLiteral("chromium"), arguments);
-    if (!browser.waitForStarted(10000)) {
+    ChromiumBrowser::servePage(server, page);
+    ChromiumBrowser browser;
+    if (!browser.start(server.port())) {
         std::fprintf(stderr, "Chromium did not start\n");
         return 2;
     }
@@ -130,7 +106,7 @@ int main(int argc, char** argv) {
         const double c = cpuSeconds();
         const double w = now();
         ready = poll(ax, workspace) &&
-                workspace.frontmostApplication()->processIdentifier == pid_t(browser.processId());
+                workspace.frontmostApplication()->processIdentifier == browser.pid();
         firstWall = (now() - w) * 1e3;
         firstCpu = (cpuSeconds() - c) * 1e3;
     }
@@ -170,9 +146,6 @@ int main(int argc, char** argv) {
                 percentile(cpus, 0.5));
     std::printf("CPU over the run: %.3f%% of one core (all threads, idle time included)\n",
                 100 * cpuTotal / elapsed);
-    browser.terminate();
-    if (!browser.waitForFinished(5000))
-        browser.kill();
-    browser.waitForFinished(5000);
+    browser.stop();
     return failures == polls ? 1 : 0;
 }

@@ -4,20 +4,18 @@
 // the accessibility layer's own read of the focused element. Run inside tests/run-in-session.sh.
 // Wall time and the process's CPU time (the layer's owner thread included); compare the medians.
 #include "Platform/accessibility/AtspiAccessibility.h"
+#include "support/ChromiumBrowser.h"
 #include "support/LoopbackServer.h"
 #include "transcript/ChromeAXAdapter.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -31,8 +29,7 @@ const QByteArray page = R"(<!doctype html>
 // The page's web server and the browser, started once for the whole run.
 struct Desktop {
     LoopbackServer server;
-    QTemporaryDir profile;
-    QProcess browser;
+    ChromiumBrowser browser;
     std::shared_ptr<AtspiAccessibility> ax;
     AXElement app;
     QString failure;
@@ -48,32 +45,15 @@ struct Desktop {
             failure = QStringLiteral("Chromium is not installed");
             return;
         }
-        auto reply = LoopbackServer::Reply::text(200, page);
-        reply.contentType = "text/html; charset=utf-8";
-        server.route("GET", QStringLiteral("/"), reply);
-        const QString port = QString::number(server.port());
-        QStringList arguments{QStringLiteral("--force-renderer-accessibility"),
-                              QStringLiteral("--disable-gpu"),
-                              QStringLiteral("--no-first-run"),
-                              QStringLiteral("--disable-background-networking"),
-                              QStringLiteral("--disable-component-update"),
-                              QStringLiteral("--disable-sync"),
-                              QStringLiteral("--password-store=basic"),
-                              QStringLiteral("--user-data-dir=") + profile.path(),
-                              QStringLiteral("--window-position=0,0"),
-                              QStringLiteral("--window-size=1000,800"),
-                              QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:") + port};
-        if (getuid() == 0)
-            arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
-        arguments << QStringLiteral("http://claude.ai/");
-        browser.setStandardOutputFile(QProcess::nullDevice());
-        browser.setStandardErrorFile(QProcess::nullDevice());
-        browser.start(QStringLiteral("chromium"), arguments);
-        browser.waitForStarted(10000);
+        ChromiumBrowser::servePage(server, page);
+        ChromiumBrowser::Options options;
+        options.disableQuic = false;
+        options.disableNotifications = false;
+        browser.start(server.port(), options);
         ax = std::make_shared<AtspiAccessibility>();
         for (int i = 0; i < 300; ++i) {
             // Asked afresh: until the browser is on the accessibility bus its element answers nothing.
-            app = ax->application(pid_t(browser.processId()));
+            app = ax->application(browser.pid());
             const auto focused = ax->copyAttributeValue(app, QStringLiteral("AXFocusedUIElement"));
             if (focused.ok() && focused.value.element()) {
                 const auto role = ax->copyAttributeValue(*focused.value.element(), QStringLiteral("AXRole"));
@@ -93,13 +73,7 @@ struct Desktop {
     }
     ~Desktop() {
         ChromeAXAdapter::setEnvironment({});
-        for (QProcess* process : {&browser}) {
-            process->terminate();
-            if (!process->waitForFinished(5000)) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
+        browser.stop();
     }
 };
 

@@ -5,13 +5,13 @@
 // than 5 calls per node on average. Run inside the test desktop:
 //   tests/run-in-session.sh build-release/bench/TranscriptScanBench [--scans N]
 #include "Platform/accessibility/Accessibility.h"
+#include "support/ChromiumBrowser.h"
 #include "support/LoopbackServer.h"
 #include "transcript/TranscriptAXReader.h"
 
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -166,33 +166,15 @@ int main(int argc, char** argv) {
         std::printf("chromium  not installed\n");
     } else {
         LoopbackServer server;
-        auto reply = LoopbackServer::Reply::text(200, page);
-        reply.contentType = "text/html; charset=utf-8";
-        server.route("GET", QStringLiteral("/"), reply);
-        QTemporaryDir profile;
-        QStringList arguments{
-            QStringLiteral("--force-renderer-accessibility"),
-            QStringLiteral("--disable-gpu"),
-            QStringLiteral("--no-first-run"),
-            QStringLiteral("--disable-background-networking"),
-            QStringLiteral("--disable-component-update"),
-            QStringLiteral("--disable-sync"),
-            QStringLiteral("--password-store=basic"),
-            QStringLiteral("--user-data-dir=") + profile.path(),
-            QStringLiteral("--window-size=1000,800"),
-            QStringLiteral("--host-resolver-rules=MAP chat.pondrel.test 127.0.0.1:%1").arg(server.port())};
-        if (geteuid() == 0)
-            arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
-        arguments << QStringLiteral("http://chat.pondrel.test/");
-        QProcess browser;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("LD_PRELOAD"));
-        browser.setProcessEnvironment(env);
-        browser.setStandardOutputFile(QProcess::nullDevice());
-        browser.setStandardErrorFile(QProcess::nullDevice());
-        browser.start(QStringLiteral("chromium"), arguments);
-        browser.waitForStarted(10000);
-        const auto figures = measure(ax, pid_t(browser.processId()), scans, 500);
+        ChromiumBrowser::servePage(server, page);
+        ChromiumBrowser::Options options;
+        options.hosts = {QStringLiteral("chat.pondrel.test")};
+        options.disableQuic = false;
+        options.disableNotifications = false;
+        options.windowAtOrigin = false;
+        ChromiumBrowser browser;
+        browser.start(server.port(), options);
+        const auto figures = measure(ax, browser.pid(), scans, 500);
         if (!figures) {
             std::printf("chromium  window never showed the transcript\n");
             status = 1;
@@ -201,10 +183,7 @@ int main(int argc, char** argv) {
             if (!figures->complete || figures->medianMs > 500 || figures->callsPerNode > 5)
                 status = 1;
         }
-        browser.terminate();
-        if (!browser.waitForFinished(5000))
-            browser.kill();
-        browser.waitForFinished(5000);
+        browser.stop();
     }
 
     // The Qt chat fixture, 300 messages sent through its "send" command.

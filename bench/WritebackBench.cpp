@@ -8,13 +8,13 @@
 #include "Platform/workspace/Workspace.h"
 #include "core/Config.h"
 #include "mentor/AXWriteback.h"
+#include "support/ChromiumBrowser.h"
 #include "support/LoopbackServer.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -78,8 +78,7 @@ pid_t frontPid() {
 
 struct Chromium {
     LoopbackServer server;
-    QTemporaryDir profile;
-    QProcess browser;
+    ChromiumBrowser browser;
     QString failure;
 
     Chromium() {
@@ -89,35 +88,17 @@ struct Chromium {
             failure = QStringLiteral("Chromium is not installed");
             return;
         }
-        auto reply = LoopbackServer::Reply::text(200, page);
-        reply.contentType = "text/html; charset=utf-8";
-        server.route("GET", QStringLiteral("/"), reply);
-        QStringList arguments{
-            QStringLiteral("--force-renderer-accessibility"),
-            QStringLiteral("--disable-gpu"),
-            QStringLiteral("--no-first-run"),
-            QStringLiteral("--disable-background-networking"),
-            QStringLiteral("--disable-component-update"),
-            QStringLiteral("--disable-sync"),
-            QStringLiteral("--password-store=basic"),
-            QStringLiteral("--user-data-dir=") + profile.path(),
-            QStringLiteral("--window-position=0,0"),
-            QStringLiteral("--window-size=1000,800"),
-            QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:%1").arg(server.port())};
-        if (getuid() == 0)
-            arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
-        arguments << QStringLiteral("http://claude.ai/");
-        browser.setStandardOutputFile(QProcess::nullDevice());
-        browser.setStandardErrorFile(QProcess::nullDevice());
-        browser.start(QStringLiteral("chromium"), arguments);
-        browser.waitForStarted(10000);
-        const pid_t pid = pid_t(browser.processId());
+        ChromiumBrowser::servePage(server, page);
+        ChromiumBrowser::Options options;
+        options.disableQuic = false;
+        options.disableNotifications = false;
+        browser.start(server.port(), options);
+        const pid_t pid = browser.pid();
         if (!waitFor([&] { return frontPid() == pid && AXWriteback::captureFocusedTarget(pid).has_value(); },
                      30000))
             failure =
                 QStringLiteral("no target in Chromium: ") + AXWriteback::describeFocusedTargetFailure(pid);
     }
-    ~Chromium() { stop(browser); }
 };
 
 struct ChatFixture {

@@ -1,5 +1,6 @@
 #include "Analyzer.h"
 
+#include "Platform/foundation/ErrorText.h"
 #include "Platform/foundation/MainThread.h"
 #include "Platform/foundation/Text.h"
 #include "analysis/AnalyzerServices.h"
@@ -22,7 +23,6 @@
 namespace {
 
 using Analyzer::detail::clientOf;
-using Analyzer::detail::describe;
 using Analyzer::detail::storeOf;
 
 // The status of a PondrelLlmError::http failure; none for any other failure.
@@ -180,7 +180,7 @@ int scoreOneDay(const QList<Database::PromptRow>& prompts, const Analyzer::Scori
             });
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        Logger::log(QStringLiteral("backfill: pondrel llm call failed: ") + describe(failure));
+        Logger::log(QStringLiteral("backfill: pondrel llm call failed: ") + errorText(failure));
         throw AnalyzerError::upstream(failure);
     }
 }
@@ -205,22 +205,12 @@ AnalyzerError AnalyzerError::badJSON(const QString& text) {
 }
 
 AnalyzerError AnalyzerError::upstream(std::exception_ptr underlying) {
-    AnalyzerError error(Kind::upstream, QStringLiteral("upstream: ") + describe(underlying));
+    AnalyzerError error(Kind::upstream, QStringLiteral("upstream: ") + errorText(underlying));
     error.underlying_ = std::move(underlying);
     return error;
 }
 
 namespace Analyzer::detail {
-
-QString describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 Database& storeOf(const ScoringServices& services) {
     return services.store ? *services.store : Database::shared();
@@ -311,7 +301,7 @@ RescoreProgress rescoreAllHistory(const ScoringServices& services) {
         } catch (...) {
             Logger::log(
                 QStringLiteral("rescore: batch failed (%1/%2): ").arg(progress.done).arg(progress.total) +
-                describe(std::current_exception()));
+                errorText(std::current_exception()));
             break;
         }
         Logger::log(QStringLiteral("rescore: %1/%2").arg(progress.done).arg(progress.total));

@@ -18,7 +18,4 @@ CohortClient& cohortOf(const ScoringServices& services);
 // Each member the caller's, else the installed one (possibly empty).
 HistoryHandOffs handOffsOf(const ScoringServices& services);
 
-// A failure's readable description.
-QString describe(const std::exception_ptr& failure);
-
 } // namespace Analyzer::detail

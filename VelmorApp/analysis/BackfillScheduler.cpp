@@ -2,6 +2,7 @@
 
 #include "Analyzer.h"
 #include "InstantScorer.h"
+#include "Platform/foundation/ErrorText.h"
 #include "Platform/foundation/MainThread.h"
 #include "Platform/foundation/NotificationCenter.h"
 #include "Platform/foundation/SerialQueue.h"
@@ -30,16 +31,6 @@ BackfillScheduler::PostScoringHandOffs& installedHandOffs() {
 BackfillScheduler::PostScoringServices& postScoringServices() {
     static auto* services = new BackfillScheduler::PostScoringServices();
     return *services;
-}
-
-QString describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace
@@ -231,7 +222,7 @@ void BackfillScheduler::State::onTick() {
                 Logger::log(QStringLiteral("backfill: batch of %1 stored nothing").arg(kept.size()));
             }
         } catch (...) {
-            Logger::log(QStringLiteral("backfill: tick failed: ") + describe(std::current_exception()));
+            Logger::log(QStringLiteral("backfill: tick failed: ") + errorText(std::current_exception()));
         }
         if (const auto self = weak.lock())
             self->finishTick();

@@ -1,5 +1,6 @@
 // The daily analysis: one local day in, its stored row of daily_analyses out.
 
+#include "Platform/foundation/ErrorText.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/MainThread.h"
 #include "Platform/foundation/UserDefaults.h"
@@ -17,7 +18,6 @@
 namespace {
 
 using Analyzer::detail::clientOf;
-using Analyzer::detail::describe;
 using Analyzer::detail::handOffsOf;
 using Analyzer::detail::storeOf;
 
@@ -141,7 +141,7 @@ Coaching coach(const Analyzer::ScoredResponse& scored, GreetingHeadline::Mode mo
         headline = clientOf(services).coachHeadline(Analyzer::todayISODate(), scored.focusDimension,
                                                     scored.strengthDimension, mode, n, voice);
     } catch (...) {
-        const QString description = describe(std::current_exception());
+        const QString description = errorText(std::current_exception());
         Logger::log(QStringLiteral("analyzer: pass-2 pondrel llm call failed: ") + description);
         return {std::nullopt, trimSpacesAndTabs(notes + QStringLiteral(" | coach_error: ") + description)};
     }
@@ -177,7 +177,7 @@ AnalysisResult analyze(const QString& date, GreetingHeadline::Mode mode, const S
     try {
         scored = runPass1Split(date, prompts, activePractice, services);
     } catch (...) {
-        Logger::log(QStringLiteral("analyzer: split pass-1 failed (") + describe(std::current_exception()) +
+        Logger::log(QStringLiteral("analyzer: split pass-1 failed (") + errorText(std::current_exception()) +
                     QStringLiteral(") \u2014 falling back to full-batch"));
         scored = runPass1FullBatch(prompts, services);
     }

@@ -2,6 +2,7 @@
 
 #include "Analyzer.h"
 #include "BackfillScheduler.h"
+#include "Platform/foundation/ErrorText.h"
 #include "Platform/foundation/MainThread.h"
 #include "Platform/foundation/NotificationCenter.h"
 #include "Platform/foundation/UserDefaults.h"
@@ -62,16 +63,6 @@ Services currentServices() {
     return resolved(s.services);
 }
 
-QString describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 void coolDown(const Services& services) {
     State& s = state();
     std::lock_guard guard(s.lock);
@@ -108,7 +99,7 @@ void scoreAndAnnounce(const Services& services, const QList<PendingScore>& batch
         coolDown(services);
         Logger::log(QStringLiteral("instant-score: batch of %1 failed (%2) — leaving for backfill")
                         .arg(n)
-                        .arg(describe(std::current_exception())));
+                        .arg(errorText(std::current_exception())));
         return;
     }
     if (stored < 1) {

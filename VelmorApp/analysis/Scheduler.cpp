@@ -1,6 +1,7 @@
 #include "Scheduler.h"
 
 #include "Analyzer.h"
+#include "Platform/foundation/ErrorText.h"
 #include "Platform/foundation/SerialQueue.h"
 #include "Platform/foundation/WakeNotice.h"
 #include "SystemWake.h"
@@ -14,16 +15,6 @@
 #include <optional>
 
 namespace {
-
-QString describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 // "2026-03-07 12:00:00 +0000": the instant in UTC with its offset.
 QString logDate(const QDateTime& instant) {
@@ -214,7 +205,7 @@ void Scheduler::State::runAnalysisAsync(const QString& date) {
             analyze(date, GreetingHeadline::Mode::morning);
         } catch (...) {
             Logger::log(QStringLiteral("scheduler: analysis failed for %1: %2")
-                            .arg(date, describe(std::current_exception())));
+                            .arg(date, errorText(std::current_exception())));
         }
         if (const auto self = weak.lock())
             self->stateQueue.sync([&self] { self->analysisInFlight = false; });

@@ -1,6 +1,7 @@
 #include "MentorCoordinator.h"
 
 #include "Platform/foundation/CancellationError.h"
+#include "Platform/foundation/ErrorText.h"
 #include "Platform/foundation/MainThread.h"
 #include "Platform/foundation/NotificationCenter.h"
 #include "Platform/foundation/Text.h"
@@ -53,16 +54,6 @@ bool isCancellation(const std::exception_ptr& error) {
         return true;
     } catch (...) {
         return false;
-    }
-}
-
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
     }
 }
 
@@ -316,7 +307,7 @@ void MentorCoordinator::applyRewriteOutcome(const RewriteRequest& request,
     }
     if (request.token.isCancelled() || isCancellation(error))
         return;
-    Logger::log(QStringLiteral("MentorCoordinator: rewrite failed: ") + describe(error));
+    Logger::log(QStringLiteral("MentorCoordinator: rewrite failed: ") + errorText(error));
     const QString reason = failureReason(error);
     track(QStringLiteral("rewrite_failed"), {{QStringLiteral("measure"), request.measure},
                                              {QStringLiteral("reason_code"), failureCode(error)},

@@ -12,6 +12,7 @@
 #include "Platform/accessibility/Accessibility.h"
 #include "Platform/foundation/Bundle.h"
 #include "Platform/foundation/Clock.h"
+#include "Platform/foundation/ErrorText.h"
 #include "Platform/foundation/NotificationCenter.h"
 #include "Platform/foundation/UserDefaults.h"
 #include "Platform/presence/Presence.h"
@@ -71,16 +72,6 @@ constexpr double quitLimitSeconds = 5;
 QString infoText(const char* key) {
     const QVariant value = Bundle::main().infoDictionary.value(QLatin1String(key));
     return value.typeId() == QMetaType::QString ? value.toString() : QStringLiteral("unknown");
-}
-
-QString errorText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
 }
 
 // Stoppable runtime parts over the schedulers of this build.

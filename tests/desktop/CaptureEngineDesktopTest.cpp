@@ -1,7 +1,7 @@
 // The capture engine on the real accessibility bus and window system, against the chat fixture:
 // text typed with XTest and then sent reaches the persist hook once; the password field and an app
 // off the allowlist give nothing. The log is left in build/capture-desktop/.
-#include "DesktopSupport.h"
+#include "CaptureEngineHarness.h"
 
 #include "Platform/foundation/UserDefaults.h"
 #include "Platform/input/testing/XTestDriver.h"
@@ -27,21 +27,7 @@ namespace {
 
 const QString fixtureApp = QStringLiteral("chat_fixture");
 
-// US-layout keycodes of what the prompts below are typed from.
-const std::map<QChar, uint8_t>& keycodes() {
-    static const std::map<QChar, uint8_t> codes{
-        {'q', 24}, {'w', 25}, {'e', 26}, {'r', 27}, {'t', 28}, {'y', 29}, {'u', 30}, {'i', 31}, {'o', 32},
-        {'p', 33}, {'a', 38}, {'s', 39}, {'d', 40}, {'f', 41}, {'g', 42}, {'h', 43}, {'j', 44}, {'k', 45},
-        {'l', 46}, {'z', 52}, {'x', 53}, {'c', 54}, {'v', 55}, {'b', 56}, {'n', 57}, {'m', 58}, {' ', 65}};
-    return codes;
-}
-
-struct Send {
-    QString text;
-    QString bundleID;
-};
-
-class CaptureEngineDesktopTest : public ::testing::Test {
+class CaptureEngineDesktopTest : public desktop::CaptureEngineTest {
 protected:
     void SetUp() override {
         if (auto missing = desktop::missingComponent())
@@ -65,77 +51,18 @@ protected:
     }
 
     void TearDown() override {
-        if (engine)
-            engine->stop();
-        engine.reset();
-        // Left for people to read; the test itself checks it too.
-        const QString folder = QStringLiteral(PONDREL_BUILD_DIR) + QStringLiteral("/capture-desktop");
-        QDir().mkpath(folder);
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        QFile out(folder + QLatin1Char('/') + QString::fromLatin1(test->test_suite_name()) +
-                  QLatin1Char('.') + QString::fromLatin1(test->name()) + QStringLiteral(".log"));
-        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            out.write(logText().toUtf8());
+        CaptureEngineTest::TearDown();
+        keepLog();
     }
 
     void startEngine(bool allowFixture) {
         Config::Values values = Config::Values::compiledDefaults();
         if (allowFixture)
             values.allowlist.insert(fixtureApp);
-        config = std::make_unique<Config>(values);
-        CaptureWatchdog::Environment watch;
-        watch.defaults = &defaults;
-        watch.trusted = [] { return true; };
-        watch.paused = [](const QDateTime&) { return false; };
-        watchdog = std::make_unique<CaptureWatchdog>(watch);
-        AXCapture::Environment env;
-        env.workspace = workspace;
-        env.config = config.get();
-        env.defaults = &defaults;
-        env.watchdog = watchdog.get();
-        env.track = [](const QString&, const QVariantMap&, quint64) {};
-        engine = AXCapture::create(env);
-        engine->setPersistHook([this](const QString& prompt, const QString& bundleID,
-                                      const CaptureHealthContext&, std::optional<quint64>, bool) {
-            std::lock_guard lock(mutex);
-            sends.push_back({prompt, bundleID});
-        });
-        engine->start();
+        CaptureEngineTest::startEngine(values);
     }
 
-    void type(const QString& text) {
-        for (const QChar c : text)
-            keys->chord({}, keycodes().at(c));
-        keys->sync();
-    }
-
-    QString logText() {
-        QFile file(Logger::fileURL());
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
-    std::vector<Send> received() {
-        std::lock_guard lock(mutex);
-        return sends;
-    }
-
-    // Runs the main thread for `duration`.
-    void runFor(std::chrono::milliseconds duration) {
-        QElapsedTimer timer;
-        timer.start();
-        desktop::waitUntil([&] { return timer.elapsed() >= duration.count(); }, duration + 1s);
-    }
-
-    TempRoot root;
-    UserDefaults defaults;
     std::unique_ptr<desktop::ChatFixture> fixture;
-    std::unique_ptr<XTestDriver> keys;
-    std::shared_ptr<X11Workspace> workspace;
-    std::unique_ptr<Config> config;
-    std::unique_ptr<CaptureWatchdog> watchdog;
-    std::shared_ptr<AXCapture> engine;
-    std::mutex mutex;
-    std::vector<Send> sends;
 };
 
 TEST_F(CaptureEngineDesktopTest, TextTypedAndSentReachesTheHookOnce) {

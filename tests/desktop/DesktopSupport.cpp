@@ -20,6 +20,22 @@ std::optional<QString> missingComponent() {
     return std::nullopt;
 }
 
+std::optional<QString> chromiumMissing() {
+    if (auto missing = missingComponent())
+        return QStringLiteral("the test desktop is incomplete: ") + *missing;
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        return QStringLiteral("Chromium is not installed");
+    return std::nullopt;
+}
+
+const std::map<QChar, uint8_t>& usKeycodes() {
+    static const std::map<QChar, uint8_t> codes{
+        {'q', 24}, {'w', 25}, {'e', 26}, {'r', 27}, {'t', 28}, {'y', 29}, {'u', 30}, {'i', 31}, {'o', 32},
+        {'p', 33}, {'a', 38}, {'s', 39}, {'d', 40}, {'f', 41}, {'g', 42}, {'h', 43}, {'j', 44}, {'k', 45},
+        {'l', 46}, {'z', 52}, {'x', 53}, {'c', 54}, {'v', 55}, {'b', 56}, {'n', 57}, {'m', 58}, {' ', 65}};
+    return codes;
+}
+
 bool enterTestDisplay() {
     const QByteArray display = qgetenv("PONDREL_TEST_DISPLAY");
     if (!display.isEmpty())

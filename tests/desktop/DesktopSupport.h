@@ -8,7 +8,9 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 
@@ -25,6 +27,9 @@ std::optional<QString> missingComponent();
 // Points this process (and what it starts) at the test desktop's display; false without one.
 bool enterTestDisplay();
 
+// Why Chromium cannot be driven here (the desktop is incomplete or Chromium is not installed), or none.
+std::optional<QString> chromiumMissing();
+
 // Runs the main thread's events until `done` holds or `timeout` passes; answers `done()`.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
@@ -32,6 +37,9 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 std::optional<AXElement> findElement(Accessibility& ax, const AXElement& root,
                                      const std::function<bool(const AXElement&)>& match, int maxDepth = 12);
 QString textAttribute(Accessibility& ax, const AXElement& element, const QString& attribute);
+
+// US-layout keycodes of the letters and the space, for typing prompts with XTest.
+const std::map<QChar, uint8_t>& usKeycodes();
 
 // The chat fixture program on the test desktop (Qt on xcb, accessibility on).
 class ChatFixture {

@@ -16,15 +16,6 @@ namespace {
 
 const QString chat = QStringLiteral("com.openai.chat");
 
-// US-layout keycodes of what the prompts below are typed from.
-const std::map<QChar, uint8_t>& keycodes() {
-    static const std::map<QChar, uint8_t> codes{
-        {'q', 24}, {'w', 25}, {'e', 26}, {'r', 27}, {'t', 28}, {'y', 29}, {'u', 30}, {'i', 31}, {'o', 32},
-        {'p', 33}, {'a', 38}, {'s', 39}, {'d', 40}, {'f', 41}, {'g', 42}, {'h', 43}, {'j', 44}, {'k', 45},
-        {'l', 46}, {'z', 52}, {'x', 53}, {'c', 54}, {'v', 55}, {'b', 56}, {'n', 57}, {'m', 58}, {' ', 65}};
-    return codes;
-}
-
 // Drives the transcript capture the way the capture engine does: a draft reading every 0.2 s fed
 // to observeDraft, the poll at the end of each tick, and the intent of a Return pressed.
 class TranscriptCaptureQtTest : public ::testing::Test {
@@ -62,7 +53,7 @@ protected:
                 keys->chord({XTestDriver::ShiftL}, XTestDriver::Return);
                 continue;
             }
-            keys->chord({}, keycodes().at(c));
+            keys->chord({}, desktop::usKeycodes().at(c));
         }
         keys->sync();
     }

@@ -2,13 +2,10 @@
 // once, redacted and scored; the same page under another host stores nothing.
 #include "../CaptureEndToEnd.h"
 
+#include "support/ChromiumBrowser.h"
 #include "support/LoopbackServer.h"
 
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
-#include <unistd.h>
 
 using namespace capture_e2e;
 using namespace desktop;
@@ -34,14 +31,6 @@ const QByteArray page = R"(<!doctype html>
 
 const QString chromiumID = QStringLiteral("org.chromium.Chromium");
 
-std::optional<QString> chromiumMissing() {
-    if (auto missing = missingComponent())
-        return QStringLiteral("the test desktop is incomplete: ") + *missing;
-    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
-        return QStringLiteral("Chromium is not installed");
-    return std::nullopt;
-}
-
 class CaptureEndToEndChromiumTest : public EndToEndFixture {
 public:
     void SetUp() override {
@@ -51,55 +40,26 @@ public:
         ASSERT_TRUE(Accessibility::current()->isProcessTrusted());
         keys = std::make_unique<XTestDriver>();
         ASSERT_TRUE(keys->available());
-        auto reply = LoopbackServer::Reply::text(200, page);
-        reply.contentType = "text/html; charset=utf-8";
-        web.route("GET", QStringLiteral("/"), reply);
+        ChromiumBrowser::servePage(web, page);
     }
     ~CaptureEndToEndChromiumTest() override {
         if (engine)
             engine->stop();
-        if (browser.state() != QProcess::NotRunning) {
-            browser.terminate();
-            if (!browser.waitForFinished(5000)) {
-                browser.kill();
-                browser.waitForFinished(5000);
-            }
-        }
+        browser.stop();
         if (!::testing::Test::IsSkipped())
             keepLog();
     }
 
     // Chromium showing the page under `host`, its text area focused.
     void open(const QString& host) {
-        QStringList arguments{
-            QStringLiteral("--force-renderer-accessibility"),
-            QStringLiteral("--disable-gpu"),
-            QStringLiteral("--no-first-run"),
-            QStringLiteral("--disable-background-networking"),
-            QStringLiteral("--disable-component-update"),
-            QStringLiteral("--disable-sync"),
-            QStringLiteral("--disable-quic"),
-            QStringLiteral("--password-store=basic"),
-            QStringLiteral("--disable-notifications"),
-            QStringLiteral("--user-data-dir=") + profile.path(),
-            QStringLiteral("--window-position=0,0"),
-            QStringLiteral("--window-size=1000,800"),
-            QStringLiteral("--host-resolver-rules=MAP %1 127.0.0.1:%2").arg(host).arg(web.port())};
-        if (getuid() == 0)
-            arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
-        arguments << QStringLiteral("http://%1/").arg(host);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("LD_PRELOAD"));
-        browser.setProcessEnvironment(env);
-        browser.setStandardOutputFile(QProcess::nullDevice());
-        browser.setStandardErrorFile(QProcess::nullDevice());
-        browser.start(QStringLiteral("chromium"), arguments);
-        ASSERT_TRUE(browser.waitForStarted(10000));
+        ChromiumBrowser::Options options;
+        options.hosts = {host};
+        ASSERT_TRUE(browser.start(web.port(), options));
         auto ax = Accessibility::current();
         const QString id = QStringLiteral("prompt-textarea");
         ASSERT_TRUE(waitUntil(
             [&] {
-                const AXElement app = ax->application(pid_t(browser.processId()));
+                const AXElement app = ax->application(browser.pid());
                 const auto focused = ax->copyAttributeValue(app, QStringLiteral("AXFocusedUIElement"));
                 if (focused.ok() && focused.value.element() &&
                     textAttribute(*ax, *focused.value.element(), QStringLiteral("AXDOMIdentifier")) == id)
@@ -126,8 +86,7 @@ public:
     }
 
     LoopbackServer web;
-    QTemporaryDir profile;
-    QProcess browser;
+    ChromiumBrowser browser;
     std::unique_ptr<XTestDriver> keys;
 };
 

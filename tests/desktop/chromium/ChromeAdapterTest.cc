@@ -6,6 +6,7 @@
 #include "Platform/workspace/testing/ScriptedWorkspace.h"
 #include "core/Config.h"
 #include "core/Logger.h"
+#include "support/ChromiumBrowser.h"
 #include "support/LoopbackServer.h"
 #include "support/PondrelProcess.h"
 #include "support/PrivateSessionBus.h"
@@ -14,7 +15,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -38,59 +38,19 @@ const QByteArray page = R"(<!doctype html>
 )";
 
 // Chromium showing the page under http://claude.ai/, with or without renderer accessibility.
-struct Browser {
-    LoopbackServer server;
-    QTemporaryDir profile;
-    QProcess process;
+struct Browser : ChromiumPage {
+    explicit Browser(bool rendererAccessibility, const QStringList& extraArguments = {})
+        : ChromiumPage(page, options(rendererAccessibility, extraArguments)) {}
+    pid_t pid() const { return browser.pid(); }
+    bool running() const { return browser.running(); }
 
-    explicit Browser(bool rendererAccessibility, const QStringList& extraArguments = {}) {
-        auto reply = LoopbackServer::Reply::text(200, page);
-        reply.contentType = "text/html; charset=utf-8";
-        server.route("GET", QStringLiteral("/"), reply);
-        QStringList arguments{
-            QStringLiteral("--disable-gpu"),
-            QStringLiteral("--no-first-run"),
-            QStringLiteral("--disable-background-networking"),
-            QStringLiteral("--disable-component-update"),
-            QStringLiteral("--disable-sync"),
-            QStringLiteral("--disable-quic"),
-            QStringLiteral("--password-store=basic"),
-            QStringLiteral("--disable-notifications"),
-            QStringLiteral("--user-data-dir=") + profile.path(),
-            QStringLiteral("--window-position=0,0"),
-            QStringLiteral("--window-size=1000,800"),
-            QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:%1").arg(server.port())};
-        if (rendererAccessibility)
-            arguments.prepend(QStringLiteral("--force-renderer-accessibility"));
-        if (getuid() == 0)
-            arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
-        arguments << extraArguments << QStringLiteral("http://claude.ai/");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("LD_PRELOAD"));
-        process.setProcessEnvironment(env);
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-        process.start(QStringLiteral("chromium"), arguments);
-        process.waitForStarted(10000);
+    static ChromiumBrowser::Options options(bool rendererAccessibility, const QStringList& extraArguments) {
+        ChromiumBrowser::Options options;
+        options.rendererAccessibility = rendererAccessibility;
+        options.extraArguments = extraArguments;
+        return options;
     }
-    ~Browser() {
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    pid_t pid() const { return pid_t(process.processId()); }
-    bool running() const { return process.state() == QProcess::Running; }
 };
-
-std::optional<QString> chromiumMissing() {
-    if (auto missing = missingComponent())
-        return QStringLiteral("the test desktop is incomplete: ") + *missing;
-    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
-        return QStringLiteral("Chromium is not installed");
-    return std::nullopt;
-}
 
 class ChromeAdapterTest : public ::testing::Test {
 protected:

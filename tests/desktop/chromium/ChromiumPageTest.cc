@@ -4,11 +4,10 @@
 
 #include "Platform/accessibility/AtspiAccessibility.h"
 #include "Platform/accessibility/ScreenGeometry.h"
+#include "support/ChromiumBrowser.h"
 #include "support/LoopbackServer.h"
 
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -33,49 +32,10 @@ const QByteArray page = R"(<!doctype html>
 )";
 
 // Chromium on the test desktop showing the page under http://claude.ai/.
-struct ChromiumSession {
-    LoopbackServer server;
-    QTemporaryDir profile;
-    QProcess browser;
-
-    ChromiumSession() {
-        auto reply = LoopbackServer::Reply::text(200, page);
-        reply.contentType = "text/html; charset=utf-8";
-        server.route("GET", QStringLiteral("/"), reply);
-        QStringList arguments{
-            QStringLiteral("--force-renderer-accessibility"),
-            QStringLiteral("--disable-gpu"),
-            QStringLiteral("--no-first-run"),
-            QStringLiteral("--disable-background-networking"),
-            QStringLiteral("--disable-component-update"),
-            QStringLiteral("--disable-sync"),
-            QStringLiteral("--disable-quic"),
-            QStringLiteral("--password-store=basic"),
-            QStringLiteral("--disable-notifications"),
-            QStringLiteral("--user-data-dir=") + profile.path(),
-            QStringLiteral("--window-position=0,0"),
-            QStringLiteral("--window-size=1000,800"),
-            QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:%1").arg(server.port())};
-        if (getuid() == 0)
-            arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
-        arguments << QStringLiteral("http://claude.ai/");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("LD_PRELOAD"));
-        browser.setProcessEnvironment(env);
-        browser.setStandardOutputFile(QProcess::nullDevice());
-        browser.setStandardErrorFile(QProcess::nullDevice());
-        browser.start(QStringLiteral("chromium"), arguments);
-        browser.waitForStarted(10000);
-    }
-    ~ChromiumSession() {
-        browser.terminate();
-        if (!browser.waitForFinished(5000)) {
-            browser.kill();
-            browser.waitForFinished(5000);
-        }
-    }
-    pid_t pid() const { return pid_t(browser.processId()); }
-    bool running() const { return browser.state() == QProcess::Running; }
+struct ChromiumSession : ChromiumPage {
+    ChromiumSession() : ChromiumPage(page) {}
+    pid_t pid() const { return browser.pid(); }
+    bool running() const { return browser.running(); }
 
     // Waits until the page's text area is the focused element (focusing it when the page came up
     // without focus).
@@ -109,14 +69,6 @@ struct ChromiumSession {
             30s);
     }
 };
-
-std::optional<QString> chromiumMissing() {
-    if (auto missing = missingComponent())
-        return QStringLiteral("the test desktop is incomplete: ") + *missing;
-    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
-        return QStringLiteral("Chromium is not installed");
-    return std::nullopt;
-}
 
 class ChromiumPageTest : public ::testing::Test {
 protected:

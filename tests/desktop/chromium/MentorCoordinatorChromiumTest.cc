@@ -6,12 +6,12 @@
 
 #include "Platform/input/Pasteboard.h"
 #include "capture/Redaction.h"
+#include "support/ChromiumBrowser.h"
 #include "support/LoopbackServer.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -100,48 +100,9 @@ private:
 };
 
 // Chromium showing the page under http://claude.ai/, its text area focused.
-struct ChromiumSession {
-    LoopbackServer server;
-    QTemporaryDir profile;
-    QProcess browser;
-
-    ChromiumSession() {
-        auto reply = LoopbackServer::Reply::text(200, page);
-        reply.contentType = "text/html; charset=utf-8";
-        server.route("GET", QStringLiteral("/"), reply);
-        QStringList arguments{
-            QStringLiteral("--force-renderer-accessibility"),
-            QStringLiteral("--disable-gpu"),
-            QStringLiteral("--no-first-run"),
-            QStringLiteral("--disable-background-networking"),
-            QStringLiteral("--disable-component-update"),
-            QStringLiteral("--disable-sync"),
-            QStringLiteral("--disable-quic"),
-            QStringLiteral("--password-store=basic"),
-            QStringLiteral("--disable-notifications"),
-            QStringLiteral("--user-data-dir=") + profile.path(),
-            QStringLiteral("--window-position=0,0"),
-            QStringLiteral("--window-size=1000,800"),
-            QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:%1").arg(server.port())};
-        if (getuid() == 0)
-            arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
-        arguments << QStringLiteral("http://claude.ai/");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("LD_PRELOAD"));
-        browser.setProcessEnvironment(env);
-        browser.setStandardOutputFile(QProcess::nullDevice());
-        browser.setStandardErrorFile(QProcess::nullDevice());
-        browser.start(QStringLiteral("chromium"), arguments);
-        browser.waitForStarted(10000);
-    }
-    ~ChromiumSession() {
-        browser.terminate();
-        if (!browser.waitForFinished(5000)) {
-            browser.kill();
-            browser.waitForFinished(5000);
-        }
-    }
-    pid_t pid() const { return pid_t(browser.processId()); }
+struct ChromiumSession : ChromiumPage {
+    ChromiumSession() : ChromiumPage(page) {}
+    pid_t pid() const { return browser.pid(); }
 };
 
 class MentorCoordinatorChromiumTest : public ::testing::Test {

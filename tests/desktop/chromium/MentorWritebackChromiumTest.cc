@@ -5,11 +5,11 @@
 #include "../WritebackProbe.h"
 
 #include "Platform/accessibility/AtspiAccessibility.h"
+#include "support/ChromiumBrowser.h"
 #include "support/LoopbackServer.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -34,57 +34,11 @@ const QByteArray page = R"(<!doctype html>
 )";
 
 // Chromium showing the page under http://claude.ai/.
-struct Browser {
-    LoopbackServer server;
-    QTemporaryDir profile;
-    QProcess process;
-
-    Browser() {
-        auto reply = LoopbackServer::Reply::text(200, page);
-        reply.contentType = "text/html; charset=utf-8";
-        server.route("GET", QStringLiteral("/"), reply);
-        QStringList arguments{
-            QStringLiteral("--force-renderer-accessibility"),
-            QStringLiteral("--disable-gpu"),
-            QStringLiteral("--no-first-run"),
-            QStringLiteral("--disable-background-networking"),
-            QStringLiteral("--disable-component-update"),
-            QStringLiteral("--disable-sync"),
-            QStringLiteral("--disable-quic"),
-            QStringLiteral("--password-store=basic"),
-            QStringLiteral("--disable-notifications"),
-            QStringLiteral("--user-data-dir=") + profile.path(),
-            QStringLiteral("--window-position=0,0"),
-            QStringLiteral("--window-size=1000,800"),
-            QStringLiteral("--host-resolver-rules=MAP claude.ai 127.0.0.1:%1").arg(server.port())};
-        if (getuid() == 0)
-            arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
-        arguments << QStringLiteral("http://claude.ai/");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("LD_PRELOAD"));
-        process.setProcessEnvironment(env);
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-        process.start(QStringLiteral("chromium"), arguments);
-        process.waitForStarted(10000);
-    }
-    ~Browser() {
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    pid_t pid() const { return pid_t(process.processId()); }
+struct Browser : ChromiumPage {
+    Browser() : ChromiumPage(page) {}
+    pid_t pid() const { return browser.pid(); }
+    bool running() const { return browser.running(); }
 };
-
-std::optional<QString> chromiumMissing() {
-    if (auto missing = missingComponent())
-        return QStringLiteral("the test desktop is incomplete: ") + *missing;
-    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
-        return QStringLiteral("Chromium is not installed");
-    return std::nullopt;
-}
 
 class MentorWritebackChromiumTest : public ::testing::Test {
 protected:
@@ -108,7 +62,7 @@ protected:
         if (auto missing = chromiumMissing())
             GTEST_SKIP() << missing->toStdString();
         ASSERT_TRUE(enterTestDisplay()) << "no X display: run the tests through tests/run-in-session.sh";
-        ASSERT_TRUE(browser && browser->process.state() == QProcess::Running) << "Chromium did not start";
+        ASSERT_TRUE(browser && browser->running()) << "Chromium did not start";
         ASSERT_TRUE(ax->isProcessTrusted());
         probe = std::make_unique<WritebackProbe>(QStringList{QStringLiteral("serve")}, home->path());
         probePid = probe->readLine(QStringLiteral("ready")).section(QLatin1Char(' '), 1).toInt();

@@ -6,15 +6,13 @@
 #include "Platform/accessibility/AtspiAccessibility.h"
 #include "Platform/input/testing/XTestDriver.h"
 #include "core/Logger.h"
+#include "support/ChromiumBrowser.h"
 #include "support/LoopbackServer.h"
 #include "support/TempRoot.h"
 #include "transcript/ChatGPTTranscriptCapture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -61,53 +59,18 @@ const QByteArray page = R"html(<!doctype html>
 </body></html>
 )html";
 
-const std::map<QChar, uint8_t>& keycodes() {
-    static const std::map<QChar, uint8_t> codes{
-        {'q', 24}, {'w', 25}, {'e', 26}, {'r', 27}, {'t', 28}, {'y', 29}, {'u', 30}, {'i', 31}, {'o', 32},
-        {'p', 33}, {'a', 38}, {'s', 39}, {'d', 40}, {'f', 41}, {'g', 42}, {'h', 43}, {'j', 44}, {'k', 45},
-        {'l', 46}, {'z', 52}, {'x', 53}, {'c', 54}, {'v', 55}, {'b', 56}, {'n', 57}, {'m', 58}, {' ', 65}};
-    return codes;
-}
-
-std::optional<QString> chromiumMissing() {
-    if (auto missing = missingComponent())
-        return QStringLiteral("the test desktop is incomplete: ") + *missing;
-    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
-        return QStringLiteral("Chromium is not installed");
-    return std::nullopt;
-}
-
 class TranscriptCaptureChromiumTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (auto missing = chromiumMissing())
             GTEST_SKIP() << missing->toStdString();
         ASSERT_TRUE(enterTestDisplay());
-        auto reply = LoopbackServer::Reply::text(200, page);
-        reply.contentType = "text/html; charset=utf-8";
-        server.route("GET", QStringLiteral("/"), reply);
-        QStringList arguments{
-            QStringLiteral("--force-renderer-accessibility"),
-            QStringLiteral("--disable-gpu"),
-            QStringLiteral("--no-first-run"),
-            QStringLiteral("--disable-background-networking"),
-            QStringLiteral("--disable-component-update"),
-            QStringLiteral("--disable-sync"),
-            QStringLiteral("--password-store=basic"),
-            QStringLiteral("--user-data-dir=") + profile.path(),
-            QStringLiteral("--window-position=0,0"),
-            QStringLiteral("--window-size=1000,800"),
-            QStringLiteral("--host-resolver-rules=MAP chat.pondrel.test 127.0.0.1:%1").arg(server.port())};
-        if (geteuid() == 0)
-            arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
-        arguments << QStringLiteral("http://chat.pondrel.test/");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("LD_PRELOAD"));
-        browser.setProcessEnvironment(env);
-        browser.setStandardOutputFile(QProcess::nullDevice());
-        browser.setStandardErrorFile(QProcess::nullDevice());
-        browser.start(QStringLiteral("chromium"), arguments);
-        ASSERT_TRUE(browser.waitForStarted(10000));
+        ChromiumBrowser::servePage(server, page);
+        ChromiumBrowser::Options options;
+        options.hosts = {QStringLiteral("chat.pondrel.test")};
+        options.disableQuic = false;
+        options.disableNotifications = false;
+        ASSERT_TRUE(browser.start(server.port(), options));
         keys = std::make_unique<XTestDriver>();
         ASSERT_TRUE(keys->available());
         // One service for the whole program, as the application has it.
@@ -142,21 +105,15 @@ protected:
             << "Chromium never showed the page's composer as focused";
     }
     void TearDown() override {
-        if (browser.state() != QProcess::NotRunning) {
-            browser.terminate();
-            if (!browser.waitForFinished(5000)) {
-                browser.kill();
-                browser.waitForFinished(5000);
-            }
-        }
+        browser.stop();
     }
 
-    pid_t pid() const { return pid_t(browser.processId()); }
+    pid_t pid() const { return browser.pid(); }
     AXElement app() { return ax->application(pid()); }
 
     void type(const QString& text) {
         for (const QChar c : text)
-            keys->chord({}, keycodes().at(c));
+            keys->chord({}, usKeycodes().at(c));
         keys->sync();
     }
     void pressReturn() {
@@ -204,8 +161,7 @@ protected:
 
     TempRoot root;
     LoopbackServer server;
-    QTemporaryDir profile;
-    QProcess browser;
+    ChromiumBrowser browser;
     std::unique_ptr<XTestDriver> keys;
     std::shared_ptr<Accessibility> ax;
     std::shared_ptr<TranscriptAXReader> reader;
