@@ -411,19 +411,6 @@ void RecapScheduler::stopPresencePollIfIdle() {
 void RecapScheduler::registerWakeObserver() {
     if (wakeObserver_)
         std::exchange(wakeObserver_, {})();
-    if (!env_.post)
-        env_.post = [](const Notification& notification, PostCompletion done) {
-            UserNotifications::shared().add(
-                {notification.identifier, notification.title, notification.body, notification.userInfo},
-                std::move(done));
-        };
-    if (!env_.requestAuthorizationIfNeeded)
-        env_.requestAuthorizationIfNeeded = [](AuthorizationAnswer answer) {
-            UserNotifications::shared().getSettings([answer](UserNotifications::Settings settings) {
-                if (settings.authorizationStatus == UserNotifications::AuthorizationStatus::NotDetermined)
-                    UserNotifications::shared().requestAuthorization(answer);
-            });
-        };
     if (!env_.observeWake)
         return;
     wakeObserver_ = env_.observeWake([weak = std::weak_ptr(self_)] {
