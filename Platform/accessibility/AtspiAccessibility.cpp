@@ -4,7 +4,6 @@
 
 #include "AtspiAccessibility.h"
 
-#include "DisplaySession.h"
 #include "ScreenGeometry.h"
 
 #include "Platform/foundation/MainThread.h"
