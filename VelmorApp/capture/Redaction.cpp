@@ -42,11 +42,13 @@ struct RuleSource {
 // Invisible characters at the edges: marks and joiners are word characters, so right before a key
 // word they would make it look like the end of a longer identifier; they are stepped over (and kept
 // out of the match) when what stands before them may stand before a key. (Before an opening quote
-// they hide nothing: the match starts at the key word after it.) Right before a quoted or "Bearer"
-// value they would be taken alone as a bare value, leaving the value itself in the clear; they go
-// with the value instead (unless it already is a token).
+// they hide nothing: the match starts at the key word after it.) All of them lie above U+02FF, and
+// testing that first with a plain class keeps the matcher's quick scan for where a match can start,
+// which a property class would turn off. Right before a quoted or "Bearer" value they would be taken
+// alone as a bare value, leaving the value itself in the clear; they go with the value instead
+// (unless it already is a token).
 const QString credentialAssignment = QStringLiteral(
-    R"((?i)(?<![)" WORD R"(-])(?:["']?|(?-i:(?:(?=[)" WORD R"(])[)" BOUNDARY_TRANSPARENT R"(])++)\K))"
+    R"((?i)(?<![)" WORD R"(-])(?:["']?|(?-i:(?:[^\x{0}-\x{2FF}](?<=[)" WORD R"(])(?<=[)" BOUNDARY_TRANSPARENT R"(]))++)\K))"
     R"((?:pa(?:ss|ß)word|pa(?:ss|ß)wd|pwd|api[_-]?key|acce(?:ss|ß)[_-]?token|refresh[_-]?token|client[_-]?secret|secret[_-]?key|token|secret)["']?[ \t]*[:=][ \t]*(?![=)" SPACE R"(]|["']?\[REDACTED))"
     R"((?:(?-i:[)" BOUNDARY_TRANSPARENT R"(]*+)(?!["']\[REDACTED))"
     R"((?:"(?!")[^"\\\r\n]*+(?:\\)" NOT_LINE_END R"([^"\\\r\n]*+)*+"|'(?!')[^'\\\r\n]*+(?:\\)" NOT_LINE_END R"([^'\\\r\n]*+)*+'|Bearer[ \t]+[^)" SPACE R"(,;\}"']+)|[^)" SPACE R"(,;\}"']+))");
