@@ -16,11 +16,16 @@ struct RuleSource {
 // circled numbers as word characters, leave out marks and joiners, count U+180E as white space and let
 // "." run over vertical tab, form feed, carriage return and the Unicode line separators.
 //
+// The expressions below keep their hand layout.
+// clang-format off
 // \w: alphabetic, marks, decimal digits, connector punctuation, zero-width non-joiner and joiner.
 #define WORD R"(\p{Alphabetic}\p{M}\p{Nd}\p{Pc}\x{200C}\x{200D})"
 // \s: the White_Space property.
 #define SPACE R"(\t\n\x{0B}\f\r \x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000})"
-// What \b steps over when it looks for the characters on either side of a position.
+// What \b steps over when it looks for the characters on either side of a position: marks that extend
+// the character before them and format characters (zero-width space and joiners, soft hyphen, word
+// joiner, byte-order mark). Text copied from web pages carries them unseen, so next to a value they
+// must neither hide it nor make a rule take more than the value.
 #define BOUNDARY_TRANSPARENT R"(\p{Grapheme_Extend}\p{Cf})"
 // .: any character but a line terminator.
 #define NOT_LINE_END R"([^\n\x{0B}\f\r\x{85}\x{2028}\x{2029}])"
@@ -34,23 +39,38 @@ struct RuleSource {
 // the loop stops can be followed by the closing quote), but the short form needs one backtracking
 // frame per character and on a long quoted value overruns the matcher's stack, which reports "no
 // match" and would let the value through.
+// Invisible characters at the edges: marks and joiners are word characters, so right before a key
+// word they would make it look like the end of a longer identifier; they are stepped over (and kept
+// out of the match) when what stands before them may stand before a key. (Before an opening quote
+// they hide nothing: the match starts at the key word after it.) All of them lie above U+02FF, and
+// testing that first with a plain class keeps the matcher's quick scan for where a match can start,
+// which a property class would turn off. Right before a quoted or "Bearer" value they would be taken
+// alone as a bare value, leaving the value itself in the clear; they go with the value instead
+// (unless it already is a token).
 const QString credentialAssignment = QStringLiteral(
-    R"((?i)(?<![)" WORD R"(-])["']?(?:pa(?:ss|ß)word|pa(?:ss|ß)wd|pwd|api[_-]?key|acce(?:ss|ß)[_-]?token|refresh[_-]?token|client[_-]?secret|secret[_-]?key|token|secret)["']?[ \t]*[:=][ \t]*(?![=)" SPACE R"(]|["']?\[REDACTED))"
-    R"((?:"(?!")[^"\\\r\n]*+(?:\\)" NOT_LINE_END R"([^"\\\r\n]*+)*+"|'(?!')[^'\\\r\n]*+(?:\\)" NOT_LINE_END R"([^'\\\r\n]*+)*+'|Bearer[ \t]+[^)" SPACE R"(,;\}"']+|[^)" SPACE R"(,;\}"']+))");
+    R"((?i)(?<![)" WORD R"(-])(?:["']?|(?-i:(?:[^\x{0}-\x{2FF}](?<=[)" WORD R"(])(?<=[)" BOUNDARY_TRANSPARENT R"(]))++)\K))"
+    R"((?:pa(?:ss|ß)word|pa(?:ss|ß)wd|pwd|api[_-]?key|acce(?:ss|ß)[_-]?token|refresh[_-]?token|client[_-]?secret|secret[_-]?key|token|secret)["']?[ \t]*[:=][ \t]*(?![=)" SPACE R"(]|["']?\[REDACTED))"
+    R"((?:(?-i:[)" BOUNDARY_TRANSPARENT R"(]*+)(?!["']\[REDACTED))"
+    R"((?:"(?!")[^"\\\r\n]*+(?:\\)" NOT_LINE_END R"([^"\\\r\n]*+)*+"|'(?!')[^'\\\r\n]*+(?:\\)" NOT_LINE_END R"([^'\\\r\n]*+)*+'|Bearer[ \t]+[^)" SPACE R"(,;\}"']+)|[^)" SPACE R"(,;\}"']+))");
 
 // Rule 11. \b holds where a word character meets a non-word character, marks and format characters
 // skipped on both sides. The engine has no look-behind of varying length, so the match starts after
 // the nearest character that is neither transparent nor a word character (or at the text's start),
-// steps over transparent characters and restarts the reported match (\K) at the first digit.
+// steps over transparent characters and restarts the reported match (\K) at the first digit. ICU's \b
+// never holds right before a transparent character, which would let a number followed by one through;
+// after the last digit the transparent characters are stepped over the same way.
 const QString ssnExpression = QStringLiteral(
     R"((?<![)" WORD BOUNDARY_TRANSPARENT R"(])[)" BOUNDARY_TRANSPARENT R"(]*+\K)"
-    DIGIT R"({3}-)" DIGIT R"({2}-)" DIGIT R"({4}(?![)" WORD BOUNDARY_TRANSPARENT R"(]))");
+    DIGIT R"({3}-)" DIGIT R"({2}-)" DIGIT R"({4}(?![)" BOUNDARY_TRANSPARENT R"(]*+[)" WORD R"(]))");
 
 const QString phoneExpression = QStringLiteral(
     R"((?:(?:\+?)" DIGIT R"({1,3}[)" SPACE R"(.-]?)?(?:\(?)" DIGIT R"({3}\)?[)" SPACE R"(.-]?)?)"
     DIGIT R"({3}[)" SPACE R"(.-]?)" DIGIT R"({4}))");
 
-const QString bearerExpression = QStringLiteral(R"((?i)Bearer[)" SPACE R"(]+[A-Za-z0-9._-]+)");
+// Rule 13. Invisible characters between the white space and the token go with the token.
+const QString bearerExpression = QStringLiteral(
+    R"((?i)Bearer[)" SPACE R"(]+(?-i:[)" BOUNDARY_TRANSPARENT R"(]*+)[A-Za-z0-9._-]+)");
+// clang-format on
 
 #undef WORD
 #undef SPACE
