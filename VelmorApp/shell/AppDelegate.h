@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/notifications/UserNotifications.h"
-#include "mainwindow/TileCanvas.h"
+#include "core/TileCanvas.h"
 
 #include <QFuture>
 #include <QList>

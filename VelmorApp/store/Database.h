@@ -3,7 +3,7 @@
 #include "DBError.h"
 #include "Platform/foundation/SerialQueue.h"
 #include "lab/ThinkingLabComputer.h"
-#include "mainwindow/TileCanvas.h"
+#include "core/TileCanvas.h"
 #include "mentor/PromptCallback.h"
 #include "mentor/RewriteSuggestion.h"
 #include "core/PracticeStreak.h"

@@ -2,7 +2,7 @@
 // rules, in ICU's own syntax and on ICU itself, beside Redaction::redact and require the same output
 // on texts that put digits of other scripts, superscripts, fractions, marks, joiners, format
 // characters, white space and case-folding oddities against every rule's edges.
-#include "capture/Redaction.h"
+#include "core/Redaction.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>

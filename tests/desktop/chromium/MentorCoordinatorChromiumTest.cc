@@ -5,7 +5,7 @@
 #include "../MentorDesktopHarness.h"
 
 #include "Platform/input/Pasteboard.h"
-#include "capture/Redaction.h"
+#include "core/Redaction.h"
 #include "support/ChromiumBrowser.h"
 #include "support/LoopbackServer.h"
 

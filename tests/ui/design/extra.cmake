@@ -4,7 +4,7 @@ target_link_libraries(${suite} PRIVATE Qt6::DBus Qt6::Test)
 # The gallery program that accessibility-bus tests read from outside (".cc" keeps it out of the
 # test executable's own sources).
 add_executable(design_gallery ${CMAKE_CURRENT_LIST_DIR}/design_gallery.cc)
-target_link_libraries(design_gallery PRIVATE velmor)
+target_link_libraries(design_gallery PRIVATE velmor_ui)
 
 # The gallery read from outside over the accessibility bus needs the test desktop: a program of its
 # own (".cc" under desktop/), labelled "desktop" and never run beside another desktop test.

@@ -1,12 +1,12 @@
 #include "DesignTestSupport.h"
 
-#include "design/AILabelPill.h"
-#include "design/AppAccessibility.h"
-#include "design/CloseOnCommandWWindow.h"
-#include "design/FocusableWidget.h"
-#include "design/GradientShimmerView.h"
-#include "design/InsetLineEdit.h"
-#include "design/QuorrinBrand.h"
+#include "ui/design/AILabelPill.h"
+#include "core/AppAccessibility.h"
+#include "ui/design/CloseOnCommandWWindow.h"
+#include "ui/design/FocusableWidget.h"
+#include "ui/design/GradientShimmerView.h"
+#include "ui/design/InsetLineEdit.h"
+#include "ui/design/QuorrinBrand.h"
 
 #include "Platform/foundation/NotificationCenter.h"
 

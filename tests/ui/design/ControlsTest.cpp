@@ -1,8 +1,8 @@
 #include "DesignTestSupport.h"
 
-#include "design/BrandControls.h"
-#include "design/Layer.h"
-#include "design/QuorrinBrand.h"
+#include "ui/design/BrandControls.h"
+#include "ui/design/Layer.h"
+#include "ui/design/QuorrinBrand.h"
 
 #include <QAccessible>
 #include <QApplication>

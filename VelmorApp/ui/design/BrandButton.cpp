@@ -1,8 +1,8 @@
 #include "BrandButton.h"
 
-#include "design/AppAppearance.h"
-#include "design/Layer.h"
-#include "design/QuorrinBrand.h"
+#include "ui/design/AppAppearance.h"
+#include "ui/design/Layer.h"
+#include "ui/design/QuorrinBrand.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "AppAppearance.h"
 
-#include "design/Layer.h"
-#include "design/QuorrinBrand.h"
+#include "ui/design/Layer.h"
+#include "ui/design/QuorrinBrand.h"
 
 #include "Platform/appearance/Appearance.h"
 #include "Platform/foundation/MainThread.h"

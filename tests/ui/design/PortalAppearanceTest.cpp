@@ -1,7 +1,7 @@
 #include "DesignTestSupport.h"
 
-#include "design/Layer.h"
-#include "design/QuorrinBrand.h"
+#include "ui/design/Layer.h"
+#include "ui/design/QuorrinBrand.h"
 
 #include "Platform/appearance/Appearance.h"
 #include "Platform/appearance/testing/FakePortal.h"

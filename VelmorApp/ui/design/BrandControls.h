@@ -1,6 +1,6 @@
 #pragma once
 
-#include "design/BrandButton.h"
+#include "ui/design/BrandButton.h"
 
 #include <QPointer>
 #include <QVariant>

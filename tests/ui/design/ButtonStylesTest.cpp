@@ -1,8 +1,8 @@
 #include "DesignTestSupport.h"
 
-#include "design/BrandButton.h"
-#include "design/Layer.h"
-#include "design/QuorrinBrand.h"
+#include "ui/design/BrandButton.h"
+#include "ui/design/Layer.h"
+#include "ui/design/QuorrinBrand.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

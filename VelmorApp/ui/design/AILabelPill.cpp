@@ -1,9 +1,9 @@
 #include "AILabelPill.h"
 
-#include "design/AppAppearance.h"
-#include "design/BrandControls.h"
-#include "design/Layer.h"
-#include "design/QuorrinBrand.h"
+#include "ui/design/AppAppearance.h"
+#include "ui/design/BrandControls.h"
+#include "ui/design/Layer.h"
+#include "ui/design/QuorrinBrand.h"
 
 #include "Platform/foundation/Localization.h"
 

@@ -1,9 +1,9 @@
 #include "GradientShimmerView.h"
 
-#include "design/AppAccessibility.h"
-#include "design/BrandControls.h"
-#include "design/Layer.h"
-#include "design/QuorrinBrand.h"
+#include "core/AppAccessibility.h"
+#include "ui/design/BrandControls.h"
+#include "ui/design/Layer.h"
+#include "ui/design/QuorrinBrand.h"
 
 #include "core/Config.h"
 

@@ -1,9 +1,9 @@
 #include "BrandControls.h"
 
-#include "design/AILabelPill.h"
-#include "design/AppAppearance.h"
-#include "design/Layer.h"
-#include "design/QuorrinBrand.h"
+#include "ui/design/AILabelPill.h"
+#include "ui/design/AppAppearance.h"
+#include "ui/design/Layer.h"
+#include "ui/design/QuorrinBrand.h"
 
 #include "Platform/foundation/MainThread.h"
 

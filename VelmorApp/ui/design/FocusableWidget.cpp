@@ -1,6 +1,6 @@
 #include "FocusableWidget.h"
 
-#include "design/Layer.h"
+#include "ui/design/Layer.h"
 
 #include <QKeyEvent>
 

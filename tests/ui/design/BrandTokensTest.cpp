@@ -1,6 +1,6 @@
 #include "DesignTestSupport.h"
 
-#include "design/QuorrinBrand.h"
+#include "ui/design/QuorrinBrand.h"
 
 #include "Platform/foundation/UserDefaults.h"
 

@@ -1,4 +1,4 @@
-#include "menubar/NextDraftNudge.h"
+#include "core/NextDraftNudge.h"
 
 #include <gtest/gtest.h>
 

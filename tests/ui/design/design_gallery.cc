@@ -1,10 +1,10 @@
 // design_gallery: a window of the brand's controls for tests that read it from outside, through the
 // desktop's accessibility bus. Prints "ready" once the window is shown and runs until stdin closes
 // (or it is ended). The switch's state is printed on each toggle ("switch 1" / "switch 0").
-#include "design/AILabelPill.h"
-#include "design/AppAppearance.h"
-#include "design/BrandControls.h"
-#include "design/QuorrinBrand.h"
+#include "ui/design/AILabelPill.h"
+#include "ui/design/AppAppearance.h"
+#include "ui/design/BrandControls.h"
+#include "ui/design/QuorrinBrand.h"
 
 #include <QApplication>
 #include <QSocketNotifier>

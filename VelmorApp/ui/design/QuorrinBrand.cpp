@@ -1,8 +1,8 @@
 #include "QuorrinBrand.h"
 
-#include "design/AppAppearance.h"
-#include "design/BrandButton.h"
-#include "design/Layer.h"
+#include "ui/design/AppAppearance.h"
+#include "ui/design/BrandButton.h"
+#include "ui/design/Layer.h"
 
 #include "core/Config.h"
 #include "core/Logger.h"

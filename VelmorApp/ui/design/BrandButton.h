@@ -1,6 +1,6 @@
 #pragma once
 
-#include "design/BrandColor.h"
+#include "ui/design/BrandColor.h"
 
 #include <QAbstractButton>
 #include <QFont>

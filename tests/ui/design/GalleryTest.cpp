@@ -1,12 +1,12 @@
 #include "DesignTestSupport.h"
 
-#include "design/AILabelPill.h"
-#include "design/BrandButton.h"
-#include "design/BrandControls.h"
-#include "design/GradientShimmerView.h"
-#include "design/InsetLineEdit.h"
-#include "design/Layer.h"
-#include "design/QuorrinBrand.h"
+#include "ui/design/AILabelPill.h"
+#include "ui/design/BrandButton.h"
+#include "ui/design/BrandControls.h"
+#include "ui/design/GradientShimmerView.h"
+#include "ui/design/InsetLineEdit.h"
+#include "ui/design/Layer.h"
+#include "ui/design/QuorrinBrand.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "design/AppAppearance.h"
-#include "design/BrandColor.h"
+#include "ui/design/AppAppearance.h"
+#include "ui/design/BrandColor.h"
 
 #include "Platform/appearance/testing/FakeAppearance.h"
 #include "core/Config.h"
+#include "support/UiGallery.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -84,11 +85,9 @@ inline QColor darkOf(const BrandColor& c) {
     return c.dark;
 }
 
-// Saves a picture for people to look at (never asserted): build/design-gallery/<name>.png.
+// Saves a picture for people to look at (never asserted): build/ui-gallery/design/<name>.png.
 inline void saveGallery(QWidget* widget, const QString& name) {
-    const QString dir = qEnvironmentVariable("PONDREL_BUILD_DIR") + QStringLiteral("/design-gallery");
-    QDir().mkpath(dir);
-    widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    saveUiGallery(widget, QStringLiteral("design"), name);
 }
 
 inline void PrintTo(const QString& text, std::ostream* os) {
