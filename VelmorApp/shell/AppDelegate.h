@@ -262,6 +262,8 @@ public:
 
 private:
     struct Background;
+    // Set while the user has put capture off during onboarding.
+    static inline const QString captureDeferredKey = QStringLiteral("onboarding.captureDeferred");
 
     UserDefaults& defaults() const;
     Database& database() const;
