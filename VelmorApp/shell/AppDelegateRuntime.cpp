@@ -25,7 +25,8 @@ QString debugSection(const QString& value) {
         return QStringLiteral("weekly");
     if (key == QLatin1String("lab") || key == QLatin1String("thinkinglab"))
         return QStringLiteral("thinkingLab");
-    if (key == QLatin1String("measures") || key == QLatin1String("settings") || key == QLatin1String("feedback"))
+    if (key == QLatin1String("measures") || key == QLatin1String("settings") ||
+        key == QLatin1String("feedback"))
         return key;
     return QStringLiteral("log");
 }
@@ -49,7 +50,8 @@ void AppDelegate::startCaptureAndPopover() {
 
     const bool prompt = !isDevelopmentBuild() && !defaults().boolForKey(captureDeferredKey);
     const bool trusted = deps_.accessibilityTrusted && deps_.accessibilityTrusted(prompt);
-    Logger::log(QStringLiteral("AX trusted at launch: ") + (trusted ? QStringLiteral("true") : QStringLiteral("false")));
+    Logger::log(QStringLiteral("AX trusted at launch: ") +
+                (trusted ? QStringLiteral("true") : QStringLiteral("false")));
     if (trusted) {
         defaults().remove(captureDeferredKey);
         if (deps_.markCaptureEnabledIfFirst)
@@ -60,7 +62,8 @@ void AppDelegate::startCaptureAndPopover() {
     capture_ = deps_.makeCapture();
     watchdog.start();
     Logger::log(QStringLiteral("capture loop started (pollInterval=0.2s)"));
-    (deps_.appHealth ? *deps_.appHealth : AppHealthTelemetry::shared()).emitSnapshot(QStringLiteral("state_change"));
+    (deps_.appHealth ? *deps_.appHealth : AppHealthTelemetry::shared())
+        .emitSnapshot(QStringLiteral("state_change"));
 
     if (deps_.makePopover) {
         popoverController_ = deps_.makePopover(*capture_);
@@ -114,7 +117,8 @@ void AppDelegate::startCaptureAndPopover() {
     if (deps_.runMilestoneChecks)
         deps_.runMilestoneChecks(todayTilesSnapshot(database()));
 
-    if (const std::optional<QString> debugOpen = defaults().stringForKey(QStringLiteral("PONDREL_DEBUG_OPEN"))) {
+    if (const std::optional<QString> debugOpen =
+            defaults().stringForKey(QStringLiteral("PONDREL_DEBUG_OPEN"))) {
         const QString section = debugSection(*debugOpen);
         QMetaObject::invokeMethod(
             this,
@@ -140,7 +144,8 @@ void AppDelegate::stopCaptureRuntime(bool keepStatusItem) {
             part->stop();
     promptWidgetController_.reset();
     capture_.reset();
-    (deps_.appHealth ? *deps_.appHealth : AppHealthTelemetry::shared()).emitSnapshot(QStringLiteral("state_change"));
+    (deps_.appHealth ? *deps_.appHealth : AppHealthTelemetry::shared())
+        .emitSnapshot(QStringLiteral("state_change"));
     scheduler_.reset();
     backfillScheduler_.reset();
     recapScheduler_.reset();
@@ -208,7 +213,9 @@ void AppDelegate::clearWeekPrompts(const QStringList& weekDates) {
                 QStringLiteral("...") + weekDates.last());
 }
 
-QList<TileCanvas::Tile> AppDelegate::todayTilesSnapshot() { return todayTilesSnapshot(Database::shared()); }
+QList<TileCanvas::Tile> AppDelegate::todayTilesSnapshot() {
+    return todayTilesSnapshot(Database::shared());
+}
 
 QList<TileCanvas::Tile> AppDelegate::todayTilesSnapshot(Database& database) {
     const QList<Database::PromptRow> rows = database.todaysUnassistedPromptsChronological();

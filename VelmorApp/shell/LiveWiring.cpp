@@ -111,7 +111,9 @@ void wireAccount(AppDelegate::Dependencies& d) {
         return account.isSignedIn() && account.user().has_value();
     };
     d.refreshSession = [] { return AuthManager::shared().refreshIfNeeded(); };
-    d.credentialLoadOutcome = [] { return CredentialReadHealths::toString(AuthManager::shared().credentialLoadHealth()); };
+    d.credentialLoadOutcome = [] {
+        return CredentialReadHealths::toString(AuthManager::shared().credentialLoadHealth());
+    };
     d.sessionRestorer = [] { return SessionRestorer::live(); };
 }
 
@@ -132,7 +134,9 @@ void wireLaunch(AppDelegate::Dependencies& d) {
         return std::make_unique<SharedUpdater>(::Updater::shared());
     };
     d.installAccessibilityBridge = [] { AppAccessibility::installNotificationBridge(); };
-    d.installNativeHosts = [] { NativeMessagingHostInstaller::installIfNeeded(Config::shared().nativeHostExtensionIDs()); };
+    d.installNativeHosts = [] {
+        NativeMessagingHostInstaller::installIfNeeded(Config::shared().nativeHostExtensionIDs());
+    };
     d.configureAnalytics = [] { Analytics::shared().configureIfConsented(); };
     d.installCrashReporter = [] { CrashReporter::installAndFlushPrior(); };
     d.installHandOffs = [] {
@@ -142,7 +146,9 @@ void wireLaunch(AppDelegate::Dependencies& d) {
         installPostScoringHandOffs();
         CapturePauseManager::shared().setHooks(
             {[](const QString& reason) { AppHealthTelemetry::shared().emitSnapshot(reason); },
-             [](const QString& text) { AppAccessibility::announce(text, AppAccessibility::Priority::medium); }});
+             [](const QString& text) {
+                 AppAccessibility::announce(text, AppAccessibility::Priority::medium);
+             }});
     };
 }
 
@@ -155,7 +161,8 @@ void wireDesktop(AppDelegate::Dependencies& d) {
         const QString busName = Bundle::main().bundleIdentifier.value_or(QString());
         const SingleInstance::Claim claim = SingleInstance::shared().claim(busName);
         if (claim != SingleInstance::Claim::Claimed)
-            Logger::log(QStringLiteral("single-instance: %1 not claimed: %2").arg(busName, QLatin1String(toString(claim))));
+            Logger::log(QStringLiteral("single-instance: %1 not claimed: %2")
+                            .arg(busName, QLatin1String(toString(claim))));
     };
     d.claimSingleInstance = nullptr; // the desktop integration claims, and answers the taps
     d.makeDesktopIntegration = [](const ShellRoutes& routes, std::function<void()> requestQuit) {
@@ -170,7 +177,9 @@ void wireDesktop(AppDelegate::Dependencies& d) {
 // ---- Notifications and the funnel -------------------------------------------------------------------
 
 void wireNotifications(AppDelegate::Dependencies& d) {
-    d.postNotification = [](const UserNotifications::Request& request) { UserNotifications::shared().add(request); };
+    d.postNotification = [](const UserNotifications::Request& request) {
+        UserNotifications::shared().add(request);
+    };
     d.markCaptureEnabledIfFirst = [] { Funnel::markCaptureEnabledIfFirst(); };
     d.notificationShown = [](const QString& kind) { Funnel::notificationShown(kind); };
 }
@@ -191,7 +200,9 @@ void wireCapture(AppDelegate::Dependencies& d) {
     d.waitForPersistsInFlight = [](std::chrono::milliseconds budget) {
         return BackgroundWork::run<void>([budget] { CapturePersistence::waitForPersistsInFlight(budget); });
     };
-    d.makeCapture = []() -> std::unique_ptr<Runtime::CaptureEngine> { return std::make_unique<AXCaptureEngine>(); };
+    d.makeCapture = []() -> std::unique_ptr<Runtime::CaptureEngine> {
+        return std::make_unique<AXCaptureEngine>();
+    };
 }
 
 // ---- The schedulers ---------------------------------------------------------------------------------

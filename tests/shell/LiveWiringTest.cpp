@@ -32,7 +32,8 @@ TEST(LiveWiring, TheCaptureEngineHandsItsStoredPromptsToInstantScoring) {
 
     const AXCapture::Environment environment = LiveWiring::captureEnvironment();
     ASSERT_TRUE(environment.persistence.scoreAndPulse);
-    const Database::PromptRow row{7, QStringLiteral("2026-06-18T12:00:00.000Z"), QStringLiteral("org.chromium.Chromium"),
+    const Database::PromptRow row{7, QStringLiteral("2026-06-18T12:00:00.000Z"),
+                                  QStringLiteral("org.chromium.Chromium"),
                                   QStringLiteral("a [REDACTED_EMAIL] prompt")};
     environment.persistence.scoreAndPulse(row, true);
     EXPECT_TRUE(eventually([&] {

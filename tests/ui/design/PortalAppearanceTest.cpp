@@ -6,6 +6,7 @@
 #include "Platform/appearance/Appearance.h"
 #include "Platform/appearance/testing/FakePortal.h"
 #include "support/PrivateSessionBus.h"
+#include "support/RequiredPrograms.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -240,11 +241,9 @@ protected:
 TEST_F(RealPortal, ReadsTheColourSchemeAndFollowsItsChange) {
     const QString portalProgram = QStringLiteral("/usr/libexec/xdg-desktop-portal");
     const QString gtkProgram = QStringLiteral("/usr/libexec/xdg-desktop-portal-gtk");
-    if (!QFile::exists(portalProgram) || !QFile::exists(gtkProgram))
-        GTEST_SKIP() << "xdg-desktop-portal or xdg-desktop-portal-gtk is not installed";
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() &&
-        qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X server for the portal's gtk back end, and Xvfb is not installed";
+    REQUIRE_PROGRAMS(portalProgram, gtkProgram);
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        REQUIRE_PROGRAMS(QStringLiteral("Xvfb")); // the portal's gtk back end needs an X server
     PrivateSessionBus bus;
     ASSERT_TRUE(bus.isRunning());
     for (const char* sub : {"/config/glib-2.0/settings", "/run", "/data", "/cache"})

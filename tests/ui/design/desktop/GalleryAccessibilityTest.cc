@@ -1,3 +1,5 @@
+#include "support/RequiredPrograms.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -109,11 +111,8 @@ private:
 
 // Why the test desktop cannot be used here (a component is not installed), or none.
 std::optional<QString> missingComponent() {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-        return QStringLiteral("Xvfb is not installed");
-    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
-        return QStringLiteral("at-spi2-core is not installed");
-    return std::nullopt;
+    return RequiredPrograms::missing(
+        {QStringLiteral("Xvfb"), QStringLiteral("/usr/libexec/at-spi-bus-launcher")});
 }
 
 TEST(GalleryAccessibility, RolesValuesAndAPressThatTogglesTheSwitch) {
