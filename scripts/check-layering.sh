@@ -32,6 +32,11 @@ mapfile -t hits < <(grep_includes shell $(sources VelmorApp VelmorApp/shell))
 report "only VelmorApp/shell/ may include shell/" "${hits[@]}"
 mapfile -t hits < <(grep_includes ui $(sources VelmorApp VelmorApp/ui VelmorApp/shell))
 report "only VelmorApp/ui/ and VelmorApp/shell/ may include ui/" "${hits[@]}"
+# The build already refuses <QWidget> below ui/ (only velmor_ui and the shell see the Widgets headers);
+# the module path would slip past it.
+mapfile -t hits < <(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<QtWidgets/' \
+  $(sources VelmorApp VelmorApp/ui VelmorApp/shell) $(sources Platform) /dev/null || true)
+report "only VelmorApp/ui/ and VelmorApp/shell/ may include <QtWidgets/...>" "${hits[@]}"
 mapfile -t hits < <(grep_includes "VelmorApp|$subsystems" $(sources Platform))
 report "Platform/ includes nothing of VelmorApp/" "${hits[@]}"
 mapfile -t hits < <(grep_includes "${subsystems/core|/}" $(sources VelmorApp/core) | grep -v '"telemetry/')

@@ -13,7 +13,7 @@ if ! out=$("$script" "$copy" 2>&1); then
   echo "the unplanted copy fails the layering:"; echo "$out"; exit 1
 fi
 
-# file to plant in | include it must not have
+# file to plant in | include it must not have ("<...>" for a system header)
 plants=(
   'VelmorApp/store/Database.cpp|capture/AXCapture.h'
   'VelmorApp/store/DatabasePrompts.cpp|lab/ThinkingLabComputer.h'
@@ -32,6 +32,7 @@ plants=(
   'VelmorApp/analysis/Scheduler.cpp|shell/AppDelegate.h'
   'Platform/foundation/Paths.cpp|core/Config.h'
   'Platform/foundation/Paths.cpp|ui/design/Layer.h'
+  'VelmorApp/recaps/RecapTexts.cpp|<QtWidgets/QWidget>'
 )
 failed=0
 for plant in "${plants[@]}"; do
@@ -42,7 +43,11 @@ for plant in "${plants[@]}"; do
     echo "FAIL: $file is not in the tree: update the plants"; failed=1; continue
   fi
   cp "$target" "$target.orig"
-  printf '\n#include "%s"\n' "$include" >>"$target"
+  if [[ $include == \<* ]]; then
+    printf '\n#include %s\n' "$include" >>"$target"
+  else
+    printf '\n#include "%s"\n' "$include" >>"$target"
+  fi
   if out=$("$script" "$copy" 2>&1); then
     echo "FAIL: $file including $include passes the layering"; failed=1
   elif ! grep -qF "$file:" <<<"$out"; then
