@@ -7,7 +7,6 @@
 namespace {
 
 TEST(Rubric, MeasuresComeInTheirCanonicalOrder) {
-    GTEST_SKIP() << "planted: a component this machine lacks";
     EXPECT_EQ(Rubric::dimensions(), (QStringList{"information_management", "task_management",
                                                  "breadth_of_approach", "quantitative"}));
 }
