@@ -206,7 +206,7 @@ public:
         // On today's tiles, then the first-ten seed for an existing install.
         std::function<void(const QList<TileCanvas::Tile>& today)> runMilestoneChecks;
 
-        // The production set.
+        // The production set (LiveWiring.cpp: one wiring function per area).
         static Dependencies live();
     };
 
