@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/notifications/UserNotifications.h"
-#include "mainwindow/TileCanvas.h"
+#include "core/TileCanvas.h"
 
 #include <QFuture>
 #include <QList>
@@ -206,7 +206,7 @@ public:
         // On today's tiles, then the first-ten seed for an existing install.
         std::function<void(const QList<TileCanvas::Tile>& today)> runMilestoneChecks;
 
-        // The production set.
+        // The production set (LiveWiring.cpp: one wiring function per area).
         static Dependencies live();
     };
 
@@ -262,6 +262,8 @@ public:
 
 private:
     struct Background;
+    // Set while the user has put capture off during onboarding.
+    static inline const QString captureDeferredKey = QStringLiteral("onboarding.captureDeferred");
 
     UserDefaults& defaults() const;
     Database& database() const;

@@ -4,7 +4,7 @@
 // characters, white space and case-folding oddities against every rule's edges. Where ICU lets a value
 // through because an invisible character stands next to it, the rule it is held to carries the mend
 // (below); any text on which a mend changes ICU's output must hold such a character.
-#include "capture/Redaction.h"
+#include "core/Redaction.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>

@@ -1,4 +1,4 @@
-#include "capture/Redaction.h"
+#include "core/Redaction.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

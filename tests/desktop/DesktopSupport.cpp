@@ -11,21 +11,14 @@
 namespace desktop {
 
 std::optional<QString> missingComponent() {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-        return QStringLiteral("Xvfb is not installed");
-    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
-        return QStringLiteral("openbox is not installed");
-    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
-        return QStringLiteral("at-spi2-core is not installed");
-    return std::nullopt;
+    return RequiredPrograms::missing({QStringLiteral("Xvfb"), QStringLiteral("openbox"),
+                                      QStringLiteral("/usr/libexec/at-spi-bus-launcher")});
 }
 
 std::optional<QString> chromiumMissing() {
     if (auto missing = missingComponent())
         return QStringLiteral("the test desktop is incomplete: ") + *missing;
-    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
-        return QStringLiteral("Chromium is not installed");
-    return std::nullopt;
+    return RequiredPrograms::missing({QStringLiteral("chromium")});
 }
 
 const std::map<QChar, uint8_t>& usKeycodes() {

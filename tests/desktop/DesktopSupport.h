@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/accessibility/Accessibility.h"
+#include "support/RequiredPrograms.h"
 
 #include <QProcess>
 #include <QRect>
@@ -21,7 +22,7 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 
 namespace desktop {
 
-// Why the desktop cannot be used here (a component is not installed), or none when it can.
+// Why the desktop cannot be used here (a component is not installed, with its package), or none when it can.
 std::optional<QString> missingComponent();
 
 // Points this process (and what it starts) at the test desktop's display; false without one.

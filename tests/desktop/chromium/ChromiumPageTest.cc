@@ -230,6 +230,7 @@ bool mergeResources(const QByteArray& resources) {
 TEST(ChromiumScaledTest, PageExtentsAndHitTestsAreInPoints) {
     if (auto missing = chromiumMissing())
         GTEST_SKIP() << missing->toStdString();
+    REQUIRE_PROGRAMS(QStringLiteral("xrdb"));
     ASSERT_TRUE(enterTestDisplay()) << "no X display: run the tests through tests/run-in-session.sh";
     ASSERT_TRUE(mergeResources("Xft.dpi: 144\n"));
     struct Restore {

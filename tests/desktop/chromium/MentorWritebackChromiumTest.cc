@@ -61,6 +61,7 @@ protected:
     void SetUp() override {
         if (auto missing = chromiumMissing())
             GTEST_SKIP() << missing->toStdString();
+        REQUIRE_PROGRAMS(QStringLiteral("xdotool")); // types the draft
         ASSERT_TRUE(enterTestDisplay()) << "no X display: run the tests through tests/run-in-session.sh";
         ASSERT_TRUE(browser && browser->running()) << "Chromium did not start";
         ASSERT_TRUE(ax->isProcessTrusted());
