@@ -2,8 +2,10 @@
 
 #include "ui/design/AppAppearance.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QTest>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -73,6 +75,20 @@ std::pair<int, int> inkedRows(const QImage& image) {
         }
     }
     return {first, last};
+}
+
+void clickThroughWindow(QWidget* window, QPoint global) {
+    QWindow* handle = window ? window->windowHandle() : nullptr;
+    ASSERT_NE(handle, nullptr) << "the window is not shown";
+    QTest::mousePress(handle, Qt::LeftButton, {}, handle->mapFromGlobal(global));
+    settleUi();
+    QWidget* receiver = QApplication::activePopupWidget();
+    if (!receiver)
+        receiver = QApplication::topLevelAt(global);
+    if (receiver && receiver->windowHandle())
+        QTest::mouseRelease(receiver->windowHandle(), Qt::LeftButton, {},
+                            receiver->windowHandle()->mapFromGlobal(global));
+    settleUi();
 }
 
 namespace {

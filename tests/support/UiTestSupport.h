@@ -68,6 +68,12 @@ int countPixelsNear(const QImage& image, const QColor& color, int tolerance = 24
 // The rows of `image` holding a pixel that is not transparent: first and last (-1, -1 when none).
 std::pair<int, int> inkedRows(const QImage& image);
 
+// A click at a global position as the window system delivers it, so that popups' rules apply
+// (QTest's widget overloads hand the event to the widget itself): the press to `window`'s native
+// window (the active popup while one grabs the pointer), the release to whatever is there once the
+// press is handled.
+void clickThroughWindow(QWidget* window, QPoint global);
+
 // Gallery: the widget's picture (with its background) as build/ui-gallery/<area>/<name>.png.
 void saveGallery(QWidget* widget, const QString& area, const QString& name);
 // Builds the view three times, shows it and saves <name>-light.png, <name>-dark.png and

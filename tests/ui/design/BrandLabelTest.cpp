@@ -96,8 +96,9 @@ TEST_F(BrandLabelTest, ALineLimitCutsTheLastRowWithAnEllipsisAndKeepsTheRowsBefo
         qsizetype next = kept.size();
         while (next < rest.size() && rest.at(next) == QLatin1Char(' '))
             ++next;
-        if (next < rest.size())
+        if (next < rest.size()) {
             EXPECT_GT(advance(font, rest.left(next + 1) + ellipsis), 140) << kept.toStdString();
+        }
         EXPECT_NEAR(l->heightForWidth(140), limit * QFontMetricsF(font).lineSpacing(), 1.0);
     }
     // Text that fits within the limit is not cut.

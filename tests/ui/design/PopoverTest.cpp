@@ -11,7 +11,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace {
 
@@ -86,20 +85,8 @@ QWidget* fixedContent(QSize size) {
     return content;
 }
 
-// A click at a global position as the window system delivers it while popups grab the pointer:
-// the press to the given popup's window, the release to whatever is there once the press is handled.
 void pressAt(QWidget* popup, QPoint global) {
-    QWindow* window = popup->windowHandle();
-    ASSERT_NE(window, nullptr);
-    QTest::mousePress(window, Qt::LeftButton, {}, window->mapFromGlobal(global));
-    settleUi();
-    QWidget* receiver = QApplication::activePopupWidget();
-    if (!receiver)
-        receiver = QApplication::topLevelAt(global);
-    if (receiver && receiver->windowHandle())
-        QTest::mouseRelease(receiver->windowHandle(), Qt::LeftButton, {},
-                            receiver->windowHandle()->mapFromGlobal(global));
-    settleUi();
+    clickThroughWindow(popup, global);
 }
 
 class PopoverTest : public DesignTest {};
@@ -245,8 +232,9 @@ TEST_F(PopoverTest, APressOutsideBothIsHandedToTheOuterPopup) {
         EXPECT_FALSE(n.inner.isVisible());
         EXPECT_FALSE(n.outer.isVisible()) << "the outer popup closes by its own rule";
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-        if (outerIsPopover)
+        if (outerIsPopover) {
             EXPECT_EQ(n.host.presses, 0);
+        }
     }
 }
 
