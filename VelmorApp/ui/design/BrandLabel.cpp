@@ -143,11 +143,28 @@ std::unique_ptr<QTextLayout> elidedRow(const Flow& flow, int start, qreal width,
     int paragraphEnd = int(flow.text.indexOf(QChar::LineSeparator, start));
     if (paragraphEnd < 0)
         paragraphEnd = int(flow.text.size());
+    // No prefix longer than what fits the row without the ellipsis: a long text (a whole prompt)
+    // is searched over one row's worth of characters only.
+    int end = paragraphEnd;
+    {
+        QTextLayout row(flow.text.mid(start, paragraphEnd - start), flow.baseFont);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAnywhere);
+        row.setTextOption(option);
+        row.setFormats(slice(flow.formats, start, paragraphEnd));
+        row.beginLayout();
+        QTextLine line = row.createLine();
+        if (line.isValid()) {
+            line.setLineWidth(width);
+            end = std::min(paragraphEnd, start + line.textLength());
+        }
+        row.endLayout();
+    }
+    const QString span = flow.text.mid(start, end - start);
     std::vector<int> stops{start};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, flow.text);
-    finder.setPosition(start);
-    for (qsizetype p = finder.toNextBoundary(); p > 0 && p <= paragraphEnd; p = finder.toNextBoundary())
-        stops.push_back(int(p));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, span);
+    for (qsizetype p = finder.toNextBoundary(); p > 0; p = finder.toNextBoundary())
+        stops.push_back(start + int(p));
 
     const auto candidate = [&](int end, QString& text, QList<QTextLayout::FormatRange>& formats) {
         int kept = end;

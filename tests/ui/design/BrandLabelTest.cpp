@@ -101,6 +101,13 @@ TEST_F(BrandLabelTest, ALineLimitCutsTheLastRowWithAnEllipsisAndKeepsTheRowsBefo
         }
         EXPECT_NEAR(l->heightForWidth(140), limit * QFontMetricsF(font).lineSpacing(), 1.0);
     }
+    // A whole long prompt in a quote box: four rows, the last one cut.
+    const QString prompt = pangram.repeated(300);
+    const auto quote = label(prompt, 220, true, 4);
+    EXPECT_EQ(quote->displayedLineCount(), 4);
+    EXPECT_TRUE(quote->displayedText().endsWith(ellipsis));
+    EXPECT_TRUE(prompt.startsWith(
+        withoutEllipsis(quote->displayedText()).replace(QLatin1Char('\n'), QLatin1Char(' '))));
     // Text that fits within the limit is not cut.
     const auto fits = label(QStringLiteral("Two short rows of text"), 120, true, 3);
     EXPECT_FALSE(fits->isTruncated());
