@@ -130,6 +130,22 @@ const BrandColor& coral() {
     static const BrandColor c = single(0xE8A338);
     return c;
 }
+const BrandColor& systemBlue() {
+    static const BrandColor c = pair(0x007AFF, 0x0A84FF);
+    return c;
+}
+const BrandColor& systemOrange() {
+    static const BrandColor c = pair(0xFF9500, 0xFF9F0A);
+    return c;
+}
+const BrandColor& systemRed() {
+    static const BrandColor c = pair(0xFF3B30, 0xFF453A);
+    return c;
+}
+const BrandColor& labelColor() {
+    static const BrandColor c = {QColor::fromRgbF(0, 0, 0, 0.85f), QColor::fromRgbF(1, 1, 1, 0.85f)};
+    return c;
+}
 
 namespace {
 
@@ -251,17 +267,16 @@ struct FontFile {
 };
 
 const FontFile fontFiles[] = {
-    {":/fonts/Inter-Regular.otf", "Inter"},
-    {":/fonts/Inter-Italic.otf", "Inter"},
-    {":/fonts/Inter-Medium.otf", "Inter"},
-    {":/fonts/Inter-SemiBold.otf", "Inter"},
-    {":/fonts/Inter-Bold.otf", "Inter"},
-    {":/fonts/DejaVuSans.ttf", "DejaVu Sans"},
-    {":/fonts/DejaVuSansMono.ttf", "DejaVu Sans Mono"},
-    {":/fonts/Roboto-Medium.ttf", "Roboto"},
+    {":/fonts/Inter-Regular.otf", "Inter"},    {":/fonts/Inter-Italic.otf", "Inter"},
+    {":/fonts/Inter-Medium.otf", "Inter"},     {":/fonts/Inter-SemiBold.otf", "Inter"},
+    {":/fonts/Inter-Bold.otf", "Inter"},       {":/fonts/Inter-ExtraBold.otf", "Inter"},
+    {":/fonts/DejaVuSans.ttf", "DejaVu Sans"}, {":/fonts/DejaVuSansMono.ttf", "DejaVu Sans Mono"},
+    {":/fonts/Roboto-Medium.ttf", "Roboto"},   {":/fonts/Lato-Italic.ttf", "Lato"},
 };
 
 QFont::Weight qtWeight(int weight) {
+    if (weight >= 800)
+        return QFont::ExtraBold;
     if (weight >= 700)
         return QFont::Bold;
     if (weight >= 600)

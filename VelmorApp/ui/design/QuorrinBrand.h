@@ -39,6 +39,12 @@ const BrandColor& purple();
 const BrandColor& teal();
 const BrandColor& pink();
 const BrandColor& coral();
+// The desktop's system colours of the other platform's palette, in their light and dark values
+// (`labelColor` is black or white at 85 % opacity).
+const BrandColor& systemBlue();
+const BrandColor& systemOrange();
+const BrandColor& systemRed();
+const BrandColor& labelColor();
 
 // The measure's colour (exact key); `gray500` for any other key.
 const BrandColor& measureColor(const QString& measure);
@@ -60,11 +66,11 @@ double textScaleFactor();
 double scaled(double baseSize);
 
 // Fonts. Sizes are in device-independent pixels ("points" of the brand); weights are CSS-style
-// (400 regular, 500 medium, 600 semibold, 700 bold).
+// (400 regular, 500 medium, 600 semibold, 700 bold, 800 extra bold).
 QFont systemFont(double size, int weight = 400);
 QFont monospacedFont(double size, int weight = 400);
-// A registered font by its PostScript-style name ("Roboto-Medium"); absent when no such style is
-// registered (never Qt's nearest substitute).
+// A registered font by its PostScript-style name ("Roboto-Medium", "Lato-Italic"); absent when no such style
+// is registered (never Qt's nearest substitute).
 std::optional<QFont> namedFont(const QString& name, double size);
 // Sets `font`'s point size so that it draws `size` device-independent pixels tall.
 void setFontSize(QFont& font, double size);

@@ -60,6 +60,29 @@ TEST(BrandTokens, EveryTokenResolvesToItsValueInBothAppearancesAndHighContrastAs
     }
 }
 
+// The other platform's system colours, with their own opacity.
+TEST(BrandTokens, SystemColoursResolveToTheirLightAndDarkValues) {
+    struct Case {
+        const char* name;
+        const BrandColor& (*token)();
+        QColor light;
+        QColor dark;
+    } cases[] = {
+        {"systemBlue", QuorrinBrand::systemBlue, QColor(0x007AFF), QColor(0x0A84FF)},
+        {"systemOrange", QuorrinBrand::systemOrange, QColor(0xFF9500), QColor(0xFF9F0A)},
+        {"systemRed", QuorrinBrand::systemRed, QColor(0xFF3B30), QColor(0xFF453A)},
+        {"labelColor", QuorrinBrand::labelColor, QColor(0, 0, 0, 217), QColor(255, 255, 255, 217)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool highContrast : {false, true}) {
+            EXPECT_EQ(c.token().resolve({false, highContrast}).rgba(), c.light.rgba());
+            EXPECT_EQ(c.token().resolve({true, highContrast}).rgba(), c.dark.rgba());
+        }
+        EXPECT_EQ(&c.token(), &c.token());
+    }
+}
+
 TEST(BrandTokens, MeasureColoursMatchExactKeysOnly) {
     struct Case {
         const char* key;
@@ -116,6 +139,42 @@ TEST(BrandFonts, SystemFontIsInterInItsFourWeightsWithDejaVuForTheSymbolsInterLa
     const QFontInfo mono(QuorrinBrand::monospacedFont(12));
     EXPECT_EQ(mono.family(), QStringLiteral("DejaVu Sans Mono"));
     EXPECT_TRUE(mono.fixedPitch());
+}
+
+TEST(BrandFonts, ExtraBoldIsInterExtraBoldAndLatoItalicIsCompiledIn) {
+    const QFont heavy = QuorrinBrand::systemFont(28, 800);
+    EXPECT_EQ(heavy.weight(), QFont::ExtraBold);
+    const QFontInfo info(heavy);
+    EXPECT_EQ(info.family(), QStringLiteral("Inter"));
+    EXPECT_EQ(info.styleName(), QStringLiteral("Extra Bold"));
+    const QRawFont raw = QRawFont::fromFont(heavy);
+    EXPECT_EQ(raw.familyName(), QStringLiteral("Inter"));
+    EXPECT_EQ(raw.weight(), QFont::ExtraBold);
+    // Heavier ink than bold: the weights are different faces, not one face emboldened.
+    const auto ink = [](const QFont& font) {
+        QImage canvas(120, 50, QImage::Format_ARGB32);
+        canvas.fill(Qt::white);
+        QPainter p(&canvas);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(canvas.rect(), Qt::AlignCenter, QStringLiteral("Hmm"));
+        p.end();
+        int dark = 0;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x)
+                dark += canvas.pixelColor(x, y).lightness() < 128;
+        return dark;
+    };
+    EXPECT_GT(ink(heavy), ink(QuorrinBrand::systemFont(28, 700)));
+
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/fonts/Lato-Italic.ttf")));
+    const auto lato = QuorrinBrand::namedFont(QStringLiteral("Lato-Italic"), 16);
+    ASSERT_TRUE(lato);
+    const QFontInfo latoInfo(*lato);
+    EXPECT_EQ(latoInfo.family(), QStringLiteral("Lato"));
+    EXPECT_EQ(latoInfo.styleName(), QStringLiteral("Italic"));
+    EXPECT_TRUE(latoInfo.italic());
+    EXPECT_EQ(latoInfo.pixelSize(), 16);
 }
 
 TEST(BrandFonts, SizesAreDeviceIndependentPixelsAndDrawInWholePixels) {

@@ -4,6 +4,7 @@
 #include "ui/design/AILabelPill.h"
 #include "ui/design/AppAppearance.h"
 #include "ui/design/BrandControls.h"
+#include "ui/design/BrandLabel.h"
 #include "ui/design/QuorrinBrand.h"
 
 #include <QApplication>
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
     layout->addWidget(dropdown);
     layout->addWidget(segmented);
     layout->addWidget(new AILabelPill);
+    layout->addWidget(new BrandLabel(QStringLiteral("Three prompts today <b>so far</b>"),
+                                     QuorrinBrand::systemFont(13), QuorrinBrand::textOnLight()));
     window.resize(320, 200);
     window.show();
 
