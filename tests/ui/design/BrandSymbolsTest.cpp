@@ -3,36 +3,21 @@
 #include "ui/design/BrandSymbols.h"
 #include "ui/design/QuorrinBrand.h"
 
+#include "support/AdwaitaIconTheme.h"
+
 #include <QDirIterator>
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <QSet>
-#include <QStandardPaths>
 
 namespace {
 
-// The symbols are drawn against Adwaita, which the package list installs; tests pin it so the
-// developer's own theme never decides what they see. The offscreen platform searches no icon
-// folders of the desktop (xcb and Wayland search the XDG data folders): the test names them.
+// Drawn against Adwaita, pinned for each test.
 class Symbols : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previousTheme = QIcon::themeName();
-        previousPaths = QIcon::themeSearchPaths();
-        QIcon::setThemeSearchPaths(previousPaths +
-                                   QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
-                                                             QStringLiteral("icons"),
-                                                             QStandardPaths::LocateDirectory));
-        QIcon::setThemeName(QStringLiteral("Adwaita"));
-    }
-    void TearDown() override {
-        QIcon::setThemeName(previousTheme);
-        QIcon::setThemeSearchPaths(previousPaths);
-    }
-    QString previousTheme;
-    QStringList previousPaths;
+    AdwaitaIconTheme theme;
 };
 
 // The SVG icons Adwaita ships, by name: a row must name one of them exactly, not something the
