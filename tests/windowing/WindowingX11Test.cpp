@@ -1,3 +1,4 @@
+#include "support/RequiredPrograms.h"
 #include "input/XDesktop.h"
 
 #include "Platform/input/DisplaySession.h"
@@ -34,8 +35,8 @@ protected:
 // A compositing manager started and stopped by the test: the observer hears of each change within
 // half a second of the server's own selection owner changing, and only once.
 TEST_F(X11Windowing, CompositorPresenceFollowsACompositingManagerBothWays) {
+    REQUIRE_PROGRAMS(QStringLiteral("xcompmgr"));
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
-    ASSERT_FALSE(program.isEmpty()) << "xcompmgr is not installed (scripts/debian-packages.txt)";
     ASSERT_FALSE(windowing->compositorActive()) << "another compositing manager runs on the test display";
     std::vector<bool> heard;
     windowing->addCompositorObserver([&](bool active) { heard.push_back(active); });

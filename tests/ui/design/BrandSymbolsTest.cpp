@@ -5,6 +5,7 @@
 
 #include "support/AdwaitaIconTheme.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QGridLayout>
 #include <QIcon>
