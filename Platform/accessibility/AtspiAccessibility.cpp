@@ -4,6 +4,7 @@
 
 #include "AtspiAccessibility.h"
 
+#include "AtspiChildren.h"
 #include "DisplaySession.h"
 #include "ScreenGeometry.h"
 
@@ -15,6 +16,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -119,6 +121,9 @@ struct Facts {
 };
 
 constexpr auto extentsFresh = std::chrono::milliseconds(100);
+// A children list read in one call answers the reads of that list that follow it at once (a count,
+// then the members in runs) without asking again.
+constexpr auto childrenFresh = std::chrono::milliseconds(50);
 constexpr auto attributesFresh = std::chrono::seconds(1);
 constexpr int factsLimit = 20000;
 
@@ -186,6 +191,34 @@ public:
         return true;
     }
 
+    // Owner thread: the milliseconds left for the call about to be made (at least 1).
+    int millisecondsLeft() const {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+        return int(std::clamp<long long>(left, 1, 1 << 30));
+    }
+
+    // Owner thread: whether an application may be asked for a node's children in one call; one that
+    // refused while the per-child read worked is not asked again.
+    bool answersChildrenCall(const QString& bus) const { return !refusesChildrenCall_.contains(bus); }
+    void refusesChildrenCall(const QString& bus) { refusesChildrenCall_.insert(bus); }
+
+    // Any thread: the children of an element as a one-call read just found them.
+    std::optional<std::vector<AXElement>> recentChildren(const AXElement& element) {
+        std::lock_guard lock(factsMutex_);
+        if (recentChildren_.key != key(element.busName(), element.path()) ||
+            Clock::now() - recentChildren_.at >= childrenFresh)
+            return std::nullopt;
+        return recentChildren_.children;
+    }
+
+    void rememberChildren(AtspiAccessible* object, std::vector<AXElement> children) {
+        std::vector<AXElement> previous;
+        std::lock_guard lock(factsMutex_);
+        previous.swap(recentChildren_.children); // released after the lock: on this thread, at once
+        recentChildren_ = {key(busOf(object), pathOf(object)), std::move(children), Clock::now()};
+    }
+
     // Owner thread: what a failed call means, and what it says about its application.
     AXError classify(GError* error, const QString& bus) {
         const QString message = QString::fromUtf8(error->message);
@@ -219,6 +252,11 @@ public:
     void markHung(const QString& bus) {
         std::lock_guard lock(stateMutex_);
         hungUntil_[bus] = Clock::now() + hungPause;
+    }
+
+    bool isGone(const QString& bus) {
+        std::lock_guard lock(stateMutex_);
+        return gone_.contains(bus);
     }
 
     void markGone(const QString& bus) {
@@ -531,11 +569,17 @@ private:
     QHash<pid_t, Clock::time_point> unknownUntil_;
     QHash<QString, AtspiAccessible*> focusByBus_;
     QHash<QString, QRect> windowBounds_; // bus + path
+    QSet<QString> refusesChildrenCall_;
 
     std::mutex factsMutex_;
     QHash<QString, Facts> facts_;
     QHash<pid_t, AXElement> applications_;
     QHash<QString, AXElement> focusMirror_;
+    struct {
+        QString key; // bus + path; empty: none
+        std::vector<AXElement> children;
+        Clock::time_point at;
+    } recentChildren_;
 
     std::mutex observersMutex_;
     std::vector<std::weak_ptr<ObserverImpl>> observers_;
@@ -821,9 +865,47 @@ QHash<QString, QString> objectAttributes(AtspiAccessible* object, AXError& error
     return result;
 }
 
-// The children, each a new reference.
+// The children from `from` on (at most `max`, or all) in one call, each a new reference; none when
+// the application did not hand them over that way (`refused` tells whether it refused the call) and
+// the per-child read should be tried.
+std::optional<AXResult<std::vector<AtspiAccessible*>>> childrenInOneCall(AtspiAccessible* object, int from,
+                                                                         int max, bool& refused) {
+    const QString bus = busOf(object);
+    refused = false;
+    if (!owner().answersChildrenCall(bus))
+        return std::nullopt;
+    auto answer = AtspiChildren::read(object, owner().millisecondsLeft());
+    if (answer.kind == AtspiChildren::Answer::Kind::refused) {
+        GError* error = g_error_new_literal(g_quark_from_static_string("pondrel-atspi-children"), 0,
+                                            answer.error.toUtf8().constData());
+        const AXError reason = owner().classify(error, bus);
+        if (reason == AXError::cannotComplete || owner().isGone(bus))
+            return AXResult<std::vector<AtspiAccessible*>>{reason, {}}; // hung or gone: no second try
+        refused = true;
+        return std::nullopt;
+    }
+    if (answer.kind != AtspiChildren::Answer::Kind::children)
+        return std::nullopt;
+    std::vector<AtspiAccessible*> children;
+    const auto first = std::size_t(std::max(0, from));
+    for (std::size_t i = 0; i < answer.children.size(); ++i) {
+        if (i >= first && (max < 0 || children.size() < std::size_t(max)))
+            children.push_back(answer.children[i]);
+        else
+            g_object_unref(answer.children[i]);
+    }
+    return AXResult<std::vector<AtspiAccessible*>>{AXError::success, std::move(children)};
+}
+
+// The children, each a new reference: in one call where the application answers it, otherwise one
+// call each.
 AXResult<std::vector<AtspiAccessible*>> childrenOf(AtspiAccessible* object, int from = 0, int max = -1) {
     std::vector<AtspiAccessible*> children;
+    if (!owner().arm())
+        return {AXError::cannotComplete, {}};
+    bool refused = false;
+    if (auto inOneCall = childrenInOneCall(object, from, max, refused))
+        return std::move(*inOneCall);
     if (!owner().arm())
         return {AXError::cannotComplete, {}};
     GError* error = nullptr;
@@ -845,6 +927,9 @@ AXResult<std::vector<AtspiAccessible*>> childrenOf(AtspiAccessible* object, int 
         if (child)
             children.push_back(child);
     }
+    // It refused the one call, yet hands its children over one by one: it does not answer it.
+    if (refused)
+        owner().refusesChildrenCall(busOf(object));
     return {AXError::success, children};
 }
 
@@ -1983,10 +2068,24 @@ AXResult<int> AtspiAccessibility::attributeValueCount(const AXElement& element, 
             return {AXError::success, int(list->size())};
         return {AXError::illegalArgument, 0};
     }
+    // The list a count just read in one call answers for its own length, too: count, members and
+    // count again all describe the one moment it was read.
+    if (const auto recent = owner().recentChildren(element))
+        return {AXError::success, int(recent->size())};
     return onOwner<AXResult<int>>(element,
                                   [](AtspiAccessible* object) -> AXResult<int> {
                                       if (!owner().arm())
                                           return {AXError::cannotComplete, 0};
+                                      // Counted from the list itself where one call hands it over: the reads
+                                      // of its members that follow are answered from that list.
+                                      if (owner().answersChildrenCall(busOf(object))) {
+                                          auto children = childrenOf(object);
+                                          if (!children.ok())
+                                              return {children.error, 0};
+                                          const int count = int(children.value.size());
+                                          owner().rememberChildren(object, wrapAll(children.value));
+                                          return {AXError::success, count};
+                                      }
                                       GError* error = nullptr;
                                       const int count = atspi_accessible_get_child_count(object, &error);
                                       if (error)
@@ -2017,6 +2116,12 @@ AXResult<std::vector<AXElement>> AtspiAccessibility::copyAttributeValues(const A
         std::vector<AXElement> out;
         for (int i = index; i < int(list->size()) && int(out.size()) < maxValues; ++i)
             out.push_back((*list)[i]);
+        return {AXError::success, out};
+    }
+    if (const auto recent = owner().recentChildren(element)) {
+        std::vector<AXElement> out;
+        for (int i = index; i < int(recent->size()) && int(out.size()) < maxValues; ++i)
+            out.push_back((*recent)[i]);
         return {AXError::success, out};
     }
     return onOwner<AXResult<std::vector<AXElement>>>(
