@@ -5,6 +5,7 @@
 #include "AtspiAccessibility.h"
 
 #include "AtspiChildren.h"
+#include "AtspiTextOffsets.h"
 #include "DisplaySession.h"
 #include "ScreenGeometry.h"
 
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -1372,6 +1374,48 @@ AXResult<QString> documentURI(AtspiAccessible* document) {
     return {AXError::success, uri};
 }
 
+// How the element's value lines up with the offsets its application counts: read from its text (one
+// call; one more where the text holds a character beyond the basic plane, and the embedded objects'
+// own values where it holds any). None, with `error`, when the text cannot be read.
+std::optional<AtspiTextOffsets> textOffsetsOf(AtspiAccessible* object, AtspiText* text, AXError& error) {
+    if (!owner().arm()) {
+        error = AXError::cannotComplete;
+        return std::nullopt;
+    }
+    GError* gerror = nullptr;
+    const QString raw = takeString(atspi_text_get_text(text, 0, -1, &gerror));
+    if (gerror) {
+        error = owner().classify(gerror, busOf(object));
+        return std::nullopt;
+    }
+    // Without a surrogate both units count alike: the count would tell nothing.
+    int count = int(raw.size());
+    if (std::any_of(raw.begin(), raw.end(), [](QChar c) { return c.isSurrogate(); })) {
+        if (!owner().arm()) {
+            error = AXError::cannotComplete;
+            return std::nullopt;
+        }
+        count = atspi_text_get_character_count(text, &gerror);
+        if (gerror) {
+            error = owner().classify(gerror, busOf(object));
+            return std::nullopt;
+        }
+    }
+    std::optional<std::vector<QString>> embedded;
+    if (raw.contains(objectReplacement)) {
+        auto children = childrenOf(object);
+        if (children.ok()) {
+            embedded.emplace();
+            for (AtspiAccessible* child : children.value) {
+                const auto inner = textOf(child, 1);
+                embedded->push_back(inner.ok() ? inner.value : QString());
+            }
+            unrefAll(children.value);
+        }
+    }
+    return AtspiTextOffsets(raw, count, embedded);
+}
+
 std::vector<AXElement> wrapAll(std::vector<AtspiAccessible*>& list) {
     std::vector<AXElement> out;
     out.reserve(list.size());
@@ -1591,22 +1635,34 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
             return {AXError::attributeUnsupported, {}};
         GError* error = nullptr;
         const int selections = owner().arm() ? atspi_text_get_n_selections(text, &error) : -1;
-        AXTextRange range;
+        int start = 0;
+        int end = 0;
         if (!error && selections > 0 && owner().arm()) {
             AtspiRange* r = atspi_text_get_selection(text, 0, &error);
             if (r) {
-                range = {r->start_offset, r->end_offset - r->start_offset};
+                start = r->start_offset;
+                end = r->end_offset;
                 g_free(r);
             }
         } else if (!error && owner().arm()) {
-            range = {atspi_text_get_caret_offset(text, &error), 0};
+            start = end = atspi_text_get_caret_offset(text, &error);
         }
-        g_object_unref(text);
-        if (error)
+        if (error) {
+            g_object_unref(text);
             return {owner().classify(error, busOf(object)), {}};
-        if (selections < 0)
+        }
+        if (selections < 0) {
+            g_object_unref(text);
             return {AXError::cannotComplete, {}};
-        return {AXError::success, AXValue(range)};
+        }
+        AXError offsetsError = AXError::success;
+        const auto offsets = textOffsetsOf(object, text, offsetsError);
+        g_object_unref(text);
+        if (!offsets)
+            return {offsetsError, {}};
+        const qint64 location = offsets->startToValue(start);
+        const qint64 length = end > start ? std::max<qint64>(0, offsets->endToValue(end) - location) : 0;
+        return {AXError::success, AXValue(AXTextRange{location, length})};
     }
     return {AXError::attributeUnsupported, {}};
 }
@@ -1654,10 +1710,23 @@ AXError writeAttribute(AtspiAccessible* object, const QString& attribute, const 
         AtspiText* text = atspi_accessible_get_text_iface(object);
         if (!text)
             return AXError::attributeUnsupported;
+        AXError offsetsError = AXError::success;
+        const auto offsets = textOffsetsOf(object, text, offsetsError);
+        if (!offsets) {
+            g_object_unref(text);
+            return offsetsError;
+        }
+        const qint64 from = offsets->startToApplication(range->location);
+        const qint64 to =
+            range->length == 0 ? from : offsets->endToApplication(range->location + range->length);
+        if (to > std::numeric_limits<int>::max()) {
+            g_object_unref(text);
+            return AXError::illegalArgument;
+        }
         GError* error = nullptr;
         gboolean ok = FALSE;
-        const int start = int(range->location);
-        const int end = int(range->location + range->length);
+        const int start = int(from);
+        const int end = int(to);
         if (owner().arm()) {
             if (range->length == 0) {
                 ok = atspi_text_set_caret_offset(text, start, &error);

@@ -55,6 +55,8 @@ public:
 
     // Sends one command and waits for its "ok".
     bool command(const QString& line);
+    // Sends one command and answers the line it printed that starts with `answer` (empty when none).
+    QString ask(const QString& line, const QString& answer);
     QProcess& process() { return process_; }
 
 private:
@@ -64,6 +66,7 @@ private:
     pid_t pid_ = 0;
     QRect field_;
     double ratio_ = 1;
+    QString matched_; // the last line readUntil stopped at
 };
 
 } // namespace desktop
