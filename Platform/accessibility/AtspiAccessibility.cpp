@@ -1378,6 +1378,14 @@ AXResult<QString> documentURI(AtspiAccessible* document) {
 // call; one more where the text holds a character beyond the basic plane, and the embedded objects'
 // own values where it holds any). None, with `error`, when the text cannot be read.
 std::optional<AtspiTextOffsets> textOffsetsOf(AtspiAccessible* object, AtspiText* text, AXError& error) {
+    const auto role = roleOf(object);
+    if (!role.ok()) {
+        error = role.error;
+        return std::nullopt;
+    }
+    // A secret is never read, not even to count it: its offsets stay as they are.
+    if (role.value == ATSPI_ROLE_PASSWORD_TEXT)
+        return AtspiTextOffsets(QString(), 0);
     if (!owner().arm()) {
         error = AXError::cannotComplete;
         return std::nullopt;

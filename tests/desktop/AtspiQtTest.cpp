@@ -230,6 +230,14 @@ TEST_F(AtspiQtTest, SelectionsBeyondTheBasicPlaneCountInTheValuesUnits) {
         ASSERT_TRUE(back.ok()) << toCode(back.error);
         EXPECT_EQ(back.value.range(), c.range);
     }
+    // A password field's selection is set without its text being read to count it.
+    const AXElement password = byTitle(QStringLiteral("Password"));
+    EXPECT_EQ(
+        ax->setAttributeValue(password, QStringLiteral("AXSelectedTextRange"), AXValue(AXTextRange{0, 4})),
+        AXError::success);
+    EXPECT_EQ(ax->copyAttributeValue(password, QStringLiteral("AXSelectedTextRange")).value.range(),
+              (AXTextRange{0, 4}));
+
     // A selection the user made reads back in the same units.
     ASSERT_TRUE(fixture->command(QStringLiteral("select %1 %2").arg(at).arg(at + 2)));
     EXPECT_TRUE(waitUntil(

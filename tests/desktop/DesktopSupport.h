@@ -18,6 +18,9 @@
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
+inline void PrintTo(const AXTextRange& range, std::ostream* os) {
+    *os << '{' << range.location << ", " << range.length << '}';
+}
 
 namespace desktop {
 
