@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
             while (!answered.contains("ok send") && fixture.waitForReadyRead(5000))
                 answered += fixture.readAll();
         }
-        const auto figures = measure(ax, pid_t(fixture.processId()), std::max(3, scans / 4), 600);
+        const auto figures = measure(ax, pid_t(fixture.processId()), std::max(3, scans / 4), 1);
         if (figures) {
             print("qt", *figures);
             if (!withinTargets(*figures))
