@@ -194,6 +194,60 @@ TEST_F(AtspiQtTest, WritesTextAndReportsValueChanges) {
     EXPECT_TRUE(seen.empty());
 }
 
+TEST_F(AtspiQtTest, SelectionsBeyondTheBasicPlaneCountInTheValuesUnits) {
+    // Qt's bridge counts UTF-16 units where AT-SPI counts characters: a range in the wrong unit would
+    // stop short of the draft, as the fixture's own selection shows.
+    const QString draft = QString::fromUtf8("Ship it 💻🇫🇷 today");
+    ASSERT_TRUE(fixture->command(QStringLiteral("set ") + draft));
+    const AXElement prompt = byTitle(QStringLiteral("Prompt"));
+    ASSERT_TRUE(
+        waitUntil([&] { return textAttribute(*ax, prompt, QStringLiteral("AXValue")) == draft; }, 5s));
+    const qint64 at = draft.indexOf(QString::fromUtf8("💻"));
+    struct Case {
+        const char* what;
+        AXTextRange range;
+    };
+    const Case cases[] = {
+        {"the whole draft", {0, draft.size()}},
+        {"both emoji", {at, 6}},
+        {"the flag", {at + 2, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(ax->setAttributeValue(prompt, QStringLiteral("AXSelectedTextRange"), AXValue(c.range)),
+                  AXError::success);
+        const QString expected =
+            QStringLiteral("selection %1 %2").arg(c.range.location).arg(c.range.location + c.range.length);
+        QString seen;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                seen = fixture->ask(QStringLiteral("selection"), QStringLiteral("selection"));
+                return seen == expected;
+            },
+            2s))
+            << "the fixture has " << seen.toStdString();
+        const auto back = ax->copyAttributeValue(prompt, QStringLiteral("AXSelectedTextRange"));
+        ASSERT_TRUE(back.ok()) << toCode(back.error);
+        EXPECT_EQ(back.value.range(), c.range);
+    }
+    // A password field's selection is set without its text being read to count it.
+    const AXElement password = byTitle(QStringLiteral("Password"));
+    EXPECT_EQ(
+        ax->setAttributeValue(password, QStringLiteral("AXSelectedTextRange"), AXValue(AXTextRange{0, 4})),
+        AXError::success);
+    EXPECT_EQ(ax->copyAttributeValue(password, QStringLiteral("AXSelectedTextRange")).value.range(),
+              (AXTextRange{0, 4}));
+
+    // A selection the user made reads back in the same units.
+    ASSERT_TRUE(fixture->command(QStringLiteral("select %1 %2").arg(at).arg(at + 2)));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return ax->copyAttributeValue(prompt, QStringLiteral("AXSelectedTextRange")).value.range() ==
+                   AXTextRange{at, 2};
+        },
+        2s));
+}
+
 TEST_F(AtspiQtTest, ExtentsAndHitTestMatchTheField) {
     ASSERT_TRUE(fixture->command(QStringLiteral("where")));
     const QRect field = fixture->field();

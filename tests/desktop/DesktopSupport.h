@@ -19,6 +19,9 @@
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
+inline void PrintTo(const AXTextRange& range, std::ostream* os) {
+    *os << '{' << range.location << ", " << range.length << '}';
+}
 
 namespace desktop {
 
@@ -56,6 +59,8 @@ public:
 
     // Sends one command and waits for its "ok".
     bool command(const QString& line);
+    // Sends one command and answers the line it printed that starts with `answer` (empty when none).
+    QString ask(const QString& line, const QString& answer);
     QProcess& process() { return process_; }
 
 private:
@@ -65,6 +70,7 @@ private:
     pid_t pid_ = 0;
     QRect field_;
     double ratio_ = 1;
+    QString matched_; // the last line readUntil stopped at
 };
 
 } // namespace desktop
