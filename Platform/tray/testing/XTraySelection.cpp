@@ -58,8 +58,17 @@ bool XTraySelection::setTrayColors(const QColor& foreground) {
 }
 
 QImage XTraySelection::grabRoot(const QRect& rect) {
-    if (!connection_ || rect.isEmpty())
+    if (!connection_)
         return {};
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    // The server refuses a rectangle that leaves the screen.
+    const QRect part = rect.intersected(QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
+    if (part.isEmpty())
+        return {};
+    return grabOnScreen(part);
+}
+
+QImage XTraySelection::grabOnScreen(const QRect& rect) {
     auto* image = xcb_get_image_reply(connection_,
                                       xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_,
                                                     int16_t(rect.x()), int16_t(rect.y()),

@@ -23,11 +23,13 @@ public:
     // Sets "_NET_SYSTEM_TRAY_COLORS" on the owner with `foreground` (the error, warning and success
     // colours the same); false without an owner.
     bool setTrayColors(const QColor& foreground);
-    // The screen's picture of `rect` (root-window pixels; a 24-bit TrueColor screen, as Xvfb's).
+    // The screen's picture of `rect` (root-window pixels; a 24-bit TrueColor screen, as Xvfb's), cut
+    // to the screen.
     QImage grabRoot(const QRect& rect);
 
 private:
     unsigned atom(const char* name);
+    QImage grabOnScreen(const QRect& rect);
 
     xcb_connection_t* connection_ = nullptr;
     unsigned root_ = 0;

@@ -8,8 +8,9 @@
 //   closed                    it hid
 //   key <text>                a key press that reached the popover
 //   event popover_opened <source> | route <activate|settings|dailyRecap|quit> | expand | mentor
-//   menu shown                the application menu opened
-// Commands on stdin, one a line: summon <source> | state | refresh | signedout | quit.
+//   menu shown | menu closed  the application menu opened or closed
+// Commands on stdin, one a line: summon <source> | state | where | refresh | signedout | quit.
+// "where" answers "where <x y w h>" or "where none": the item's place now.
 // "state" answers "state shown=<0|1> button=<0|1> label=<#aarrggbb> shownState=<raw>".
 #include "Platform/appearance/testing/FakeAppearance.h"
 #include "Platform/hotkeys/GlobalHotKeys.h"
@@ -22,6 +23,7 @@
 #include "ui/menubar/StatusPopoverWindow.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
@@ -54,6 +56,18 @@ public:
     explicit PopoverWatch(StatusPopoverWindow* window) : window_(window) {
         window->installEventFilter(this);
         window->content()->installEventFilter(this);
+        // Once the grabs are held, or when the window gave up on them.
+        connect(&grabs_, &QTimer::timeout, this, [this] {
+            if (!window_->isVisible()) {
+                grabs_.stop();
+            } else if (window_->grabsHeld()) {
+                grabs_.stop();
+                say(QStringLiteral("grabs held"));
+            } else if (grabsSince_.elapsed() > StatusPopoverWindow::grabRetryBudgetMs + 100) {
+                grabs_.stop();
+                say(QStringLiteral("grabs missing"));
+            }
+        });
     }
 
 protected:
@@ -69,11 +83,8 @@ protected:
                 // After this paint has been drawn and flushed.
                 QTimer::singleShot(0, window_, [this] {
                     say(QStringLiteral("shown ") + rect(window_->geometry()));
-                    QTimer::singleShot(StatusPopoverWindow::grabRetryBudgetMs + 100, window_, [this] {
-                        if (window_->isVisible())
-                            say(QStringLiteral("grabs ") +
-                                (window_->grabsHeld() ? QStringLiteral("held") : QStringLiteral("missing")));
-                    });
+                    grabsSince_.start();
+                    grabs_.start(10);
                 });
             }
             break;
@@ -94,6 +105,8 @@ protected:
 private:
     StatusPopoverWindow* window_;
     bool painted_ = false;
+    QTimer grabs_;
+    QElapsedTimer grabsSince_;
 };
 
 } // namespace
@@ -115,6 +128,7 @@ int main(int argc, char** argv) {
     AppMenu menu(AppMenu::Actions{routes, [] {}, [] { say(QStringLiteral("route quit")); }, [] {}});
     menu.installAppMainMenu();
     QObject::connect(menu.menu(), &QMenu::aboutToShow, [] { say(QStringLiteral("menu shown")); });
+    QObject::connect(menu.menu(), &QMenu::aboutToHide, [] { say(QStringLiteral("menu closed")); });
 
     PopoverController::Dependencies d;
     d.appearance = appearance;
@@ -170,6 +184,9 @@ int main(int argc, char** argv) {
             } else if (command == QLatin1String("signedout")) {
                 controller.setSignedOutRecoveryMode(true);
                 say(QStringLiteral("signed out"));
+            } else if (command == QLatin1String("where")) {
+                const QRect place = controller.trayIcon() ? controller.trayIcon()->geometry() : QRect();
+                say(QStringLiteral("where ") + (place.isEmpty() ? QStringLiteral("none") : rect(place)));
             } else if (command == QLatin1String("state")) {
                 say(QStringLiteral("state shown=%1 button=%2 label=%3 shownState=%4")
                         .arg(int(controller.isShown()))
