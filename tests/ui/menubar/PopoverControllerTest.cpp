@@ -439,3 +439,23 @@ TEST(PopoverKeyMonitorRules, TheSummonChordIsMatchedByKeyPositionAndExactModifie
             << c.scanCode << " " << int(c.modifiers);
     }
 }
+
+TEST_F(PopoverControllerTest, OnWaylandThePointerIsNotAskedAndTheCompositorPlacesThePopover) {
+    harness.hosts->setXEmbedHost(false);
+    harness.hosts->setStatusNotifierHost(true);
+    harness.iconPlace = QRect();
+    PopoverController::Dependencies d = harness.dependencies();
+    d.isWayland = [] { return true; };
+    int cursorReads = 0;
+    d.cursorPosition = [&cursorReads] {
+        ++cursorReads;
+        return QPoint(5, 5);
+    };
+    controller = std::make_unique<PopoverController>(std::move(d));
+    harness.icon->click();
+    settle();
+    EXPECT_TRUE(controller->isShown());
+    EXPECT_EQ(cursorReads, 0);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(controller->anchorRect(), QRectF(available.right() + 1 - 24, available.top() + 24, 0, 0));
+}
