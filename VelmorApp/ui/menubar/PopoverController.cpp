@@ -122,7 +122,12 @@ PopoverController::PopoverController(Dependencies dependencies, QObject* parent)
 
     // 2 and 7. The button, once the desktop has a tray host; its image follows the appearance.
     trayHostObserver_ = deps_.trayHosts->addObserver([self](bool present) {
-        if (self && present)
+        if (!self || !present)
+            return;
+        // A tray that comes back docks the one item again, maybe elsewhere.
+        if (self->trayIcon_)
+            self->watchDocking();
+        else
             self->ensureTrayIcon();
     });
     if (deps_.trayHosts->hostPresent())
@@ -201,21 +206,30 @@ void PopoverController::ensureTrayIcon() {
     connect(trayIcon_.get(), &TrayIcon::activated, this, &PopoverController::onActivated);
     refreshMenuBarIcon();
     trayIcon_->show();
-    if (statusNotifier_)
+    watchDocking();
+}
+
+void PopoverController::watchDocking() {
+    if (!trayIcon_ || statusNotifier_)
         return;
-    // Redrawn once the tray has docked it, on the colour of the panel round it.
+    // Qt reports a place of its own before the tray has docked the item: redrawn each time the place
+    // changes for a while, on the colour of the panel round it.
     dockPolls_ = 0;
-    auto* poll = new QTimer(this);
-    poll->setInterval(dockPollMs);
-    connect(poll, &QTimer::timeout, this, [this, poll] {
-        if (trayIcon_ && !trayIcon_->geometry().isEmpty()) {
-            refreshMenuBarIcon();
-            poll->deleteLater();
-        } else if (++dockPolls_ >= dockPollLimit) {
-            poll->deleteLater();
-        }
-    });
-    poll->start();
+    lastDockPlace_ = trayIcon_->geometry();
+    if (!dockWatch_) {
+        dockWatch_ = new QTimer(this);
+        dockWatch_->setInterval(dockPollMs);
+        connect(dockWatch_, &QTimer::timeout, this, [this] {
+            const QRect place = trayIcon_ ? trayIcon_->geometry() : QRect();
+            if (place != lastDockPlace_) {
+                lastDockPlace_ = place;
+                refreshMenuBarIcon();
+            }
+            if (++dockPolls_ >= dockPollLimit)
+                dockWatch_->stop();
+        });
+    }
+    dockWatch_->start();
 }
 
 void PopoverController::addOpenItem() {

@@ -26,6 +26,7 @@ class PopoverHotkey;
 class PopoverKeyMonitor;
 class QAction;
 class QMenu;
+class QTimer;
 class StatusPopoverWindow;
 class TrayHostWatch;
 class TrayPanel;
@@ -122,6 +123,7 @@ public:
 
 private:
     void ensureTrayIcon();
+    void watchDocking();
     void onActivated(QSystemTrayIcon::ActivationReason reason);
     void startMosaicLiveRefresh();
     void stopMosaicLiveRefresh();
@@ -151,5 +153,7 @@ private:
     QPointer<QMenu> menu_;
     QPointer<QAction> openItem_;
     QPointer<QAction> openItemSeparator_;
+    QTimer* dockWatch_ = nullptr; // child
+    QRect lastDockPlace_;
     int dockPolls_ = 0;
 };

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -458,4 +459,23 @@ TEST_F(PopoverControllerTest, OnWaylandThePointerIsNotAskedAndTheCompositorPlace
     EXPECT_EQ(cursorReads, 0);
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(controller->anchorRect(), QRectF(available.right() + 1 - 24, available.top() + 24, 0, 0));
+}
+
+TEST_F(PopoverControllerTest, TheImageIsRedrawnWhenTheTrayDocksTheItemElsewhereAndWhenATrayComesBack) {
+    PopoverController& c = make();
+    harness.panel->luminance = 0.1;
+    const QRect docked(1100, 2, 22, 22);
+    harness.icon->place = docked;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !harness.panel->ringsAsked.isEmpty() && harness.panel->ringsAsked.back() == docked; },
+        2000));
+    EXPECT_EQ(c.currentLabelColour(), QuorrinBrand::labelColor().dark);
+
+    // The tray leaves and another docks the item on a light panel.
+    harness.hosts->setXEmbedHost(false);
+    harness.hosts->setXEmbedHost(true);
+    harness.panel->luminance = 0.9;
+    harness.icon->place = QRect(1150, 2, 22, 22);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.currentLabelColour() == QuorrinBrand::labelColor().light; }, 2000));
 }
