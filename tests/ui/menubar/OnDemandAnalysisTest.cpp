@@ -178,7 +178,7 @@ TEST_F(OnDemandAnalysisTest, APlaceholderDayWithoutATipIsNotComplete) {
     EXPECT_EQ(starts, 1);
 }
 
-TEST_F(OnDemandAnalysisTest, ReleasedWhileItRunsTheAnalysisFinishesAndItsResetIsSkipped) {
+TEST_F(OnDemandAnalysisTest, ReleasedWhileItRunsTheAnalysisStillFinishes) {
     addPrompts(3);
     Latch latch;
     body = [&latch] { latch.wait(); };
