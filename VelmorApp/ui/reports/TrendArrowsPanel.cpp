@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 const std::vector<TrendArrowsPanel::DimRow>& TrendArrowsPanel::dims() {
     using namespace QuorrinBrand;
     static const std::vector<DimRow> rows{
@@ -84,7 +86,8 @@ MeasureRowTappableView* TrendArrowsPanel::makeRow(const DimRow& dim) {
 
     auto* arrow = new BrandLabel(QStringLiteral("→"), systemFont(scaled(13)), gray500());
     arrow->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    arrow->setFixedWidth(14);
+    // 14 wide; a larger text size widens it to the arrow's own width rather than cut the arrow.
+    arrow->setFixedWidth(std::max(14, arrow->sizeHint().width()));
     layout->addWidget(arrow, 0, Qt::AlignVCenter);
     arrowLabels_.insert(dim.key, arrow);
 

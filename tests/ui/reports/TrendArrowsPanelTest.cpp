@@ -37,6 +37,7 @@ TEST_F(TrendArrows, RowsInTheMeasureOrderWithNeutralRibbonsAndRightArrows) {
         EXPECT_EQ(panel.nameLabel(keys[i])->toolTip(), labels[i]);
         EXPECT_EQ(panel.nameLabel(keys[i])->width(), TrendArrowsPanel::nameWidth);
         EXPECT_EQ(panel.arrowLabel(keys[i])->text(), QString::fromUtf16(u"\u2192"));
+        EXPECT_EQ(panel.arrowLabel(keys[i])->width(), 14);
         EXPECT_EQ(panel.ribbon(keys[i])->findChildren<QWidget*>().size(), 7);
         EXPECT_EQ(row->cursor().shape(), Qt::PointingHandCursor);
         // Swatch, then bars: the row's colour at its left, gray100 in the ribbon.
@@ -110,6 +111,9 @@ TEST_F(TrendArrows, ANameTooWideForItsLabelIsCutAtTheTailWithTheFullNameAsTip) {
     EXPECT_EQ(name->toolTip(), QStringLiteral("Strategic quantitative reasoning"));
     EXPECT_EQ(panel.rows()[3]->toolTip(), QStringLiteral("Strategic quantitative reasoning"));
     EXPECT_EQ(panel.rows()[3]->width(), TrendArrowsPanel::rowWidth);
+    // The arrow itself is never cut.
+    for (const auto& dim : TrendArrowsPanel::dims())
+        EXPECT_FALSE(panel.arrowLabel(dim.key)->isTruncated()) << dim.key.toStdString();
 }
 
 } // namespace
