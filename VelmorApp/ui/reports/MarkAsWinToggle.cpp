@@ -26,8 +26,10 @@ BrandButton* pill(const QString& title) {
 MarkAsWinToggle::MarkAsWinToggle(DayWinWriter writer, QWidget* parent)
     : QWidget(parent), writer_(std::move(writer)) {
     using namespace QuorrinBrand;
-    if (!writer_)
-        writer_ = [](const QString& dayKey, bool isWin) { Database::shared().markDayAsWin(dayKey, isWin); };
+    if (!writer_) {
+        Database& store = Database::shared();
+        writer_ = [&store](const QString& dayKey, bool isWin) { store.markDayAsWin(dayKey, isWin); };
+    }
     resize(320, 44);
 
     auto* row = new QHBoxLayout(this);

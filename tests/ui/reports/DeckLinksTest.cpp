@@ -46,8 +46,9 @@ TEST_F(DeckLinks, OnlyAKnownTagWithAWebAddressOpensIt) {
             const auto opened = workspace->openedURLs();
             const bool expected = address.opens && (tag == 0 || tag == 1);
             ASSERT_EQ(opened.size(), expected ? 1u : 0u);
-            if (expected)
+            if (expected) {
                 EXPECT_EQ(opened[0], QUrl(address.text));
+            }
         }
     }
 }
@@ -75,8 +76,9 @@ TEST_F(DeckLinks, TheBuildsAddressesAreTheMakersHomePageAndAnUnsetStudy) {
     EXPECT_EQ(science->path(), QStringLiteral("/"));
     // Until the publisher's address is entered, the study link opens nothing.
     EXPECT_EQ(addresses[1], QString::fromUtf8(BuildInfo::studyURL));
-    if (addresses[1].isEmpty())
+    if (addresses[1].isEmpty()) {
         EXPECT_FALSE(MeasureScienceDeck::openableURL(addresses[1]));
+    }
 }
 
 } // namespace

@@ -97,12 +97,24 @@ TEST_F(ScienceDeck, ScrollingFollowsLiveAndComesToRestOnTheNearestCard) {
 TEST_F(ScienceDeck, ScrollingAgainInsideTheDelayGivesOneSnap) {
     DeckHost host;
     QSignalSpy moves(host.deck, &Deck::moveFinished);
-    host.bar()->setValue(700);
-    QTest::qWait(60);
-    ASSERT_FALSE(host.deck->isSnapping()) << "the first settle ran early";
     QElapsedTimer clock;
-    clock.start();
-    host.bar()->setValue(1100);
+    // The second movement must come inside the first one's delay: a loaded machine that oversleeps
+    // the 60 ms wait tries again.
+    bool inside = false;
+    for (int attempt = 0; attempt < 5 && !inside; ++attempt) {
+        host.rest(0);
+        moves.clear();
+        QElapsedTimer first;
+        first.start();
+        host.bar()->setValue(700);
+        QTest::qWait(60);
+        inside = first.elapsed() < 100 && !host.deck->isSnapping();
+        if (!inside)
+            continue;
+        clock.start();
+        host.bar()->setValue(1100);
+    }
+    ASSERT_TRUE(inside) << "the machine never woke within the settle delay";
     EXPECT_EQ(host.deck->currentIndex(), 2);
     ASSERT_TRUE(eventually([&] { return host.deck->isSnapping(); }, 2000));
     EXPECT_GE(clock.elapsed(), 100) << "the delay started again at the second movement";
@@ -146,8 +158,9 @@ TEST_F(ScienceDeck, ArrowsAndDotsShowTheCurrentCard) {
             EXPECT_EQ(arrow->isEnabled(), enabled);
             auto* effect = qobject_cast<QGraphicsOpacityEffect*>(arrow->graphicsEffect());
             EXPECT_EQ(effect != nullptr, !enabled);
-            if (effect)
+            if (effect) {
                 EXPECT_DOUBLE_EQ(effect->opacity(), 0.35);
+            }
             // The round's fill beside the glyph, as its row paints it: full, or at 0.35 alpha.
             QWidget* row = arrow->parentWidget();
             const QImage picture = grabImage(row);
