@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QHash>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -61,6 +62,39 @@ double cornerRadius(double side) {
     return std::min(0.22 * side, 5.0);
 }
 
+// The pending tile's dashed outline (stroke at 0.45), drawn once per side, pixel ratio, colour and
+// sub-pixel phase and reused: stroking dashes is most of what a wall of small tiles costs. Drawn at
+// an opacity, it gives the stroke at that opacity times 0.45, as stroking it afresh would.
+const QImage& pendingOutline(double side, qreal ratio, const QColor& stroke, const QPointF& phase) {
+    static QHash<QString, QImage> cache;
+    const QString key = QStringLiteral("%1/%2/%3/%4/%5")
+                            .arg(side)
+                            .arg(ratio)
+                            .arg(stroke.rgba())
+                            .arg(phase.x())
+                            .arg(phase.y());
+    if (const auto found = cache.constFind(key); found != cache.cend())
+        return *found;
+    if (cache.size() > 64) // hosts change sizes rarely; a new set of sizes starts afresh
+        cache.clear();
+    const int pixels = int(std::ceil((side + 1) * ratio)) + 1;
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(withAlpha(stroke, 0.45), 1);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setDashPattern({2.5, 2.0});
+    pen.setDashOffset(0);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const double radius = cornerRadius(side);
+    painter.drawRoundedRect(QRectF(phase, QSizeF(side, side)).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.end();
+    return *cache.insert(key, image);
+}
+
 bool isClickable(const TileCanvas::Tile& tile) {
     return !std::holds_alternative<TileRenderState::Pending>(tile.state.value);
 }
@@ -73,16 +107,19 @@ struct TileColors {
 void drawTile(QPainter& painter, const QRectF& frame, const TileCanvas::Tile& tile, double a,
               const TileColors& colors) {
     const double radius = cornerRadius(frame.width());
-    QPainterPath path;
-    path.addRoundedRect(frame, radius, radius);
+    const auto fill = [&](const QColor& color) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRoundedRect(frame, radius, radius);
+    };
     std::visit(
         [&](const auto& state) {
             using State = std::decay_t<decltype(state)>;
             if constexpr (std::is_same_v<State, TileRenderState::ScoredLit>) {
                 const QColor base = QuorrinBrand::measureColor(state.dim).resolve(colors.appearance);
-                painter.fillPath(path, withAlpha(base, a * TileCanvasView::scoreAlpha(state.score)));
+                fill(withAlpha(base, a * TileCanvasView::scoreAlpha(state.score)));
             } else if constexpr (std::is_same_v<State, TileRenderState::Rewrite>) {
-                painter.fillPath(path, withAlpha(colors.rewriteFill, a));
+                fill(withAlpha(colors.rewriteFill, a));
                 if (const auto side = TileCanvasView::pencilSide(frame.width()))
                     if (const QImage* glyph = rewriteGlyph()) {
                         const QRectF target(frame.center().x() - *side / 2, frame.center().y() - *side / 2,
@@ -93,18 +130,19 @@ void drawTile(QPainter& painter, const QRectF& frame, const TileCanvas::Tile& ti
                         painter.restore();
                     }
             } else if constexpr (std::is_same_v<State, TileRenderState::Pending>) {
-                painter.fillPath(path, withAlpha(colors.pendingFill, a));
+                fill(withAlpha(colors.pendingFill, a));
+                // Placed on the device's pixel grid, the outline's own sub-pixel phase drawn into it.
+                const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+                const QPointF device = frame.topLeft() * ratio;
+                const QPointF grid(std::floor(device.x()) / ratio, std::floor(device.y()) / ratio);
+                const QImage& outline =
+                    pendingOutline(frame.width(), ratio, colors.pendingStroke, frame.topLeft() - grid);
                 painter.save();
-                QPen pen(withAlpha(colors.pendingStroke, a * 0.45), 1);
-                pen.setCapStyle(Qt::FlatCap);
-                pen.setDashPattern({2.5, 2.0});
-                pen.setDashOffset(0);
-                painter.setPen(pen);
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+                painter.setOpacity(a);
+                painter.drawImage(grid, outline);
                 painter.restore();
             } else {
-                painter.fillPath(path, withAlpha(colors.neutralFill, a));
+                fill(withAlpha(colors.neutralFill, a));
             }
         },
         tile.state.value);
