@@ -62,7 +62,8 @@ QImage target(QSize size) {
     return image;
 }
 
-// One repaint of `area` (canvas coordinates) as the backing store asks for it.
+// One repaint of `area` (canvas coordinates), drawn at the image's top left, as the backing store asks
+// for it.
 void repaint(TileCanvasView& canvas, QImage& image, const QRect& area) {
     image.fill(Qt::transparent);
     canvas.render(&image, QPoint(), QRegion(area), QWidget::DrawChildren);
@@ -92,11 +93,17 @@ BENCHMARK(BM_SettledWholeWall)
 void BM_Viewport320Of5000(benchmark::State& state) {
     auto canvas = canvasOf(5000, 292);
     const QRect viewport(0, canvas->height() / 2, 292, 320);
-    QImage image = target(canvas->size().boundedTo(QSize(292, 320 + viewport.top())));
+    QImage image = target(viewport.size()); // the region is painted at the image's origin
     repaint(*canvas, image, viewport);
     for (auto _ : state)
         repaint(*canvas, image, viewport);
     state.counters["canvasHeight"] = canvas->height();
+    // What the viewport showed: the share of its pixels a tile covers (about half at side 10).
+    qint64 inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            inked += qAlpha(image.pixel(x, y)) > 0;
+    state.counters["inked"] = double(inked) / double(image.width() * image.height());
 }
 BENCHMARK(BM_Viewport320Of5000)
     ->Unit(benchmark::kMillisecond)
