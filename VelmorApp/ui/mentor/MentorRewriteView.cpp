@@ -257,7 +257,10 @@ void MentorRewriteView::dismissTapped() {
 }
 
 bool MentorRewriteView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == rewriteTextView_->viewport() && event->type() == QEvent::MouseButtonPress && onTextPressed)
+    // A quick second press arrives as a double click: it takes the keyboard all the same.
+    const bool press =
+        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (watched == rewriteTextView_->viewport() && press && onTextPressed)
         onTextPressed();
     return QWidget::eventFilter(watched, event);
 }

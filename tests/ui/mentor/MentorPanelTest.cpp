@@ -10,7 +10,9 @@
 #include "ui/mentor/MentorRewriteView.h"
 
 #include <QFile>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -363,10 +365,22 @@ TEST_F(MentorPanelTest, KeyboardIsTakenByAPressInTheTextAndHandedBack) {
     EXPECT_EQ(dismissals, 2);
     EXPECT_EQ(workspace->activatedWindows(), (std::vector<std::uint32_t>{appWindow, appWindow}));
 
+    // A double click (a quick second press) takes it too.
+    panel->show(rewrite(), QRectF(600, 500, 400, 40));
+    settle();
+    QWidget* viewport = qobject_cast<MentorRewriteView*>(panel->current())->rewriteTextView()->viewport();
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(10, 10),
+                            viewport->mapToGlobal(QPointF(10, 10)), Qt::LeftButton, Qt::LeftButton,
+                            Qt::NoModifier);
+    QApplication::sendEvent(viewport, &doubleClick);
+    EXPECT_TRUE(panel->holdsKeyboard());
+    panel->dismiss();
+    EXPECT_EQ(workspace->activatedWindows().size(), 3u);
+
     // Without a press nothing was taken, so nothing goes back.
     panel->show(rewrite(), QRectF(600, 500, 400, 40));
     panel->dismiss();
-    EXPECT_EQ(workspace->activatedWindows().size(), 2u);
+    EXPECT_EQ(workspace->activatedWindows().size(), 3u);
 }
 
 // With a compositor the corners are smooth; without one the window is cut to its rounded shape.

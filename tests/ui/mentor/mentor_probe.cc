@@ -9,6 +9,7 @@
 //                   "Use this rewrite"
 //   value        -> "value <percent-encoded text of the rewrite view>"
 //   keyboard     -> "keyboard 0|1" (the panel holds the keyboard)
+//   compositing  -> "compositing 0|1" (the window was shown with smooth corners)
 //   blocked      -> "shown": the blocked notice without an anchor (the top-right corner)
 //   quit
 // and, as they happen, "state <loading|rewrite|failed|blocked|noText|hidden>" and "dismissed".
@@ -222,6 +223,8 @@ int main(int argc, char** argv) {
                 say(QStringLiteral("value ") + QString::fromLatin1(QUrl::toPercentEncoding(text)));
             } else if (command == QLatin1String("keyboard")) {
                 say(QStringLiteral("keyboard %1").arg(int(panel.holdsKeyboard())));
+            } else if (command == QLatin1String("compositing")) {
+                say(QStringLiteral("compositing %1").arg(int(panel.window()->isCompositing())));
             } else if (command == QLatin1String("blocked")) {
                 panel.show(MentorPanel::State::blocked(), std::nullopt);
                 say(QStringLiteral("shown"));

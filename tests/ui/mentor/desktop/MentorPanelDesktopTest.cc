@@ -56,6 +56,7 @@ protected:
         REQUIRE_PROGRAMS(QStringLiteral("xdotool"), QStringLiteral("wmctrl"), QStringLiteral("import"),
                          QStringLiteral("xcompmgr"));
         ASSERT_TRUE(enterTestDisplay()) << "no X display: run the tests through tests/run-in-session.sh";
+        workspace = std::make_shared<X11Workspace>();
         x = std::make_unique<XTestDriver>();
         ASSERT_TRUE(x->available());
         ASSERT_TRUE(atspi.isConnected()) << atspi.error().toStdString();
@@ -81,7 +82,7 @@ protected:
         ASSERT_TRUE(fixture->command(QStringLiteral("set ") + text));
         ASSERT_TRUE(fixture->command(QStringLiteral("focus prompt")));
         ASSERT_TRUE(waitUntil([&] { return fixtureActive() && promptValue() == text; }, 10s))
-            << "the fixture never had its draft focused in front";
+            << "the fixture never had its draft focused in front: " << focusReport();
     }
     pid_t frontPid() {
         const auto front = workspace->frontmostApplication();
@@ -91,6 +92,24 @@ protected:
     bool fixtureActive() {
         return frontPid() == fixture->pid() && (states(atspi, *frame) & activeBit) &&
                (states(atspi, *field) & focusedBit);
+    }
+    // Why fixtureActive() is false, for failure messages.
+    std::string focusReport() {
+        auto run = [](const QString& program, const QStringList& arguments) {
+            QProcess p;
+            p.start(program, arguments);
+            p.waitForFinished(3000);
+            return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        };
+        return (run("xprop", {"-root", "_NET_ACTIVE_WINDOW"}) + ", X focus " +
+                run("xdotool", {"getwindowfocus"}) + ", ")
+                   .toStdString() +
+               QStringLiteral("front pid %1 (fixture %2), frame states %3, field states %4")
+                   .arg(frontPid())
+                   .arg(fixture->pid())
+                   .arg(states(atspi, *frame), 0, 16)
+                   .arg(states(atspi, *field), 0, 16)
+                   .toStdString();
     }
     QString promptValue() {
         auto& ax = *Accessibility::current();
@@ -105,12 +124,21 @@ protected:
         pressChord(*x);
         ASSERT_TRUE(probe->awaitState(QStringLiteral("loading"))) << probe->log().toStdString();
         ASSERT_TRUE(probe->awaitState(QStringLiteral("rewrite"))) << probe->log().toStdString();
+        // Clicks go where the X server has the window, which follows the taller view a moment later.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto panel = probe->where();
+                int wx = 0, wy = 0, ww = 0, wh = 0;
+                return panel && x->findWindow(QStringLiteral("Pondrel mentor"), wx, wy, ww, wh) &&
+                       QRect(wx, wy, ww, wh) == panel->geometry;
+            },
+            3s));
     }
     void clickIntoRewrite() {
         const auto text = probe->rect(QStringLiteral("text"));
         ASSERT_TRUE(text);
         click(*x, text->center());
-        ASSERT_TRUE(waitUntil([&] { return probe->holdsKeyboard(); }, 3s));
+        ASSERT_TRUE(waitUntil([&] { return probe->holdsKeyboard(); }, 3s)) << probe->log().toStdString();
     }
     void type(const QString& text) {
         for (QChar c : text) {
@@ -123,7 +151,7 @@ protected:
 
     std::unique_ptr<XTestDriver> x;
     AtspiReader atspi;
-    std::shared_ptr<X11Workspace> workspace = std::make_shared<X11Workspace>();
+    std::shared_ptr<X11Workspace> workspace; // made once DISPLAY names the test desktop
     std::unique_ptr<ChatFixture> fixture;
     std::unique_ptr<MentorProbe> probe;
     QSize screen;
@@ -194,7 +222,7 @@ TEST_F(MentorPanelDesktopTest, TypingInTheRewriteAndTheWaysItCloses) {
     ASSERT_TRUE(probe->awaitDismissed());
     EXPECT_EQ(probe->takeDismissals(), 1);
     EXPECT_TRUE(waitUntil([&] { return promptValue() == edited; }, 5s)) << promptValue().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return fixtureActive(); }, 3s));
+    EXPECT_TRUE(waitUntil([&] { return fixtureActive(); }, 3s)) << focusReport();
 
     // Esc or Ctrl+W with the keyboard in the panel: closed once, the fixture active again.
     const struct {
@@ -210,12 +238,12 @@ TEST_F(MentorPanelDesktopTest, TypingInTheRewriteAndTheWaysItCloses) {
         draft(text);
         openRewrite();
         clickIntoRewrite();
-        EXPECT_FALSE(fixtureActive());
+        EXPECT_TRUE(waitUntil([&] { return !fixtureActive(); }, 2s)); // the panel has the keys now
         x->chord(c.modifiers, c.key);
         x->sync();
         ASSERT_TRUE(probe->awaitDismissed());
         EXPECT_EQ(probe->takeDismissals(), 1);
-        EXPECT_TRUE(waitUntil([&] { return fixtureActive(); }, 3s));
+        EXPECT_TRUE(waitUntil([&] { return fixtureActive(); }, 3s)) << focusReport();
         EXPECT_EQ(handBacks(), ++backs);
         EXPECT_EQ(promptValue(), text);
     }
@@ -230,7 +258,7 @@ TEST_F(MentorPanelDesktopTest, TypingInTheRewriteAndTheWaysItCloses) {
     click(*x, fixture->field().center());
     ASSERT_TRUE(probe->awaitDismissed());
     EXPECT_EQ(probe->takeDismissals(), 1);
-    EXPECT_TRUE(waitUntil([&] { return fixtureActive(); }, 3s));
+    EXPECT_TRUE(waitUntil([&] { return fixtureActive(); }, 3s)) << focusReport();
     EXPECT_EQ(handBacks(), backs);
 }
 
@@ -262,38 +290,42 @@ TEST_F(MentorPanelDesktopTest, OverAFullScreenAppAndItsCorners) {
     // Corners over a red window: cut without a compositor, blended under one.
     XClickTarget below(QRect(screen.width() - 400, 0, 400, 400), 0xff0000);
     ASSERT_TRUE(below.available());
-    auto diagonal = [&](const QRect& at) {
+    // The window's top-left corner square, as the screen shows it.
+    auto cornerPixels = [&](const QRect& at) {
+        const QImage screenImage = grabScreen();
         std::vector<QColor> pixels;
-        for (int i = 0; i < 8; ++i)
-            pixels.push_back(QColor::fromRgb(below.screenPixel(at.x() + i, at.y() + i).value_or(0)));
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 14; ++x)
+                pixels.push_back(screenImage.pixelColor(at.x() + x, at.y() + y));
         return pixels;
     };
     auto isRed = [](const QColor& c) { return c.red() > 230 && c.green() < 25 && c.blue() < 25; };
-    auto isBlend = [&](const QColor& c) { return c.red() > c.green() + 40 && c.green() > 40; };
+    // Red mixed with the card's light grey: only a translucent edge over the red window gives it.
+    auto isBlend = [&](const QColor& c) { return c.red() > c.green() + 30 && c.green() > 30; };
     auto corner = [&] {
         probe->ask(QStringLiteral("blocked"), QStringLiteral("shown"));
         const auto shown = probe->where();
         EXPECT_TRUE(shown && shown->visible);
-        QCoreApplication::processEvents();
         QThread::msleep(300);
-        return shown ? diagonal(shown->geometry) : std::vector<QColor>{};
+        return shown ? cornerPixels(shown->geometry) : std::vector<QColor>{};
     };
     const std::vector<QColor> cut = corner();
     ASSERT_FALSE(cut.empty());
+    EXPECT_EQ(probe->ask(QStringLiteral("compositing"), QStringLiteral("compositing")), QStringLiteral("0"));
     EXPECT_TRUE(isRed(cut.front())) << cut.front().name().toStdString();
-    for (const QColor& c : cut)
-        EXPECT_FALSE(isBlend(c)) << c.name().toStdString();
+    EXPECT_EQ(std::count_if(cut.begin(), cut.end(), isBlend), 0);
 
     QProcess compositor;
     compositor.start(QStringLiteral("xcompmgr"), {QStringLiteral("-n")});
     ASSERT_TRUE(compositor.waitForStarted(5000));
     QThread::msleep(500);
     const std::vector<QColor> smooth = corner();
+    EXPECT_EQ(probe->ask(QStringLiteral("compositing"), QStringLiteral("compositing")), QStringLiteral("1"));
     compositor.terminate();
     compositor.waitForFinished(3000);
     ASSERT_FALSE(smooth.empty());
     EXPECT_TRUE(isRed(smooth.front())) << smooth.front().name().toStdString();
-    EXPECT_TRUE(std::any_of(smooth.begin(), smooth.end(), isBlend));
+    EXPECT_GT(std::count_if(smooth.begin(), smooth.end(), isBlend), 3);
 }
 
 } // namespace
