@@ -1,8 +1,7 @@
 // mentor_probe: Pondrel's mentor on the test desktop, on xcb, as the shell wires it (LiveMentor: the
 // coordinator, the floating panel, the real hot key, write-back, workspace, clipboard and input
-// monitor), signed in to a fake scoring service of its own. The service names "task_management" as
-// the weakest measure and answers a rewrite through a measure M with "Rewrite through M: list the
-// three launch steps for the team". The AI apps it may read: the built-in list, plus --allow BUNDLE.
+// monitor), signed in to a fake scoring service of its own (MentorServices.h). The AI apps it may
+// read: the built-in list, plus --allow BUNDLE.
 // Prints "ready <pid>", then reads commands on stdin, one a line, and answers one line each:
 //   where        -> "panel <visible 0|1> <state> x y w h" (the window, Qt global coordinates)
 //   chip KEY     -> "rect x y w h" of that lens chip;  text -> of the rewrite text;  accept -> of
@@ -13,22 +12,8 @@
 //   blocked      -> "shown": the blocked notice without an anchor (the top-right corner)
 //   quit
 // and, as they happen, "state <loading|rewrite|failed|blocked|noText|hidden>" and "dismissed".
-#include "Platform/analytics/testing/RecordingAnalyticsClient.h"
-#include "Platform/foundation/UserDefaults.h"
-#include "Platform/http/HttpTransport.h"
-#include "Platform/workspace/X11Workspace.h"
-#include "core/Analytics.h"
-#include "core/Config.h"
-#include "mentor/AXWriteback.h"
-#include "mentor/RewriteTracker.h"
-#include "services/AuthManager.h"
-#include "services/PondrelLlmClient.h"
-#include "shell/BlockingTask.h"
+#include "MentorServices.h"
 #include "shell/LiveMentor.h"
-#include "store/Database.h"
-#include "support/FakePondrelService.h"
-#include "telemetry/AnalysisHealthTelemetry.h"
-#include "telemetry/AppHealthTelemetry.h"
 #include "ui/design/AppAppearance.h"
 #include "ui/design/BrandButton.h"
 #include "ui/mentor/FloatingMentorPanel.h"
@@ -41,12 +26,8 @@
 #include "ui/mentor/MentorWindow.h"
 
 #include <QApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
-#include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -105,65 +86,9 @@ int main(int argc, char** argv) {
         if (args[i] == QLatin1String("--allow"))
             allowed << args[++i];
 
-    FakePondrelService service;
-    service.script("POST", FakePondrelService::api("/llm/score"), [](const FakePondrelService::Request&) {
-        return FakePondrelService::data(
-            QJsonObject{{"content", QJsonObject{{"weakestDimension", "task_management"}}}});
-    });
-    service.script(
-        "POST", FakePondrelService::api("/llm/rewrite"), [](const FakePondrelService::Request& request) {
-            const QString measure = request.json().object().value("measure").toString();
-            return FakePondrelService::data(QJsonObject{
-                {"result", QJsonObject{{"rewritten", "Rewrite through " + measure +
-                                                         ": list the three launch steps for the team"},
-                                       {"whyThisLens", "Naming the steps lets the answer follow them."}}}});
-        });
-    Config::Values values = service.configValues();
-    for (const QString& bundle : allowed)
-        values.allowlist.insert(bundle);
-    Config config(values);
-
-    auto analyticsClient = std::make_shared<RecordingAnalyticsClient>();
-    Analytics analytics(analyticsClient, config);
-    AppHealthTelemetry appHealth;
-    AuthManager manager([&] {
-        AuthManager::Dependencies d;
-        d.config = &config;
-        d.analytics = &analytics;
-        d.health = &appHealth;
-        return d;
-    }());
-    AnalysisHealthTelemetry health(
-        [] {
-            return AnalyticsConsent::Snapshot{true, 1};
-        },
-        [] { return QDateTime::currentDateTimeUtc(); });
-    PondrelLlmClient client(
-        HttpTransport::shared(), manager, [&] { return config.desktopAuthBaseURL(); }, health);
-    QTemporaryDir storeFolder;
-    Database store(storeFolder.path() + QStringLiteral("/store.db"));
-    store.open();
-    BlockingTask::run([&] { manager.signInNative(service.account().email, service.account().password); });
-    RewriteTracker tracker;
-    UserDefaults defaults;
-    QThreadPool pool;
-    auto workspace = std::make_shared<X11Workspace>();
-    AXWriteback::Environment writeback;
-    writeback.workspace = workspace;
-    writeback.config = &config;
-    AXWriteback::setEnvironment(writeback);
-
-    MentorCoordinator::Dependencies services;
-    services.workspace = workspace;
-    services.config = &config;
-    services.client = &client;
-    services.store = &store;
-    services.tracker = &tracker;
-    services.analytics = &analytics;
-    services.defaults = &defaults;
-    services.pool = &pool;
+    MentorServices services(allowed);
     NoEngine engine;
-    auto mentor = std::make_unique<LiveMentor>(engine, std::move(services));
+    auto mentor = std::make_unique<LiveMentor>(engine, services.coordinator());
     FloatingMentorPanel& panel = mentor->panel();
     const std::function<void()> coordinatorDismiss = panel.onDismiss;
     panel.onDismiss = [coordinatorDismiss] {
@@ -237,9 +162,5 @@ int main(int argc, char** argv) {
     const int status = app.exec();
     mentor->stop();
     mentor.reset();
-    pool.waitForDone();
-    AXWriteback::setEnvironment({});
-    manager.waitForBackgroundWork();
-    analytics.waitUntilIdle();
     return status;
 }
