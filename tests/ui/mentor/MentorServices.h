@@ -3,7 +3,8 @@
 // What the mentor of this build needs around it on the test desktop, signed in to a fake scoring
 // service on loopback: the service names "task_management" as the weakest measure and answers a
 // rewrite through a measure M with rewriteThrough(M), each reply after `replyDelay`. The AI apps it
-// may read: the built-in list plus `allowed`. For the mentor probe and the panel's benchmark.
+// may read: the built-in list plus `allowed`. Its folders (the log among them) and its keychain are
+// its own. For the mentor probe and the panel's benchmark.
 #include "Platform/analytics/testing/RecordingAnalyticsClient.h"
 #include "Platform/foundation/UserDefaults.h"
 #include "Platform/http/HttpTransport.h"
@@ -18,6 +19,7 @@
 #include "shell/BlockingTask.h"
 #include "store/Database.h"
 #include "support/FakePondrelService.h"
+#include "support/TempRoot.h"
 #include "telemetry/AnalysisHealthTelemetry.h"
 #include "telemetry/AppHealthTelemetry.h"
 
@@ -98,6 +100,8 @@ public:
         return d;
     }
 
+    // First: the folders and an in-memory keychain of their own, so that the sign-in stays here.
+    TempRoot root;
     FakePondrelService service;
     std::unique_ptr<Config> config;
     std::shared_ptr<RecordingAnalyticsClient> analyticsClient = std::make_shared<RecordingAnalyticsClient>();

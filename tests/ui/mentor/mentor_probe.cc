@@ -2,7 +2,7 @@
 // coordinator, the floating panel, the real hot key, write-back, workspace, clipboard and input
 // monitor), signed in to a fake scoring service of its own (MentorServices.h). The AI apps it may
 // read: the built-in list, plus --allow BUNDLE.
-// Prints "ready <pid>", then reads commands on stdin, one a line, and answers one line each:
+// Prints "ready <pid> <log file>", then reads commands on stdin, one a line, and answers one line each:
 //   where        -> "panel <visible 0|1> <state> x y w h" (the window, Qt global coordinates)
 //   chip KEY     -> "rect x y w h" of that lens chip;  text -> of the rewrite text;  accept -> of
 //                   "Use this rewrite"
@@ -13,6 +13,7 @@
 //   quit
 // and, as they happen, "state <loading|rewrite|failed|blocked|noText|hidden>" and "dismissed".
 #include "MentorServices.h"
+#include "core/Logger.h"
 #include "shell/LiveMentor.h"
 #include "ui/design/AppAppearance.h"
 #include "ui/design/BrandButton.h"
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
             }
         }
     });
-    say(QStringLiteral("ready %1").arg(getpid()));
+    say(QStringLiteral("ready %1 %2").arg(getpid()).arg(Logger::fileURL()));
     const int status = app.exec();
     mentor->stop();
     mentor.reset();

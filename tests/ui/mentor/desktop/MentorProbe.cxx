@@ -12,7 +12,6 @@ MentorProbe::MentorProbe(const QStringList& allowed) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    env.insert(QStringLiteral("HOME"), home_.path());
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList arguments;
@@ -20,8 +19,10 @@ MentorProbe::MentorProbe(const QStringList& allowed) {
         arguments << QStringLiteral("--allow") << bundle;
     process_.start(QStringLiteral(MENTOR_PROBE_PATH), arguments);
     QString rest;
-    if (process_.waitForStarted(10000) && awaitLine(QStringLiteral("ready "), 30000, &rest))
-        pid_ = pid_t(rest.toInt());
+    if (process_.waitForStarted(10000) && awaitLine(QStringLiteral("ready "), 30000, &rest)) {
+        pid_ = pid_t(rest.section(QLatin1Char(' '), 0, 0).toInt());
+        logFile_ = rest.section(QLatin1Char(' '), 1);
+    }
 }
 
 MentorProbe::~MentorProbe() {
@@ -139,7 +140,7 @@ int MentorProbe::takeDismissals(int settleMs) {
 }
 
 QString MentorProbe::log() const {
-    QFile file(home_.path() + QStringLiteral("/.velmor-coach/velmor.log"));
+    QFile file(logFile_);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 

@@ -4,15 +4,14 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <optional>
 #include <sys/types.h>
 
 class XTestDriver;
 
-// The mentor probe (tests/ui/mentor/mentor_probe.cc) on the test desktop, with a home of its own
-// (so its log holds only this run), and what the desktop tests do to the desktop around it.
+// The mentor probe (tests/ui/mentor/mentor_probe.cc) on the test desktop, with folders of its own (so
+// its log holds only this run), and what the desktop tests do to the desktop around it.
 class MentorProbe {
 public:
     struct Panel {
@@ -48,8 +47,8 @@ private:
     bool awaitLine(const QString& prefix, int ms, QString* rest = nullptr);
     void readLines(int ms);
 
-    QTemporaryDir home_;
     QProcess process_;
+    QString logFile_;
     pid_t pid_ = 0;
     QStringList lines_;
     int looked_ = 0;     // lines already matched by awaitLine
