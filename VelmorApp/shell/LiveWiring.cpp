@@ -35,6 +35,9 @@
 #include "telemetry/Funnel.h"
 #include "ui/design/AppAppearance.h"
 #include "ui/menubar/PopoverController.h"
+#include "ui/onboarding/OnboardingWindow.h"
+#include "core/HotkeyManager.h"
+#include "core/PopoverHotkey.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -90,6 +93,29 @@ public:
 
 private:
     PopoverController controller_;
+};
+
+// The onboarding window as the delegate holds it.
+class OnboardingWindowHost final : public Runtime::Window {
+public:
+    explicit OnboardingWindowHost(std::function<void()> onFinish) {
+        OnboardingWindow::Dependencies d;
+        d.signedIn = [] {
+            const AuthManager& account = AuthManager::shared();
+            return account.isSignedIn() && account.user().has_value();
+        };
+        // The demo names the default chord whatever the user rebound: its monitor takes that one.
+        d.rewriteChord = HotkeyManager::displayString(HotkeyManager::defaultKeyCode, HotkeyManager::defaultModifiers);
+        const Config::Hotkey popover = Config::shared().globalHotkey().value_or(
+            Config::Hotkey{PopoverHotkey::defaultKeyCode, PopoverHotkey::defaultModifiers});
+        d.popoverChord = HotkeyManager::displayString(popover.keyCode, popover.modifierFlags);
+        window_ = std::make_unique<OnboardingWindow>(std::move(d));
+        window_->onFinish = std::move(onFinish);
+    }
+    void present() override { window_->present(); }
+
+private:
+    std::unique_ptr<OnboardingWindow> window_;
 };
 
 class SharedUpdater final : public Runtime::Updater {
@@ -310,8 +336,11 @@ void wireMainWindow(AppDelegate::Dependencies&) {
 
 // ---- Onboarding -------------------------------------------------------------------------------------
 
-void wireOnboarding(AppDelegate::Dependencies&) {
-    // Will set makeOnboardingWindow: the onboarding and sign-in window.
+void wireOnboarding(AppDelegate::Dependencies& d) {
+    // The sign-in screen comes with the account forms; until then screen 3 stays empty.
+    d.makeOnboardingWindow = [](std::function<void()> onFinish) -> std::unique_ptr<Runtime::Window> {
+        return std::make_unique<OnboardingWindowHost>(std::move(onFinish));
+    };
 }
 
 // ---- Legal ------------------------------------------------------------------------------------------
