@@ -74,7 +74,7 @@ CaptureScreen::CaptureScreen(Dependencies dependencies, QWidget* parent)
         label(QStringLiteral("Prompt capture"), brandFont(15, 600), QuorrinBrand::textOnLight()));
     column->addWidget(
         label(QStringLiteral("Only prompts you send · history stays on this computer · pause anytime"),
-              brandFont(11), QuorrinBrand::gray500(), 300, 2));
+              brandFont(11), QuorrinBrand::gray500(), 300));
     row->addLayout(column, 1);
     enable_ = new BrandButton(enableText);
     QuorrinBrand::stylePrimaryButton(enable_, 34);

@@ -85,6 +85,7 @@ DemoScreen::DemoScreen(OnboardingLens selectedLens, const QString& chord, Onboar
     promptBox_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     promptBox_->document()->setDocumentMargin(0);
     setAdaptiveTextColor(promptBox_, QuorrinBrand::textMuted());
+    promptBox_->viewport()->installEventFilter(this);
     setPromptInCode(demo_.samplePrompt);
     connect(promptBox_, &QPlainTextEdit::textChanged, this, [this] {
         fitPromptBox();
@@ -114,16 +115,33 @@ DemoScreen::DemoScreen(OnboardingLens selectedLens, const QString& chord, Onboar
         suggestionRuns(demo_.suggestedLens, QStringLiteral(". Take it, or pick another lens.")));
     darkStack->addWidget(suggestion_);
     darkStack->addSpacing(12);
-    auto* chipRow = new QHBoxLayout;
-    chipRow->setSpacing(8);
+    // Chips from the leading edge; a chip that would pass the panel's inner width (the largest
+    // text size) starts a second row instead of widening the window.
+    const int rowWidth = 520;
+    auto* chipRows = new QVBoxLayout;
+    chipRows->setSpacing(8);
+    QHBoxLayout* chipRow = nullptr;
+    int used = 0;
     for (OnboardingLens lens : OnboardingContent::chipOrder(demo_.suggestedLens)) {
         auto* chip = new DemoChipButton(lens, OnboardingLenses::chipLabel(lens), lens == demo_.suggestedLens);
         connect(chip, &QAbstractButton::clicked, this, [this, chip] { chipTapped(chip); });
+        const int width = chip->sizeHint().width();
+        if (!chipRow || used + 8 + width > rowWidth) {
+            if (chipRow)
+                chipRow->addStretch(1);
+            chipRow = new QHBoxLayout;
+            chipRow->setSpacing(8);
+            chipRows->addLayout(chipRow);
+            used = 0;
+        } else {
+            used += 8;
+        }
         chipRow->addWidget(chip);
+        used += width;
         chips_.push_back(chip);
     }
     chipRow->addStretch(1);
-    darkStack->addLayout(chipRow);
+    darkStack->addLayout(chipRows);
     stack->addWidget(dark);
     stack->addSpacing(14);
 
@@ -168,30 +186,23 @@ void DemoScreen::setPromptInCode(const QString& text) {
 }
 
 void DemoScreen::fitPromptBox() {
-    // The box grows with its text instead of scrolling.
-    const int width = promptBox_->viewport()->width() > 20 ? promptBox_->viewport()->width() : 460;
-    QTextDocument* document = promptBox_->document();
-    const QFontMetricsF metrics(promptBox_->font());
-    int lines = 0;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        QTextLayout layout(block.text(), promptBox_->font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        int count = 0;
-        while (true) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width - 4);
-            ++count;
-        }
-        layout.endLayout();
-        lines += std::max(1, count);
-    }
-    const int height = std::max(12, int(std::ceil(lines * metrics.lineSpacing())) + 4);
-    promptBox_->setFixedHeight(std::max(height, 36 - 24));
+    // The box grows with its text instead of scrolling; refitted when its width changes.
+    const int width = promptBox_->viewport()->width() > 40 ? promptBox_->viewport()->width() : 540;
+    const QFontMetrics metrics(promptBox_->font());
+    const QString text =
+        promptBox_->toPlainText().isEmpty() ? QStringLiteral(" ") : promptBox_->toPlainText();
+    const QRect bounds = metrics.boundingRect(
+        QRect(0, 0, width - 2 * int(promptBox_->document()->documentMargin()) - 4, 1 << 20), Qt::TextWordWrap,
+        text);
+    const int height = std::max(metrics.lineSpacing(), bounds.height()) + 6;
+    if (promptBox_->height() != height)
+        promptBox_->setFixedHeight(height);
+}
+
+bool DemoScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (promptBox_ && watched == promptBox_->viewport() && event->type() == QEvent::Resize)
+        fitPromptBox();
+    return QWidget::eventFilter(watched, event);
 }
 
 void DemoScreen::setStatus(const QString& text) {

@@ -49,6 +49,9 @@ public:
     OnboardingLens pickedLens() const { return picked_; }
     OnboardingLens suggestedLens() const { return demo_.suggestedLens; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QString withChord(QString text) const;
     void setPromptInCode(const QString& text);

@@ -171,9 +171,9 @@ void OnboardingWindow::buildChrome() {
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->viewport()->setAutoFillBackground(false);
+    // The window's surface shows through the content area.
     scroll_->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll_->viewport()->setAutoFillBackground(false);
     auto* hostRow = new QHBoxLayout;
     hostRow->setContentsMargins(36, 0, 36, 0);
     hostRow->addWidget(scroll_);
@@ -244,6 +244,7 @@ void OnboardingWindow::render(OnboardingScreen screen) {
     documentLayout->setContentsMargins(0, 0, 0, 0);
     documentLayout->addWidget(view);
     scroll_->setWidget(document);
+    document->setAutoFillBackground(false); // setWidget turns it on
     current_ = view;
     configurePrimaryButton();
 }

@@ -8,6 +8,10 @@
 #include "ui/onboarding/DemoScreen.h"
 
 #include <QPlainTextEdit>
+#include <QVariantAnimation>
+
+#include "ui/design/BrandControls.h"
+#include "ui/onboarding/CloseScreen.h"
 
 namespace {
 
@@ -59,10 +63,15 @@ TEST_F(OnboardingGalleryTest, EveryScreenState) {
         w.captureScreen()->pollTick();
     });
     accessibility->setTrusted(false);
+    // The switch slides to its start; the picture shows where it rests.
+    const auto settledSwitch = [](OnboardingWindow& w) {
+        if (QVariantAnimation* slide = w.closeScreen()->consentSwitch()->animation())
+            slide->setCurrentTime(slide->totalDuration());
+    };
     trayHosts->setStatusNotifierHost(true);
-    save("5-close-tray", OnboardingScreen::close);
+    save("5-close-tray", OnboardingScreen::close, settledSwitch);
     trayHosts->setStatusNotifierHost(false);
-    save("5-close-no-tray", OnboardingScreen::close);
+    save("5-close-no-tray", OnboardingScreen::close, settledSwitch);
     SUCCEED();
 }
 
