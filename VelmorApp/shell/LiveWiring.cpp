@@ -36,6 +36,7 @@
 #include "ui/design/AppAppearance.h"
 #include "ui/menubar/PopoverController.h"
 #include "ui/onboarding/OnboardingWindow.h"
+#include "transcript/ChromiumLaunchers.h"
 #include "core/HotkeyManager.h"
 #include "core/PopoverHotkey.h"
 
@@ -109,6 +110,8 @@ public:
         const Config::Hotkey popover = Config::shared().globalHotkey().value_or(
             Config::Hotkey{PopoverHotkey::defaultKeyCode, PopoverHotkey::defaultModifiers});
         d.popoverChord = HotkeyManager::displayString(popover.keyCode, popover.modifierFlags);
+        d.launchers = std::make_shared<ChromiumLaunchers>(ChromiumLaunchers::environmentPaths(),
+                                                          Accessibility::current());
         window_ = std::make_unique<OnboardingWindow>(std::move(d));
         window_->onFinish = std::move(onFinish);
     }

@@ -13,6 +13,7 @@
 #include "ui/design/BrandSymbols.h"
 #include "ui/design/Layer.h"
 #include "ui/design/QuorrinBrand.h"
+#include "ui/onboarding/LauncherRows.h"
 #include "ui/onboarding/OnboardingStyle.h"
 
 #include <QHBoxLayout>
@@ -105,6 +106,12 @@ CaptureScreen::CaptureScreen(Dependencies dependencies, QWidget* parent)
     status_ = label({}, brandFont(13), QuorrinBrand::gray500(), 480);
     stack->addWidget(status_);
     stack->addSpacing(10);
+    if (d_.launchers) {
+        launcherRows_ = new LauncherRows(d_.launchers);
+        launcherRows_->setVisible(false);
+        stack->addWidget(launcherRows_);
+        stack->addSpacing(10);
+    }
 
     defer_ = new BrandButton(QStringLiteral("Set up later in Settings →"));
     QuorrinBrand::styleGhostButton(defer_, QuorrinBrand::primary());

@@ -10,6 +10,8 @@ class Accessibility;
 class Analytics;
 class BrandButton;
 class BrandLabel;
+class ChromiumLaunchers;
+class LauncherRows;
 class QTimer;
 class UserDefaults;
 class Workspace;
@@ -32,6 +34,7 @@ public:
         std::function<void(bool)> setPrimaryEnabled;
         std::function<void()> onDefer; // shows the close screen
         std::chrono::milliseconds pollInterval{1000};
+        std::shared_ptr<ChromiumLaunchers> launchers; // none: no browser rows
     };
 
     explicit CaptureScreen(Dependencies dependencies, QWidget* parent = nullptr);
@@ -49,6 +52,7 @@ public:
     BrandLabel* statusLine() const { return status_; }
     BrandButton* deferButton() const { return defer_; }
     BrandLabel* privacyLine() const { return privacy_; }
+    LauncherRows* launcherRows() const { return launcherRows_; }
 
 private:
     bool trusted() const;
@@ -60,4 +64,5 @@ private:
     BrandLabel* status_ = nullptr;
     BrandButton* defer_ = nullptr;
     BrandLabel* privacy_ = nullptr;
+    LauncherRows* launcherRows_ = nullptr;
 };

@@ -284,6 +284,7 @@ QWidget* OnboardingWindow::buildScreen(OnboardingScreen screen) {
         c.setPrimaryEnabled = [this](bool on) { primary_->setEnabled(on); };
         c.onDefer = [this] { render(OnboardingScreen::close); };
         c.pollInterval = d_.trustPollInterval;
+        c.launchers = d_.launchers;
         auto* view = new CaptureScreen(std::move(c));
         capture_ = view;
         return view;

@@ -18,6 +18,7 @@ class AspirationScreen;
 class BrandButton;
 class BrandLabel;
 class CaptureScreen;
+class ChromiumLaunchers;
 class DemoKeyMonitor;
 class DemoScreen;
 class QScrollArea;
@@ -45,6 +46,7 @@ public:
         OnboardingLoginScreenFactory loginScreen;     // empty: screen 3 stays empty
         OnboardingDemoRewrite::Service rewriteService;
         std::chrono::milliseconds trustPollInterval{1000};
+        std::shared_ptr<ChromiumLaunchers> launchers; // none: the capture screen lists no browsers
     };
 
     explicit OnboardingWindow(Dependencies dependencies, QWidget* parent = nullptr);
