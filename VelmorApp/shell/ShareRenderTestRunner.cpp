@@ -41,8 +41,9 @@ public:
         ::mkdir(native.constData(), 0700); // an existing entry is judged below
         fd_ = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd_ < 0) {
-            problem_ = errno == ELOOP ? path + QStringLiteral(" is a link, not a folder")
-                                      : systemError(QStringLiteral("cannot open ") + path, errno);
+            problem_ = errno == ELOOP     ? path + QStringLiteral(" is a link, not a folder")
+                       : errno == ENOTDIR ? path + QStringLiteral(" is not a folder")
+                                          : systemError(QStringLiteral("cannot open ") + path, errno);
             return;
         }
         struct stat info {};

@@ -57,9 +57,12 @@ QString renderGIF(const WallComposition& composition, const std::function<void(d
     const Plan plan = buildPlan(composition.tiles);
     ShareShadows shadows;
     QImage canvas = Output::canvas(portraitWidth, portraitHeight, animatedWall);
-    // One table for every frame, from the finished wall: its flat colours stay exact.
+    // One table for every frame, from the finished wall, so its flat colours stay exact. That last
+    // frame is drawn first and kept as indices: each frame, its footer included, is drawn once.
     drawGIFFrame(canvas, composition, plan, gifFrameCount - 1, shadows);
     GifPalette palette = GifPalette::fromImage(canvas);
+    std::vector<std::uint8_t> lastFrame;
+    palette.map(canvas, lastFrame);
 
     GifEncoder encoder(file.descriptor(), portraitWidth, portraitHeight, palette.colors(), 0);
     if (!encoder.isOpen()) {
@@ -71,9 +74,13 @@ QString renderGIF(const WallComposition& composition, const std::function<void(d
     for (int i = 0; i < gifFrameCount; ++i) {
         if (Seams::fails(animatedWall.canvasCode))
             Output::fail(animatedWall.canvasCode, QString::fromLatin1(animatedWall.canvasText));
-        drawGIFFrame(canvas, composition, plan, i, shadows);
-        palette.map(canvas, indices);
-        if (Seams::fails(frameCode) || !encoder.addFrame(indices.data(), delayOf(i))) {
+        const bool last = i == gifFrameCount - 1;
+        if (!last) {
+            drawGIFFrame(canvas, composition, plan, i, shadows);
+            palette.map(canvas, indices);
+        }
+        if (Seams::fails(frameCode) ||
+            !encoder.addFrame(last ? lastFrame.data() : indices.data(), delayOf(i))) {
             if (encoder.failure() == GifEncoder::Failure::write)
                 finalisationFailed();
             Output::fail(frameCode,
