@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -191,6 +192,19 @@ std::uint8_t GifPalette::indexOf(QRgb color) {
     return index;
 }
 
+void GifPalette::mapRow(const QRgb* row, int width, std::uint8_t* out) {
+    QRgb last = 0;
+    std::uint8_t lastIndex = 0;
+    for (int x = 0; x < width; ++x) {
+        const QRgb color = row[x] | 0xFF000000u;
+        if (color != last) {
+            last = color;
+            lastIndex = indexOf(color);
+        }
+        out[x] = lastIndex;
+    }
+}
+
 void GifPalette::map(const QImage& image, std::vector<std::uint8_t>& indices) {
     const int w = image.width();
     const int h = image.height();
@@ -198,18 +212,23 @@ void GifPalette::map(const QImage& image, std::vector<std::uint8_t>& indices) {
     const bool direct = image.depth() == 32;
     const QImage converted = direct ? QImage() : image.convertToFormat(QImage::Format_RGB32);
     const QImage& pixels = direct ? image : converted;
-    std::uint8_t* out = indices.data();
-    QRgb last = 0;
-    std::uint8_t lastIndex = 0;
+    for (int y = 0; y < h; ++y)
+        mapRow(reinterpret_cast<const QRgb*>(pixels.constScanLine(y)), w,
+               indices.data() + std::size_t(y) * std::size_t(w));
+}
+
+void GifPalette::mapChanges(const QImage& image, const QImage& previous, std::vector<std::uint8_t>& indices) {
+    const int w = image.width();
+    const int h = image.height();
+    if (previous.size() != image.size() || previous.format() != image.format() || image.depth() != 32 ||
+        indices.size() != std::size_t(w) * std::size_t(h)) {
+        map(image, indices);
+        return;
+    }
+    const std::size_t rowBytes = std::size_t(w) * 4;
     for (int y = 0; y < h; ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const QRgb color = row[x] | 0xFF000000u;
-            if (color != last) {
-                last = color;
-                lastIndex = indexOf(color);
-            }
-            *out++ = lastIndex;
-        }
+        const uchar* row = image.constScanLine(y);
+        if (std::memcmp(row, previous.constScanLine(y), rowBytes) != 0)
+            mapRow(reinterpret_cast<const QRgb*>(row), w, indices.data() + std::size_t(y) * std::size_t(w));
     }
 }

@@ -26,10 +26,14 @@ public:
 
     // Each pixel's index in the table, row by row (width × height bytes).
     void map(const QImage& image, std::vector<std::uint8_t>& indices);
+    // The same for the rows of `image` that differ from `previous` (of the same size and format),
+    // whose indices `indices` already holds: an animation mostly changes a few rows a frame.
+    void mapChanges(const QImage& image, const QImage& previous, std::vector<std::uint8_t>& indices);
     std::uint8_t indexOf(QRgb color);
 
 private:
     std::uint8_t nearest(QRgb color) const;
+    void mapRow(const QRgb* row, int width, std::uint8_t* out);
 
     std::vector<QRgb> colors_;
     int exact_ = 0;

@@ -69,6 +69,16 @@ TEST(GifPalette, FlatAreasStayExactAndTheRestGoesToTheNearest) {
     std::vector<std::uint8_t> again;
     palette.map(image, again);
     EXPECT_EQ(again, indices);
+
+    // The next frame changes a band of rows: mapping only those gives what a whole mapping gives.
+    QImage next = image.copy();
+    QPainter(&next).fillRect(30, 120, 50, 40, QColor(9, 200, 120));
+    std::vector<std::uint8_t> changed = indices;
+    palette.mapChanges(next, image, changed);
+    std::vector<std::uint8_t> whole;
+    palette.map(next, whole);
+    EXPECT_EQ(changed, whole);
+    EXPECT_NE(changed, indices);
 }
 
 TEST(GifPalette, APictureOfFewColoursKeepsThemAll) {

@@ -69,7 +69,7 @@ void drawDailyOGTextColumn(QPainter& painter, int w, int h, const WallCompositio
 }
 
 void drawDailyOGWallColumn(QPainter& painter, int w, int h, const WallComposition& composition,
-                           ShareShadows& shadows) {
+                           ShareCache& cache) {
     if (composition.tiles.isEmpty())
         return;
     const Plan plan = buildPlan(composition.tiles);
@@ -83,18 +83,18 @@ void drawDailyOGWallColumn(QPainter& painter, int w, int h, const WallCompositio
         const QPainterPath body = TileLook::body(rect, corners.body);
         const QColor fill = TileLook::finalFill(state, 1);
         // What casts the shadow is what is drawn: the body and, for a pending tile, its outline.
-        shadows.draw(painter, body, QPointF(0, 2), 4, 0.1 * fill.alphaF());
-        painter.fillPath(body, fill);
+        cache.drawShadow(painter, body, QPointF(0, 2), 4, 0.1 * fill.alphaF());
+        cache.fillRoundedRect(painter, rect, corners.body, fill);
         if (std::holds_alternative<TileRenderState::Pending>(state.value)) {
-            const QPainterPath dashes = stroker.createStroke(TileLook::outline(rect, corners.outline));
-            shadows.draw(painter, dashes, QPointF(0, 2), 4, 0.1 * 0.45);
-            painter.fillPath(dashes, withAlpha(pendingStroke(), 0.45));
+            cache.drawShadow(painter, stroker.createStroke(TileLook::outline(rect, corners.outline)),
+                             QPointF(0, 2), 4, 0.1 * 0.45);
+            cache.strokeDashedOutline(painter, rect, corners.outline, withAlpha(pendingStroke(), 0.45));
         }
     }
 }
 
 void drawMilestonePill(QPainter& painter, int w, int h, const PendingMilestone& milestone, double opacity,
-                       ShareShadows& shadows) {
+                       ShareCache& cache) {
     const MilestonePillCopy::Strings copy = MilestonePillCopy::copy(milestone.kind);
     const double o = std::clamp(opacity, 0.0, 1.0);
     const Line eyebrow(copy.kicker, ShareText::font(11, 700), withAlpha(milestoneKickerColor(), o), 1.6);
@@ -105,7 +105,7 @@ void drawMilestonePill(QPainter& painter, int w, int h, const PendingMilestone& 
     const double height = eyebrow.height() + 18 + 8 + headline.height() + 10 + sub.height() + 18;
     const bool firstPattern = std::holds_alternative<MilestoneKind::FirstPatternHit>(milestone.kind.value);
     const QRectF pill((w - width) / 2, firstPattern ? 0.62 * h : (h - height) / 2, width, height);
-    drawPillFill(painter, pill, 14, o, shadows);
+    drawPillFill(painter, pill, 14, o, cache);
     const double centre = w / 2.0;
     const double eyebrowTop = pill.top() + 18;
     const double headlineTop = eyebrowTop + eyebrow.height() + 8;

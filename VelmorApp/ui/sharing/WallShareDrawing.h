@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/sharing/ShareShadows.h"
+#include "ui/sharing/ShareCache.h"
 #include "ui/sharing/WallShareRenderer.h"
 
 #include <QColor>
@@ -82,24 +82,28 @@ std::array<int, 4> miniBlockCounts(qint64 n, const std::optional<QMap<QString, d
 const std::array<QString, 4>& blockLensOrder();
 
 // Tiles.
-void drawTile(QPainter& painter, const QRectF& rect, double t, int tileIdx, const Plan& plan);
-void drawFinalTile(QPainter& painter, const QRectF& rect, const TileRenderState& state, double alpha = 1);
-void drawStaticWall(QPainter& painter, const QList<TileCanvas::Tile>& tiles, const QRectF& region);
+// With a cache, the tiles are copied from its rasters (walls of equal tiles, animations).
+void drawTile(QPainter& painter, const QRectF& rect, double t, int tileIdx, const Plan& plan,
+              ShareCache* cache = nullptr);
+void drawFinalTile(QPainter& painter, const QRectF& rect, const TileRenderState& state, double alpha = 1,
+                   ShareCache* cache = nullptr);
+void drawStaticWall(QPainter& painter, const QList<TileCanvas::Tile>& tiles, const QRectF& region,
+                    ShareCache* cache = nullptr);
 
 // Portrait pieces.
 QString headerText(const std::optional<QString>& displayName, const QString& text);
 void drawHeaderLine(QPainter& painter, const QString& text, double alpha = 1);
 void drawFrame(QPainter& painter, int w, int h, double t, const Plan& plan,
-               const WallComposition& composition, ShareShadows& shadows);
+               const WallComposition& composition, ShareCache& cache);
 void drawPatternPill(QPainter& painter, int w, int h, const PatternLabelCatalog::PatternCode& pattern,
-                     const std::optional<QString>& subtitleOverride, double opacity, ShareShadows& shadows);
+                     const std::optional<QString>& subtitleOverride, double opacity, ShareCache& cache);
 void drawLegend(QPainter& painter, int w, int h, double opacity);
 void drawFooter(QPainter& painter, int w, int h, double opacity);
 
 // Daily card.
 void drawDailyOGTextColumn(QPainter& painter, int w, int h, const WallComposition& composition);
 void drawDailyOGWallColumn(QPainter& painter, int w, int h, const WallComposition& composition,
-                           ShareShadows& shadows);
+                           ShareCache& cache);
 
 // Week pieces.
 QString formatWeekRange(const QString& start, const QString& end, const QLocale& locale = QLocale::system());
@@ -107,14 +111,14 @@ QString weeklyStatistics(const WeeklyRecap& recap);
 void drawWeeklyMiniBlock(QPainter& painter, const QRectF& rect, const WeeklyDayCell& day);
 void drawMiniWallStrip(QPainter& painter, int w, int h, const WeeklyRecap& recap);
 // Returns the pill's bottom edge (a top).
-double drawWeeklyPill(QPainter& painter, int w, int h, const WeeklyRecap& recap, ShareShadows& shadows);
+double drawWeeklyPill(QPainter& painter, int w, int h, const WeeklyRecap& recap, ShareCache& cache);
 void drawWeeklyOGBrandStrip(QPainter& painter, int w, int h, const WeeklyRecap& recap);
 void drawWeeklyOGMuralBand(QPainter& painter, int w, int h, const WeeklyRecap& recap);
 void drawWeeklyOGFooterRow(QPainter& painter, int w, int h, const WeeklyRecap& recap);
 
 // Milestones.
 void drawMilestonePill(QPainter& painter, int w, int h, const PendingMilestone& milestone, double opacity,
-                       ShareShadows& shadows);
+                       ShareCache& cache);
 
 // Backgrounds.
 void fillPortraitBackground(QPainter& painter, int w, int h);

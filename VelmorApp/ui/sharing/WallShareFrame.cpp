@@ -51,34 +51,33 @@ void drawHeaderLine(QPainter& painter, const QString& text, double alpha) {
     line.draw(painter, 72, (headerBand - line.height()) / 2);
 }
 
-void drawPillFill(QPainter& painter, const QRectF& rect, double radius, double opacity,
-                  ShareShadows& shadows) {
+void drawPillFill(QPainter& painter, const QRectF& rect, double radius, double opacity, ShareCache& cache) {
     if (opacity <= 0)
         return;
     QPainterPath path;
     path.addRoundedRect(rect, radius, radius);
-    shadows.draw(painter, path, QPointF(0, 6), 18, 0.25 * opacity * opacity);
+    cache.drawShadow(painter, path, QPointF(0, 6), 18, 0.25 * opacity * opacity);
     painter.fillPath(path, withAlpha(pillBackground(), opacity));
 }
 
 void drawFrame(QPainter& painter, int w, int h, double t, const Plan& plan,
-               const WallComposition& composition, ShareShadows& shadows) {
+               const WallComposition& composition, ShareCache& cache) {
     const double fade = clamp01(t / 0.3);
     painter.fillRect(QRectF(0, 0, w, h), withAlpha(frameBackground(), fade));
     drawHeaderLine(painter, headerText(composition.displayName, composition.dateText), fade);
     if (plan.tileCount > 0) {
         const TileGrid grid = frameGrid(w, h, plan.tileCount);
         for (int i = 0; i < plan.tileCount; ++i)
-            drawTile(painter, grid.tile(i), t, i, plan);
+            drawTile(painter, grid.tile(i), t, i, plan, &cache);
     }
     drawPatternPill(painter, w, h, composition.pattern, composition.subtitleOverride,
-                    clamp01((t - 0.4) / 0.4), shadows);
+                    clamp01((t - 0.4) / 0.4), cache);
     drawLegend(painter, w, h, fade);
     drawFooter(painter, w, h, fade);
 }
 
 void drawPatternPill(QPainter& painter, int w, int h, const PatternLabelCatalog::PatternCode& pattern,
-                     const std::optional<QString>& subtitleOverride, double opacity, ShareShadows& shadows) {
+                     const std::optional<QString>& subtitleOverride, double opacity, ShareCache& cache) {
     const std::optional<QString> label = PatternLabelCatalog::label(pattern);
     if (!label)
         return;
@@ -96,7 +95,7 @@ void drawPatternPill(QPainter& painter, int w, int h, const PatternLabelCatalog:
     const double height =
         28 + kicker.height() + 12 + title.height() + (subtitle ? 12 + sub.height() + 28 : 32);
     const QRectF pill((w - width) / 2, 0.53 * h, width, height);
-    drawPillFill(painter, pill, 24, o, shadows);
+    drawPillFill(painter, pill, 24, o, cache);
     const double centre = w / 2.0;
     const double kickerTop = pill.top() + 28;
     const double titleTop = kickerTop + kicker.height() + 12;

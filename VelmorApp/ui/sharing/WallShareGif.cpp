@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QPainter>
 
+#include <cstring>
+
 namespace WallShareRenderer {
 
 namespace {
@@ -30,19 +32,19 @@ int delayOf(int frame) {
 // GIF keeps one bit of alpha: a frame is drawn over the wall's background, so frame 0 is that
 // background alone. `canvas` is reused from frame to frame, cleared first.
 void drawGIFFrame(QImage& canvas, const WallComposition& composition, const Plan& plan, int index,
-                  ShareShadows& shadows) {
+                  ShareCache& cache) {
     canvas.fill(frameBackground());
     QPainter painter(&canvas);
     Output::prepare(painter);
-    drawFrame(painter, portraitWidth, portraitHeight, index / 15.0, plan, composition, shadows);
+    drawFrame(painter, portraitWidth, portraitHeight, index / 15.0, plan, composition, cache);
 }
 
 } // namespace
 
 QImage paintGIFFrame(const WallComposition& composition, int index) {
     QImage canvas = Output::canvas(portraitWidth, portraitHeight, animatedWall);
-    ShareShadows shadows;
-    drawGIFFrame(canvas, composition, buildPlan(composition.tiles), index, shadows);
+    ShareCache cache;
+    drawGIFFrame(canvas, composition, buildPlan(composition.tiles), index, cache);
     return canvas;
 }
 
@@ -55,11 +57,11 @@ QString renderGIF(const WallComposition& composition, const std::function<void(d
     };
 
     const Plan plan = buildPlan(composition.tiles);
-    ShareShadows shadows;
+    ShareCache cache;
     QImage canvas = Output::canvas(portraitWidth, portraitHeight, animatedWall);
     // One table for every frame, from the finished wall, so its flat colours stay exact. That last
     // frame is drawn first and kept as indices: each frame, its footer included, is drawn once.
-    drawGIFFrame(canvas, composition, plan, gifFrameCount - 1, shadows);
+    drawGIFFrame(canvas, composition, plan, gifFrameCount - 1, cache);
     GifPalette palette = GifPalette::fromImage(canvas);
     std::vector<std::uint8_t> lastFrame;
     palette.map(canvas, lastFrame);
@@ -71,13 +73,22 @@ QString renderGIF(const WallComposition& composition, const std::function<void(d
         Output::fail(animatedWall.destinationCode, QString::fromLatin1(animatedWall.destinationText));
     }
     std::vector<std::uint8_t> indices;
+    // The frame mapped last, to map only the rows that changed since.
+    QImage previous(canvas.size(), canvas.format());
+    bool havePrevious = false;
     for (int i = 0; i < gifFrameCount; ++i) {
         if (Seams::fails(animatedWall.canvasCode))
             Output::fail(animatedWall.canvasCode, QString::fromLatin1(animatedWall.canvasText));
         const bool last = i == gifFrameCount - 1;
         if (!last) {
-            drawGIFFrame(canvas, composition, plan, i, shadows);
-            palette.map(canvas, indices);
+            drawGIFFrame(canvas, composition, plan, i, cache);
+            if (havePrevious)
+                palette.mapChanges(canvas, previous, indices);
+            else
+                palette.map(canvas, indices);
+            havePrevious = !previous.isNull();
+            if (havePrevious)
+                std::memcpy(previous.bits(), canvas.constBits(), std::size_t(canvas.sizeInBytes()));
         }
         if (Seams::fails(frameCode) ||
             !encoder.addFrame(last ? lastFrame.data() : indices.data(), delayOf(i))) {

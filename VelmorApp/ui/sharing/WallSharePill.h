@@ -3,13 +3,12 @@
 #include <QRectF>
 
 class QPainter;
-class ShareShadows;
+class ShareCache;
 
 namespace WallShareRenderer {
 
 // The dark rounded fill under a pill's texts, at `opacity`, casting a shadow 6 px down, blurred 18,
 // black at 0.25 (as any drawn shape does, its shadow weakens with its own alpha).
-void drawPillFill(QPainter& painter, const QRectF& rect, double radius, double opacity,
-                  ShareShadows& shadows);
+void drawPillFill(QPainter& painter, const QRectF& rect, double radius, double opacity, ShareCache& cache);
 
 } // namespace WallShareRenderer

@@ -71,7 +71,7 @@ QImage paintStaticImage(const WallComposition& composition, int width, int heigh
     QImage image = Output::canvas(width, height, staticWall);
     QPainter painter(&image);
     Output::prepare(painter);
-    ShareShadows shadows;
+    ShareCache cache;
     fillPortraitBackground(painter, width, height);
     drawHeaderLine(painter, headerText(composition.displayName, composition.dateText));
     const int n = int(composition.tiles.size());
@@ -79,9 +79,9 @@ QImage paintStaticImage(const WallComposition& composition, int width, int heigh
         // Every tile in its final look: the still stands for the end of the reveal, however long the wall.
         const TileGrid grid = frameGrid(width, height, n);
         for (int i = 0; i < n; ++i)
-            drawFinalTile(painter, grid.tile(i), composition.tiles[i].state);
+            drawFinalTile(painter, grid.tile(i), composition.tiles[i].state, 1, &cache);
     }
-    drawPatternPill(painter, width, height, composition.pattern, composition.subtitleOverride, 1, shadows);
+    drawPatternPill(painter, width, height, composition.pattern, composition.subtitleOverride, 1, cache);
     drawLegend(painter, width, height, 1);
     drawFooter(painter, width, height, 1);
     return image;
@@ -92,12 +92,12 @@ QImage paintWeeklyRecap(const WeeklyRecap& recap) {
     QImage image = Output::canvas(w, h, weeklyImage);
     QPainter painter(&image);
     Output::prepare(painter);
-    ShareShadows shadows;
+    ShareCache cache;
     fillPortraitBackground(painter, w, h);
     drawHeaderLine(painter, headerText(Config::shared().shareDisplayName(),
                                        formatWeekRange(recap.weekStartISO, recap.weekEndISO)));
     drawMiniWallStrip(painter, w, h, recap);
-    const double pillBottom = drawWeeklyPill(painter, w, h, recap, shadows);
+    const double pillBottom = drawWeeklyPill(painter, w, h, recap, cache);
     const ShareText::Line statistics(weeklyStatistics(recap), ShareText::font(22),
                                      QuorrinBrand::textMuted().light, 0.4);
     statistics.draw(painter, (w - statistics.width()) / 2, pillBottom + 18);
@@ -111,12 +111,12 @@ QImage paintMilestone(const PendingMilestone& milestone, const QString& dateText
     QImage image = Output::canvas(w, h, milestoneImage);
     QPainter painter(&image);
     Output::prepare(painter);
-    ShareShadows shadows;
+    ShareCache cache;
     fillPortraitBackground(painter, w, h);
     drawHeaderLine(painter, headerText(std::nullopt, dateText));
     if (hasTiles(wallTiles))
-        drawStaticWall(painter, *wallTiles, QRectF(72, 122, 936, 1088));
-    drawMilestonePill(painter, w, h, milestone, 1, shadows);
+        drawStaticWall(painter, *wallTiles, QRectF(72, 122, 936, 1088), &cache);
+    drawMilestonePill(painter, w, h, milestone, 1, cache);
     drawFooter(painter, w, h, 1);
     return image;
 }
@@ -125,10 +125,10 @@ QImage paintDailyOGCard(const WallComposition& composition) {
     QImage image = Output::canvas(cardWidth, cardHeight, dailyCard);
     QPainter painter(&image);
     Output::prepare(painter);
-    ShareShadows shadows;
+    ShareCache cache;
     fillCardBackground(painter, cardWidth, cardHeight);
     drawDailyOGTextColumn(painter, cardWidth, cardHeight, composition);
-    drawDailyOGWallColumn(painter, cardWidth, cardHeight, composition, shadows);
+    drawDailyOGWallColumn(painter, cardWidth, cardHeight, composition, cache);
     return image;
 }
 
@@ -148,11 +148,11 @@ QImage paintMilestoneOGCard(const PendingMilestone& milestone,
     QImage image = Output::canvas(cardWidth, cardHeight, milestoneCard);
     QPainter painter(&image);
     Output::prepare(painter);
-    ShareShadows shadows;
+    ShareCache cache;
     fillCardBackground(painter, cardWidth, cardHeight);
     if (hasTiles(wallTiles))
-        drawStaticWall(painter, *wallTiles, QRectF(0, 0, cardWidth, cardHeight));
-    drawMilestonePill(painter, cardWidth, cardHeight, milestone, 1, shadows);
+        drawStaticWall(painter, *wallTiles, QRectF(0, 0, cardWidth, cardHeight), &cache);
+    drawMilestonePill(painter, cardWidth, cardHeight, milestone, 1, cache);
     return image;
 }
 

@@ -1,4 +1,5 @@
 #include "ui/sharing/WallShareDrawing.h"
+#include "ui/sharing/ShareCache.h"
 #include "ui/sharing/WallShareTileLook.h"
 
 #include "ui/design/QuorrinBrand.h"
@@ -208,9 +209,15 @@ QPen TileLook::outlinePen(double alpha) {
     return pen;
 }
 
-void TileLook::drawPending(QPainter& painter, const QRectF& rect, double alpha, Corners corners) {
+void TileLook::drawPending(QPainter& painter, const QRectF& rect, double alpha, Corners corners,
+                           ShareCache* cache) {
     if (alpha <= 0)
         return;
+    if (cache) {
+        cache->fillRoundedRect(painter, rect, corners.body, withAlpha(pendingFill(), alpha));
+        cache->strokeDashedOutline(painter, rect, corners.outline, withAlpha(pendingStroke(), 0.45 * alpha));
+        return;
+    }
     painter.fillPath(body(rect, corners.body), withAlpha(pendingFill(), alpha));
     painter.save();
     painter.setPen(outlinePen(0.45 * alpha));
@@ -236,18 +243,23 @@ QColor TileLook::finalFill(const TileRenderState& state, double alpha) {
 }
 
 void TileLook::drawFinal(QPainter& painter, const QRectF& rect, const TileRenderState& state, double alpha,
-                         Corners corners) {
+                         Corners corners, ShareCache* cache) {
     if (isPending(state)) {
-        drawPending(painter, rect, alpha, corners);
+        drawPending(painter, rect, alpha, corners, cache);
         return;
     }
-    if (alpha > 0)
+    if (alpha <= 0)
+        return;
+    if (cache)
+        cache->fillRoundedRect(painter, rect, corners.body, finalFill(state, alpha));
+    else
         painter.fillPath(body(rect, corners.body), finalFill(state, alpha));
 }
 
 // Drawing.
 
-void drawTile(QPainter& painter, const QRectF& rect, double t, int tileIdx, const Plan& plan) {
+void drawTile(QPainter& painter, const QRectF& rect, double t, int tileIdx, const Plan& plan,
+              ShareCache* cache) {
     if (tileIdx < 0 || tileIdx >= plan.states.size())
         return;
     const TileMoment moment = tileMoment(t, tileIdx, plan);
@@ -257,30 +269,32 @@ void drawTile(QPainter& painter, const QRectF& rect, double t, int tileIdx, cons
         return;
     case TilePhase::pendingFadeIn:
     case TilePhase::pendingHold:
-        TileLook::drawPending(painter, rect, moment.progress, corners);
+        TileLook::drawPending(painter, rect, moment.progress, corners, cache);
         return;
     case TilePhase::resolving:
-        TileLook::drawPending(painter, rect, 1 - moment.progress, corners);
-        TileLook::drawFinal(painter, rect, plan.states[tileIdx], moment.progress, corners);
+        TileLook::drawPending(painter, rect, 1 - moment.progress, corners, cache);
+        TileLook::drawFinal(painter, rect, plan.states[tileIdx], moment.progress, corners, cache);
         return;
     case TilePhase::final:
-        TileLook::drawFinal(painter, rect, plan.states[tileIdx], 1, corners);
+        TileLook::drawFinal(painter, rect, plan.states[tileIdx], 1, corners, cache);
         return;
     }
 }
 
-void drawFinalTile(QPainter& painter, const QRectF& rect, const TileRenderState& state, double alpha) {
-    TileLook::drawFinal(painter, rect, state, alpha, TileLook::wallCorners(rect.width()));
+void drawFinalTile(QPainter& painter, const QRectF& rect, const TileRenderState& state, double alpha,
+                   ShareCache* cache) {
+    TileLook::drawFinal(painter, rect, state, alpha, TileLook::wallCorners(rect.width()), cache);
 }
 
-void drawStaticWall(QPainter& painter, const QList<TileCanvas::Tile>& tiles, const QRectF& region) {
+void drawStaticWall(QPainter& painter, const QList<TileCanvas::Tile>& tiles, const QRectF& region,
+                    ShareCache* cache) {
     if (tiles.isEmpty() || region.width() <= 0 || region.height() <= 0)
         return;
     const TileGrid grid = staticWallGrid(region, int(tiles.size()));
     // The outline's side is the tile's less the half-pixel insets.
     const TileLook::Corners corners{std::min(0.22 * grid.side, 6.0), std::min(6.0, (grid.side - 1) / 2)};
     for (int i = 0; i < tiles.size(); ++i)
-        TileLook::drawFinal(painter, grid.tile(i), tiles[i].state, 1, corners);
+        TileLook::drawFinal(painter, grid.tile(i), tiles[i].state, 1, corners, cache);
 }
 
 } // namespace WallShareRenderer

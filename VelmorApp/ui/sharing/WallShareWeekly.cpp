@@ -124,14 +124,14 @@ void drawMiniWallStrip(QPainter& painter, int w, int h, const WeeklyRecap& recap
     }
 }
 
-double drawWeeklyPill(QPainter& painter, int w, int h, const WeeklyRecap& recap, ShareShadows& shadows) {
+double drawWeeklyPill(QPainter& painter, int w, int h, const WeeklyRecap& recap, ShareCache& cache) {
     Q_UNUSED(h);
     const Line kicker(weekKicker, ShareText::font(22, 700), pillKickerColor(), 2.4);
     const Line label(weekLabel(recap), ShareText::font(54, 800), Qt::white, 1.0);
     const double width = std::min(std::max(kicker.width(), label.width()) + 112, 0.86 * w);
     const double height = 26 + kicker.height() + 12 + label.height() + 30;
     const QRectF pill((w - width) / 2, 680, width, height);
-    drawPillFill(painter, pill, 22, 1, shadows);
+    drawPillFill(painter, pill, 22, 1, cache);
     kicker.drawCentredOn(painter, w / 2.0, 706);
     label.drawCentredOn(painter, w / 2.0, 706 + kicker.height() + 12);
     return 680 + height;

@@ -19,8 +19,8 @@ QImage frameAt(const WallComposition& composition, double t) {
     canvas.fill(frameBackground());
     QPainter painter(&canvas);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    ShareShadows shadows;
-    drawFrame(painter, portraitWidth, portraitHeight, t, buildPlan(composition.tiles), composition, shadows);
+    ShareCache cache;
+    drawFrame(painter, portraitWidth, portraitHeight, t, buildPlan(composition.tiles), composition, cache);
     return canvas;
 }
 

@@ -23,10 +23,12 @@ void expectGrids(const std::vector<GridCase>& cases) {
         EXPECT_DOUBLE_EQ(c.grid.side, c.side);
         EXPECT_EQ(c.grid.columns, c.columns);
         EXPECT_EQ(c.grid.rows, c.rows);
-        if (c.left > -999)
+        if (c.left > -999) {
             EXPECT_NEAR(c.grid.left, c.left, 1e-9);
-        if (c.top > -999)
+        }
+        if (c.top > -999) {
             EXPECT_NEAR(c.grid.top, c.top, 1e-9);
+        }
     }
 }
 
