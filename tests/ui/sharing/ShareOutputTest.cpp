@@ -198,8 +198,9 @@ TEST_F(ShareOutput, EveryProductsErrorsLeaveNothingBehind) {
                                         : fault == Fault::directoryAtName ? QStringList{finalName}
                                                                           : QStringList{};
             EXPECT_EQ(left, planted) << "no temporary file, no image";
-            if (fault == Fault::directoryAtName)
+            if (fault == Fault::directoryAtName) {
                 EXPECT_TRUE(QDir(root.path() + "/" + finalName).isEmpty());
+            }
         }
     }
 }
@@ -238,4 +239,25 @@ TEST_F(ShareOutput, WorkerThreadsRenderSideBySide) {
               onMain.convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(QImage(still.result()).size(), QSize(1080, 1350));
     EXPECT_EQ(QImage(week.result()).size(), QSize(1200, 630));
+}
+
+TEST_F(ShareOutput, AStillOfNoSizeOrASuffixThatIsAPathFails) {
+    ScopedShareHooks scoped;
+    const WallComposition day = dayOf(3);
+    struct Case {
+        int width, height;
+        QString suffix;
+        int code;
+    };
+    for (const Case& c : std::vector<Case>{{0, 1350, ".png", 20},
+                                           {1080, -1, ".png", 20},
+                                           {1080, 1350, "/../../escape.png", 22},
+                                           {1080, 1350, "/x", 22}}) {
+        const auto failure = failureOf([&] { return renderStaticImage(day, c.width, c.height, c.suffix); });
+        ASSERT_TRUE(failure.has_value()) << c.suffix.toStdString();
+        EXPECT_EQ(failure->first, c.code) << c.width << "x" << c.height << c.suffix.toStdString();
+    }
+    EXPECT_TRUE(scoped.entries().isEmpty());
+    // A small still is still a whole picture.
+    EXPECT_EQ(QImage(renderStaticImage(day, 200, 300, ".png")).size(), QSize(200, 300));
 }
