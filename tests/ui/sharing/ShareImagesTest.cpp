@@ -297,3 +297,37 @@ TEST_F(ShareImages, TheBrandMarkFromAFileAndWithoutOne) {
         saveSharePicture(still, QStringLiteral("daily-static"), QStringLiteral("no-brand-mark"));
     }
 }
+
+TEST_F(ShareImages, PillOpacityIsClampedAndTheLegendsIsNot) {
+    auto draw = [](const std::function<void(QPainter&, ShareCache&)>& piece) {
+        QImage canvas(portraitWidth, portraitHeight, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(frameBackground());
+        QPainter painter(&canvas);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        ShareCache cache;
+        piece(painter, cache);
+        painter.end();
+        return canvas;
+    };
+    const auto pattern = PatternLabelCatalog::PatternCode::of(Kind::balanced);
+    const PendingMilestone milestone = milestoneOf(MilestoneKind::totalPrompts(1000));
+    auto pill = [&](double o) {
+        return draw(
+            [&](QPainter& p, ShareCache& c) { drawPatternPill(p, 1080, 1350, pattern, std::nullopt, o, c); });
+    };
+    auto milestonePill = [&](double o) {
+        return draw([&](QPainter& p, ShareCache& c) { drawMilestonePill(p, 1080, 1350, milestone, o, c); });
+    };
+    const QImage blank = draw([](QPainter&, ShareCache&) {});
+    EXPECT_EQ(pill(0), blank) << "opacity 0 shows nothing, shadow included";
+    EXPECT_EQ(pill(1.5), pill(1));
+    EXPECT_EQ(milestonePill(0), blank);
+    EXPECT_EQ(milestonePill(2), milestonePill(1));
+    EXPECT_NE(pill(0.5), pill(1));
+    // The legend's text is 0.85 × opacity: above 1 it is darker than at 1, up to full alpha.
+    auto legend = [&](double o) {
+        return draw([&](QPainter& p, ShareCache&) { drawLegend(p, 1080, 1350, o); });
+    };
+    EXPECT_NE(legend(1.2), legend(1));
+    EXPECT_EQ(legend(1.2), legend(1 / 0.85));
+}
