@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -36,8 +37,12 @@ GifEncoder::GifEncoder(int fd, int width, int height, const std::vector<QRgb>& c
     EGifSetGifVersion(gif, true);
 
     int size = 2;
-    while (size < int(colors.size()))
+    int bits = 1;
+    while (size < int(colors.size())) {
         size *= 2;
+        ++bits;
+    }
+    minCodeSize_ = std::max(2, bits);
     std::vector<GifColorType> table(std::size_t(size), GifColorType{0, 0, 0});
     for (std::size_t i = 0; i < colors.size(); ++i)
         table[i] = GifColorType{GifByteType(qRed(colors[i])), GifByteType(qGreen(colors[i])),
@@ -122,12 +127,151 @@ bool GifEncoder::addFrame(const std::uint8_t* indices, int delayHundredths) {
     if (!check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control)) ||
         !check(EGifPutImageDesc(gif, 0, 0, width_, height_, false, nullptr)))
         return false;
-    // giflib takes a mutable line but only reads it.
-    auto* pixels = const_cast<GifPixelType*>(indices);
-    for (int y = 0; y < height_; ++y)
-        if (!check(EGifPutLine(gif, pixels + std::size_t(y) * std::size_t(width_), width_)))
+    compress(indices, std::size_t(width_) * std::size_t(height_), minCodeSize_, blocks_);
+    // The image descriptor wrote the code size; the blocks follow, then the empty block.
+    bool first = true;
+    for (std::size_t at = 0; at < blocks_.size(); at += std::size_t(blocks_[at]) + 1) {
+        const GifByteType* block = blocks_.data() + at;
+        if (!check(first ? EGifPutCode(gif, minCodeSize_, block) : EGifPutCodeNext(gif, block)))
             return false;
-    return true;
+        first = false;
+    }
+    return check(EGifPutCodeNext(gif, nullptr));
+}
+
+namespace {
+
+// The dictionary of one LZW run: (prefix code, index) -> code, open-addressed at a quarter full.
+class LzwTable {
+public:
+    LzwTable() : slots_(size, empty) {}
+    void clear() { std::fill(slots_.begin(), slots_.end(), empty); }
+    int find(std::uint32_t key) const {
+        for (std::uint32_t slot = hash(key);; slot = (slot + 1) & (size - 1)) {
+            const std::uint32_t entry = slots_[slot];
+            if (entry == empty)
+                return -1;
+            if ((entry >> 12) == key)
+                return int(entry & 0xFFF);
+        }
+    }
+    void insert(std::uint32_t key, int code) {
+        std::uint32_t slot = hash(key);
+        while (slots_[slot] != empty)
+            slot = (slot + 1) & (size - 1);
+        slots_[slot] = (key << 12) | std::uint32_t(code);
+    }
+
+private:
+    static constexpr std::uint32_t bits = 14;
+    static constexpr std::uint32_t size = 1u << bits;
+    static constexpr std::uint32_t empty = 0xFFFFFFFFu; // code 4095 is never stored
+    static std::uint32_t hash(std::uint32_t key) { return (key * 2654435761u) >> (32 - bits); }
+    std::vector<std::uint32_t> slots_;
+};
+
+// Codes packed low bit first into sub-blocks of at most 255 bytes.
+class CodeWriter {
+public:
+    explicit CodeWriter(std::vector<unsigned char>& blocks) : blocks_(blocks) { blocks_.clear(); }
+    void put(int code, int width) {
+        pending_ |= std::uint64_t(code) << count_;
+        count_ += width;
+        while (count_ >= 8) {
+            byte(static_cast<unsigned char>(pending_ & 0xff));
+            pending_ >>= 8;
+            count_ -= 8;
+        }
+    }
+    void finish() {
+        if (count_ > 0)
+            byte(static_cast<unsigned char>(pending_ & 0xff));
+        pending_ = 0;
+        count_ = 0;
+        if (open_ >= 0 && blocks_[std::size_t(open_)] == 0)
+            blocks_.resize(std::size_t(open_));
+    }
+
+private:
+    void byte(unsigned char b) {
+        if (open_ < 0 || blocks_[std::size_t(open_)] == 255) {
+            open_ = std::ptrdiff_t(blocks_.size());
+            blocks_.push_back(0);
+        }
+        blocks_.push_back(b);
+        ++blocks_[std::size_t(open_)];
+    }
+    std::vector<unsigned char>& blocks_;
+    std::ptrdiff_t open_ = -1;
+    std::uint64_t pending_ = 0;
+    int count_ = 0;
+};
+
+} // namespace
+
+// The GIF flavour of LZW, step for step as giflib's own encoder makes it: a clear code first, codes
+// one bit wider once the next code reaches the width's limit, a clear code when the table is full.
+void GifEncoder::compress(const std::uint8_t* indices, std::size_t count, int minCodeSize,
+                          std::vector<unsigned char>& blocks) {
+    constexpr int maxCode = 4095;
+    const int clearCode = 1 << minCodeSize;
+    const int endCode = clearCode + 1;
+    int runningCode = endCode + 1;
+    int runningBits = minCodeSize + 1;
+    int maxCode1 = 1 << runningBits;
+    thread_local LzwTable table;
+    table.clear();
+    CodeWriter writer(blocks);
+    auto output = [&](int code) {
+        writer.put(code, runningBits);
+        if (runningCode >= maxCode1 && code <= maxCode) {
+            ++runningBits;
+            maxCode1 = 1 << runningBits;
+        }
+    };
+    // In front of the table, each code's latest extension: along a run of one index the next code is
+    // found with one look, not a hash and a probe.
+    thread_local std::array<std::uint16_t, 4096> lastIndex;
+    thread_local std::array<std::uint16_t, 4096> lastCode;
+    constexpr std::uint16_t none = 0xFFFF;
+    lastIndex.fill(none);
+    output(clearCode);
+    if (count > 0) {
+        int current = indices[0];
+        for (std::size_t i = 1; i < count; ++i) {
+            const int pixel = indices[i];
+            if (lastIndex[std::size_t(current)] == pixel) {
+                current = lastCode[std::size_t(current)];
+                continue;
+            }
+            const std::uint32_t key = (std::uint32_t(current) << 8) | std::uint32_t(pixel);
+            const int found = table.find(key);
+            if (found >= 0) {
+                lastIndex[std::size_t(current)] = std::uint16_t(pixel);
+                lastCode[std::size_t(current)] = std::uint16_t(found);
+                current = found;
+                continue;
+            }
+            output(current);
+            if (runningCode >= maxCode) {
+                output(clearCode);
+                runningCode = endCode + 1;
+                runningBits = minCodeSize + 1;
+                maxCode1 = 1 << runningBits;
+                table.clear();
+                lastIndex.fill(none);
+            } else {
+                table.insert(key, runningCode);
+                lastIndex[std::size_t(current)] = std::uint16_t(pixel);
+                lastCode[std::size_t(current)] = std::uint16_t(runningCode);
+                ++runningCode;
+            }
+            current = pixel;
+        }
+        output(current);
+    }
+    output(endCode);
+    writer.finish();
 }
 
 bool GifEncoder::finish() {

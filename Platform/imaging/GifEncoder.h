@@ -8,7 +8,9 @@
 
 // An animated GIF written frame by frame through giflib's low-level interface, so no frame is kept
 // once it is written: a global colour table, the looping extension, and full-size frames of palette
-// indices, each with its own delay. Writes to a descriptor it does not own. One owner.
+// indices, each with its own delay. A frame's LZW codes are made here (giflib's own compressor looks
+// every pixel up through a function call; a wall's 90 frames are 131 million pixels) and handed to
+// giflib as code blocks. Writes to a descriptor it does not own. One owner.
 class GifEncoder {
 public:
     enum class Failure {
@@ -34,6 +36,11 @@ public:
     // giflib's error code of a refused step (0 when none).
     int gifError() const { return gifError_; }
 
+    // The LZW data of `count` indices of `minCodeSize` bits as GIF sub-blocks (a length byte, then up
+    // to 255 bytes), without the code-size byte and the terminating empty block.
+    static void compress(const std::uint8_t* indices, std::size_t count, int minCodeSize,
+                         std::vector<unsigned char>& blocks);
+
 private:
     static int output(void* gif, const unsigned char* data, int length);
     bool flush();
@@ -42,6 +49,8 @@ private:
     void* gif_ = nullptr; // GifFileType*
     int fd_;
     int width_, height_;
+    int minCodeSize_ = 2;
+    std::vector<unsigned char> blocks_;
     std::vector<unsigned char> buffer_;
     Failure failure_ = Failure::none;
     int gifError_ = 0;

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <gif_lib.h>
+
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -154,6 +156,49 @@ TEST(GifEncoder, WritesWhatGiflibReadsBack) {
     ASSERT_EQ(DGifSavedExtensionToGCB(gif, 1, &control), GIF_OK);
     EXPECT_EQ(control.DelayTime, 6);
     DGifCloseFile(gif, &error);
+
+    // Frames that fill the LZW table again and again, and frames of long runs, at every code size.
+    struct Frame {
+        int width, height, colors;
+        std::function<std::uint8_t(int, int)> index;
+    };
+    std::uint32_t seed = 12345;
+    auto random = [&seed](int, int) {
+        seed = seed * 1664525u + 1013904223u;
+        return std::uint8_t(seed >> 24);
+    };
+    const std::vector<Frame> frames{
+        {257, 211, 256, random},
+        {1080, 60, 256, [](int x, int y) { return std::uint8_t((x / 110 + y / 20) % 7); }},
+        {33, 17, 2, [](int x, int y) { return std::uint8_t((x * y) % 2); }},
+        {40, 40, 16, [](int x, int y) { return std::uint8_t((x ^ y) & 15); }},
+        {1, 1, 4, [](int, int) { return std::uint8_t(3); }},
+    };
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(std::to_string(f.width) + "x" + std::to_string(f.height));
+        std::vector<std::uint8_t> pixels;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                pixels.push_back(f.index(x, y));
+        {
+            ReplacingFile file(dir.path(), "round.gif");
+            GifEncoder encoder(file.descriptor(), f.width, f.height,
+                               std::vector<QRgb>(std::size_t(f.colors), 0), 0);
+            ASSERT_TRUE(encoder.addFrame(pixels.data(), 7));
+            ASSERT_TRUE(encoder.addFrame(pixels.data(), 7)) << "a second frame starts its codes afresh";
+            ASSERT_TRUE(encoder.finish());
+            ASSERT_TRUE(file.commit());
+        }
+        GifFileType* back =
+            DGifOpenFileName(QFile::encodeName(dir.path() + "/round.gif").constData(), &error);
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(DGifSlurp(back), GIF_OK) << GifErrorString(back->Error);
+        ASSERT_EQ(back->ImageCount, 2);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), back->SavedImages[i].RasterBits))
+                << "frame " << i;
+        DGifCloseFile(back, &error);
+    }
 
     GifEncoder refused(-1, 4, 2, std::vector<QRgb>(300, 0), 0);
     EXPECT_FALSE(refused.isOpen());

@@ -9,8 +9,6 @@
 #include <QFileInfo>
 #include <QPainter>
 
-#include <cstring>
-
 namespace WallShareRenderer {
 
 namespace {
@@ -73,22 +71,21 @@ QString renderGIF(const WallComposition& composition, const std::function<void(d
         Output::fail(animatedWall.destinationCode, QString::fromLatin1(animatedWall.destinationText));
     }
     std::vector<std::uint8_t> indices;
-    // The frame mapped last, to map only the rows that changed since.
-    QImage previous(canvas.size(), canvas.format());
-    bool havePrevious = false;
+    // Frames are drawn into two canvases in turn, so the frame before is at hand: only the rows that
+    // changed since are mapped again.
+    QImage canvases[2] = {canvas, Output::canvas(portraitWidth, portraitHeight, animatedWall)};
+    canvas = QImage();
     for (int i = 0; i < gifFrameCount; ++i) {
         if (Seams::fails(animatedWall.canvasCode))
             Output::fail(animatedWall.canvasCode, QString::fromLatin1(animatedWall.canvasText));
         const bool last = i == gifFrameCount - 1;
         if (!last) {
-            drawGIFFrame(canvas, composition, plan, i, cache);
-            if (havePrevious)
-                palette.mapChanges(canvas, previous, indices);
+            QImage& frame = canvases[i % 2];
+            drawGIFFrame(frame, composition, plan, i, cache);
+            if (i == 0)
+                palette.map(frame, indices);
             else
-                palette.map(canvas, indices);
-            havePrevious = !previous.isNull();
-            if (havePrevious)
-                std::memcpy(previous.bits(), canvas.constBits(), std::size_t(canvas.sizeInBytes()));
+                palette.mapChanges(frame, canvases[(i + 1) % 2], indices);
         }
         if (Seams::fails(frameCode) ||
             !encoder.addFrame(last ? lastFrame.data() : indices.data(), delayOf(i))) {

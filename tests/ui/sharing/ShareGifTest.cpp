@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
 #include <algorithm>
 #include <cstring>
@@ -144,6 +145,15 @@ TEST_F(ShareGif, NinetyFullFramesOverOneTableLoopingForEver) {
         const QPointF centre = grid.tile(i).center();
         EXPECT_EQ(gif.colorAt(gif.last, centre), still.pixelColor(centre.toPoint())) << "tile " << i;
     }
+
+    // A second decoder (Qt's) reads the same animation.
+    QImageReader qt(path);
+    EXPECT_EQ(qt.imageCount(), gifFrameCount);
+    EXPECT_EQ(qt.loopCount(), -1) << "Qt's name for looping for ever";
+    const QImage firstFrame = qt.read();
+    ASSERT_FALSE(firstFrame.isNull());
+    EXPECT_EQ(firstFrame.pixelColor(540, 675), frameBackground());
+    EXPECT_EQ(qt.nextImageDelay(), 70);
 
     ASSERT_EQ(progress.size(), std::size_t(gifFrameCount + 1));
     for (int i = 0; i < gifFrameCount; ++i)
