@@ -80,6 +80,7 @@ TEST(LiveWiring, FillsEveryStepThisBuildServes) {
         {"markCaptureEnabledIfFirst", bool(d.markCaptureEnabledIfFirst)},
         {"notificationShown", bool(d.notificationShown)},
         {"makeCapture", bool(d.makeCapture)},
+        {"makePopover", bool(d.makePopover)},
         {"promptWidgetEnabled", bool(d.promptWidgetEnabled)},
         {"analysisHour", bool(d.analysisHour)},
         {"makeScheduler", bool(d.makeScheduler)},
