@@ -86,6 +86,8 @@ TEST(LiveWiring, FillsEveryStepThisBuildServes) {
         {"makeBackfillScheduler", bool(d.makeBackfillScheduler)},
         {"makeRecapScheduler", bool(d.makeRecapScheduler)},
         {"runMilestoneChecks", bool(d.runMilestoneChecks)},
+        {"currentUser", bool(d.currentUser)},
+        {"mainWindow", bool(d.mainWindow)},
     };
     for (const auto& step : steps)
         EXPECT_TRUE(step.filled) << step.name;

@@ -1,0 +1,130 @@
+#include "ui/mainwindow/LogPromptText.h"
+
+#include <QFontMetricsF>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QChar ellipsis(0x2026);
+
+// Line breaks of every kind as the layout's own separator, so "\n" starts a new row.
+QString flowText(const QString& text, qsizetype limit) {
+    QString flow = text.left(limit);
+    flow.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    for (QChar& c : flow)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator)
+            c = QChar::LineSeparator;
+    // Trailing breaks and spaces take no row of their own.
+    while (!flow.isEmpty() && flow.back().isSpace())
+        flow.chop(1);
+    return flow;
+}
+
+// Two rows of the narrowest glyphs hold fewer characters than this; a text longer than the bound is
+// laid out over its first characters only.
+qsizetype prefixLimit(double width) {
+    return qsizetype(std::max(64.0, std::ceil(width)) * 2 + 64);
+}
+
+struct Rows {
+    QString flow;
+    int count = 0; // lines the text takes, up to two
+    int laid = 0;  // rows laid out
+    int starts[2] = {0, 0};
+    int lengths[2] = {0, 0};
+    bool more = false; // text goes on after the rows
+};
+
+Rows layOut(const QString& text, const QFont& font, double width) {
+    Rows rows;
+    if (text.isEmpty())
+        return rows;
+    const qsizetype limit = prefixLimit(width);
+    rows.flow = flowText(text, limit);
+    if (rows.flow.isEmpty()) {
+        rows.count = 1; // white space only: one empty row
+        return rows;
+    }
+    QTextLayout layout(rows.flow, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int end = 0;
+    while (rows.laid < 2) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        rows.starts[rows.laid] = line.textStart();
+        rows.lengths[rows.laid] = line.textLength();
+        end = line.textStart() + line.textLength();
+        ++rows.laid;
+    }
+    layout.endLayout();
+    rows.more = end < rows.flow.size() || text.size() > limit;
+    rows.count = rows.laid;
+    // Fewer rows than two from the prefix of a longer text (zero-width characters): the rest of it
+    // would fill the second.
+    if (rows.count < 2 && text.size() > limit)
+        rows.count = 2;
+    return rows;
+}
+
+QString rowText(const Rows& rows, int index) {
+    QString row = rows.flow.mid(rows.starts[index], rows.lengths[index]);
+    while (!row.isEmpty() && (row.back() == QChar::LineSeparator || row.back().isSpace()))
+        row.chop(1);
+    return row;
+}
+
+} // namespace
+
+namespace LogPromptText {
+
+int lineCount(const QString& text, const QFont& font, double width) {
+    if (text.isEmpty())
+        return 0;
+    if (text.size() > prefixLimit(width))
+        return 2;
+    // Capped at two, the count only asks whether the text fits one row: a break, or more width than
+    // the row has, makes two. Only a width within a hair of the row's goes through the layout.
+    const QString flow = flowText(text, text.size());
+    if (flow.isEmpty())
+        return 1;
+    if (flow.contains(QChar::LineSeparator))
+        return 2;
+    const double advance = QFontMetricsF(font).horizontalAdvance(flow);
+    if (advance <= width - 0.5)
+        return 1;
+    if (advance > width + 0.5)
+        return 2;
+    return layOut(text, font, width).count;
+}
+
+QStringList displayedRows(const QString& text, const QFont& font, double width) {
+    const Rows rows = layOut(text, font, width);
+    QStringList out;
+    for (int i = 0; i < rows.laid; ++i)
+        out << rowText(rows, i);
+    if (!out.isEmpty() && rows.more) {
+        const QFontMetricsF metrics(font);
+        QString last = out.back();
+        if (metrics.horizontalAdvance(last + ellipsis) <= width)
+            last += ellipsis;
+        else
+            last = metrics.elidedText(last + ellipsis + ellipsis, Qt::ElideRight, width);
+        out.back() = last;
+    }
+    return out;
+}
+
+int lineHeight(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    return int(std::ceil(metrics.ascent() + metrics.descent() + metrics.leading() - 1e-6));
+}
+
+} // namespace LogPromptText

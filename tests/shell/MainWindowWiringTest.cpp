@@ -1,0 +1,134 @@
+#include "AppDelegateHarness.h"
+#include "shell/LiveWiring.h"
+#include "shell/MainWindowRuntime.h"
+#include "support/Eventually.h"
+#include "support/QtPrinting.h"
+#include "support/TempRoot.h"
+#include "ui/design/CloseOnCommandWWindow.h"
+#include "ui/mainwindow/LogPanelView.h"
+#include "ui/mentor/RewritesView.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Section = MainWindowSection;
+
+// The delegate hands the window its account once, the first time it asks for the window; neither
+// reader waits for the keyring: both answer "no one" until the account has been read.
+TEST(MainWindowWiring, TheDelegateHandsTheWindowItsAccountReadersOnce) {
+    TempRoot root;
+    harness::Harness h(root.path());
+    AuthUser ada;
+    ada.id = QStringLiteral("u1");
+    ada.firstName = QStringLiteral("Ada");
+    h.user = ada;
+    AppDelegate& delegate = h.make();
+    delegate.wireWindowRecapHandlers();
+    ASSERT_EQ(h.mainWindow.accountSets, 1);
+    ASSERT_TRUE(h.mainWindow.signedIn && h.mainWindow.user);
+    EXPECT_FALSE(h.mainWindow.signedIn()) << "the account has not been read yet";
+    EXPECT_EQ(h.mainWindow.user(), std::nullopt);
+
+    delegate.applicationDidFinishLaunching();
+    harness::pump();
+    ASSERT_TRUE(delegate.accountLoaded());
+    EXPECT_TRUE(h.mainWindow.signedIn());
+    EXPECT_EQ(h.mainWindow.user(), ada);
+    h.signedIn = false;
+    EXPECT_FALSE(h.mainWindow.signedIn());
+    delegate.wireWindowRecapHandlers();
+    EXPECT_EQ(h.mainWindow.accountSets, 1);
+}
+
+class WindowRuntime : public ::testing::Test {
+protected:
+    MainWindowRuntime runtime{[this] {
+        ++made;
+        MainWindowController::Dependencies d;
+        d.defaults = &defaults;
+        d.bundleIdentifier = [] { return std::optional<QString>(QStringLiteral("com.quorrin.velmorith")); };
+        d.track = [](const QString&) {};
+        auto controller = std::make_unique<MainWindowController>(d);
+        for (const Section section : MainWindowSections::all)
+            if (section != Section::dailyRecap)
+                controller->setPageFactory(section, [section]() -> std::unique_ptr<MainWindowPage> {
+                    auto* view = new QWidget;
+                    view->setObjectName(MainWindowSections::name(section));
+                    return std::make_unique<FunctionPage>(view);
+                });
+        controller->setTodayPageFactory([this](const QString&, std::function<void()> share) {
+            todayShare = share;
+            return std::make_unique<FunctionPage>(new QWidget);
+        });
+        return controller;
+    }};
+    TempRoot root;
+    UserDefaults defaults;
+    int made = 0;
+    std::function<void()> todayShare;
+};
+
+TEST_F(WindowRuntime, SectionNamesAsTheDelegateSendsThemOpenTheirSections) {
+    runtime.orderOut();
+    EXPECT_EQ(made, 0) << "hiding a window never made makes nothing";
+    runtime.setAccount([] { return true; }, [] { return std::optional<AuthUser>(); });
+    for (const char* name :
+         {"rewrites", "dailyRecap", "weekly", "thinkingLab", "measures", "settings", "feedback", "log"}) {
+        runtime.show(QLatin1String(name));
+        EXPECT_EQ(runtime.controller().currentSection(), MainWindowSections::fromName(QLatin1String(name)))
+            << name;
+    }
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(runtime.controller().window()->isVisible());
+    runtime.show(QStringLiteral("Weekly"));
+    EXPECT_EQ(runtime.controller().currentSection(), Section::log) << "an unknown name changes nothing";
+    runtime.orderOut();
+    EXPECT_FALSE(runtime.controller().window()->isVisible());
+}
+
+TEST_F(WindowRuntime, HandlersAndTheAccountSetBeforeTheWindowExistsReachIt) {
+    int dailies = 0;
+    QStringList carried;
+    runtime.setRecapHandlers([&] { ++dailies; }, [] {}, [&](const QStringList& days) { carried = days; });
+    bool signedIn = false;
+    runtime.setAccount([&] { return signedIn; }, [] { return std::optional<AuthUser>(); });
+    runtime.show(QStringLiteral("dailyRecap"));
+    EXPECT_FALSE(runtime.controller().window()->isVisible()) << "signed out";
+    signedIn = true;
+    runtime.show(QStringLiteral("dailyRecap"));
+    ASSERT_TRUE(todayShare);
+    todayShare();
+    EXPECT_EQ(dailies, 1);
+    runtime.controller().onCarryWeekly({QStringLiteral("2026-03-01")});
+    EXPECT_EQ(carried, QStringList{"2026-03-01"});
+    // Replaced handlers reach the window that exists.
+    runtime.setRecapHandlers([&] { dailies += 10; }, {}, {});
+    todayShare();
+    EXPECT_EQ(dailies, 11);
+    EXPECT_FALSE(runtime.controller().onShareWeekly);
+}
+
+// The production controller has the log's and the rewrites' pages; the other sections stay empty
+// until their pages are registered.
+TEST(MainWindowWiring, TheProductionWindowHasTheLogAndTheRewrites) {
+    TempRoot root;
+    std::unique_ptr<MainWindowController> window = LiveWiring::makeMainWindowController();
+    window->setAccount([] { return true; }, [] { return std::optional<AuthUser>(); });
+    window->show(Section::log);
+    auto* log = dynamic_cast<LogPanelView*>(window->page(Section::log));
+    ASSERT_NE(log, nullptr);
+    window->show(Section::rewrites);
+    auto* rewrites = dynamic_cast<RewritesView*>(window->page(Section::rewrites));
+    ASSERT_NE(rewrites, nullptr);
+    EXPECT_EQ(window->hostedView(), rewrites);
+    EXPECT_TRUE(eventually([&] { return !log->logView()->loading() && !rewrites->loading(); }));
+    window->show(Section::measures);
+    EXPECT_EQ(window->page(Section::measures), nullptr);
+    EXPECT_EQ(window->hostedView(), nullptr);
+    window.reset();
+}
+
+} // namespace
