@@ -1,4 +1,8 @@
 #include "AppDelegateHarness.h"
+#include "Platform/notifications/testing/FakeUserNotifications.h"
+#include "Platform/singleinstance/testing/FakeSingleInstance.h"
+#include "shell/AppMenu.h"
+#include "shell/DesktopIntegration.h"
 #include "shell/LiveWiring.h"
 #include "shell/MainWindowRuntime.h"
 #include "support/Eventually.h"
@@ -8,7 +12,9 @@
 #include "ui/mainwindow/LogPanelView.h"
 #include "ui/mentor/RewritesView.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -129,6 +135,57 @@ TEST(MainWindowWiring, TheProductionWindowHasTheLogAndTheRewrites) {
     EXPECT_EQ(window->page(Section::measures), nullptr);
     EXPECT_EQ(window->hostedView(), nullptr);
     window.reset();
+}
+
+// The menu's sections and the recap links reach the window by the names it knows.
+TEST(MainWindowWiring, TheMenusSectionsAndTheDailyLinkOpenTheirSections) {
+    TempRoot root;
+    FakeSingleInstance instance; // outlive the delegate, which holds the desktop integration
+    FakeUserNotifications notifications;
+    harness::Harness h(root.path());
+    DesktopIntegration* desktop = nullptr;
+    AppDelegate::Dependencies d = h.dependencies();
+    d.makeDesktopIntegration = [&](const ShellRoutes& routes, std::function<void()> quit) {
+        DesktopIntegration::Dependencies dd;
+        dd.routes = routes;
+        dd.quit = std::move(quit);
+        dd.checkForUpdates = [] {};
+        dd.instance = &instance;
+        dd.notifications = &notifications;
+        dd.busName = QStringLiteral("com.quorrin.velmorith");
+        dd.urls.captureAttribution = [](const QUrl&) {};
+        dd.urls.syncGoogleConsent = [] {};
+        dd.urls.handleCallback = [](const QUrl&) {};
+        dd.urls.accessibilityTrusted = [](bool) { return true; };
+        dd.registerSchemes = false;
+        auto made = std::make_unique<DesktopIntegration>(std::move(dd));
+        desktop = made.get();
+        return made;
+    };
+    h.delegate = std::make_unique<AppDelegate>(std::move(d));
+    h.delegate->applicationDidFinishLaunching();
+    harness::pump();
+    ASSERT_NE(desktop, nullptr);
+
+    desktop->urls().handleGetURLEvent(QStringLiteral("quorrin-velmorith://daily"));
+    desktop->urls().handleGetURLEvent(QStringLiteral("quorrin-velmorith://weekly"));
+    harness::pump();
+    EXPECT_EQ(h.trace.count("main.show:dailyRecap"), 1);
+    EXPECT_EQ(h.trace.count("main.show:weekly"), 1);
+
+    desktop->menu().installAppMainMenu();
+    QStringList opened;
+    for (QAction* item : desktop->menu().menu()->actions())
+        if (QMenu* sub = item->menu())
+            for (QAction* entry : sub->actions())
+                if (entry->data().isValid()) {
+                    const int before = int(h.trace.steps.size());
+                    entry->trigger();
+                    for (const QString& step : h.trace.steps.mid(before))
+                        if (step.startsWith(QLatin1String("main.show:")))
+                            opened << step.mid(10);
+                }
+    EXPECT_EQ(opened, (QStringList{"log", "rewrites", "dailyRecap", "weekly", "thinkingLab", "measures"}));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <cmath>
 
 namespace {
@@ -86,9 +88,48 @@ QString rowText(const Rows& rows, int index) {
 namespace LogPromptText {
 
 int lineCount(const QString& text, const QFont& font, double width) {
+    return LineCounter(font, width).count(text);
+}
+
+// Characters up to the end of the IPA block have one glyph each, whatever stands beside them.
+constexpr char16_t latinEnd = 0x0300;
+
+struct LineCounter::State {
+    QFont font;
+    QFontMetricsF metrics;
+    double width;
+    std::array<float, latinEnd> advances{};
+    std::array<bool, latinEnd> known{};
+    State(const QFont& f, double w) : font(f), metrics(f), width(w) {}
+
+    float advance(char16_t c) {
+        if (!known[c]) {
+            advances[c] = float(metrics.horizontalAdvance(QChar(c)));
+            known[c] = true;
+        }
+        return advances[c];
+    }
+    // The summed widths of a Latin text; none when it holds other characters.
+    std::optional<double> estimate(const QString& flow) {
+        double sum = 0;
+        for (const QChar c : flow) {
+            if (c.unicode() >= latinEnd)
+                return std::nullopt;
+            sum += advance(c.unicode());
+        }
+        return sum;
+    }
+};
+
+LineCounter::LineCounter(const QFont& font, double width) : state_(std::make_unique<State>(font, width)) {}
+
+LineCounter::~LineCounter() = default;
+
+int LineCounter::count(const QString& text) {
+    State& s = *state_;
     if (text.isEmpty())
         return 0;
-    if (text.size() > prefixLimit(width))
+    if (text.size() > prefixLimit(s.width))
         return 2;
     // Capped at two, the count only asks whether the text fits one row: a break, or more width than
     // the row has, makes two. Only a width within a hair of the row's goes through the layout.
@@ -97,12 +138,18 @@ int lineCount(const QString& text, const QFont& font, double width) {
         return 1;
     if (flow.contains(QChar::LineSeparator))
         return 2;
-    const double advance = QFontMetricsF(font).horizontalAdvance(flow);
-    if (advance <= width - 0.5)
+    if (const std::optional<double> estimate = s.estimate(flow)) {
+        if (*estimate <= s.width * 0.9)
+            return 1;
+        if (*estimate > s.width * 1.1)
+            return 2;
+    }
+    const double advance = s.metrics.horizontalAdvance(flow);
+    if (advance <= s.width - 0.5)
         return 1;
-    if (advance > width + 0.5)
+    if (advance > s.width + 0.5)
         return 2;
-    return layOut(text, font, width).count;
+    return layOut(text, s.font, s.width).count;
 }
 
 QStringList displayedRows(const QString& text, const QFont& font, double width) {

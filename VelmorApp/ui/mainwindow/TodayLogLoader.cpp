@@ -28,6 +28,7 @@ Result load(Database& database, const QDateTime& loadTime, const QFont& promptFo
             entry.dimensionIfAnalyzed = *found;
         result.entries.push_back(std::move(entry));
     }
+    result.items = TodayLogModel::buildItems(result.entries, loadTime.toLocalTime().date());
     result.textWidth = textWidth();
     result.lineCounts = lineCounts(result.entries, promptFont, result.textWidth);
     return result;
@@ -37,8 +38,9 @@ std::vector<std::uint8_t> lineCounts(const std::vector<TodayLogEntry>& entries, 
                                      int textWidth) {
     std::vector<std::uint8_t> counts;
     counts.reserve(entries.size());
+    LogPromptText::LineCounter counter(promptFont, textWidth);
     for (const TodayLogEntry& entry : entries)
-        counts.push_back(std::uint8_t(LogPromptText::lineCount(entry.promptText, promptFont, textWidth)));
+        counts.push_back(std::uint8_t(counter.count(entry.promptText)));
     return counts;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/mainwindow/TodayLogEntry.h"
+#include "ui/mainwindow/TodayLogModel.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -16,13 +17,15 @@ class Database;
 namespace TodayLogLoader {
 
 struct Result {
-    std::vector<TodayLogEntry> entries;   // newest id first
-    std::vector<std::uint8_t> lineCounts; // per entry, 0...2, at `textWidth`
+    std::vector<TodayLogEntry> entries;        // newest id first
+    std::vector<TodayLogModel::LogItem> items; // the entries cut into days around the load's today
+    std::vector<std::uint8_t> lineCounts;      // per entry, 0...2, at `textWidth`
     int textWidth = 0;
 };
 
-// Every stored prompt with its top measure. A time stamp that does not parse reads as `loadTime`.
-// `textWidth` is asked once the reads are done: the view may have been laid out meanwhile.
+// Every stored prompt with its top measure, cut into days around `loadTime`'s local day. A time stamp
+// that does not parse reads as `loadTime`. `textWidth` is asked once the reads are done: the view may
+// have been laid out meanwhile.
 Result load(Database& database, const QDateTime& loadTime, const QFont& promptFont,
             const std::function<int()>& textWidth);
 

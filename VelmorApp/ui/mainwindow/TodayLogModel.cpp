@@ -12,12 +12,18 @@ TodayLogModel::TodayLogModel(QObject* parent)
 
 void TodayLogModel::reset(std::vector<TodayLogEntry> entries, std::vector<std::uint8_t> lineCounts,
                           int textWidth, const QDate& today) {
+    std::vector<LogItem> items = buildItems(entries, today);
+    reset(std::move(entries), std::move(items), std::move(lineCounts), textWidth);
+}
+
+void TodayLogModel::reset(std::vector<TodayLogEntry> entries, std::vector<LogItem> items,
+                          std::vector<std::uint8_t> lineCounts, int textWidth) {
     beginResetModel();
     entries_ = std::move(entries);
     lineCounts_ = std::move(lineCounts);
     lineCounts_.resize(entries_.size(), 0);
     textWidth_ = textWidth;
-    items_ = buildItems(entries_, today);
+    items_ = std::move(items);
     rowsCache_.clear();
     endResetModel();
 }
@@ -131,8 +137,17 @@ std::vector<TodayLogModel::LogItem> TodayLogModel::buildItems(const std::vector<
     // Days in the order their first entry appears (the list is by id, not by time).
     std::vector<QDate> days;
     std::map<QDate, std::vector<int>> groups;
+    // Neighbours mostly share a day: the last day's bounds answer them without a time-zone lookup.
+    QDate known;
+    qint64 knownStart = 0, knownEnd = 0;
     for (int i = 0; i < int(entries.size()); ++i) {
-        const QDate day = entries[size_t(i)].timestamp.toLocalTime().date();
+        const qint64 at = entries[size_t(i)].timestamp.toMSecsSinceEpoch();
+        if (!known.isValid() || at < knownStart || at >= knownEnd) {
+            known = entries[size_t(i)].timestamp.toLocalTime().date();
+            knownStart = known.startOfDay().toMSecsSinceEpoch();
+            knownEnd = known.addDays(1).startOfDay().toMSecsSinceEpoch();
+        }
+        const QDate day = known;
         auto [group, added] = groups.try_emplace(day);
         if (added)
             days.push_back(day);

@@ -35,6 +35,9 @@ public:
     // and the rows cut into days around `today`.
     void reset(std::vector<TodayLogEntry> entries, std::vector<std::uint8_t> lineCounts, int textWidth,
                const QDate& today);
+    // The same with the days already cut (buildItems, run by the loader off the main thread).
+    void reset(std::vector<TodayLogEntry> entries, std::vector<LogItem> items,
+               std::vector<std::uint8_t> lineCounts, int textWidth);
     // New line counts for a new text width; heights change, rows stay.
     void setLineCounts(std::vector<std::uint8_t> lineCounts, int textWidth);
     // The fonts are read again (after a text-size change, at the next reset).

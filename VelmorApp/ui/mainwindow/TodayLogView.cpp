@@ -173,11 +173,13 @@ void TodayLogView::refresh() {
         QtConcurrent::run(deps_.pool, [loader = deps_.load, database, loadTime, font, width] {
             return loader(*database, loadTime, font, [width] { return width->load(); });
         });
+    // The worker's part is what the destructor waits for (the continuation runs on this thread).
+    trackWork(QFuture<void>(load));
     // The continuation's context is the application: a view destroyed meanwhile is found gone.
-    trackWork(load.then(qApp, [self, generation](TodayLogLoader::Result result) {
+    load.then(qApp, [self, generation](TodayLogLoader::Result result) {
         if (self)
             self->apply(generation, std::move(result));
-    }));
+    });
 }
 
 void TodayLogView::apply(quint64 generation, TodayLogLoader::Result result) {
@@ -186,8 +188,8 @@ void TodayLogView::apply(quint64 generation, TodayLogLoader::Result result) {
         return;
     appliedGeneration_ = generation;
     hideLiveRow();
-    const QDate today = deps_.clock->now().toLocalTime().date();
-    model_->reset(std::move(result.entries), std::move(result.lineCounts), result.textWidth, today);
+    model_->reset(std::move(result.entries), std::move(result.items), std::move(result.lineCounts),
+                  result.textWidth);
     refreshStatus();
     remeasure();
     emit logLoaded();
@@ -205,7 +207,8 @@ void TodayLogView::remeasure() {
     QPointer<TodayLogView> self(this);
     QFuture<std::vector<std::uint8_t>> counts = QtConcurrent::run(
         deps_.pool, [entries, font, width] { return TodayLogLoader::lineCounts(entries, font, width); });
-    trackWork(counts.then(qApp, [self, generation, width](std::vector<std::uint8_t> lines) {
+    trackWork(QFuture<void>(counts));
+    counts.then(qApp, [self, generation, width](std::vector<std::uint8_t> lines) {
         if (!self)
             return;
         if (self->remeasuringFor_ == width)
@@ -215,7 +218,7 @@ void TodayLogView::remeasure() {
             return self->remeasure();
         self->hideLiveRow();
         self->model_->setLineCounts(std::move(lines), width);
-    }));
+    });
 }
 
 void TodayLogView::resizeEvent(QResizeEvent*) {

@@ -105,10 +105,12 @@ void RewritesView::refresh() {
     QFuture<QList<Database::RewriteRecord>> read =
         QtConcurrent::run(deps_.pool, [database] { return database->recentRewrites(limit); });
     std::erase_if(work_, [](const QFuture<void>& w) { return w.isFinished(); });
-    work_.push_back(read.then(qApp, [self, generation](const QList<Database::RewriteRecord>& records) {
+    // The worker's part is what the destructor waits for (the continuation runs on this thread).
+    work_.push_back(QFuture<void>(read));
+    read.then(qApp, [self, generation](const QList<Database::RewriteRecord>& records) {
         if (self)
             self->apply(generation, records);
-    }));
+    });
 }
 
 void RewritesView::apply(quint64 generation, const QList<Database::RewriteRecord>& records) {

@@ -354,4 +354,48 @@ TEST_F(PromptLog, ToolbarSymbolsTheirTipsAndTheirFallbacks) {
     EXPECT_EQ(view->exportButton()->fallbackText(), QStringLiteral("\u2191"));
 }
 
+TEST_F(PromptLog, AViewGoneBeforeItsLoadLandsDropsIt) {
+    prompt(local(2026, 3, 4, 9, 0));
+    makeView();
+    view->show();
+    view->refresh();
+    view->resize(400, 300); // a new width: the counts are measured again too
+    QThreadPool::globalInstance()->waitForDone();
+    view.reset(); // the workers are done, their results not yet delivered
+    settle();
+    makeView();
+    load();
+    EXPECT_EQ(view->entries().size(), 1u);
+}
+
+// The counts the heights come from agree with the rows the layout shows, wherever a text ends near the
+// row's width, in Latin text (measured from the width table) and in other scripts (shaped).
+TEST(LogPromptText, CountsAgreeWithTheLaidOutRows) {
+    const QFont font = QuorrinBrand::systemFont(13);
+    QStringList texts{QStringLiteral("short"),
+                      QStringLiteral("caf\u00E9 na\u00EFve r\u00E9sum\u00E9 \u00E5ngstr\u00F6m"),
+                      QStringLiteral("\u6F22\u5B57\u306E\u30D7\u30ED\u30F3\u30D7\u30C8\u3067\u3059"),
+                      QStringLiteral("emoji \U0001F600 and e\u0301 accents"),
+                      QStringLiteral("   "),
+                      QStringLiteral("trailing newline\n"),
+                      QStringLiteral("AVAVAVAV WAWAWA To Ty Yo kerning pairs")};
+    for (int n = 1; n <= 90; n += 3)
+        texts << QString(n, QLatin1Char('m')) << QString(QStringLiteral("word ")).repeated(n / 3 + 1)
+              << QString(n, QChar(0x05D0)); // Hebrew
+    for (const double width : {120.0, 200.0, 333.0, 678.0}) {
+        LogPromptText::LineCounter counter(font, width);
+        for (const QString& text : texts) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(text).arg(width).toStdString());
+            const int shown =
+                int(std::min<qsizetype>(2, LogPromptText::displayedRows(text, font, width).size()));
+            const int counted = counter.count(text);
+            EXPECT_EQ(counted, LogPromptText::lineCount(text, font, width));
+            if (text.trimmed().isEmpty())
+                EXPECT_EQ(counted, 1);
+            else
+                EXPECT_EQ(counted, shown);
+        }
+    }
+}
+
 } // namespace

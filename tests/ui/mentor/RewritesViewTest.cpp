@@ -11,6 +11,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -189,6 +190,17 @@ TEST_F(Rewrites, LongTextsWrapInFullAndTheCardsKeepTheirHeight) {
               card->rewrittenLabel()->heightForWidth(card->rewrittenLabel()->width()));
     EXPECT_LT(card->height(), 500) << "the card does not stretch to fill the view";
     EXPECT_EQ(card->width(), 420 - 60);
+}
+
+TEST_F(Rewrites, AViewGoneBeforeItsReadLandsDropsIt) {
+    auto view = make();
+    view->refresh();
+    QThreadPool::globalInstance()->waitForDone();
+    view.reset();
+    settleUi();
+    auto next = make();
+    waitForReads(*next);
+    EXPECT_EQ(next->cards().size(), 1);
 }
 
 } // namespace
