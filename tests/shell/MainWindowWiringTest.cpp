@@ -117,9 +117,9 @@ TEST_F(WindowRuntime, HandlersAndTheAccountSetBeforeTheWindowExistsReachIt) {
     EXPECT_FALSE(runtime.controller().onShareWeekly);
 }
 
-// The production controller has the log's and the rewrites' pages; the other sections stay empty
-// until their pages are registered.
-TEST(MainWindowWiring, TheProductionWindowHasTheLogAndTheRewrites) {
+// The production controller has the log's, the rewrites' and the measures' pages; the other sections
+// stay empty until their pages are registered.
+TEST(MainWindowWiring, TheProductionWindowHasTheLogTheRewritesAndTheMeasures) {
     TempRoot root;
     std::unique_ptr<MainWindowController> window = LiveWiring::makeMainWindowController();
     window->setAccount([] { return true; }, [] { return std::optional<AuthUser>(); });
@@ -132,7 +132,10 @@ TEST(MainWindowWiring, TheProductionWindowHasTheLogAndTheRewrites) {
     EXPECT_EQ(window->hostedView(), rewrites);
     EXPECT_TRUE(eventually([&] { return !log->logView()->loading() && !rewrites->loading(); }));
     window->show(Section::measures);
-    EXPECT_EQ(window->page(Section::measures), nullptr);
+    ASSERT_NE(window->page(Section::measures), nullptr);
+    EXPECT_EQ(window->hostedView(), window->page(Section::measures)->view());
+    window->show(Section::feedback);
+    EXPECT_EQ(window->page(Section::feedback), nullptr);
     EXPECT_EQ(window->hostedView(), nullptr);
     window.reset();
 }

@@ -7,6 +7,7 @@
 #include "ui/mainwindow/LogRowView.h"
 #include "ui/mainwindow/SidebarViewController.h"
 #include "ui/mentor/RewritesView.h"
+#include "ui/reports/MeasuresPage.h"
 
 #include <QListView>
 #include <QTest>
@@ -86,6 +87,7 @@ protected:
         window->setAccount([] { return true; }, [this] { return account; });
         window->setPageFactory(Section::log,
                                [this] { return std::make_unique<LogPanelView>(dependencies()); });
+        window->setPageFactory(Section::measures, makeMeasuresPage);
         window->setPageFactory(Section::rewrites, [this] {
             RewritesView::Dependencies r;
             r.database = &store;
