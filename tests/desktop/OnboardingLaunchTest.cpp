@@ -40,8 +40,8 @@ TEST(OnboardingLaunch, AFreshStartPresentsTheOnboardingWindow) {
         QFile file(logPath);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
-    const bool presented = desktop::waitUntil(
-        [&] { return log().contains("onboarding window visible="); }, std::chrono::seconds(45));
+    const bool presented = desktop::waitUntil([&] { return log().contains("onboarding window visible="); },
+                                              std::chrono::seconds(45));
     pondrel.kill();
     pondrel.waitForFinished();
     ASSERT_TRUE(presented) << log().toStdString();
