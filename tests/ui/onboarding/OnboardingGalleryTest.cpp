@@ -7,7 +7,13 @@
 #include "ui/onboarding/CaptureScreen.h"
 #include "ui/onboarding/DemoScreen.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "ui/onboarding/LauncherRows.h"
 #include <QVariantAnimation>
 
 #include "ui/design/BrandControls.h"
@@ -32,6 +38,7 @@ protected:
                 d.wayland = [this] { return wayland; };
                 d.rewriteService = rewriteService;
                 d.trustPollInterval = std::chrono::milliseconds(10'000);
+                d.launchers = launchers;
                 auto w = std::make_unique<OnboardingWindow>(std::move(d));
                 if (screen != OnboardingScreen::aspiration)
                     w->render(screen);
@@ -41,7 +48,27 @@ protected:
             },
             QStringLiteral("onboarding"), name);
     }
+    // Browser launchers without page accessibility, for the capture screen's rows.
+    void withBrowserLaunchers() {
+        ChromiumLaunchers::Paths paths;
+        paths.dataHome = tree.filePath("home");
+        paths.dataDirs = {tree.filePath("system")};
+        paths.backupFolder = tree.filePath("backups");
+        paths.procRoot = tree.filePath("proc");
+        QDir().mkpath(tree.filePath("system/applications"));
+        QDir().mkpath(paths.procRoot);
+        for (const auto& [file, name] : {std::pair{"chromium.desktop", "Chromium"},
+                                         std::pair{"google-chrome.desktop", "Google Chrome"}}) {
+            QFile entry(tree.filePath("system/applications/") + file);
+            if (entry.open(QIODevice::WriteOnly))
+                entry.write(QByteArray("[Desktop Entry]\nName=") + name + "\nExec=/usr/bin/" +
+                            QByteArray(file).chopped(8) + " %U\n");
+        }
+        launchers = std::make_shared<ChromiumLaunchers>(paths, accessibility);
+    }
     AdwaitaIconTheme pin;
+    QTemporaryDir tree;
+    std::shared_ptr<ChromiumLaunchers> launchers;
 };
 
 TEST_F(OnboardingGalleryTest, EveryScreenState) {
@@ -63,6 +90,17 @@ TEST_F(OnboardingGalleryTest, EveryScreenState) {
         w.captureScreen()->pollTick();
     });
     accessibility->setTrusted(false);
+    withBrowserLaunchers();
+    save("4-capture-browsers", OnboardingScreen::capture, [](OnboardingWindow& w) {
+        LauncherRows* rows = w.captureScreen()->launcherRows();
+        if (rows->isScanning()) {
+            QSignalSpy done(rows, &LauncherRows::scanned);
+            done.wait(5000);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settleUi();
+    });
+    launchers.reset();
     // The switch slides to its start; the picture shows where it rests.
     const auto settledSwitch = [](OnboardingWindow& w) {
         if (QVariantAnimation* slide = w.closeScreen()->consentSwitch()->animation())
