@@ -6,6 +6,7 @@
 #include "HistoryHandOffs.h"
 #include "NativeMessagingHostInstaller.h"
 #include "PostScoringHandOffs.h"
+#include "PromptWidgetRuntime.h"
 #include "SessionRestorer.h"
 #include "Updater.h"
 #include "Platform/accessibility/Accessibility.h"
@@ -248,7 +249,7 @@ void wirePopover(AppDelegate::Dependencies&) {
 
 void wireGlyph(AppDelegate::Dependencies& d) {
     d.promptWidgetEnabled = [] { return Config::shared().promptWidgetEnabled(); };
-    // Will set makePromptWidget: the glyph beside the prompt field, wired to the engine both ways.
+    d.makePromptWidget = PromptWidgetRuntime::make;
 }
 
 // ---- The mentor -------------------------------------------------------------------------------------
