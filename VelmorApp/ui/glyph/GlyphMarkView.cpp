@@ -32,8 +32,9 @@ void GlyphMarkView::paintEvent(QPaintEvent*) {
     if (!mark_ || mark_->isNull())
         return;
     const QRectF target = markRect();
-    // The mark's alpha in the tint.
-    const qreal ratio = devicePixelRatioF();
+    QPainter p(this);
+    // The mark's alpha in the tint, at the pixel density of what is painted on.
+    const qreal ratio = p.device()->devicePixelRatioF();
     QImage tinted(QSize(qRound(target.width() * ratio), qRound(target.height() * ratio)),
                   QImage::Format_ARGB32_Premultiplied);
     tinted.fill(tint_.resolve(AppAppearance::effectiveAppearance(this)));
@@ -46,6 +47,5 @@ void GlyphMarkView::paintEvent(QPaintEvent*) {
         mask.drawImage(QRect(QPoint(0, 0), tinted.size()), source);
     }
     tinted.setDevicePixelRatio(ratio);
-    QPainter p(this);
     p.drawImage(target.topLeft(), tinted);
 }
