@@ -155,8 +155,8 @@ TEST(LiveWiring, ThePromptWidgetIsWiredToTheEngineBothWaysAndNotMadeOnWayland) {
     GlobalInputMonitor::setSharedForTesting(monitor);
     int improves = 0, walls = 0;
     {
-        std::unique_ptr<Runtime::PromptWidget> widget =
-            d.makePromptWidget(capture, [&] { ++improves; }, [&] { ++walls; });
+        std::unique_ptr<Runtime::PromptWidget> widget = d.makePromptWidget(
+            capture, [&] { ++improves; }, [&] { ++walls; });
         ASSERT_TRUE(widget);
         ASSERT_TRUE(engine->onFocusedPromptFieldChanged && engine->onDraftStarted && engine->onDraftCleared);
         PromptWidgetController& controller = static_cast<PromptWidgetRuntime&>(*widget).controller();

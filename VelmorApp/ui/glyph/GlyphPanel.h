@@ -23,7 +23,8 @@ class Windowing;
 // Without one the window is the content rectangle masked to the content's shape, with no shadow and
 // no fades, painted on an opaque `surface` backing; alpha 0 unmaps it. Either way it stays "ordered
 // in" for the logic whatever its alpha. A compositor coming or going rebuilds the window, its state
-// kept. Nothing is sent to the window system while the frame stays the same. Main thread.
+// kept. Nothing is sent to the window system while the frame stays the same. Raising a floating panel
+// raises the shown overlays above it. Main thread.
 class GlyphPanel : public QWidget {
     Q_OBJECT
 public:

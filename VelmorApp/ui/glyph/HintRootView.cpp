@@ -14,6 +14,10 @@ void HintRootView::enterEvent(QEnterEvent* event) {
 
 void HintRootView::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
+    // Qt tells a view it is leaving when it is hidden under the pointer (the glyph replaced by the
+    // card it opened); the pointer has not moved, so that is no hover change.
+    if (!isVisible())
+        return;
     if (onHoverChange)
         onHoverChange(false);
 }

@@ -187,7 +187,8 @@ TEST_F(GlyphViews, Gallery) {
             const bool docked = look.look == Glyph::Look::docked;
             const QPoint at = docked ? QPoint(120 - m, 22 - m) : QPoint(122 - m, 65 - m);
             save(overComposer(glyph.pixels(), dark, at, docked ? 140 : 106),
-                 QString::fromLatin1(look.name) + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+                 QString::fromLatin1(look.name) +
+                     (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
         }
     }
     resetUiSettings();

@@ -364,6 +364,10 @@ TEST_F(PromptWidgetControllerTest, EdgeCasesOfFollowingHidingHoveringAndDragging
              QCoreApplication::sendEvent(glyph, &click);
              EXPECT_EQ(t.c().state(), State::card);
              EXPECT_TRUE(glyph) << "the clicked view goes later, not under its own click";
+             // Qt tells the replaced view the pointer left it; the pointer did not move.
+             QEvent leave(QEvent::Leave);
+             QCoreApplication::sendEvent(glyph, &leave);
+             EXPECT_EQ(t.c().state(), State::card);
              QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
              EXPECT_FALSE(glyph);
              t.c().closeTapped();
