@@ -273,8 +273,10 @@ void GlyphPanel::raisePanel() {
     if (level_ != Level::floating)
         return;
     for (const QPointer<GlyphPanel>& panel : livePanels())
-        if (panel && panel->level_ == Level::overlay && panel->isVisible())
+        if (panel && panel->level_ == Level::overlay && panel->isVisible()) {
             panel->raise();
+            ++panel->raises_;
+        }
 }
 
 void GlyphPanel::paintEvent(QPaintEvent*) {

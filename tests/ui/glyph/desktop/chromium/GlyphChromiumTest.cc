@@ -56,12 +56,14 @@ protected:
             << "the page's field never took the focus: " << title().toStdString();
         probe = std::make_unique<GlyphProbe>(QStringList{QStringLiteral("--trace")});
         ASSERT_TRUE(probe->started());
-        ASSERT_TRUE(probe->waitForState([](const GlyphProbe::State& s) { return s.state == "glyph" && s.mapped; }, 30000))
+        ASSERT_TRUE(probe->waitForState(
+            [](const GlyphProbe::State& s) { return s.state == "glyph" && s.mapped; }, 30000))
             << "the glyph never showed beside the page's field";
     }
 
     QString title() {
-        return run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::number(window)}).trimmed();
+        return run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::number(window)})
+            .trimmed();
     }
 
     GlyphProbe::Where settled() {
@@ -90,8 +92,8 @@ TEST_F(GlyphChromium, TheGlyphFollowsTheWindowAndAClickOnItLeavesChromiumItsFocu
 
     for (const QPoint to : {QPoint(120, 60), QPoint(40, 140)}) {
         const QRect before = *xGeometry(window);
-        run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(window), QString::number(to.x()),
-                                         QString::number(to.y())});
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(window),
+                                        QString::number(to.x()), QString::number(to.y())});
         ASSERT_TRUE(desktop::waitUntil([&] { return xGeometry(window)->topLeft() != before.topLeft(); }, 3s));
         const QRect expected = where.content.translated(xGeometry(window)->topLeft() - before.topLeft());
         QElapsedTimer timer;
@@ -114,7 +116,8 @@ TEST_F(GlyphChromium, TheGlyphFollowsTheWindowAndAClickOnItLeavesChromiumItsFocu
     const quint64 active = activeWindow();
     bool opened = false;
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-        ASSERT_TRUE(probe->waitForState([](const GlyphProbe::State& s) { return s.state == "glyph" && s.mapped; }, 5000));
+        ASSERT_TRUE(probe->waitForState(
+            [](const GlyphProbe::State& s) { return s.state == "glyph" && s.mapped; }, 5000));
         where = settled();
         click(*x, where.content.center());
         opened = probe->waitForState([](const GlyphProbe::State& s) { return s.state == "card"; }, 1500);
