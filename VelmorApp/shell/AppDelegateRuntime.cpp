@@ -4,6 +4,7 @@
 #include "core/DailyTileView.h"
 #include "core/Logger.h"
 #include "store/Database.h"
+#include "store/TileScoreReads.h"
 #include "telemetry/AppHealthTelemetry.h"
 #include "transcript/CaptureWatchdog.h"
 
@@ -221,18 +222,8 @@ QList<TileCanvas::Tile> AppDelegate::todayTilesSnapshot() {
 
 QList<TileCanvas::Tile> AppDelegate::todayTilesSnapshot(Database& database) {
     const QList<Database::PromptRow> rows = database.todaysUnassistedPromptsChronological();
-    const QMap<QString, int> usage = database.measureUsageCounts(7);
-    QList<TileCanvas::Tile> tiles;
-    tiles.reserve(rows.size());
-    for (const Database::PromptRow& row : rows) {
-        TileCanvas::Tile tile{row.id, {TileRenderState::Pending{}}};
-        if (const std::optional<QMap<QString, int>> scores = database.promptScores(row.id)) {
-            if (const auto strongest = DailyTileView::pickStrongest(*scores, usage))
-                tile.state = TileRenderState::scoredLit(strongest->dim, strongest->score);
-            else
-                tile.state = {TileRenderState::ScoredNeutral{}};
-        }
-        tiles.append(tile);
-    }
-    return tiles;
+    return DailyTileView::displayTiles(rows, QList<Database::RewriteEventRow>(),
+                                       database.measureUsageCounts(7),
+                                       TileScoreReads::scoresOf(database, rows))
+        .tiles;
 }

@@ -283,6 +283,10 @@ public:
     // Consecutive practised days ending today or yesterday; one missed day a week is forgiven.
     int currentStreak(PracticeStreak practice, const QDateTime& now);
 
+    // The user's answer whether a day ("yyyy-MM-dd") was a win, stamped with the store's "now" and
+    // replacing an earlier answer for that day. A closed store or a failed write drops it silently.
+    void markDayAsWin(const QString& dayKey, bool isWin);
+
     // Pruning and forgetting.
     int pruneOldPrompts(int daysToKeep); // prompts whose UTC date is before today minus `daysToKeep`
     int clearPromptsInRange(const QString& startISO, const QString& endISO);
