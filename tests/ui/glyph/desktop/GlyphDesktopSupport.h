@@ -77,6 +77,21 @@ inline quint64 activeWindow() {
     return m.hasMatch() ? m.captured(1).toULongLong(nullptr, 16) : 0;
 }
 
+// Makes `window` the active one: a program's own request may be refused by the window manager
+// (focus-stealing prevention), so the manager is asked too. Whether it became active.
+inline bool activate(quint64 window, std::chrono::milliseconds within = 10s) {
+    if (window == 0)
+        return false;
+    QDeadlineTimer deadline(within);
+    while (!deadline.hasExpired()) {
+        if (activeWindow() == window)
+            return true;
+        run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"), QString::number(window)});
+        desktop::waitUntil([&] { return activeWindow() == window; }, 1s);
+    }
+    return activeWindow() == window;
+}
+
 // The first top-level window of a process with this name in its title.
 inline quint64 windowOf(qint64 pid, const QString& name) {
     QDeadlineTimer deadline(5000);
@@ -259,6 +274,34 @@ inline QRect dockedGlyph(const QRectF& field, double ratio) {
 inline bool near(const QRect& a, const QRect& b, int tolerance) {
     return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance &&
            std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
+}
+
+// The glyph docked above the field it follows, as the X server has it.
+struct Docked {
+    QRectF field; // Qt's coordinates
+    GlyphProbe::Where where;
+    QRect x11; // the glyph's window on the server
+};
+
+// Waits until the server has the glyph's window docked above the field the probe follows (both read
+// afresh each time: capture may publish the field anew meanwhile); none when that never holds.
+inline std::optional<Docked> dockedWithin(GlyphProbe& probe, double ratio, int tolerance,
+                                          std::chrono::milliseconds within = 5s) {
+    std::optional<Docked> docked;
+    desktop::waitUntil(
+        [&] {
+            const auto field = probe.field();
+            const auto where = probe.where();
+            const auto x11 = where ? xGeometry(where->window) : std::nullopt;
+            if (field && where && x11 && *x11 == where->frame &&
+                near(*x11, dockedGlyph(*field, ratio), tolerance)) {
+                docked = Docked{*field, *where, *x11};
+                return true;
+            }
+            return false;
+        },
+        within);
+    return docked;
 }
 
 inline void click(XTestDriver& x, QPoint at) {

@@ -49,7 +49,7 @@ protected:
         fixtureWindow = windowOf(fixture->pid(), QStringLiteral("Chat fixture"));
         ASSERT_NE(fixtureWindow, 0u);
         ASSERT_TRUE(fixture->command(QStringLiteral("focus prompt")));
-        ASSERT_TRUE(desktop::waitUntil([&] { return activeWindow() == fixtureWindow; }, 5s));
+        ASSERT_TRUE(activate(fixtureWindow)) << "the fixture's window never became active";
         probe = std::make_unique<GlyphProbe>();
         ASSERT_TRUE(probe->started());
         ASSERT_TRUE(probe->waitForState(
@@ -77,11 +77,11 @@ protected:
 
 TEST_F(GlyphDesktop, TheGlyphFollowsTheFieldAndAClickOnItTakesNeitherFocusNorTheActiveWindow) {
     start();
-    const auto field = probe->field();
-    ASSERT_TRUE(field);
-    EXPECT_NEAR(field->x(), fixture->field().x(), 2) << "the fixture's prompt is the field followed";
-    GlyphProbe::Where where = settled();
-    EXPECT_TRUE(near(where.content, dockedGlyph(*field, 1), 1));
+    const auto docked = dockedWithin(*probe, 1, 1);
+    ASSERT_TRUE(docked) << "the glyph never stood above the field";
+    EXPECT_NEAR(docked->field.x(), fixture->field().x(), 2) << "the fixture's prompt is the field followed";
+    EXPECT_NEAR(docked->field.width(), fixture->field().width(), 2);
+    GlyphProbe::Where where = docked->where;
     EXPECT_EQ(where.frame, where.content) << "no compositor: the window is the glyph";
 
     // Read from outside over the accessibility bus: the glyph's own element, 30 × 30 where it is.
@@ -143,7 +143,7 @@ TEST_F(GlyphDesktop, CornersPassClicksAndADragElsewhereHidesTheGlyphWithAndWitho
     // A plain window away from the fixture, where drags begin: pressing it moves no focus.
     XClickTarget elsewhere(QRect(900, 700, 200, 200), 0x808080);
     ASSERT_TRUE(elsewhere.available());
-    ASSERT_TRUE(desktop::waitUntil([&] { return activeWindow() == fixtureWindow; }, 3s));
+    ASSERT_TRUE(activate(fixtureWindow));
     for (const bool composited : {false, true}) {
         SCOPED_TRACE(composited ? "xcompmgr -n" : "no compositor");
         std::optional<Compositor> compositor;
@@ -237,14 +237,10 @@ TEST_F(GlyphDesktop, OnAScaledScreenTheGlyphIsThirtyPointsAndOnlyItsDiscTakesCli
     } restore;
     start();
     ASSERT_NEAR(fixture->ratio(), 1.5, 0.01) << "the fixture did not scale";
-    const auto field = probe->field();
-    ASSERT_TRUE(field);
-    const GlyphProbe::Where where = settled();
-    const QRect x11 = *xGeometry(where.window);
+    const auto docked = dockedWithin(*probe, 1.5, 2);
+    ASSERT_TRUE(docked) << "the glyph never stood 45 device pixels wide above the field";
+    const QRect x11 = docked->x11;
     EXPECT_EQ(x11.size(), QSize(45, 45));
-    EXPECT_TRUE(near(x11, dockedGlyph(*field, 1.5), 2))
-        << x11.x() << "," << x11.y() << " expected " << dockedGlyph(*field, 1.5).x() << ","
-        << dockedGlyph(*field, 1.5).y();
 
     nextPress(fixture->process(), 0);
     const QPoint corner = x11.topLeft() + QPoint(2, 2);

@@ -36,7 +36,8 @@ protected:
     void SetUp() override {
         if (auto missing = desktop::chromiumMissing())
             GTEST_SKIP() << missing->toStdString();
-        REQUIRE_PROGRAMS(QStringLiteral("xdotool"), QStringLiteral("xprop"), QStringLiteral("xrdb"));
+        REQUIRE_PROGRAMS(QStringLiteral("xdotool"), QStringLiteral("xprop"), QStringLiteral("xrdb"),
+                         QStringLiteral("wmctrl"));
         ASSERT_TRUE(desktop::enterTestDisplay());
         x = std::make_unique<XTestDriver>();
         ASSERT_TRUE(x->available());
@@ -45,13 +46,10 @@ protected:
     void start() {
         chromium = std::make_unique<ChromiumPage>(page);
         ASSERT_TRUE(chromium->browser.running());
-        ASSERT_TRUE(desktop::waitUntil(
-            [&] {
-                window = windowOf(chromium->browser.pid(), QStringLiteral("Chromium"));
-                return window != 0 && activeWindow() == window;
-            },
-            20s))
-            << "Chromium's window never became active";
+        window = windowOf(chromium->browser.pid(), QStringLiteral("Chromium"));
+        for (int i = 0; i < 100 && !window; ++i)
+            window = windowOf(chromium->browser.pid(), QStringLiteral("Chromium"));
+        ASSERT_TRUE(activate(window, 20s)) << "Chromium's window never became active";
         ASSERT_TRUE(desktop::waitUntil([&] { return title().startsWith(QStringLiteral("F:")); }, 20s))
             << "the page's field never took the focus: " << title().toStdString();
         probe = std::make_unique<GlyphProbe>(QStringList{QStringLiteral("--trace")});
@@ -85,10 +83,9 @@ protected:
 
 TEST_F(GlyphChromium, TheGlyphFollowsTheWindowAndAClickOnItLeavesChromiumItsFocus) {
     start();
-    const auto field = probe->field();
-    ASSERT_TRUE(field);
-    GlyphProbe::Where where = settled();
-    EXPECT_TRUE(near(where.content, dockedGlyph(*field, 1), 1));
+    const auto docked = dockedWithin(*probe, 1, 1);
+    ASSERT_TRUE(docked) << "the glyph never stood above the page's field";
+    GlyphProbe::Where where = docked->where;
 
     for (const QPoint to : {QPoint(120, 60), QPoint(40, 140)}) {
         const QRect before = *xGeometry(window);
@@ -136,14 +133,10 @@ TEST_F(GlyphChromium, OnAScaledScreenTheGlyphIsThirtyPointsBesideThePage) {
         ~Restore() { mergeResources("Xft.dpi: 96\n"); }
     } restore;
     start();
-    const auto field = probe->field();
-    ASSERT_TRUE(field);
-    const GlyphProbe::Where where = settled();
-    const QRect x11 = *xGeometry(where.window);
+    const auto docked = dockedWithin(*probe, 1.5, 2);
+    ASSERT_TRUE(docked) << "the glyph never stood 45 device pixels wide above the page's field";
+    const QRect x11 = docked->x11;
     EXPECT_EQ(x11.size(), QSize(45, 45));
-    EXPECT_TRUE(near(x11, dockedGlyph(*field, 1.5), 2))
-        << x11.x() << "," << x11.y() << " expected " << dockedGlyph(*field, 1.5).x() << ","
-        << dockedGlyph(*field, 1.5).y();
 
     click(*x, x11.topLeft() + QPoint(2, 2));
     EXPECT_TRUE(desktop::waitUntil([&] { return title().startsWith(QStringLiteral("P:")); }, 3s))
