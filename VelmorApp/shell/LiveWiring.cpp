@@ -7,6 +7,7 @@
 #include "LiveMentor.h"
 #include "NativeMessagingHostInstaller.h"
 #include "PostScoringHandOffs.h"
+#include "PromptWidgetRuntime.h"
 #include "SessionRestorer.h"
 #include "Updater.h"
 #include "Platform/accessibility/Accessibility.h"
@@ -298,7 +299,7 @@ void wirePopover(AppDelegate::Dependencies& d) {
 
 void wireGlyph(AppDelegate::Dependencies& d) {
     d.promptWidgetEnabled = [] { return Config::shared().promptWidgetEnabled(); };
-    // Will set makePromptWidget: the glyph beside the prompt field, wired to the engine both ways.
+    d.makePromptWidget = PromptWidgetRuntime::make;
 }
 
 // ---- The mentor -------------------------------------------------------------------------------------
