@@ -124,8 +124,8 @@ ThinkingLabState::Page ThinkingLabState::finishPage() {
     page.meta = ThinkingLabCopy::endMeta(facts.count, page.firstDay, page.lastDay);
     if (const auto& previous = round_->previousSnapshot) {
         page.sinceDate = previous->date;
-        page.sinceBody = ThinkingLabCopy::sinceBody(std::max<std::int64_t>(facts.count - previous->count, 0),
-                                                    changesSince(*previous, facts));
+        page.sinceBody =
+            ThinkingLabCopy::sinceBody(promptsAddedSince(*previous), changesSince(*previous, facts));
     }
     for (const ThinkingLabRound::Entry& e : round_->entries) {
         page.chips.append(e.hit);
@@ -143,6 +143,22 @@ ThinkingLabState::Page ThinkingLabState::finishPage() {
     page.againLabel = again.label;
     page.againSub = again.sub;
     return page;
+}
+
+std::int64_t ThinkingLabState::promptsAddedSince(const Snapshot& snapshot) const {
+    const std::int64_t difference = std::max<std::int64_t>(facts_->count - snapshot.count, 0);
+    // The store prunes prompts after 60 days, so the two counts can match after months of prompting;
+    // the frozen prompts of days after the snapshot's day are new whatever was pruned.
+    if (!Database::isStrictHistoryISODate(snapshot.date))
+        return difference;
+    const QDateTime nextDay =
+        QDate::fromString(snapshot.date, QStringLiteral("yyyy-MM-dd")).addDays(1).startOfDay(zone_);
+    if (!nextDay.isValid())
+        return difference;
+    std::int64_t later = 0;
+    for (const Prompt& p : prompts_)
+        later += p.ts >= nextDay ? 1 : 0;
+    return std::max(difference, later);
 }
 
 bool ThinkingLabState::canShow(std::int64_t index) const {

@@ -95,6 +95,8 @@ private:
     QString todayKey() const;
     void adopt(ThinkingLabRound round);
     Page finishPage();
+    // New prompts for the since card: the count's growth, or the frozen prompts of later days.
+    std::int64_t promptsAddedSince(const ThinkingLabComputer::Snapshot& snapshot) const;
 
     UserDefaults& defaults_;
     Clock clock_;
