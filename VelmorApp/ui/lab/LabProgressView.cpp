@@ -86,7 +86,7 @@ void LabProgressView::paintEvent(QPaintEvent*) {
     const QColor ahead = QuorrinBrand::gray200().resolve(a);
     for (int i = 0; i < total; ++i) {
         const QRectF b = bar(i);
-        LabPainting::fillRoundedRect(p, b, 2.5, i < cursor ? passed : ahead);
+        LabPainting::fillRoundedRect(p, b, 2.5, i < stepCursor ? passed : ahead);
         if (i == viewIndex)
             LabPainting::strokeRoundedRect(p, b.adjusted(-1.5, -1.5, 1.5, 1.5), 4,
                                            QuorrinBrand::primary().resolve(a), 2);

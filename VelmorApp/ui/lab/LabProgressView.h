@@ -7,7 +7,7 @@
 #include <functional>
 
 // The strip of step segments at the top of a lab page: `total` segments 6 apart, those before
-// `cursor` in `teal`, the rest in `gray200`, the shown one (`viewIndex`) outlined in `primary`. Each
+// `stepCursor` in `teal`, the rest in `gray200`, the shown one (`viewIndex`) outlined in `primary`. Each
 // segment's column answers a tool tip with its label; a click on a selectable one calls `onSelect`.
 class LabProgressView final : public QWidget {
     Q_OBJECT
@@ -18,7 +18,7 @@ public:
     explicit LabProgressView(QWidget* parent = nullptr);
 
     int total = 8;
-    int cursor = 0;
+    int stepCursor = 0; // segments before it are passed (QWidget has its own cursor)
     int viewIndex = 0;
     QStringList labels;
     std::function<bool(int)> canSelect = [](int) { return false; };

@@ -152,12 +152,14 @@ void ThinkingLabMixControl::placeHandles() {
         handles_[k]->setGeometry(QRectF(xs[std::size_t(k)] - handleWidth / 2,
                                         centre - handleHeight / 2 + offset, handleWidth, handleHeight)
                                      .toRect());
-        handles_[k]->pointsPerPercent = trackWidth() / 100;
+        // Zero until the first layout: a drag before it is ignored.
+        handles_[k]->pointsPerPercent = laidOut_ ? trackWidth() / 100 : 0;
     }
 }
 
 void ThinkingLabMixControl::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    laidOut_ = true;
     placeHandles();
 }
 

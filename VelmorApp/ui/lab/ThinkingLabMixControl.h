@@ -55,4 +55,5 @@ private:
     QList<MixDivider*> handles_;
     QWidget* legend_ = nullptr;
     QList<BrandLabel*> labels_;
+    bool laidOut_ = false;
 };

@@ -198,7 +198,7 @@ void ThinkingLabView::reset(QWidget* content, bool showNav) {
 
 void ThinkingLabView::updateStrip() {
     progress_->total = 8;
-    progress_->cursor = int(state_.stripCursor());
+    progress_->stepCursor = int(state_.stripCursor());
     progress_->viewIndex = int(state_.viewIndex());
     progress_->labels = LabStepText::stripLabels();
     progress_->update();
