@@ -18,12 +18,12 @@ LabProgressView::LabProgressView(QWidget* parent) : QWidget(parent) {
 double LabProgressView::segmentWidth() const {
     if (total < 1)
         return 0;
-    return (width() - (total - 1) * gap) / total;
+    return (width() - 2 * outlineRoom - (total - 1) * gap) / total;
 }
 
 QRectF LabProgressView::column(int index) const {
     const double w = segmentWidth();
-    return {(w + gap) * index, 0, w, double(height())};
+    return {outlineRoom + (w + gap) * index, 0, w, double(height())};
 }
 
 QRectF LabProgressView::bar(int index) const {

@@ -9,10 +9,13 @@
 // The strip of step segments at the top of a lab page: `total` segments 6 apart, those before
 // `stepCursor` in `teal`, the rest in `gray200`, the shown one (`viewIndex`) outlined in `primary`. Each
 // segment's column answers a tool tip with its label; a click on a selectable one calls `onSelect`.
+// The segments fill the width less `outlineRoom` at each end.
 class LabProgressView final : public QWidget {
     Q_OBJECT
 public:
     static constexpr double gap = 6;
+    // Room at both ends for the shown segment's outline, which reaches 2.5 past its bar.
+    static constexpr double outlineRoom = 3;
     static constexpr double barHeight = 5;
 
     explicit LabProgressView(QWidget* parent = nullptr);

@@ -289,6 +289,8 @@ void drawSessions(const Canvas& c, const ThinkingLabChartView::Sessions& m) {
 
 void drawGrammar(const Canvas& c, const ThinkingLabChartView::Grammar& m) {
     const QColor muted = c.token(QuorrinBrand::gray500());
+    // The ramp stays light in either appearance, so the muted text on it does too.
+    const QColor onRamp = QuorrinBrand::gray500().light;
     c.text(QStringLiteral("next prompt leads with →"), 10, false, muted, 92, 20, HAlign::left);
     for (std::size_t col = 0; col < allLenses.size(); ++col)
         c.text(LabLens::shortLabel(allLenses[col]), 11, true, c.lens(allLenses[col]),
@@ -314,7 +316,7 @@ void drawGrammar(const Canvas& c, const ThinkingLabChartView::Grammar& m) {
                 LabPainting::strokeRoundedRect(c.p, square, 8, c.token(QuorrinBrand::textOnLight()), 1.5);
             const QString label = total >= 5 ? ThinkingLabCopy::rounded(share * 100) + QStringLiteral("%")
                                              : QStringLiteral("–");
-            c.text(label, 12, true, share > 0.3 ? QColor(Qt::white) : muted, square.center().x(), top + 26,
+            c.text(label, 12, true, share > 0.3 ? QColor(Qt::white) : onRamp, square.center().x(), top + 26,
                    HAlign::centre);
         }
         c.p.restore();

@@ -8,6 +8,7 @@
 #include "ui/lab/LabButton.h"
 #include "ui/lab/LabCard.h"
 #include "ui/lab/LabChip.h"
+#include "ui/lab/LabFlowLayout.h"
 #include "ui/lab/LabLens.h"
 #include "ui/lab/LabText.h"
 
@@ -102,6 +103,8 @@ QWidget* ThinkingLabView::leanRow() {
                        {lean.second, font, LabLens::color(facts.second)},
                        {lean.tail, font, QuorrinBrand::gray500()}});
     sentence->setObjectName(QStringLiteral("leanSentence"));
+    // One line while it fits; at large text sizes it wraps rather than losing its end.
+    sentence->setWordWrap(true);
     sentence->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lines->addWidget(sentence);
     BrandLabel* sub = LabText::body(ThinkingLabCopy::endLeanSub(facts));
@@ -113,20 +116,11 @@ QWidget* ThinkingLabView::leanRow() {
 
 QWidget* ThinkingLabView::chips(const Page& page) {
     auto* grid = new QWidget;
-    auto* rows = new QVBoxLayout(grid);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(8);
+    // Four to a row, fewer when the text is too large for four.
+    auto* rows = new LabFlowLayout(grid, chipsPerRow, 8);
     const auto& entries = state_.round()->entries;
-    QHBoxLayout* row = nullptr;
     const QPointer<ThinkingLabView> self(this);
     for (qsizetype i = 0; i < page.chips.size() && i < entries.size(); ++i) {
-        if (i % chipsPerRow == 0) {
-            auto* line = new QWidget;
-            row = new QHBoxLayout(line);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(8);
-            rows->addWidget(line, 0, Qt::AlignLeft);
-        }
         const std::int64_t step = entries[i].step;
         const QString label = step >= 0 && step < std::int64_t(allSteps.size())
                                   ? LabStepText::chipLabel(allSteps[std::size_t(step)])
@@ -136,7 +130,7 @@ QWidget* ThinkingLabView::chips(const Page& page) {
             if (self)
                 self->showPage(step);
         });
-        row->addWidget(chip);
+        rows->addWidget(chip);
     }
     return grid;
 }

@@ -180,14 +180,16 @@ TEST_F(LabWidgetsTest, ReadinessBarTrackAndFill) {
 }
 
 TEST_F(LabWidgetsTest, StripSegmentsColoursAndOutline) {
+    // 440 of segments and 3 at each end for the outline.
     LabProgressView strip;
-    strip.resize(440, 14);
+    strip.resize(446, 14);
     strip.stepCursor = 3;
     strip.viewIndex = 3;
     EXPECT_DOUBLE_EQ(strip.column(0).width(), 49.75);
-    EXPECT_DOUBLE_EQ(strip.column(0).x(), 0);
-    EXPECT_DOUBLE_EQ(strip.column(1).x(), 55.75);
-    EXPECT_DOUBLE_EQ(strip.column(2).x(), 111.5);
+    EXPECT_DOUBLE_EQ(strip.column(0).x(), 3);
+    EXPECT_DOUBLE_EQ(strip.column(1).x(), 3 + 55.75);
+    EXPECT_DOUBLE_EQ(strip.column(2).x(), 3 + 111.5);
+    EXPECT_DOUBLE_EQ(strip.column(7).x() + strip.column(7).width(), 443);
     EXPECT_DOUBLE_EQ(strip.bar(7).y(), 4.5);
     const QImage image = grabImage(&strip);
     for (int i = 0; i < 8; ++i) {
@@ -206,7 +208,7 @@ TEST_F(LabWidgetsTest, StripSegmentsColoursAndOutline) {
 
 TEST_F(LabWidgetsTest, StripClicksCursorsAndToolTips) {
     LabProgressView strip;
-    strip.resize(440, 14);
+    strip.resize(446, 14);
     strip.labels = {"Which lenses lead your prompts", "Which lens follows which", "", "Fourth"};
     strip.canSelect = [](int i) { return i <= 2; };
     std::vector<int> selected;
@@ -214,18 +216,19 @@ TEST_F(LabWidgetsTest, StripClicksCursorsAndToolTips) {
     strip.show();
     strip.installToolTips();
 
-    QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(52, 7)); // the gap after segment 0
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(55, 7)); // the gap after segment 0
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(1, 7));  // the room before it
     EXPECT_TRUE(selected.empty());
     QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(60, 0));   // above segment 1's bar
     QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(120, 13)); // below segment 2's
-    QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(170, 7));  // segment 3: not selectable
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(180, 7));  // segment 3: not selectable
     EXPECT_EQ(selected, (std::vector<int>{1, 2}));
 
     QTest::mouseMove(&strip, QPoint(20, 7));
     EXPECT_EQ(strip.cursor().shape(), Qt::PointingHandCursor);
-    QTest::mouseMove(&strip, QPoint(170, 7));
+    QTest::mouseMove(&strip, QPoint(180, 7));
     EXPECT_EQ(strip.cursor().shape(), Qt::ArrowCursor) << "no hand over a page that cannot be shown";
-    QTest::mouseMove(&strip, QPoint(52, 7));
+    QTest::mouseMove(&strip, QPoint(55, 7));
     EXPECT_EQ(strip.cursor().shape(), Qt::ArrowCursor);
 
     EXPECT_EQ(strip.tipTags(), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7}));
