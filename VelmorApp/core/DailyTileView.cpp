@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace DailyTileView {
 
 std::optional<Strongest> pickStrongest(const QMap<QString, int>& scores, const QMap<QString, int>& usage) {
@@ -22,6 +24,29 @@ std::optional<Strongest> pickStrongest(const QMap<QString, int>& scores, const Q
         if (usage.value(dim, 0) < usage.value(winner, 0))
             winner = dim;
     return Strongest{winner, best};
+}
+
+TileRenderState promptTileState(const std::optional<QMap<QString, int>>& scores,
+                                const QMap<QString, int>& usage) {
+    if (!scores)
+        return {TileRenderState::Pending{}};
+    if (const auto strongest = pickStrongest(*scores, usage))
+        return TileRenderState::scoredLit(strongest->dim, strongest->score);
+    return {TileRenderState::ScoredNeutral{}};
+}
+
+QList<TileCanvas::Tile> mergeByTime(QList<TimedTile> prompts, QList<TimedTile> rewrites) {
+    QList<TileCanvas::Tile> out;
+    out.reserve(prompts.size() + rewrites.size());
+    if (!rewrites.isEmpty()) {
+        prompts.append(std::move(rewrites));
+        std::stable_sort(prompts.begin(), prompts.end(), [](const TimedTile& a, const TimedTile& b) {
+            return QString::compare(a.ts, b.ts, Qt::CaseSensitive) < 0;
+        });
+    }
+    for (const TimedTile& timed : prompts)
+        out.append(timed.tile);
+    return out;
 }
 
 } // namespace DailyTileView

@@ -1,9 +1,13 @@
 // The capture runtime: what a signed-in user gets once the launch is through, and its stop.
 #include "AppDelegate.h"
 
+#include "DesktopIntegration.h"
+#include "ShellRoutes.h"
+
 #include "core/DailyTileView.h"
 #include "core/Logger.h"
 #include "store/Database.h"
+#include "store/TileScoreReads.h"
 #include "telemetry/AppHealthTelemetry.h"
 #include "transcript/CaptureWatchdog.h"
 
@@ -66,7 +70,8 @@ void AppDelegate::startCaptureAndPopover() {
         .emitSnapshot(QStringLiteral("state_change"));
 
     if (deps_.makePopover) {
-        popoverController_ = deps_.makePopover(*capture_);
+        popoverController_ =
+            deps_.makePopover(*capture_, shellRoutes(), desktop_ ? desktop_->menu().menu() : nullptr);
         Logger::log(QStringLiteral("popover controller installed"));
     }
     wireWindowRecapHandlers();
@@ -219,18 +224,8 @@ QList<TileCanvas::Tile> AppDelegate::todayTilesSnapshot() {
 
 QList<TileCanvas::Tile> AppDelegate::todayTilesSnapshot(Database& database) {
     const QList<Database::PromptRow> rows = database.todaysUnassistedPromptsChronological();
-    const QMap<QString, int> usage = database.measureUsageCounts(7);
-    QList<TileCanvas::Tile> tiles;
-    tiles.reserve(rows.size());
-    for (const Database::PromptRow& row : rows) {
-        TileCanvas::Tile tile{row.id, {TileRenderState::Pending{}}};
-        if (const std::optional<QMap<QString, int>> scores = database.promptScores(row.id)) {
-            if (const auto strongest = DailyTileView::pickStrongest(*scores, usage))
-                tile.state = TileRenderState::scoredLit(strongest->dim, strongest->score);
-            else
-                tile.state = {TileRenderState::ScoredNeutral{}};
-        }
-        tiles.append(tile);
-    }
-    return tiles;
+    return DailyTileView::displayTiles(rows, QList<Database::RewriteEventRow>(),
+                                       database.measureUsageCounts(7),
+                                       TileScoreReads::scoresOf(database, rows))
+        .tiles;
 }

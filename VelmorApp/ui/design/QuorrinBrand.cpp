@@ -249,6 +249,10 @@ bool isMaskImage(const QImage& image) {
     return image.text(QString::fromLatin1(maskKey)) == QLatin1String("1");
 }
 
+void markAsMask(QImage& image) {
+    image.setText(QString::fromLatin1(maskKey), QStringLiteral("1"));
+}
+
 double textScaleFactor() {
     return Config::textScaleFactor(Config::shared().textScaleOverride());
 }

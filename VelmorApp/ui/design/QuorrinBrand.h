@@ -60,6 +60,8 @@ std::optional<QImage> bundleImage(const QString& name);
 std::optional<QImage> menuBarIcon();
 // Whether an image is a mask to be painted in its owner's tint.
 bool isMaskImage(const QImage& image);
+// Flags an image (a symbol's silhouette) as such a mask.
+void markAsMask(QImage& image);
 
 // Text sizes that follow the user's text-size setting: base × 1.0, 1.15 or 1.3, read on each call.
 double textScaleFactor();
