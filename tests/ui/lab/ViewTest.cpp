@@ -217,9 +217,11 @@ TEST_F(LabViewTest, ARecordedPairMarksItsButtonInEitherOrder) {
     view->reload(rich());
     view->showPage(3);
     ASSERT_EQ(view->page().kind, Kind::answered);
-    for (LabButton* b : view->content()->findChildren<LabButton*>())
-        if (b->text().contains(" + "))
+    for (LabButton* b : view->content()->findChildren<LabButton*>()) {
+        if (b->text().contains(" + ")) {
             EXPECT_EQ(b->isMarked(), b->text() == "Info + Breadth") << b->text().toStdString();
+        }
+    }
 }
 
 TEST_F(LabViewTest, EveryStepPlayedInOrderEndsOnTheLean) {

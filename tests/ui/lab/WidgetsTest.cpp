@@ -146,8 +146,9 @@ TEST_F(LabWidgetsTest, DividerDashesOnItsLastRow) {
         SCOPED_TRACE(x);
         const bool on = x % 6 < 3;
         EXPECT_EQ(pixel(image, x, 0).alpha() > 128, on);
-        if (on)
+        if (on) {
             EXPECT_TRUE(near(QColor(pixel(image, x, 0).rgb()), lightOf(gray200()), 8));
+        }
     }
 }
 
@@ -199,8 +200,9 @@ TEST_F(LabWidgetsTest, StripSegmentsColoursAndOutline) {
                           i < 3 ? lightOf(teal()) : lightOf(gray200()));
         const QColor above = pixel(image, int(bar.center().x()), 2);
         EXPECT_EQ(above.alpha() > 100, i == 3) << "only the shown page is outlined";
-        if (i == 3)
+        if (i == 3) {
             EXPECT_TRUE(near(QColor(above.rgb()), lightOf(primary()), 8));
+        }
     }
     strip.total = 0;
     EXPECT_EQ(countPixelsNear(grabImage(&strip), lightOf(gray200())), 0) << "no segments: nothing";
