@@ -227,6 +227,29 @@ void BM_ReloadToFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_ReloadToFirstPaint)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// For reference, the parts of a reload: the store's read alone, and the round's load from the domain.
+void BM_ReloadParts(benchmark::State& state) {
+    Lab& l = lab();
+    l.restore(2);
+    std::vector<double> reads;
+    std::vector<double> loads;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(l.database.scoredPromptsForLab());
+        reads.push_back(milliseconds(timer));
+        timer.restart();
+        benchmark::DoNotOptimize(ThinkingLabRound::load(l.defaults));
+        loads.push_back(milliseconds(timer));
+    }
+    state.counters["read_ms"] = median(reads);
+    state.counters["load_ms"] = median(loads);
+    std::printf("  reload's parts: the store's read %.2f ms, the round's load %.2f ms (medians)\n",
+                median(reads), median(loads));
+    std::fflush(stdout);
+}
+BENCHMARK(BM_ReloadParts)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 void BM_Chart(benchmark::State& state) {
     Lab& l = lab();
     l.restore(0);
@@ -263,19 +286,22 @@ void BM_DragDivider(benchmark::State& state) {
         return;
     }
     MixDivider* handle = control->handles().front();
-    const QPointF local = QRectF(handle->rect()).center();
-    const auto send = [handle](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
-        QMouseEvent event(type, at, handle->mapTo(handle->window(), at), handle->mapToGlobal(at), button,
-                          held, Qt::NoModifier);
+    QWidget* window = handle->window();
+    // In window coordinates: the divider moves under the pointer as it follows it.
+    const auto send = [handle, window](QEvent::Type type, QPointF inWindow, Qt::MouseButton button,
+                                       Qt::MouseButtons held) {
+        QMouseEvent event(type, handle->mapFrom(window, inWindow), inWindow, window->mapToGlobal(inWindow),
+                          button, held, Qt::NoModifier);
         QApplication::sendEvent(handle, &event);
     };
     std::vector<double> frames;
     for (auto _ : state) {
         control->moveBoundary(1, 25);
         l.paint();
+        const QPointF local = handle->mapTo(window, QRectF(handle->rect()).center());
         send(QEvent::MouseButtonPress, local, Qt::LeftButton, Qt::LeftButton);
-        // Right 1 px a frame for a third of the bar, then back.
-        const int reach = int(control->trackWidth() / 3);
+        // Right 1 px a frame across a fifth of the bar (from 25% towards 45%, inside its range), then back.
+        const int reach = int(control->trackWidth() / 5);
         for (int dx = 1; dx <= 2 * reach; ++dx) {
             const int offset = dx <= reach ? dx : 2 * reach - dx;
             QElapsedTimer frame;

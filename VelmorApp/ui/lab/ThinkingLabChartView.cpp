@@ -263,18 +263,21 @@ void drawSessions(const Canvas& c, const ThinkingLabChartView::Sessions& m) {
         const QColor colour = s.shape == SessionShape::climbs  ? c.token(QuorrinBrand::teal())
                               : s.shape == SessionShape::fades ? c.token(QuorrinBrand::pink())
                                                                : muted;
-        QPainterPath path;
-        for (qsizetype p = 0; p < n; ++p) {
-            const QPointF point(x0 + 6 + double(p) * plotW / double(n - 1),
-                                top + 6 + (1 - s.overall[p] / 5) * 44);
-            if (p == 0)
-                path.moveTo(point);
-            else
-                path.lineTo(point);
-        }
+        const auto point = [&](qsizetype p) {
+            return QPointF(x0 + 6 + double(p) * plotW / double(n - 1), top + 6 + (1 - s.overall[p] / 5) * 44);
+        };
         c.p.setBrush(Qt::NoBrush);
         c.p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-        c.p.drawPath(path);
+        // A long conversation zigzags over few pixels: stroked as one path its outline crosses itself
+        // thousands of times and costs the rasteriser several times more than short runs do. Runs
+        // of eight segments, each starting on the last segment of the one before, keep every join.
+        constexpr qsizetype run = 8;
+        for (qsizetype from = 0; from + 1 < n; from += run) {
+            QPainterPath path(point(from));
+            for (qsizetype p = from + 1; p < std::min(n, from + run + 2); ++p)
+                path.lineTo(point(p));
+            c.p.drawPath(path);
+        }
         const QString verb = s.shape == SessionShape::climbs  ? QStringLiteral("climb")
                              : s.shape == SessionShape::fades ? QStringLiteral("fade")
                                                               : QStringLiteral("hold steady");
