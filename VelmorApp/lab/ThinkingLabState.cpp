@@ -5,6 +5,9 @@
 #include "lab/ThinkingLabCopy.h"
 #include "store/Database.h"
 
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 
 using namespace ThinkingLabComputer;
@@ -30,12 +33,36 @@ QString ThinkingLabState::todayKey() const {
 }
 
 void ThinkingLabState::adopt(ThinkingLabRound round) {
-    round_ = std::move(round);
-    prompts_ = round_->promptList();
-    facts_ = compute(prompts_, clock_(), zone_);
+    Adopted adopted;
+    adopted.prompts = round.promptList();
+    adopted.facts = compute(adopted.prompts, clock_(), zone_);
+    adopted.round = std::move(round);
+    take(std::move(adopted));
+}
+
+void ThinkingLabState::take(Adopted adopted) {
+    round_ = std::move(adopted.round);
+    prompts_ = std::move(adopted.prompts);
+    facts_ = std::move(adopted.facts);
+}
+
+std::optional<ThinkingLabState::Adopted> ThinkingLabState::loadStored() const {
+    auto stored = ThinkingLabRound::load(defaults_);
+    if (!stored)
+        return std::nullopt;
+    Adopted adopted;
+    adopted.prompts = stored->promptList();
+    adopted.facts = compute(adopted.prompts, clock_(), zone_);
+    adopted.round = std::move(*stored);
+    return adopted;
 }
 
 ThinkingLabState::Page ThinkingLabState::reload(const QList<Prompt>& livePrompts) {
+    return reload(livePrompts, [this] { return loadStored(); });
+}
+
+ThinkingLabState::Page ThinkingLabState::reload(const QList<Prompt>& livePrompts,
+                                                const std::function<std::optional<Adopted>()>& stored) {
     livePrompts_ = livePrompts;
     if (livePrompts_.size() < minimumPrompts) {
         // The stored round stays untouched and is continued once there are enough prompts again.
@@ -44,8 +71,8 @@ ThinkingLabState::Page ThinkingLabState::reload(const QList<Prompt>& livePrompts
         prompts_.clear();
         return render();
     }
-    if (auto stored = ThinkingLabRound::load(defaults_)) {
-        adopt(std::move(*stored));
+    if (auto adopted = stored()) {
+        take(std::move(*adopted));
     } else {
         ThinkingLabRound fresh(livePrompts_, todayKey(), ThinkingLabRound::loadSnapshot(defaults_));
         fresh.save(defaults_);
@@ -56,8 +83,13 @@ ThinkingLabState::Page ThinkingLabState::reload(const QList<Prompt>& livePrompts
 }
 
 ThinkingLabState::Page ThinkingLabState::reload(Database& database, Analytics& analytics) {
-    const QList<Prompt> live = labPrompts(database.scoredPromptsForLab());
-    Page page = reload(live);
+    // The store's read runs on a worker of the pool while this thread decodes the stored round and
+    // computes its facts, so a resumed round costs the longer of the two rather than their sum.
+    QFuture<QList<Database::LabPromptRow>> read =
+        QtConcurrent::run([&database] { return database.scoredPromptsForLab(); });
+    std::optional<Adopted> stored = loadStored();
+    const QList<Prompt> live = labPrompts(read.result());
+    Page page = reload(live, [&stored] { return std::move(stored); });
     analytics.track(QStringLiteral("thinking_lab_viewed"),
                     QVariantMap{{QStringLiteral("prompts"), qint64(live.size())}});
     return page;
