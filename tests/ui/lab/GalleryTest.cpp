@@ -58,7 +58,8 @@ protected:
     }
 };
 
-QList<ThinkingLabRound::Entry> answered(int count) {
+// The first `count` steps answered, each hit or miss as the round's facts judge it.
+QList<ThinkingLabRound::Entry> answered(int count, const QList<Prompt>& prompts, const QDateTime& now) {
     const Answer answers[] = {
         Answer::makeMix({{Lens::im, 40}, {Lens::tm, 30}, {Lens::bo, 20}, {Lens::q, 10}}),
         Answer::makeLens(Lens::tm),
@@ -67,9 +68,11 @@ QList<ThinkingLabRound::Entry> answered(int count) {
         Answer::makeBand(StrengthBand::solid),
         Answer::makePart(DayPart::morning),
         Answer::makeShape(SessionShape::holds)};
+    const std::optional<Facts> facts = compute(prompts, now, QTimeZone::utc());
     QList<ThinkingLabRound::Entry> out;
     for (int i = 0; i < count; ++i)
-        out.append({i, ThinkingLabRound::AnswerRecord(answers[i]), i % 2 == 1});
+        out.append({i, ThinkingLabRound::AnswerRecord(answers[i]),
+                    facts && matches(answers[i], allSteps[std::size_t(i)], *facts)});
     return out;
 }
 
@@ -81,13 +84,13 @@ TEST_F(LabGalleryTest, GateAndSteps) {
         const QString name = QStringLiteral("step%1-").arg(step + 1);
         saveLightAndDark(name + "question", [&] {
             return pageView([&](ThinkingLabView& v) {
-                store(rich(), answered(step));
+                store(rich(), answered(step, rich(), now));
                 v.reload(rich());
             });
         });
         saveLightAndDark(name + "answered", [&] {
             return pageView([&](ThinkingLabView& v) {
-                store(rich(), answered(step + 1));
+                store(rich(), answered(step + 1, rich(), now));
                 v.reload(rich());
                 v.showPage(step);
             });
@@ -98,7 +101,7 @@ TEST_F(LabGalleryTest, GateAndSteps) {
 TEST_F(LabGalleryTest, LockPages) {
     saveLightAndDark("lock-count", [&] {
         return pageView([&](ThinkingLabView& v) {
-            store(few(12), answered(1));
+            store(few(12), answered(1, few(12), now));
             v.reload(few(12));
         });
     });
@@ -116,7 +119,7 @@ TEST_F(LabGalleryTest, LockPages) {
     });
     saveLightAndDark("lock-revisit", [&] {
         return pageView([&](ThinkingLabView& v) {
-            QList<ThinkingLabRound::Entry> entries = answered(1);
+            QList<ThinkingLabRound::Entry> entries = answered(1, few(12), now);
             entries.append({1, std::nullopt, std::nullopt});
             store(few(12), entries);
             v.reload(few(12));
@@ -128,7 +131,7 @@ TEST_F(LabGalleryTest, LockPages) {
 TEST_F(LabGalleryTest, FinishPages) {
     const auto firstRound = [&] {
         return pageView([&](ThinkingLabView& v) {
-            store(rich(), answered(7));
+            store(rich(), answered(7, rich(), now));
             v.reload(plus(rich(), 10));
         });
     };
@@ -141,7 +144,7 @@ TEST_F(LabGalleryTest, FinishPages) {
     previous.sharpestHour = 9;
     const auto later = [&] {
         return pageView([&](ThinkingLabView& v) {
-            QList<ThinkingLabRound::Entry> entries = answered(7);
+            QList<ThinkingLabRound::Entry> entries = answered(7, rich(), now);
             entries[2] = {2, std::nullopt, std::nullopt};
             entries[4] = {4, std::nullopt, std::nullopt};
             store(rich(), entries, previous);
