@@ -37,6 +37,7 @@
 #include "MainWindowRuntime.h"
 #include "ui/design/AppAppearance.h"
 #include "ui/mainwindow/LogPanelView.h"
+#include "ui/lab/ThinkingLabPage.h"
 #include "ui/mentor/RewritesView.h"
 #include "ui/reports/MeasuresPage.h"
 #include "ui/menubar/PopoverController.h"
@@ -319,6 +320,7 @@ std::unique_ptr<MainWindowController> makeMainWindowController() {
     window->setPageFactory(MainWindowSection::log, [] { return std::make_unique<LogPanelView>(); });
     window->setPageFactory(MainWindowSection::rewrites, [] { return std::make_unique<RewritesView>(); });
     window->setPageFactory(MainWindowSection::measures, makeMeasuresPage);
+    window->setPageFactory(MainWindowSection::thinkingLab, [] { return makeThinkingLabPage(); });
     return window;
 }
 
