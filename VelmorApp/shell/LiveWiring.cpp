@@ -114,7 +114,8 @@ public:
             return account.isSignedIn() && account.user().has_value();
         };
         // The demo names the default chord whatever the user rebound: its monitor takes that one.
-        d.rewriteChord = HotkeyManager::displayString(HotkeyManager::defaultKeyCode, HotkeyManager::defaultModifiers);
+        d.rewriteChord =
+            HotkeyManager::displayString(HotkeyManager::defaultKeyCode, HotkeyManager::defaultModifiers);
         const Config::Hotkey popover = Config::shared().globalHotkey().value_or(
             Config::Hotkey{PopoverHotkey::defaultKeyCode, PopoverHotkey::defaultModifiers});
         d.popoverChord = HotkeyManager::displayString(popover.keyCode, popover.modifierFlags);
