@@ -33,6 +33,7 @@
 #include "telemetry/AppHealthTelemetry.h"
 #include "telemetry/Funnel.h"
 #include "ui/design/AppAppearance.h"
+#include "ui/menubar/PopoverContentView.h"
 #include "ui/menubar/PopoverController.h"
 
 #include <QCoreApplication>
@@ -281,6 +282,12 @@ void wirePopover(AppDelegate::Dependencies& d) {
             popover.openMainWindow = [show] { show(ShellRoutes::Section::dailyRecap); };
             popover.openSettings = [show] { show(ShellRoutes::Section::settings); };
         }
+        // Today's view over the application's store; the greeting names the signed-in user.
+        popover.makeContent = [] {
+            PopoverContentView::Dependencies content;
+            content.currentUser = [] { return AuthManager::shared().user(); };
+            return std::make_unique<PopoverContentView>(std::move(content));
+        };
         // The expanded wall and the shares come with the sharing windows.
         return std::make_unique<StatusItemPopover>(std::move(popover));
     };
