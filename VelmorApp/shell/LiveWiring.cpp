@@ -4,6 +4,7 @@
 #include "CrashReporter.h"
 #include "DesktopIntegration.h"
 #include "HistoryHandOffs.h"
+#include "LiveMentor.h"
 #include "NativeMessagingHostInstaller.h"
 #include "PostScoringHandOffs.h"
 #include "SessionRestorer.h"
@@ -302,8 +303,10 @@ void wireGlyph(AppDelegate::Dependencies& d) {
 
 // ---- The mentor -------------------------------------------------------------------------------------
 
-void wireMentor(AppDelegate::Dependencies&) {
-    // Will set makeMentor: the mentor coordinator with its panel and hot key over the capture engine.
+void wireMentor(AppDelegate::Dependencies& d) {
+    d.makeMentor = [](Runtime::CaptureEngine& capture) -> std::unique_ptr<Runtime::Mentor> {
+        return std::make_unique<LiveMentor>(capture);
+    };
 }
 
 // ---- The main window --------------------------------------------------------------------------------
