@@ -61,8 +61,9 @@ const History& history() {
         executeSql(db, "BEGIN;");
         const char* lenses[] = {"information_management", "task_management", "breadth_of_approach",
                                 "quantitative"};
-        const QString text = QStringLiteral("Please compare these two approaches to caching and tell me which one "
-                                            "fits a read-heavy workload with occasional bulk writes.");
+        const QString text =
+            QStringLiteral("Please compare these two approaches to caching and tell me which one "
+                           "fits a read-heavy workload with occasional bulk writes.");
         const QDate today = QDateTime::currentDateTime().date();
         for (int day = 59; day >= 0; --day) {
             const QDate date = today.addDays(-day);
@@ -79,8 +80,9 @@ const History& history() {
                     continue;
                 const char* lens = lenses[(i + day) % 4];
                 const int score = 1 + (i * 7 + day) % 5;
-                Statement s(db, "INSERT INTO prompt_top_dimensions (prompt_id, dimension, rationale, scores_json) "
-                                "VALUES (?, ?, 'because it weighs the options', ?);");
+                Statement s(
+                    db, "INSERT INTO prompt_top_dimensions (prompt_id, dimension, rationale, scores_json) "
+                        "VALUES (?, ?, 'because it weighs the options', ?);");
                 s.bindInt64(1, sqlite3_last_insert_rowid(db))
                     .bindText(2, QLatin1String(lens))
                     .bindText(3, QStringLiteral(R"({"%1":%2})").arg(QLatin1String(lens)).arg(score));
@@ -94,8 +96,9 @@ const History& history() {
                                        .arg(1 + (day + 1) % 5)
                                        .arg(day < 8 ? 5 : 2)
                                        .arg(1 + (day + 3) % 5);
-            Statement analysis(db, "INSERT INTO daily_analyses (date, rubric_version, scores_json, prompt_count, "
-                                   "created_at) VALUES (?, 'v0.2', ?, 200, '2025-01-01T00:00:00.000Z');");
+            Statement analysis(db,
+                               "INSERT INTO daily_analyses (date, rubric_version, scores_json, prompt_count, "
+                               "created_at) VALUES (?, 'v0.2', ?, 200, '2025-01-01T00:00:00.000Z');");
             analysis.bindText(1, date.toString("yyyy-MM-dd")).bindText(2, scores);
             analysis.run();
         }

@@ -37,8 +37,8 @@ void reportShownIfNew(int count, UserDefaults& defaults, Analytics& analytics) {
     const AnalyticsConsent::Snapshot consent = AnalyticsConsent::snapshot();
     if (!consent.granted)
         return;
-    analytics.track(QStringLiteral("first_five_progress_shown"), QVariantMap{{QStringLiteral("count"), count}},
-                    std::nullopt, consent.generation);
+    analytics.track(QStringLiteral("first_five_progress_shown"),
+                    QVariantMap{{QStringLiteral("count"), count}}, std::nullopt, consent.generation);
 }
 
 void noteCloseoutShown(const QString& today, UserDefaults& defaults) {

@@ -52,7 +52,8 @@ void ArrangedStack::respace() {
             lastShown = i;
     for (qsizetype i = 0; i < qsizetype(items_.size()); ++i) {
         const Item& item = items_[size_t(i)];
-        const int gap = item.view && !item.view->isHidden() && i < lastShown ? item.custom.value_or(spacing_) : 0;
+        const int gap =
+            item.view && !item.view->isHidden() && i < lastShown ? item.custom.value_or(spacing_) : 0;
         item.spacer->changeSize(horizontal ? gap : 0, horizontal ? 0 : gap, QSizePolicy::Fixed,
                                 QSizePolicy::Fixed);
     }

@@ -74,9 +74,11 @@ QString BrandButton::displayedTitle() const {
         return t;
     // A title wider than the button (larger text in a fixed width) ends in "…" rather than being
     // clipped at both sides.
+    // The room inside the contents margins; a title whose ink fits (as the size hint measures it)
+    // is whole even when its advance runs a pixel or two past.
     const QFontMetricsF metrics(title_ ? title_->font : font());
-    const double room = width() - (image_ ? imageSize().width() + imageGap : 0.0);
-    if (metrics.horizontalAdvance(t) <= room)
+    const double room = contentsRect().width() - (image_ ? imageSize().width() + imageGap : 0.0);
+    if (metrics.horizontalAdvance(t) <= room || std::ceil(metrics.boundingRect(t).width()) <= room)
         return t;
     return metrics.elidedText(t, Qt::ElideRight, std::max(0.0, room));
 }

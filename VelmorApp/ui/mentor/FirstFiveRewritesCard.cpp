@@ -32,7 +32,8 @@ QAccessibleInterface* cardFactory(const QString& className, QObject* object) {
 
 } // namespace
 
-FirstFiveRewritesCard::FirstFiveRewritesCard(QWidget* parent) : FirstFiveRewritesCard(Dependencies{}, parent) {}
+FirstFiveRewritesCard::FirstFiveRewritesCard(QWidget* parent)
+    : FirstFiveRewritesCard(Dependencies{}, parent) {}
 
 FirstFiveRewritesCard::FirstFiveRewritesCard(Dependencies dependencies, QWidget* parent)
     : QWidget(parent), deps_(std::move(dependencies)) {
@@ -57,7 +58,8 @@ void FirstFiveRewritesCard::build() {
     layer->setBorderWidth(1);
     setAdaptiveColors(this, gray50(), gray100());
 
-    eyebrow_ = new BrandLabel(QStringLiteral("YOUR FIRST 5 REWRITES"), systemFont(scaled(11), 500), gray500());
+    eyebrow_ =
+        new BrandLabel(QStringLiteral("YOUR FIRST 5 REWRITES"), systemFont(scaled(11), 500), gray500());
     eyebrow_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* dotRow = new QWidget;
     auto* dotLayout = new QHBoxLayout(dotRow);
@@ -100,7 +102,8 @@ bool FirstFiveRewritesCard::render() {
     // Fixed colours of this moment's appearance; the next render brings them up to date.
     const EffectiveAppearance appearance = AppAppearance::effectiveAppearance(this);
     for (int i = 0; i < dots_.size(); ++i)
-        Layer::ensure(dots_[i])->setBackgroundColor((i < filled_ ? primary() : gray200()).resolve(appearance));
+        Layer::ensure(dots_[i])->setBackgroundColor(
+            (i < filled_ ? primary() : gray200()).resolve(appearance));
     const QString text = FirstFiveRewrites::line(filled_, FirstFiveRewrites::mentorChord(*deps_.config));
     line_->setText(text, systemFont(scaled(13)), textOnLight());
     setAccessibleName(QStringLiteral("Your first 5 rewrites. ") + text);

@@ -21,11 +21,11 @@ class FirstFiveRewritesCard final : public QWidget {
 public:
     // Where it reads and writes; an empty one is the application's own.
     struct Dependencies {
-        Database* store = nullptr;                 // Database::shared()
-        UserDefaults* defaults = nullptr;          // UserDefaults::standard()
-        Analytics* analytics = nullptr;            // Analytics::shared()
-        const Config* config = nullptr;            // Config::shared(): the mentor's chord
-        std::function<QString()> today;            // Analyzer::todayISODate()
+        Database* store = nullptr;        // Database::shared()
+        UserDefaults* defaults = nullptr; // UserDefaults::standard()
+        Analytics* analytics = nullptr;   // Analytics::shared()
+        const Config* config = nullptr;   // Config::shared(): the mentor's chord
+        std::function<QString()> today;   // Analyzer::todayISODate()
     };
 
     static constexpr int dotCount = 5;

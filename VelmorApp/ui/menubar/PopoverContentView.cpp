@@ -115,7 +115,9 @@ void PopoverContentView::build() {
     axBanner_->setBrandedTitle(BrandButton::Title{
         L10n::text("popover.axBanner.title", "Accessibility access is off \u2014 tap to fix  \u203A",
                    "Banner shown in the popover when AX trust has been revoked"),
-        systemFont(scaled(13)), danger(), {}});
+        systemFont(scaled(13)),
+        danger(),
+        {}});
     axBanner_->setContentTint(danger());
     axBanner_->setToolTip(L10n::text(
         "popover.axBanner.tooltip",
@@ -131,6 +133,7 @@ void PopoverContentView::build() {
     borderDark.setAlphaF(0.25);
     setAdaptiveColors(axBanner_, dangerSoft(), BrandColor{borderLight, borderDark});
     axBanner_->setFixedSize(columnWidth, 34);
+    axBanner_->setContentsMargins(10, 0, 10, 0); // a title too long for the banner ends in "…" inside it
     axBanner_->setCursor(Qt::PointingHandCursor);
     connect(axBanner_, &BrandButton::clicked, this, &PopoverContentView::handleAXBannerTap);
     axBanner_->hide();
@@ -230,8 +233,8 @@ QWidget* PopoverContentView::buildFooter() {
     wordmark_->setAccessibleName(QStringLiteral("Pondrel"));
     row->addWidget(wordmark_, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    openButton_ = new BrandButton(
-        L10n::text("popover.footer.open", "Open Pondrel  \u2197", "Footer button that opens the main dwell window"));
+    openButton_ = new BrandButton(L10n::text("popover.footer.open", "Open Pondrel  \u2197",
+                                             "Footer button that opens the main dwell window"));
     styleGhostButton(openButton_, textOnLight());
     openButton_->setCursor(Qt::PointingHandCursor);
     connect(openButton_, &BrandButton::clicked, this, &PopoverContentView::handleOpenWindowTap);
@@ -244,15 +247,6 @@ void PopoverContentView::resizeEvent(QResizeEvent* event) {
     mainStack_->setGeometry(rect());
     measureDetailPanel_->setGeometry(rect());
 }
-
-bool PopoverContentView::event(QEvent* event) {
-    const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::LayoutRequest)
-        fitTilesToColumn();
-    return handled;
-}
-
-void PopoverContentView::fitTilesToColumn() {}
 
 void PopoverContentView::render() {
     const std::optional<AuthUser> user = deps_.currentUser ? deps_.currentUser() : std::nullopt;

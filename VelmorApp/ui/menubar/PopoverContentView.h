@@ -37,13 +37,13 @@ class PopoverContentView final : public QWidget, public PopoverContent {
 public:
     // Where the parts read; an empty one is the application's own.
     struct Dependencies {
-        Database* store = nullptr;                   // Database::shared()
-        MilestoneStore* milestones = nullptr;        // MilestoneStore::shared()
+        Database* store = nullptr;            // Database::shared()
+        MilestoneStore* milestones = nullptr; // MilestoneStore::shared()
         // The signed-in user (the shell passes the account client's); none: the greeting has no name.
         std::function<std::optional<AuthUser>()> currentUser;
-        std::shared_ptr<Accessibility> accessibility; // Accessibility::current(): the banner's tap
-        std::shared_ptr<Workspace> workspace;         // Workspace::current(): the settings it opens
-        std::shared_ptr<Appearance> appearance;       // Appearance::shared(): reduce transparency
+        std::shared_ptr<Accessibility> accessibility;  // Accessibility::current(): the banner's tap
+        std::shared_ptr<Workspace> workspace;          // Workspace::current(): the settings it opens
+        std::shared_ptr<Appearance> appearance;        // Appearance::shared(): reduce transparency
         FirstFiveRewritesCard::Dependencies firstFive; // its store defaults to `store`
         // After a tap that finds the accessibility bus on: offers the Chromium-family launchers'
         // override when a browser in use shows no page; true when it offered. None: nothing more.
@@ -60,7 +60,8 @@ public:
 
     // "Hello Ada, how are you thinking today?": the trimmed first name, else the display name's first
     // word, else no name.
-    static QString heroGreeting(const std::optional<QString>& firstName, const std::optional<QString>& displayName);
+    static QString heroGreeting(const std::optional<QString>& firstName,
+                                const std::optional<QString>& displayName);
 
     QWidget* widget() override { return this; }
     void render() override;
@@ -89,7 +90,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     void build();
@@ -98,7 +98,6 @@ private:
     void showMainColumn();
     void handleMeasureExampleRequest(const QString& dimensionKey);
     void askForSize();
-    void fitTilesToColumn();
 
     Dependencies deps_;
     QWidget* mainStack_ = nullptr;

@@ -289,16 +289,18 @@ void MeasureDetailPanelView::showDidWellExample(const QString& promptText, const
     openExample(quoted(promptText), QStringLiteral("WHY THIS LANDED"), rationale);
 }
 
-void MeasureDetailPanelView::showCouldGrowExample(const QString& originalPrompt, const QString& rewrittenPrompt,
+void MeasureDetailPanelView::showCouldGrowExample(const QString& originalPrompt,
+                                                  const QString& rewrittenPrompt,
                                                   const QString& explanation) {
     openExample(quoted(originalPrompt), QStringLiteral("ONE WAY TO GROW THIS"),
                 quoted(rewrittenPrompt) + QStringLiteral("\n\n") + explanation);
 }
 
 void MeasureDetailPanelView::showNoExampleAvailable() {
-    openExample(QString(), QString(),
-                QStringLiteral("We don't have an example to show for this measure yet \u2014 it'll appear after "
-                               "the next analysis runs."));
+    openExample(
+        QString(), QString(),
+        QStringLiteral("We don't have an example to show for this measure yet \u2014 it'll appear after "
+                       "the next analysis runs."));
 }
 
 void MeasureDetailPanelView::handleBack() {

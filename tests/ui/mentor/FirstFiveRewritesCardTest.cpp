@@ -57,7 +57,8 @@ protected:
     }
     void rewrites(int count) {
         for (int i = 0; i < count; ++i)
-            store.recordRewriteEvent(QStringLiteral("task_management"), QStringLiteral("before"), QStringLiteral("after"));
+            store.recordRewriteEvent(QStringLiteral("task_management"), QStringLiteral("before"),
+                                     QStringLiteral("after"));
     }
     // The counts sent so far.
     QList<int> sent() {
@@ -88,7 +89,8 @@ protected:
 };
 
 TEST_F(FirstFive, TheDotsAndTheLineFollowTheStoredRewritesAndTheOnboardingOneCounts) {
-    const QString chord = HotkeyManager::displayString(HotkeyManager::defaultKeyCode, HotkeyManager::defaultModifiers);
+    const QString chord =
+        HotkeyManager::displayString(HotkeyManager::defaultKeyCode, HotkeyManager::defaultModifiers);
     EXPECT_EQ(chord, QStringLiteral("Ctrl+Shift+M"));
     struct Case {
         int stored;
@@ -132,7 +134,8 @@ TEST_F(FirstFive, ARecordedMentorChordIsTheOneNamed) {
     rewrites(2);
     auto c = card();
     c->render();
-    EXPECT_EQ(c->line()->text(), QStringLiteral("3 of 5. ") + recorded + QStringLiteral(" in any prompt field adds the next."));
+    EXPECT_EQ(c->line()->text(),
+              QStringLiteral("3 of 5. ") + recorded + QStringLiteral(" in any prompt field adds the next."));
     EXPECT_FALSE(c->line()->text().contains(QChar(0x2318)));
 }
 
@@ -162,7 +165,10 @@ TEST_F(FirstFive, FiveOfFiveClosesOnTheFirstRenderOfAnotherDay) {
             rewrites(s.stored - have);
         else if (s.stored < have)
             StoreFixtures::RawDb(store.fileURL(), QString::fromLatin1(Database::testKey))
-                .exec(QStringLiteral("DELETE FROM rewrite_events WHERE id > %1;").arg(s.stored).toUtf8().constData());
+                .exec(QStringLiteral("DELETE FROM rewrite_events WHERE id > %1;")
+                          .arg(s.stored)
+                          .toUtf8()
+                          .constData());
         EXPECT_EQ(c->render(), s.shown);
         EXPECT_EQ(defaults.boolForKey(done), s.doneAfter);
         EXPECT_EQ(defaults.stringForKey(closeout), QStringLiteral("2026-04-10")) << "the closing day stays";
@@ -173,7 +179,8 @@ TEST_F(FirstFive, FiveOfFiveClosesOnTheFirstRenderOfAnotherDay) {
 
     // Forgetting everything opens the card again and reports its count again.
     FirstFiveRewrites::clear(defaults);
-    for (const char* key : {FirstFiveRewrites::doneKey, FirstFiveRewrites::lastReportedCountKey, FirstFiveRewrites::closeoutDayKey})
+    for (const char* key : {FirstFiveRewrites::doneKey, FirstFiveRewrites::lastReportedCountKey,
+                            FirstFiveRewrites::closeoutDayKey})
         EXPECT_FALSE(defaults.object(QString::fromLatin1(key)).isValid()) << key;
     EXPECT_TRUE(c->render());
     EXPECT_EQ(sent().size(), before.size() + 1);

@@ -2,6 +2,7 @@
 // text sizes, the one-line verdict and the "×" that goes opaque when transparency is reduced.
 #include "ui/design/BrandButton.h"
 #include "ui/design/BrandLabel.h"
+#include "ui/design/QuorrinBrand.h"
 #include "ui/menubar/AchievementBanner.h"
 
 #include "Platform/foundation/UserDefaults.h"
@@ -111,17 +112,20 @@ TEST_F(Banner, TextSizesFollowTheTextSizeSetting) {
         SCOPED_TRACE(c.kicker);
         Config::shared().setTextScaleOverride(c.scale);
         banner->refreshFromStore();
-        EXPECT_NEAR(banner->kickerLabel()->runs().front().font.pointSizeF(), c.kicker, 0.01);
-        EXPECT_NEAR(banner->verdictLabel()->runs().front().font.pointSizeF(), c.verdict, 0.01);
+        EXPECT_NEAR(banner->kickerLabel()->runs().front().font.pointSizeF(),
+                    QuorrinBrand::systemFont(c.kicker).pointSizeF(), 0.01);
+        EXPECT_NEAR(banner->verdictLabel()->runs().front().font.pointSizeF(),
+                    QuorrinBrand::systemFont(c.verdict).pointSizeF(), 0.01);
         EXPECT_EQ(banner->kickerLabel()->runs().front().font.weight(), QFont::Medium);
         EXPECT_EQ(banner->verdictLabel()->runs().front().font.weight(), QFont::DemiBold);
     }
 }
 
 TEST_F(Banner, ALongVerdictStaysOnOneLineEndingInAnEllipsisAndTheButtonsKeepTheirPlace) {
-    const PendingMilestone hit = PendingMilestone::make(
-        MilestoneKind::firstPatternHit(QStringLiteral("ORDER FROM CHAOS AND THEN SOME MORE ORDER FROM EVEN MORE CHAOS")),
-        "2026-04-03");
+    const PendingMilestone hit =
+        PendingMilestone::make(MilestoneKind::firstPatternHit(QStringLiteral(
+                                   "ORDER FROM CHAOS AND THEN SOME MORE ORDER FROM EVEN MORE CHAOS")),
+                               "2026-04-03");
     store.setPending({hit});
     Config::shared().setTextScaleOverride(Config::TextScaleOverride::largest);
     banner->refreshFromStore();
@@ -132,8 +136,8 @@ TEST_F(Banner, ALongVerdictStaysOnOneLineEndingInAnEllipsisAndTheButtonsKeepThei
     EXPECT_TRUE(banner->verdictLabel()->isTruncated());
     EXPECT_TRUE(banner->verdictLabel()->displayedText().endsWith(QChar(0x2026)));
     EXPECT_LE(banner->closeButton()->geometry().right(), 320 - 8);
-    EXPECT_GE(banner->shareButton()->x(), banner->verdictLabel()->mapTo(banner.get(), QPoint()).x() +
-                                              banner->verdictLabel()->width());
+    EXPECT_GE(banner->shareButton()->x(),
+              banner->verdictLabel()->mapTo(banner.get(), QPoint()).x() + banner->verdictLabel()->width());
 }
 
 TEST_F(Banner, TheCrossIsHalfWhiteOrOpaqueWhenTransparencyIsReducedAtBuild) {
@@ -142,12 +146,14 @@ TEST_F(Banner, TheCrossIsHalfWhiteOrOpaqueWhenTransparencyIsReducedAtBuild) {
         appearance->setReduceTransparency(reduce);
         AchievementBanner built(store, appearance);
         BrandButton* cross = built.closeButton();
-        EXPECT_EQ(cross->text().isEmpty() ? cross->brandedTitle()->text : cross->text(), QStringLiteral("\u00D7"));
+        EXPECT_EQ(cross->text().isEmpty() ? cross->brandedTitle()->text : cross->text(),
+                  QStringLiteral("\u00D7"));
         EXPECT_EQ(cross->size(), QSize(22, 22));
         ASSERT_TRUE(cross->contentTint());
         EXPECT_NEAR(cross->contentTint()->light.alphaF(), reduce ? 1.0 : 0.5, 0.01);
         EXPECT_NEAR(cross->brandedTitle()->color.light.alphaF(), reduce ? 1.0 : 0.5, 0.01);
-        EXPECT_EQ(cross->brandedTitle()->font.pointSizeF(), 16);
+        EXPECT_EQ(cross->brandedTitle()->font.pointSizeF(), QuorrinBrand::systemFont(16).pointSizeF())
+            << "not scaled";
     }
     // Read once, at build: a later change leaves the shown banner as it was.
     appearance->setReduceTransparency(true);

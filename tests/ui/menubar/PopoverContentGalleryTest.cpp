@@ -61,8 +61,8 @@ TEST_F(PopoverGallery, TheMilestoneBanner) {
         {"personal-best", MilestoneKind::personalBest(42, 30)},
         {"anniversary", MilestoneKind::anniversary(30, QDateTime(QDate(2025, 2, 12), QTime(9, 0)))},
         {"total", MilestoneKind::totalPrompts(1000)},
-        {"long-verdict", MilestoneKind::firstPatternHit(
-                             QStringLiteral("ORDER FROM CHAOS AND THEN SOME MORE ORDER FROM EVEN MORE CHAOS"))},
+        {"long-verdict", MilestoneKind::firstPatternHit(QStringLiteral(
+                             "ORDER FROM CHAOS AND THEN SOME MORE ORDER FROM EVEN MORE CHAOS"))},
     };
     for (const auto& [name, kind] : kinds) {
         milestones.setPending({PendingMilestone::make(kind, "2025-03-10")});
@@ -120,11 +120,11 @@ TEST_F(PopoverGallery, TheTeaser) {
 
 TEST_F(PopoverGallery, TheMeasurePage) {
     using MeasureReadout::CTAKind;
-    const MeasureReadout::Readout couldGrow =
-        MeasureReadout::reading(QStringLiteral("Task management"), MeasureReadout::Direction::up,
-                                MeasureReadout::Magnitude::mid);
-    const MeasureReadout::Readout didWell = MeasureReadout::reading(
-        QStringLiteral("Information management"), MeasureReadout::Direction::flat, MeasureReadout::Magnitude::strong);
+    const MeasureReadout::Readout couldGrow = MeasureReadout::reading(
+        QStringLiteral("Task management"), MeasureReadout::Direction::up, MeasureReadout::Magnitude::mid);
+    const MeasureReadout::Readout didWell =
+        MeasureReadout::reading(QStringLiteral("Information management"), MeasureReadout::Direction::flat,
+                                MeasureReadout::Magnitude::strong);
     struct Page {
         const char* name;
         QString key;
@@ -136,19 +136,22 @@ TEST_F(PopoverGallery, TheMeasurePage) {
         {"measure-no-readout", quant, std::nullopt, {}},
         {"measure-example-could-grow", task, couldGrow,
          [](MeasureDetailPanelView& p) {
-             p.showCouldGrowExample(QStringLiteral("fix the deploy thing from yesterday, same as before"),
-                                    QStringLiteral("Roll back yesterday's deploy first, then list the three failing "
-                                                   "checks in order and fix the first one."),
-                                    QStringLiteral("It names the outcome and the first concrete step."));
+             p.showCouldGrowExample(
+                 QStringLiteral("fix the deploy thing from yesterday, same as before"),
+                 QStringLiteral("Roll back yesterday's deploy first, then list the three failing "
+                                "checks in order and fix the first one."),
+                 QStringLiteral("It names the outcome and the first concrete step."));
          }},
         {"measure-example-did-well", info, didWell,
          [](MeasureDetailPanelView& p) {
-             p.showDidWellExample(QStringLiteral("\n  Where does that figure come from, and what source would change "
-                                                 "your mind about it?  \n"),
-                                  QStringLiteral("You asked for the source and for what evidence would change the "
-                                                 "answer."));
+             p.showDidWellExample(
+                 QStringLiteral("\n  Where does that figure come from, and what source would change "
+                                "your mind about it?  \n"),
+                 QStringLiteral("You asked for the source and for what evidence would change the "
+                                "answer."));
          }},
-        {"measure-example-none", task, couldGrow, [](MeasureDetailPanelView& p) { p.showNoExampleAvailable(); }},
+        {"measure-example-none", task, couldGrow,
+         [](MeasureDetailPanelView& p) { p.showNoExampleAvailable(); }},
     };
     for (const Page& page : pages)
         saveGalleryVariants(

@@ -71,7 +71,7 @@ TEST_F(Content, TheGreetingNamesTheSignedInUserAndKeepsToTwoLinesAtTheLargestTex
     settle();
     const BrandLabel* hero = view->heroLabel();
     EXPECT_EQ(hero->text(), QStringLiteral("Hello Maximiliana-Theodora, how are you thinking today?"));
-    EXPECT_NEAR(hero->runs().front().font.pointSizeF(), 22.1, 0.01);
+    EXPECT_NEAR(hero->runs().front().font.pointSizeF(), systemFont(22.1).pointSizeF(), 0.01);
     EXPECT_EQ(hero->runs().front().font.weight(), QFont::DemiBold);
     EXPECT_LE(hero->width(), 320);
     EXPECT_EQ(hero->displayedLineCount(), 2);
@@ -91,11 +91,11 @@ TEST_F(Content, ARenderShowsWhatEachStoreHolds) {
         {"a new user", [] {}, false, false, false, true, "1 of 5. The onboarding rewrite counts."},
         {"sixty days with milestones", [this] { fillSixtyDays(); }, false, true, true, true,
          "3 of 5. Ctrl+Shift+M in any prompt field adds the next."},
-        {"the card done", [this] { defaults.set(QString::fromLatin1(FirstFiveRewrites::doneKey), true); }, false, true,
-         true, false, ""},
+        {"the card done", [this] { defaults.set(QString::fromLatin1(FirstFiveRewrites::doneKey), true); },
+         false, true, true, false, ""},
         {"an unreadable milestone queue",
-         [this] { defaults.set(QString::fromLatin1(MilestoneStore::pendingKey), QStringLiteral("[{]")); }, false, false,
-         true, false, ""},
+         [this] { defaults.set(QString::fromLatin1(MilestoneStore::pendingKey), QStringLiteral("[{]")); },
+         false, false, true, false, ""},
         {"a closed store", [this] { FirstFiveRewrites::clear(defaults); }, true, false, false, true,
          "1 of 5. The onboarding rewrite counts."},
     };
@@ -112,14 +112,16 @@ TEST_F(Content, ARenderShowsWhatEachStoreHolds) {
         if (c.card)
             EXPECT_EQ(view->firstFiveCard()->line()->text(), c.line);
         if (c.banner) {
-            EXPECT_EQ(view->achievementBanner()->kickerLabel()->text(), QStringLiteral("MILESTONE")) << "the oldest";
+            EXPECT_EQ(view->achievementBanner()->kickerLabel()->text(), QStringLiteral("MILESTONE"))
+                << "the oldest";
             EXPECT_EQ(view->achievementBanner()->verdictLabel()->text(), QStringLiteral("100 PROMPTS"));
         }
         if (c.teaser) {
             EXPECT_EQ(view->whatWeSeeTeaser()->currentDimensionKey(), breadth);
-            EXPECT_EQ(view->whatWeSeeTeaser()->narrativeLabel()->text(),
-                      QStringLiteral("Breadth of approach has been showing up more in your prompts lately, and the "
-                                     "pattern is settling in as a strength."));
+            EXPECT_EQ(
+                view->whatWeSeeTeaser()->narrativeLabel()->text(),
+                QStringLiteral("Breadth of approach has been showing up more in your prompts lately, and the "
+                               "pattern is settling in as a strength."));
         }
     }
 }
@@ -140,13 +142,14 @@ TEST_F(Content, TheColumnKeepsItsSpacingAndAHiddenPartTakesItsSpacingWithIt) {
     const struct {
         QWidget* part;
         int after;
-    } spacing[] = {{view->axBanner(), 12},         {view->achievementBanner(), 12}, {view->heroLabel(), 10},
-                   {view->measuresPanel(), 12},    {view->whatWeSeeTeaser(), 12},   {view->firstFiveCard(), 12},
+    } spacing[] = {{view->axBanner(), 12},      {view->achievementBanner(), 12}, {view->heroLabel(), 10},
+                   {view->measuresPanel(), 12}, {view->whatWeSeeTeaser(), 12},   {view->firstFiveCard(), 12},
                    {view->separator(), 16}};
     for (qsizetype i = 0; i + 1 < qsizetype(std::size(spacing)); ++i) {
         SCOPED_TRACE(i);
         const QWidget* part = spacing[i].part;
-        EXPECT_EQ(at(spacing[i + 1].part, *view).y(), at(part, *view).y() + part->height() + spacing[i].after);
+        EXPECT_EQ(at(spacing[i + 1].part, *view).y(),
+                  at(part, *view).y() + part->height() + spacing[i].after);
         EXPECT_EQ(at(part, *view).x(), 20);
     }
     EXPECT_EQ(at(view->footer(), *view).y(), at(view->separator(), *view).y() + 1 + 16);
@@ -206,11 +209,12 @@ TEST_F(Content, TheExampleAskedForFollowsTheReadoutAndWhatIsStored) {
         {"could grow, stored", task, true, true, "\u201C" + long1 + "\u201D", "ONE WAY TO GROW THIS",
          "\u201CName the outcome first, then the steps.\u201D\n\n It names the outcome. "},
         {"could grow, none stored", task, true, false, "", "", ""},
-        {"did well, stored", info, true, true, "\u201C" + long1 + "\u201D", "WHY THIS LANDED", "  because it asks why "},
+        {"did well, stored", info, true, true, "\u201C" + long1 + "\u201D", "WHY THIS LANDED",
+         "  because it asks why "},
         {"did well, none stored", info, true, false, "", "", ""},
     };
-    const QString noExample = QStringLiteral(
-        "We don't have an example to show for this measure yet \u2014 it'll appear after the next analysis runs.");
+    const QString noExample = QStringLiteral("We don't have an example to show for this measure yet \u2014 "
+                                             "it'll appear after the next analysis runs.");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StoreFixtures::RawDb(store.fileURL(), QString::fromLatin1(Database::testKey))
@@ -219,11 +223,12 @@ TEST_F(Content, TheExampleAskedForFollowsTheReadoutAndWhatIsStored) {
         if (c.history)
             writeAnalyses(store, days(10, {{info, 4}, {task, 2}}));
         if (c.stored) {
-            const std::int64_t id = store.insertPrompt(StoreFixtures::localTs(QStringLiteral("2025-03-13 09:00")),
-                                                       QStringLiteral("com.openai.chat"), "\n\n  " + long1 + "  \n",
-                                                       long1, QStringLiteral("none"));
+            const std::int64_t id = store.insertPrompt(
+                StoreFixtures::localTs(QStringLiteral("2025-03-13 09:00")), QStringLiteral("com.openai.chat"),
+                "\n\n  " + long1 + "  \n", long1, QStringLiteral("none"));
             if (c.key == task)
-                store.setGrowthRewrite(id, task, QStringLiteral("  Name the outcome first, then the steps.\n"),
+                store.setGrowthRewrite(id, task,
+                                       QStringLiteral("  Name the outcome first, then the steps.\n"),
                                        QStringLiteral(" It names the outcome. "));
             else
                 store.setTopDimension(id, info, QStringLiteral("  because it asks why "), std::nullopt);
@@ -276,15 +281,16 @@ TEST_F(Content, TheAccessibilityBannerReadsAsWrittenAndElidesAtTheLargestText) {
     EXPECT_EQ(banner->brandedTitle()->text, title);
     EXPECT_EQ(banner->displayedTitle(), title);
     EXPECT_TRUE(banner->toolTip().contains(QStringLiteral("--force-renderer-accessibility")));
-    EXPECT_TRUE(banner->toolTip().startsWith(QStringLiteral("Quorrin can't read your prompts until the desktop's")));
-    EXPECT_NEAR(banner->brandedTitle()->font.pointSizeF(), 13, 0.01);
+    EXPECT_TRUE(
+        banner->toolTip().startsWith(QStringLiteral("Quorrin can't read your prompts until the desktop's")));
+    EXPECT_NEAR(banner->brandedTitle()->font.pointSizeF(), systemFont(13).pointSizeF(), 0.01);
     EXPECT_EQ(banner->cursor().shape(), Qt::PointingHandCursor);
 
     Config::shared().setTextScaleOverride(Config::TextScaleOverride::largest);
     auto largest = shown();
     largest->setAccessibilityBannerVisible(true);
     settle();
-    EXPECT_NEAR(largest->axBanner()->brandedTitle()->font.pointSizeF(), 16.9, 0.01);
+    EXPECT_NEAR(largest->axBanner()->brandedTitle()->font.pointSizeF(), systemFont(16.9).pointSizeF(), 0.01);
     EXPECT_EQ(largest->axBanner()->size(), QSize(320, 34));
     EXPECT_TRUE(largest->axBanner()->displayedTitle().endsWith(QChar(0x2026)))
         << largest->axBanner()->displayedTitle().toStdString();
@@ -355,6 +361,8 @@ TEST_F(Content, TheFooterShowsTheWordmarkAndOpensTheMainWindow) {
 
 TEST_F(Content, ATileOpensItsDetailAboveItOverThePopoverAndEscClosesItFirst) {
     auto view = shown();
+    view->move(200, 300); // room above the tiles
+    settle();
     TileDetailPopover::Detail detail;
     detail.dayName = QStringLiteral("Friday");
     detail.date = QStringLiteral("March 14");

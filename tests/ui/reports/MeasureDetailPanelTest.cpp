@@ -23,12 +23,12 @@ using MeasureReadout::CTAKind;
 using MeasureReadout::Direction;
 using MeasureReadout::Magnitude;
 
-const MeasureReadout::Readout growing{QStringLiteral("Task management has been picking up."), CTAKind::couldGrow,
-                                      Direction::up, Magnitude::mid};
+const MeasureReadout::Readout growing{QStringLiteral("Task management has been picking up."),
+                                      CTAKind::couldGrow, Direction::up, Magnitude::mid};
 const MeasureReadout::Readout strong{QStringLiteral("Task management is one of your steadier strengths."),
                                      CTAKind::didWell, Direction::flat, Magnitude::strong};
-const QString noExample = QStringLiteral(
-    "We don't have an example to show for this measure yet \u2014 it'll appear after the next analysis runs.");
+const QString noExample = QStringLiteral("We don't have an example to show for this measure yet \u2014 it'll "
+                                         "appear after the next analysis runs.");
 
 class DetailPanel : public UiTest {
 protected:
@@ -55,7 +55,8 @@ TEST_F(DetailPanel, ARenderFillsTheMeasureAndItsReadoutOrHidesTheReadoutWithoutO
         QString button; // empty: no readout, no button
         bool texts;
     } cases[] = {
-        {"task_management", growing, "Task management", "Show me a moment where this could grow  \u203A", true},
+        {"task_management", growing, "Task management", "Show me a moment where this could grow  \u203A",
+         true},
         {"task_management", strong, "Task management", "Show me a moment when I did this well  \u203A", true},
         {"quantitative", std::nullopt, "Strategic quantitative reasoning", "", true},
         {"focus", growing, "focus", "Show me a moment where this could grow  \u203A", false},
@@ -82,7 +83,8 @@ TEST_F(DetailPanel, ARenderFillsTheMeasureAndItsReadoutOrHidesTheReadoutWithoutO
     EXPECT_COLOR_NEAR(lightOf(measureColor(QStringLiteral("focus"))), lightOf(gray500()));
     // The panel's own wording: the task definition has no "and" before "keeping".
     panel.render(QStringLiteral("task_management"), std::nullopt);
-    EXPECT_TRUE(panel.definitionLabel()->text().contains(QStringLiteral("batching related asks, keeping a session")));
+    EXPECT_TRUE(
+        panel.definitionLabel()->text().contains(QStringLiteral("batching related asks, keeping a session")));
     EXPECT_EQ(panel.signalsEyebrow()->text(), QStringLiteral("WHAT THIS LOOKS LIKE IN PROMPTS"));
     EXPECT_EQ(panel.practiceEyebrow()->text(), QStringLiteral("HOW TO PRACTICE IT"));
     EXPECT_EQ(panel.readoutEyebrow()->text(), QStringLiteral("WHAT WE SEE"));
@@ -95,14 +97,19 @@ TEST_F(DetailPanel, TheExampleCardShowsEachContentTrimmedAndQuotedAndClosesBackT
         QString prompt, eyebrow, body;
     } cases[] = {
         {"did well",
-         [this] { panel.showDidWellExample(QStringLiteral("\n\n  Break the launch into steps  \n"), QStringLiteral(" because  ")); },
+         [this] {
+             panel.showDidWellExample(QStringLiteral("\n\n  Break the launch into steps  \n"),
+                                      QStringLiteral(" because  "));
+         },
          "\u201CBreak the launch into steps\u201D", "WHY THIS LANDED", " because  "},
         {"could grow",
          [this] {
-             panel.showCouldGrowExample(QStringLiteral("  fix it\n"), QStringLiteral("\tFix the login bug first \n"),
+             panel.showCouldGrowExample(QStringLiteral("  fix it\n"),
+                                        QStringLiteral("\tFix the login bug first \n"),
                                         QStringLiteral(" It names the outcome. "));
          },
-         "\u201Cfix it\u201D", "ONE WAY TO GROW THIS", "\u201CFix the login bug first\u201D\n\n It names the outcome. "},
+         "\u201Cfix it\u201D", "ONE WAY TO GROW THIS",
+         "\u201CFix the login bug first\u201D\n\n It names the outcome. "},
         {"none", [this] { panel.showNoExampleAvailable(); }, "", "", noExample},
     };
     panel.render(QStringLiteral("task_management"), growing);
@@ -152,7 +159,8 @@ TEST_F(DetailPanel, TheButtonsCallBackOnlyOnceAMeasureIsShown) {
 
 TEST_F(DetailPanel, ALongExampleScrollsWithinThePageAndARenderStartsAtTheTop) {
     panel.render(QStringLiteral("quantitative"), growing);
-    panel.showCouldGrowExample(QStringLiteral("fix it"), QStringLiteral("word ").repeated(300), QStringLiteral("why ").repeated(200));
+    panel.showCouldGrowExample(QStringLiteral("fix it"), QStringLiteral("word ").repeated(300),
+                               QStringLiteral("why ").repeated(200));
     settle();
     EXPECT_GT(panel.scrollArea()->widget()->height(), panel.height());
     EXPECT_LE(panel.exampleBodyLabel()->width(), 296 + 1);
@@ -168,9 +176,10 @@ TEST(MeasureGlyphs, EveryArrowDashAndQuoteIsDrawnByInterOrDejaVu) {
     QFont italic = regular;
     italic.setItalic(true);
     const std::pair<QString, QFont> glyphs[] = {
-        {QStringLiteral("\u2014"), regular}, {QStringLiteral("\u2039"), regular}, {QStringLiteral("\u203A"), regular},
-        {QStringLiteral("\u203A"), systemFont(18, 300)}, {QStringLiteral("\u2197"), regular},
-        {QStringLiteral("\u00D7"), systemFont(16)}, {QStringLiteral("\u201C"), italic}, {QStringLiteral("\u201D"), italic},
+        {QStringLiteral("\u2014"), regular}, {QStringLiteral("\u2039"), regular},
+        {QStringLiteral("\u203A"), regular}, {QStringLiteral("\u203A"), systemFont(18, 300)},
+        {QStringLiteral("\u2197"), regular}, {QStringLiteral("\u00D7"), systemFont(16)},
+        {QStringLiteral("\u201C"), italic},  {QStringLiteral("\u201D"), italic},
     };
     for (const auto& [text, font] : glyphs) {
         SCOPED_TRACE(QString::number(text.at(0).unicode(), 16).toStdString());
@@ -181,13 +190,15 @@ TEST(MeasureGlyphs, EveryArrowDashAndQuoteIsDrawnByInterOrDejaVu) {
         const QList<QGlyphRun> runs = layout.glyphRuns();
         ASSERT_EQ(runs.size(), 1);
         const QRawFont raw = runs.first().rawFont();
-        EXPECT_TRUE(raw.family().startsWith(QStringLiteral("Inter")) || raw.family().startsWith(QStringLiteral("DejaVu")))
-            << raw.family().toStdString();
+        EXPECT_TRUE(raw.familyName().startsWith(QStringLiteral("Inter")) ||
+                    raw.familyName().startsWith(QStringLiteral("DejaVu")))
+            << raw.familyName().toStdString();
         ASSERT_EQ(runs.first().glyphIndexes().size(), 1);
         EXPECT_NE(runs.first().glyphIndexes().first(), 0u) << "not the missing glyph";
     }
     EXPECT_TRUE(QFontInfo(italic).italic());
-    EXPECT_TRUE(QFontInfo(italic).styleName().contains(QStringLiteral("Italic"))) << QFontInfo(italic).styleName().toStdString();
+    EXPECT_TRUE(QFontInfo(italic).styleName().contains(QStringLiteral("Italic")))
+        << QFontInfo(italic).styleName().toStdString();
 }
 
 } // namespace

@@ -51,11 +51,13 @@ TEST_F(MeasureReadoutTest, AMeasureNeverScoredPositivelyReadsQuiet) {
 
     writeAnalyses(db, days(10, {{info, 4}, {task, 0}}));
     EXPECT_EQ(MeasureReadout::compute(task, db), quiet);
-    EXPECT_EQ(MeasureReadout::compute(breadth, db)->narrative,
-              QStringLiteral("Breadth of approach is quiet in your prompts so far. There's room for it to grow."));
+    EXPECT_EQ(
+        MeasureReadout::compute(breadth, db)->narrative,
+        QStringLiteral("Breadth of approach is quiet in your prompts so far. There's room for it to grow."));
     const auto focus = MeasureReadout::compute(QStringLiteral("focus"), db);
     ASSERT_TRUE(focus);
-    EXPECT_EQ(focus->narrative, QStringLiteral("focus is quiet in your prompts so far. There's room for it to grow."));
+    EXPECT_EQ(focus->narrative,
+              QStringLiteral("focus is quiet in your prompts so far. There's room for it to grow."));
 }
 
 TEST_F(MeasureReadoutTest, WindowsCountScoredDaysNotCalendarDays) {
@@ -73,8 +75,9 @@ TEST_F(MeasureReadoutTest, WindowsCountScoredDaysNotCalendarDays) {
     EXPECT_EQ(readout->direction, Direction::up);
     EXPECT_EQ(readout->magnitude, Magnitude::strong);
     EXPECT_EQ(readout->cta, CTAKind::didWell);
-    EXPECT_EQ(readout->narrative, QStringLiteral("Strategic quantitative reasoning has been showing up more in your "
-                                                 "prompts lately, and the pattern is settling in as a strength."));
+    EXPECT_EQ(readout->narrative,
+              QStringLiteral("Strategic quantitative reasoning has been showing up more in your "
+                             "prompts lately, and the pattern is settling in as a strength."));
 }
 
 TEST_F(MeasureReadoutTest, OnlyTheNewestSixtyAnalysesAreRead) {
@@ -92,8 +95,8 @@ TEST(MeasureReadoutSteps, DirectionAndMagnitudeAtTheirBoundaries) {
     } cases[] = {
         {{}, Direction::flat},
         {{5}, Direction::flat},
-        {{1, 1, 1, 1, 1, 1, 5}, Direction::flat},          // seven days: never a trend
-        {{5, 5, 5, 5, 5, 5, 5, 1}, Direction::up},         // the eighth alone is the older window
+        {{1, 1, 1, 1, 1, 1, 5}, Direction::flat},  // seven days: never a trend
+        {{5, 5, 5, 5, 5, 5, 5, 1}, Direction::up}, // the eighth alone is the older window
         {{1, 1, 1, 1, 1, 1, 1, 5}, Direction::down},
         {{4, 4, 4, 4, 4, 4, 4, 3, 4}, Direction::up},      // 4.0 - 3.5 = 0.5
         {{3, 3, 3, 3, 3, 3, 3, 3, 4}, Direction::down},    // 3.0 - 3.5 = -0.5
@@ -112,7 +115,7 @@ TEST(MeasureReadoutSteps, DirectionAndMagnitudeAtTheirBoundaries) {
         QList<int> scores;
         Magnitude magnitude;
     } levels[] = {
-        {{4, 3, 4, 3, 4, 3, 3, 1, 1}, Magnitude::mid},   // 24/7: the older days do not count
+        {{4, 3, 4, 3, 4, 3, 3, 1, 1}, Magnitude::mid},    // 24/7: the older days do not count
         {{4, 3, 4, 3, 4, 3, 4, 1, 1}, Magnitude::strong}, // 25/7
         {{4, 3, 4, 3}, Magnitude::strong},                // exactly 3.5
         {{3, 2, 3, 2}, Magnitude::quiet},                 // exactly 2.5
@@ -125,14 +128,17 @@ TEST(MeasureReadoutSteps, DirectionAndMagnitudeAtTheirBoundaries) {
 
 TEST(MeasureReadoutSteps, EachTrendAndLevelHasItsSentenceAndOnlyStrengthInvitesADidWellExample) {
     const std::pair<Direction, Magnitude> expectedOrder[] = {
-        {Direction::up, Magnitude::strong},   {Direction::up, Magnitude::mid},   {Direction::up, Magnitude::quiet},
-        {Direction::flat, Magnitude::strong}, {Direction::flat, Magnitude::mid}, {Direction::flat, Magnitude::quiet},
-        {Direction::down, Magnitude::strong}, {Direction::down, Magnitude::mid}, {Direction::down, Magnitude::quiet},
+        {Direction::up, Magnitude::strong},   {Direction::up, Magnitude::mid},
+        {Direction::up, Magnitude::quiet},    {Direction::flat, Magnitude::strong},
+        {Direction::flat, Magnitude::mid},    {Direction::flat, Magnitude::quiet},
+        {Direction::down, Magnitude::strong}, {Direction::down, Magnitude::mid},
+        {Direction::down, Magnitude::quiet},
     };
     QSet<QString> sentences;
     for (const auto& [direction, magnitude] : expectedOrder) {
         SCOPED_TRACE(testing::Message() << name(direction) << "/" << name(magnitude));
-        const MeasureReadout::Readout r = MeasureReadout::reading(QStringLiteral("Task management"), direction, magnitude);
+        const MeasureReadout::Readout r =
+            MeasureReadout::reading(QStringLiteral("Task management"), direction, magnitude);
         EXPECT_TRUE(r.narrative.startsWith(QStringLiteral("Task management ")));
         EXPECT_TRUE(r.narrative.endsWith(QLatin1Char('.')));
         EXPECT_FALSE(r.narrative.contains(QChar(0x2019))) << "plain apostrophes";
@@ -164,19 +170,32 @@ TEST_F(MeasureReadoutTest, TheFeaturedMeasureHasTheGreatestWeightAndTiesGoToTheE
         Direction direction;
         Magnitude magnitude;
     } cases[] = {
-        {"flat mid 50 beats falling mid 40", {{info, series(3, 3)}, {breadth, series(3, 4)}}, info, Direction::flat,
+        {"flat mid 50 beats falling mid 40",
+         {{info, series(3, 3)}, {breadth, series(3, 4)}},
+         info,
+         Direction::flat,
          Magnitude::mid},
-        {"rising quiet 80 beats a flat strength 70", {{info, series(4, 4)}, {task, series(2, 1)}}, task, Direction::up,
+        {"rising quiet 80 beats a flat strength 70",
+         {{info, series(4, 4)}, {task, series(2, 1)}},
+         task,
+         Direction::up,
          Magnitude::quiet},
-        {"two flat strengths: the earlier", {{breadth, series(4, 4)}, {task, series(4, 4)}}, task, Direction::flat,
+        {"two flat strengths: the earlier",
+         {{breadth, series(4, 4)}, {task, series(4, 4)}},
+         task,
+         Direction::flat,
          Magnitude::strong},
         {"all quiet: the first measure", {}, info, Direction::flat, Magnitude::quiet},
-        {"falling strength 60 beats flat mid 50", {{info, series(3, 3)}, {quant, series(4, 5)}}, quant, Direction::down,
+        {"falling strength 60 beats flat mid 50",
+         {{info, series(3, 3)}, {quant, series(4, 5)}},
+         quant,
+         Direction::down,
          Magnitude::strong},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        StoreFixtures::RawDb(path(), QString::fromLatin1(Database::testKey)).exec("DELETE FROM daily_analyses;");
+        StoreFixtures::RawDb(path(), QString::fromLatin1(Database::testKey))
+            .exec("DELETE FROM daily_analyses;");
         QList<Scores> history(10);
         for (auto it = c.measures.cbegin(); it != c.measures.cend(); ++it)
             for (int day = 0; day < 10; ++day)

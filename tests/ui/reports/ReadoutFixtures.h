@@ -21,7 +21,8 @@ inline const QString breadth = QStringLiteral("breadth_of_approach");
 inline const QString quant = QStringLiteral("quantitative");
 
 // One day's scores per entry, the newest day (the day before `today`) first.
-inline void writeAnalyses(Database& db, const QList<Scores>& newestFirst, const QDate& today = QDate(2025, 3, 14)) {
+inline void writeAnalyses(Database& db, const QList<Scores>& newestFirst,
+                          const QDate& today = QDate(2025, 3, 14)) {
     for (qsizetype i = 0; i < newestFirst.size(); ++i) {
         QJsonObject json;
         for (auto it = newestFirst[i].cbegin(); it != newestFirst[i].cend(); ++it)
@@ -39,8 +40,9 @@ inline QList<Scores> days(int count, const Scores& scores) {
 
 inline void writePrompts(Database& db, int count) {
     for (int i = 0; i < count; ++i)
-        db.insertPrompt(StoreFixtures::localTs(QStringLiteral("2025-03-10 08:00")), QStringLiteral("com.openai.chat"),
-                        QStringLiteral("a prompt"), QStringLiteral("a prompt"), QStringLiteral("none"));
+        db.insertPrompt(StoreFixtures::localTs(QStringLiteral("2025-03-10 08:00")),
+                        QStringLiteral("com.openai.chat"), QStringLiteral("a prompt"),
+                        QStringLiteral("a prompt"), QStringLiteral("none"));
 }
 
 } // namespace ReadoutFixtures

@@ -21,16 +21,17 @@
 namespace {
 
 std::optional<bool> readIsEnabled(QDBusInterface& properties) {
-    const QDBusReply<QDBusVariant> reply =
-        properties.call(QStringLiteral("Get"), QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"));
+    const QDBusReply<QDBusVariant> reply = properties.call(
+        QStringLiteral("Get"), QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"));
     if (!reply.isValid())
         return std::nullopt;
     return reply.value().variant().toBool();
 }
 
 bool writeIsEnabled(QDBusInterface& properties, bool on) {
-    const QDBusMessage reply = properties.call(QStringLiteral("Set"), QStringLiteral("org.a11y.Status"),
-                                               QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(on)));
+    const QDBusMessage reply =
+        properties.call(QStringLiteral("Set"), QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"),
+                        QVariant::fromValue(QDBusVariant(on)));
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
@@ -38,7 +39,8 @@ TEST(PopoverContentTrust, TheBannerTapTurnsTheDesktopsAccessibilityOn) {
     if (const auto missing = missingTestDesktop())
         GTEST_SKIP() << missing->toStdString();
     QDBusInterface properties(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                              QStringLiteral("org.freedesktop.DBus.Properties"), QDBusConnection::sessionBus());
+                              QStringLiteral("org.freedesktop.DBus.Properties"),
+                              QDBusConnection::sessionBus());
     const std::optional<bool> original = readIsEnabled(properties);
     ASSERT_TRUE(original) << "the test desktop's accessibility bus does not answer";
     ASSERT_TRUE(writeIsEnabled(properties, false));
