@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -105,7 +106,18 @@ void PopoverContentView::build() {
     setAdaptiveColors(this, surface(), std::nullopt);
     const QPointer<PopoverContentView> self(this);
 
-    mainStack_ = new QWidget(this);
+    // The column scrolls rather than squeezing its parts when the largest text makes it taller than
+    // the popover.
+    columnScroll_ = new QScrollArea(this);
+    columnScroll_->setFrameShape(QFrame::NoFrame);
+    columnScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    columnScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    columnScroll_->setWidgetResizable(true);
+    columnScroll_->setAutoFillBackground(false);
+    columnScroll_->viewport()->setAutoFillBackground(false);
+    mainStack_ = new QWidget;
+    mainStack_->setAutoFillBackground(false);
+    mainStack_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum); // never below its hint
     auto* column = new QVBoxLayout(mainStack_);
     column->setContentsMargins(20, 28, 20, 14);
     arranged_ = new ArrangedStack(column, 16);
@@ -204,6 +216,7 @@ void PopoverContentView::build() {
     footer_ = buildFooter();
     arranged_->addArrangedView(footer_, 0, Qt::AlignLeft);
     column->addStretch(1);
+    columnScroll_->setWidget(mainStack_);
 
     // The second page, over the same area, hidden until a measure is opened.
     measureDetailPanel_ = new MeasureDetailPanelView(this);
@@ -217,7 +230,7 @@ void PopoverContentView::build() {
             self->handleMeasureExampleRequest(dimensionKey);
     };
 
-    mainStack_->setGeometry(rect());
+    columnScroll_->setGeometry(rect());
     measureDetailPanel_->setGeometry(rect());
 }
 
@@ -244,7 +257,7 @@ QWidget* PopoverContentView::buildFooter() {
 
 void PopoverContentView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    mainStack_->setGeometry(rect());
+    columnScroll_->setGeometry(rect());
     measureDetailPanel_->setGeometry(rect());
 }
 
@@ -289,7 +302,7 @@ void PopoverContentView::handleAXBannerTap() {
 
 void PopoverContentView::showMeasure(const QString& dimensionKey) {
     measureDetailPanel_->render(dimensionKey, MeasureReadout::compute(dimensionKey, *deps_.store));
-    mainStack_->hide();
+    columnScroll_->hide();
     measureDetailPanel_->show();
     measureDetailPanel_->raise();
     askForSize();
@@ -297,7 +310,7 @@ void PopoverContentView::showMeasure(const QString& dimensionKey) {
 
 void PopoverContentView::showMainColumn() {
     measureDetailPanel_->hide();
-    mainStack_->show();
+    columnScroll_->show();
     askForSize();
 }
 

@@ -23,6 +23,7 @@ class Database;
 class MeasureDetailPanelView;
 class MilestoneStore;
 class QLabel;
+class QScrollArea;
 class TileDetailPopup;
 class WhatWeSeeTeaserView;
 class Workspace;
@@ -81,7 +82,9 @@ public:
     MeasureDetailPanelView* measureDetailPanel() const { return measureDetailPanel_; }
     WhatWeSeeTeaserView* whatWeSeeTeaser() const { return whatWeSeeTeaser_; }
     FirstFiveRewritesCard* firstFiveCard() const { return firstFiveCard_; }
+    // The main column (in a scroll area of its own: the largest text can make it taller than 600).
     QWidget* mainStack() const { return mainStack_; }
+    QScrollArea* columnScrollArea() const { return columnScroll_; }
     ArrangedStack* arranged() const { return arranged_; }
     QWidget* separator() const { return separator_; }
     QWidget* footer() const { return footer_; }
@@ -100,6 +103,7 @@ private:
     void askForSize();
 
     Dependencies deps_;
+    QScrollArea* columnScroll_ = nullptr;
     QWidget* mainStack_ = nullptr;
     ArrangedStack* arranged_ = nullptr;
     BrandButton* axBanner_ = nullptr;

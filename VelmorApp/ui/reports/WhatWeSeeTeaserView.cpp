@@ -79,6 +79,7 @@ void WhatWeSeeTeaserView::build() {
     setCursor(Qt::PointingHandCursor);
 
     eyebrow_ = MeasurePageText::eyebrow(QStringLiteral("WHAT WE SEE"));
+    eyebrow_->setMaximumLines(1);
     narrativeLabel_ = new BrandLabel(QString(), systemFont(scaled(13)), textOnLight());
     narrativeLabel_->setWordWrap(true);
     narrativeLabel_->setMaximumLines(3);
@@ -123,6 +124,10 @@ void WhatWeSeeTeaserView::placePill() {
     const int right = chevron_->geometry().left() - 8;
     aiPill_->setGeometry(right - size.width(), eyebrow.center().y() - size.height() / 2, size.width(),
                          size.height());
+    // At the largest text the eyebrow would run under the pill: it ends in "…" 6 px before it.
+    const int room = std::max(0, aiPill_->x() - 6 - eyebrow.x());
+    if (eyebrow_->maximumWidth() != room)
+        eyebrow_->setMaximumWidth(room);
 }
 
 bool WhatWeSeeTeaserView::renderFeatured() {

@@ -123,6 +123,19 @@ TEST_F(Teaser, APressAnywhereOnTheTileOrAKeyWithFocusIsATap) {
     EXPECT_TRUE(teaser.accessibilityPerformPress());
 }
 
+TEST_F(Teaser, AtTheLargestTextTheEyebrowEndsBeforeThePillInsteadOfUnderIt) {
+    Config::shared().setTextScaleOverride(Config::TextScaleOverride::largest);
+    writeAnalyses(store, days(3, {{quant, 4}}));
+    WhatWeSeeTeaserView big(store);
+    ASSERT_TRUE(big.renderFeatured());
+    big.show();
+    settle();
+    const int eyebrowRight = big.eyebrow()->mapTo(&big, QPoint()).x() + big.eyebrow()->width();
+    EXPECT_LE(eyebrowRight + 6, big.aiPill()->x());
+    EXPECT_TRUE(big.eyebrow()->isTruncated());
+    EXPECT_EQ(big.eyebrow()->displayedLineCount(), 1);
+}
+
 TEST(TeaserClosedStore, AClosedStoreHasNoTeaser) {
     Database closed(QStringLiteral("/nonexistent/store.db"));
     WhatWeSeeTeaserView teaser(closed);
