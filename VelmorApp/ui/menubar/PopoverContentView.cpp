@@ -116,7 +116,6 @@ void PopoverContentView::build() {
     columnScroll_->setAutoFillBackground(false);
     columnScroll_->viewport()->setAutoFillBackground(false);
     mainStack_ = new QWidget;
-    mainStack_->setAutoFillBackground(false);
     mainStack_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum); // never below its hint
     auto* column = new QVBoxLayout(mainStack_);
     column->setContentsMargins(20, 28, 20, 14);
@@ -217,6 +216,7 @@ void PopoverContentView::build() {
     arranged_->addArrangedView(footer_, 0, Qt::AlignLeft);
     column->addStretch(1);
     columnScroll_->setWidget(mainStack_);
+    mainStack_->setAutoFillBackground(false); // setWidget turns it on: the view's surface shows through
 
     // The second page, over the same area, hidden until a measure is opened.
     measureDetailPanel_ = new MeasureDetailPanelView(this);

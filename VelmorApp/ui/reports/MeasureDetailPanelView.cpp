@@ -137,7 +137,6 @@ void MeasureDetailPanelView::build() {
     outer->addWidget(scroll_);
 
     auto* document = new QWidget;
-    document->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(document);
     column->setContentsMargins(20, 28, 20, 14);
     stack_ = new ArrangedStack(column, 10);
@@ -207,6 +206,7 @@ void MeasureDetailPanelView::build() {
     column->addStretch(1);
 
     scroll_->setWidget(document);
+    document->setAutoFillBackground(false); // setWidget turns it on: the host's surface shows through
     readoutEyebrow_->hide();
     readoutLabel_->hide();
     exampleButton_->hide();

@@ -170,6 +170,20 @@ TEST_F(Content, TheColumnKeepsItsSpacingAndAHiddenPartTakesItsSpacingWithIt) {
               at(view->whatWeSeeTeaser(), *view).y() + view->whatWeSeeTeaser()->height() + 12);
 }
 
+TEST_F(Content, TheSurfaceShowsThroughTheColumnAndTheMeasurePageInLightAndDark) {
+    fillSixtyDays();
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark);
+        switchTo(dark);
+        auto view = shown();
+        const QColor surfaceColor = dark ? darkOf(surface()) : lightOf(surface());
+        EXPECT_COLOR_NEAR(pixel(view->grab().toImage(), 4, 596), surfaceColor);
+        view->whatWeSeeTeaser()->accessibilityPerformPress();
+        settle();
+        EXPECT_COLOR_NEAR(pixel(view->grab().toImage(), 4, 596), surfaceColor);
+    }
+}
+
 TEST_F(Content, TheTeaserOpensTheMeasureAndBackReturnsEachTimeAskingFor360By600) {
     fillSixtyDays();
     auto view = shown();
