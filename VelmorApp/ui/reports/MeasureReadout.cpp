@@ -68,9 +68,11 @@ int weight(const Readout& readout) {
     return weights[int(readout.direction)][int(readout.magnitude)];
 }
 
-std::optional<Readout> compute(const QString& dimension, Database& store) {
-    const QList<Database::AnalysisRow> analyses = store.recentAnalyses(analysesRead);
-    const int prompts = store.countPromptsTotal();
+namespace {
+
+// The reading of one measure over what the store answered.
+std::optional<Readout> fromHistory(const QString& dimension, const QList<Database::AnalysisRow>& analyses,
+                                   int prompts) {
     if (analyses.size() <= 2 && prompts < 50)
         return std::nullopt;
     QList<int> scores;
@@ -85,14 +87,25 @@ std::optional<Readout> compute(const QString& dimension, Database& store) {
     return reading(name, direction(scores), magnitude(scores));
 }
 
+} // namespace
+
+std::optional<Readout> compute(const QString& dimension, Database& store) {
+    const QList<Database::AnalysisRow> analyses = store.recentAnalyses(analysesRead);
+    return fromHistory(dimension, analyses, store.countPromptsTotal());
+}
+
 std::optional<Readout> compute(const QString& dimension) {
     return compute(dimension, Database::shared());
 }
 
 std::optional<std::pair<QString, Readout>> featured(Database& store) {
+    // One read of the history serves all four measures: the same answers as four computations,
+    // without six more trips to the store's queue on the popover's open.
+    const QList<Database::AnalysisRow> analyses = store.recentAnalyses(analysesRead);
+    const int prompts = store.countPromptsTotal();
     std::optional<std::pair<QString, Readout>> kept;
     for (const QString& dimension : Rubric::dimensions()) {
-        const std::optional<Readout> readout = compute(dimension, store);
+        const std::optional<Readout> readout = fromHistory(dimension, analyses, prompts);
         if (!readout)
             continue;
         if (!kept || weight(*readout) > weight(kept->second))

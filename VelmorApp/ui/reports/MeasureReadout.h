@@ -10,7 +10,8 @@ class Database;
 
 // A short reading of one measure from the newest 60 day analyses: a sentence that starts with the
 // measure's name, the kind of example worth looking at next, and the trend and level behind them.
-// Pure: two store reads per measure, nothing kept, written or logged. Main thread.
+// Pure: two store reads per call (the featured measure included), nothing kept, written or logged.
+// Main thread.
 namespace MeasureReadout {
 
 enum class Direction { up, flat, down };
