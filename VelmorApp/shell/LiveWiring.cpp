@@ -7,6 +7,7 @@
 #include "LiveMentor.h"
 #include "NativeMessagingHostInstaller.h"
 #include "PostScoringHandOffs.h"
+#include "PromptWidgetRuntime.h"
 #include "SessionRestorer.h"
 #include "Updater.h"
 #include "Platform/accessibility/Accessibility.h"
@@ -36,6 +37,7 @@
 #include "MainWindowRuntime.h"
 #include "ui/design/AppAppearance.h"
 #include "ui/mainwindow/LogPanelView.h"
+#include "ui/lab/ThinkingLabPage.h"
 #include "ui/mentor/RewritesView.h"
 #include "ui/menubar/PopoverContentView.h"
 #include "ui/menubar/PopoverController.h"
@@ -305,7 +307,7 @@ void wirePopover(AppDelegate::Dependencies& d) {
 
 void wireGlyph(AppDelegate::Dependencies& d) {
     d.promptWidgetEnabled = [] { return Config::shared().promptWidgetEnabled(); };
-    // Will set makePromptWidget: the glyph beside the prompt field, wired to the engine both ways.
+    d.makePromptWidget = PromptWidgetRuntime::make;
 }
 
 // ---- The mentor -------------------------------------------------------------------------------------
@@ -325,6 +327,7 @@ std::unique_ptr<MainWindowController> makeMainWindowController() {
     window->setPageFactory(MainWindowSection::log, [] { return std::make_unique<LogPanelView>(); });
     window->setPageFactory(MainWindowSection::rewrites, [] { return std::make_unique<RewritesView>(); });
     window->setPageFactory(MainWindowSection::measures, makeMeasuresPage);
+    window->setPageFactory(MainWindowSection::thinkingLab, [] { return makeThinkingLabPage(); });
     return window;
 }
 
