@@ -4,6 +4,7 @@
 // - build: create the view, render it, lay it out and paint it once: a median under 30 ms, the
 //   content's share of the popover's 50 ms open budget (the teaser alone makes eight store reads);
 // - summon: render and paint a view already built, as each summon of the popover does (printed).
+#include "bench/support/Timing.h"
 #include "ui/design/AppAppearance.h"
 #include "ui/menubar/PopoverContentView.h"
 #include "ui/reports/WhatWeSeeTeaserView.h"
@@ -142,15 +143,8 @@ struct Environment {
 
 Environment* environment = nullptr;
 
-double milliseconds(const QElapsedTimer& timer) {
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+using BenchTiming::median;
+using BenchTiming::milliseconds;
 
 void paint(QWidget& view, QImage& canvas) {
     canvas.fill(Qt::transparent);
