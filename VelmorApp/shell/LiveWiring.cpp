@@ -39,8 +39,9 @@
 #include "ui/mainwindow/LogPanelView.h"
 #include "ui/lab/ThinkingLabPage.h"
 #include "ui/mentor/RewritesView.h"
-#include "ui/reports/MeasuresPage.h"
+#include "ui/menubar/PopoverContentView.h"
 #include "ui/menubar/PopoverController.h"
+#include "ui/reports/MeasuresPage.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -291,6 +292,12 @@ void wirePopover(AppDelegate::Dependencies& d) {
             popover.openMainWindow = [show] { show(ShellRoutes::Section::dailyRecap); };
             popover.openSettings = [show] { show(ShellRoutes::Section::settings); };
         }
+        // Today's view over the application's store; the greeting names the signed-in user.
+        popover.makeContent = [] {
+            PopoverContentView::Dependencies content;
+            content.currentUser = [] { return AuthManager::shared().user(); };
+            return std::make_unique<PopoverContentView>(std::move(content));
+        };
         // The expanded wall and the shares come with the sharing windows.
         return std::make_unique<StatusItemPopover>(std::move(popover));
     };
