@@ -4,6 +4,9 @@
 #include "shell/LiveWiring.h"
 #include "support/Eventually.h"
 #include "support/TempRoot.h"
+#include "ui/panels/AcknowledgementsWindowController.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -86,11 +89,34 @@ TEST(LiveWiring, FillsEveryStepThisBuildServes) {
         {"makeBackfillScheduler", bool(d.makeBackfillScheduler)},
         {"makeRecapScheduler", bool(d.makeRecapScheduler)},
         {"runMilestoneChecks", bool(d.runMilestoneChecks)},
+        {"openAcknowledgements", bool(d.openAcknowledgements)},
     };
     for (const auto& step : steps)
         EXPECT_TRUE(step.filled) << step.name;
     // The desktop integration claims the bus name itself.
     EXPECT_FALSE(d.claimSingleInstance);
+}
+
+// Help → Acknowledgements: one window, made at the first request and kept, in front at every one.
+TEST(LiveWiring, TheMenusAcknowledgementsKeepOneWindow) {
+    const AppDelegate::Dependencies d = AppDelegate::Dependencies::live();
+    const auto shown = [] {
+        QList<AcknowledgementsWindowController*> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<AcknowledgementsWindowController*>(w); window && window->isVisible())
+                windows << window;
+        return windows;
+    };
+    d.openAcknowledgements();
+    const QList<AcknowledgementsWindowController*> first = shown();
+    ASSERT_EQ(first.size(), 1);
+    first[0]->resize(500, 400);
+    first[0]->close();
+    d.openAcknowledgements();
+    d.openAcknowledgements();
+    EXPECT_EQ(shown(), first);
+    EXPECT_EQ(first[0]->size(), QSize(500, 400));
+    first[0]->close();
 }
 
 } // namespace
