@@ -26,6 +26,7 @@ class CaptureWatchdog;
 class Clock;
 class Database;
 class HistoryClient;
+class QMenu;
 class SessionRestorer;
 class UserDefaults;
 
@@ -192,7 +193,11 @@ public:
 
         // The capture runtime, in its start order.
         std::function<std::unique_ptr<Runtime::CaptureEngine>()> makeCapture;
-        std::function<std::unique_ptr<Runtime::Popover>(Runtime::CaptureEngine& capture)> makePopover;
+        // The status item over the engine; `routes` lead to the main window, `statusMenu` (the
+        // application menu, none without the desktop integration) is the item's context menu.
+        std::function<std::unique_ptr<Runtime::Popover>(Runtime::CaptureEngine& capture, const ShellRoutes& routes,
+                                                        QMenu* statusMenu)>
+            makePopover;
         std::function<std::unique_ptr<Runtime::PromptWidget>(Runtime::CaptureEngine& capture,
                                                              std::function<void()> onImprovePrompt,
                                                              std::function<void()> onOpenWall)>

@@ -1,6 +1,9 @@
 // The capture runtime: what a signed-in user gets once the launch is through, and its stop.
 #include "AppDelegate.h"
 
+#include "DesktopIntegration.h"
+#include "ShellRoutes.h"
+
 #include "core/DailyTileView.h"
 #include "core/Logger.h"
 #include "store/Database.h"
@@ -67,7 +70,8 @@ void AppDelegate::startCaptureAndPopover() {
         .emitSnapshot(QStringLiteral("state_change"));
 
     if (deps_.makePopover) {
-        popoverController_ = deps_.makePopover(*capture_);
+        popoverController_ =
+            deps_.makePopover(*capture_, shellRoutes(), desktop_ ? desktop_->menu().menu() : nullptr);
         Logger::log(QStringLiteral("popover controller installed"));
     }
     wireWindowRecapHandlers();

@@ -4,6 +4,7 @@
 #include "CrashReporter.h"
 #include "DesktopIntegration.h"
 #include "HistoryHandOffs.h"
+#include "LiveMentor.h"
 #include "NativeMessagingHostInstaller.h"
 #include "PostScoringHandOffs.h"
 #include "SessionRestorer.h"
@@ -35,6 +36,7 @@
 #include "telemetry/Funnel.h"
 #include "ui/design/AppAppearance.h"
 #include "ui/panels/AcknowledgementsWindowController.h"
+#include "ui/menubar/PopoverController.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -70,6 +72,28 @@ public:
 
 private:
     std::shared_ptr<AXCapture> engine_;
+};
+
+// The status item and its popover as the delegate drives them.
+class StatusItemPopover final : public Runtime::Popover {
+public:
+    explicit StatusItemPopover(PopoverController::Dependencies dependencies) : controller_(std::move(dependencies)) {}
+    void setSignedOutRecoveryMode(bool on) override { controller_.setSignedOutRecoveryMode(on); }
+    void markRecapPending() override {
+        controller_.recapPending = true;
+        controller_.refreshMenuBarIcon();
+    }
+    void showSummoned(const QString& source) override { controller_.showSummoned(source); }
+    void clearRecapPending() override {
+        controller_.recapPending = false;
+        controller_.refreshMenuBarIcon();
+    }
+    void openExpandWindow() override { controller_.openExpandWindowImpl(); }
+    void closePopover() override { controller_.closePopover(); }
+    bool shareFromStatusItem() override { return controller_.shareFromStatusItem(); }
+
+private:
+    PopoverController controller_;
 };
 
 class SharedUpdater final : public Runtime::Updater {
@@ -244,8 +268,27 @@ void wireMilestones(AppDelegate::Dependencies& d) {
 
 // ---- The popover ------------------------------------------------------------------------------------
 
-void wirePopover(AppDelegate::Dependencies&) {
-    // Will set makePopover: the status item and its popover over the capture engine.
+void wirePopover(AppDelegate::Dependencies& d) {
+    d.makePopover = [](Runtime::CaptureEngine& capture, const ShellRoutes& routes,
+                       QMenu* statusMenu) -> std::unique_ptr<Runtime::Popover> {
+        PopoverController::Dependencies popover;
+        popover.statusMenu = statusMenu;
+        if (const std::shared_ptr<AXCapture> engine = capture.axCapture()) {
+            const std::weak_ptr<AXCapture> weak = engine;
+            popover.installTrustHandler = [weak](std::function<void(bool)> handler) {
+                if (const auto held = weak.lock())
+                    held->onTrustChanged = std::move(handler);
+            };
+        }
+        popover.activateApplication = routes.activateApplication;
+        const std::function<void(ShellRoutes::Section)> show = routes.showMainWindow;
+        if (show) {
+            popover.openMainWindow = [show] { show(ShellRoutes::Section::dailyRecap); };
+            popover.openSettings = [show] { show(ShellRoutes::Section::settings); };
+        }
+        // The expanded wall and the shares come with the sharing windows.
+        return std::make_unique<StatusItemPopover>(std::move(popover));
+    };
 }
 
 // ---- The glyph --------------------------------------------------------------------------------------
@@ -257,8 +300,10 @@ void wireGlyph(AppDelegate::Dependencies& d) {
 
 // ---- The mentor -------------------------------------------------------------------------------------
 
-void wireMentor(AppDelegate::Dependencies&) {
-    // Will set makeMentor: the mentor coordinator with its panel and hot key over the capture engine.
+void wireMentor(AppDelegate::Dependencies& d) {
+    d.makeMentor = [](Runtime::CaptureEngine& capture) -> std::unique_ptr<Runtime::Mentor> {
+        return std::make_unique<LiveMentor>(capture);
+    };
 }
 
 // ---- The main window --------------------------------------------------------------------------------

@@ -1,4 +1,8 @@
 #include "Platform/foundation/UserDefaults.h"
+#include "Platform/hotkeys/testing/FakeGlobalHotKeys.h"
+#include "Platform/input/testing/FakeGlobalInputMonitor.h"
+#include "Platform/windowing/testing/FakeWindowing.h"
+#include "core/HotkeyManager.h"
 #include "analysis/InstantScorer.h"
 #include "shell/AppDelegate.h"
 #include "shell/LiveWiring.h"
@@ -83,6 +87,7 @@ TEST(LiveWiring, FillsEveryStepThisBuildServes) {
         {"markCaptureEnabledIfFirst", bool(d.markCaptureEnabledIfFirst)},
         {"notificationShown", bool(d.notificationShown)},
         {"makeCapture", bool(d.makeCapture)},
+        {"makePopover", bool(d.makePopover)},
         {"promptWidgetEnabled", bool(d.promptWidgetEnabled)},
         {"analysisHour", bool(d.analysisHour)},
         {"makeScheduler", bool(d.makeScheduler)},
@@ -90,6 +95,7 @@ TEST(LiveWiring, FillsEveryStepThisBuildServes) {
         {"makeRecapScheduler", bool(d.makeRecapScheduler)},
         {"runMilestoneChecks", bool(d.runMilestoneChecks)},
         {"openAcknowledgements", bool(d.openAcknowledgements)},
+        {"makeMentor", bool(d.makeMentor)},
     };
     for (const auto& step : steps)
         EXPECT_TRUE(step.filled) << step.name;
@@ -117,6 +123,37 @@ TEST(LiveWiring, TheMenusAcknowledgementsKeepOneWindow) {
     EXPECT_EQ(shown(), first);
     EXPECT_EQ(first[0]->size(), QSize(500, 400));
     first[0]->close();
+}
+
+// The mentor of this build registers its chord as it is made, and stop() releases it.
+TEST(LiveWiring, TheMentorRegistersItsChordUntilStopped) {
+    auto keys = std::make_shared<FakeGlobalHotKeys>();
+    GlobalHotKeys::setSharedForTesting(keys);
+    auto monitor = std::make_shared<FakeGlobalInputMonitor>();
+    GlobalInputMonitor::setSharedForTesting(monitor);
+    Windowing::install(std::make_shared<FakeWindowing>());
+
+    struct NoEngine final : Runtime::CaptureEngine {
+        void stop() override {}
+        void clearWidgetCallbacks() override {}
+    } capture;
+    const AppDelegate::Dependencies d = AppDelegate::Dependencies::live();
+    ASSERT_TRUE(d.makeMentor);
+    std::unique_ptr<Runtime::Mentor> mentor = d.makeMentor(capture);
+    ASSERT_EQ(keys->registered.size(), 1u);
+    EXPECT_EQ(keys->registered[0].keyCode, int(HotkeyManager::defaultKeyCode));
+    EXPECT_EQ(keys->registered[0].modifiers, HotkeyManager::defaultModifiers);
+    EXPECT_EQ(keys->registered[0].identifier.id, HotkeyManager::mentorHotkeyId);
+
+    mentor->stop();
+    EXPECT_TRUE(keys->registered.empty());
+    EXPECT_FALSE(keys->press(int(HotkeyManager::defaultKeyCode), HotkeyManager::defaultModifiers));
+    mentor->stop(); // the quit stops it again
+    mentor.reset();
+
+    GlobalHotKeys::setSharedForTesting(nullptr);
+    GlobalInputMonitor::setSharedForTesting(nullptr);
+    Windowing::install(nullptr);
 }
 
 } // namespace

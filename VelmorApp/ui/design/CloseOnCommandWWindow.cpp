@@ -48,7 +48,11 @@ CloseOnCommandWWindow::CloseOnCommandWWindow(QWidget* parent, Qt::WindowFlags fl
 }
 
 bool CloseOnCommandWWindow::isCloseChord(const QKeyEvent* event) {
-    if (event->key() != Qt::Key_W)
+    return isCommandChord(event, Qt::Key_W);
+}
+
+bool CloseOnCommandWWindow::isCommandChord(const QKeyEvent* event, Qt::Key key) {
+    if (event->key() != key)
         return false;
     if (event->modifiers() != Qt::ControlModifier)
         return false;

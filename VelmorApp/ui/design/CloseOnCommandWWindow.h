@@ -11,4 +11,6 @@ public:
 
     // Whether a key event is the close chord.
     static bool isCloseChord(const QKeyEvent* event);
+    // Whether a key event is exactly Ctrl and `key`, by the same rule.
+    static bool isCommandChord(const QKeyEvent* event, Qt::Key key);
 };
