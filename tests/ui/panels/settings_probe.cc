@@ -153,6 +153,7 @@ int main(int argc, char** argv) {
     });
 
     page.show();
+    page.activateWindow();
     QTimer::singleShot(300, [&] { say(QStringLiteral("ready ") + rect(page.hotkeyRecorder())); });
     const int status = app.exec();
     coordinator.stop();

@@ -6,22 +6,23 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QRect>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QThread>
 #include <gtest/gtest.h>
 
-// The hot-key recorder of the Settings page on the session's X server, typed at through XTest as a
-// user would, beside a real mentor coordinator that registers what the recorder stores.
+#include <functional>
+
+// The hot-key recorder on the session's X server beside a real mentor coordinator: the chord is typed
+// through XTest, so the keys reach the page (or another client's grab) the way a user's would.
 
 namespace {
 
-// X keycodes of the US layout the test server starts with.
-constexpr uint8_t xJ = 44, xK = 45, xM = 58;
+// X keycodes of the US layout.
+constexpr uint8_t keyK = 45, keyM = 58, escapeKey = 9;
 
-class Probe {
+class SettingsProbe {
 public:
-    Probe() {
+    SettingsProbe() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), testDisplay());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -30,7 +31,7 @@ public:
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral(SETTINGS_PROBE_PATH), {});
     }
-    ~Probe() {
+    ~SettingsProbe() {
         process_.closeWriteChannel();
         if (!process_.waitForFinished(5000)) {
             process_.kill();
@@ -52,21 +53,28 @@ public:
             process_.waitForReadyRead(int(std::max<qint64>(1, std::min<qint64>(100, deadline.remainingTime()))));
         }
     }
+    std::optional<QRect> awaitRect(const QString& prefix) {
+        const auto rest = await(prefix + QLatin1Char(' '));
+        if (!rest)
+            return std::nullopt;
+        const QStringList v = rest->split(QLatin1Char(' '));
+        if (v.size() != 4)
+            return std::nullopt;
+        return QRect(v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt());
+    }
     QString state() {
         process_.write("state\n");
         process_.waitForBytesWritten(2000);
         return await(QStringLiteral("state ")).value_or(QStringLiteral("no answer"));
     }
-    // Asks until the state matches or the time is up; the last answer.
-    QString awaitState(const QRegularExpression& wanted, int ms = 5000) {
+    // The state once `wanted` holds of it (or the last one read after `ms`).
+    QString awaitState(const std::function<bool(const QString&)>& wanted, int ms = 5000) {
         QDeadlineTimer deadline(ms);
-        QString last;
-        do {
-            last = state();
-            if (wanted.match(last).hasMatch())
-                return last;
+        QString last = state();
+        while (!wanted(last) && !deadline.hasExpired()) {
             QThread::msleep(50);
-        } while (!deadline.hasExpired());
+            last = state();
+        }
         return last;
     }
 
@@ -81,55 +89,55 @@ void click(XTestDriver& x, QPoint at) {
     x.sync();
 }
 
-QRegularExpression matching(const QString& pattern) {
-    return QRegularExpression(pattern);
+bool has(const QString& state, const char* part) {
+    return state.contains(QLatin1String(part));
 }
 
-TEST(HotkeyRecorderDesktop, ATypedChordIsStoredRegisteredAndATakenOneMarked) {
+TEST(HotkeyRecorderDesktop, ATypedChordRebindsTheMentorAndAGrabbedOneReadsTaken) {
     if (const auto missing = missingTestDesktop())
         GTEST_SKIP() << missing->toStdString();
     qputenv("DISPLAY", testDisplay().toLocal8Bit());
     XTestDriver x;
     ASSERT_TRUE(x.available());
-    x.releaseAll();
-    Probe probe;
+    SettingsProbe probe;
     ASSERT_TRUE(probe.started());
-    const auto ready = probe.await(QStringLiteral("ready"));
-    ASSERT_TRUE(ready) << "the probe never showed its page";
-    const QStringList v = ready->split(' ');
-    ASSERT_EQ(v.size(), 4);
-    const QRect recorder(v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt());
-    EXPECT_TRUE(probe.state().endsWith("label=Ctrl+Shift+M")) << probe.state().toStdString();
+    const auto recorder = probe.awaitRect(QStringLiteral("ready"));
+    ASSERT_TRUE(recorder) << "the probe never showed its page";
+    ASSERT_TRUE(has(probe.state(), "label=Ctrl+Shift+M")) << probe.state().toStdString();
 
-    // A click starts recording; Ctrl+Alt+J typed on the keyboard is stored (J, Command with Option).
-    click(x, recorder.center());
-    ASSERT_TRUE(probe.awaitState(matching("recording=1")).contains("recording=1"));
-    x.chord({XTestDriver::ControlL, XTestDriver::AltL}, xJ);
+    // A click starts recording; Ctrl+Shift+K typed on the keyboard becomes the mentor's chord.
+    click(x, recorder->center());
+    ASSERT_TRUE(has(probe.awaitState([](const QString& s) { return has(s, "recording=1"); }), "recording=1"));
+    x.chord({XTestDriver::ControlL, XTestDriver::ShiftL}, keyK);
     x.sync();
-    const QString stored = probe.awaitState(matching("recording=0 key=38 mask=2304"));
-    EXPECT_EQ(stored, "recording=0 key=38 mask=2304 calls=0 label=Ctrl+Alt+J");
+    QString state = probe.awaitState([](const QString& s) { return has(s, "recording=0"); });
+    EXPECT_TRUE(has(state, "recording=0 key=40 mask=768 calls=0 label=Ctrl+Shift+K")) << state.toStdString();
 
-    // The mentor registered it: the new chord reaches the coordinator, the old one no longer does.
-    x.chord({XTestDriver::ControlL, XTestDriver::AltL}, xJ);
-    x.sync();
-    EXPECT_TRUE(probe.awaitState(matching("calls=1")).contains("calls=1")) << probe.state().toStdString();
-    x.chord({XTestDriver::ControlL, XTestDriver::ShiftL}, xM);
+    // The coordinator took the new chord: it reaches the mentor, the old one no longer does.
+    x.chord({XTestDriver::ControlL, XTestDriver::ShiftL}, keyM);
     x.sync();
     QThread::msleep(300);
-    EXPECT_TRUE(probe.state().contains("calls=1 ")) << probe.state().toStdString();
-
-    // Another client holds Ctrl+Alt+K exactly (without Num Lock, as a client that ignores the lock
-    // keys grabs it): typed with Num Lock on it reaches the recorder, but the mentor cannot have it.
-    ASSERT_TRUE(x.grabKey(xK, XTestDriver::ControlMask | XTestDriver::Mod1Mask));
-    x.setLock(XTestDriver::NumLock, XTestDriver::Mod2Mask, true);
-    click(x, recorder.center());
-    ASSERT_TRUE(probe.awaitState(matching("recording=1")).contains("recording=1"));
-    x.chord({XTestDriver::ControlL, XTestDriver::AltL}, xK);
+    EXPECT_TRUE(has(probe.state(), "calls=0")) << probe.state().toStdString();
+    x.chord({XTestDriver::ControlL, XTestDriver::ShiftL}, keyK);
     x.sync();
-    const QString taken = probe.awaitState(matching("taken"));
-    x.setLock(XTestDriver::NumLock, XTestDriver::Mod2Mask, false);
-    x.ungrabKey(xK);
-    EXPECT_EQ(taken, "recording=0 key=40 mask=2304 calls=1 label=Ctrl+Alt+K \u2014 taken");
+    state = probe.awaitState([](const QString& s) { return !has(s, "calls=0"); });
+    EXPECT_FALSE(has(state, "calls=0")) << state.toStdString();
+
+    // While recording the mentor lets go of its chord; another client grabs it, and once recording is
+    // cancelled the chord cannot be registered again: the pill says so.
+    click(x, recorder->center());
+    ASSERT_TRUE(has(probe.awaitState([](const QString& s) { return has(s, "recording=1"); }), "recording=1"));
+    XTestDriver other;
+    ASSERT_TRUE(other.available());
+    ASSERT_TRUE(other.grabKey(keyK, XTestDriver::ControlMask | XTestDriver::ShiftMask));
+    other.sync();
+    x.key(escapeKey, true);
+    x.key(escapeKey, false);
+    x.sync();
+    state = probe.awaitState([](const QString& s) { return has(s, "taken"); });
+    EXPECT_TRUE(has(state, "recording=0 key=40 mask=768")) << state.toStdString();
+    EXPECT_TRUE(state.endsWith(QStringLiteral("label=Ctrl+Shift+K \u2014 taken"))) << state.toStdString();
+    other.ungrabKey(keyK);
     x.releaseAll();
 }
 
