@@ -57,8 +57,8 @@ void report(benchmark::State& state, const char* what, const std::vector<double>
     state.counters["median_ms"] = mid;
     state.counters["slowest_ms"] = slowest;
     if (bound > 0)
-        std::printf("%s: median %.2f ms, slowest %.2f ms over %zu runs (bound %.0f ms): %s\n", what, mid, slowest,
-                    frames.size(), bound, mid < bound ? "met" : "MISSED");
+        std::printf("%s: median %.2f ms, slowest %.2f ms over %zu runs (bound %.0f ms): %s\n", what, mid,
+                    slowest, frames.size(), bound, mid < bound ? "met" : "MISSED");
     else
         std::printf("%s: median %.2f ms, slowest %.2f ms over %zu runs\n", what, mid, slowest, frames.size());
     std::fflush(stdout);
@@ -76,17 +76,20 @@ void writeHistory(const QString& path) {
     executeSql(db, SQLCipherKey::keyingStatement(QString::fromLatin1(Database::testKey)).constData());
     executeSql(db, "BEGIN;");
     const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-60);
-    const QString text = QStringLiteral("Please compare these two approaches to caching and tell me which one "
-                                        "fits a read-heavy workload with occasional bulk writes.");
+    const QString text =
+        QStringLiteral("Please compare these two approaches to caching and tell me which one "
+                       "fits a read-heavy workload with occasional bulk writes.");
     for (int i = 0; i < 60 * 200; ++i) {
         const QString ts = Iso8601::velmor().string(start.addSecs(qint64(i) * 432));
-        Statement insert(db, "INSERT INTO prompts (ts, source, text, redacted_text, char_count, assistance_kind) "
-                             "VALUES (?, 'com.openai.chat', ?, ?, ?, 'none');");
+        Statement insert(db,
+                         "INSERT INTO prompts (ts, source, text, redacted_text, char_count, assistance_kind) "
+                         "VALUES (?, 'com.openai.chat', ?, ?, ?, 'none');");
         insert.bindText(1, ts).bindText(2, text).bindText(3, text).bindInt(4, 120);
         insert.run();
         if (i % 10 != 0) {
-            Statement s(db, "INSERT INTO prompt_top_dimensions (prompt_id, dimension, rationale, scores_json) "
-                            "VALUES (?, 'task_management', 'because', '{\"task_management\":4}');");
+            Statement s(db,
+                        "INSERT INTO prompt_top_dimensions (prompt_id, dimension, rationale, scores_json) "
+                        "VALUES (?, 'task_management', 'because', '{\"task_management\":4}');");
             s.bindInt64(1, sqlite3_last_insert_rowid(db));
             s.run();
         } else {

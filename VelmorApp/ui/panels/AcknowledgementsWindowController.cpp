@@ -36,11 +36,12 @@ AcknowledgementsWindowController::AcknowledgementsWindowController(QWidget* pare
     layout->setSpacing(0);
 
     intro_ = new BrandLabel(this);
-    intro_->setText(L10n::text("ack.intro",
-                               "Pondrel is built with the help of the following open-source software. We thank "
-                               "the authors and maintainers.",
-                               "Intro paragraph on the Acknowledgements window"),
-                    QuorrinBrand::systemFont(QuorrinBrand::scaled(13)), QuorrinBrand::textMuted());
+    intro_->setText(
+        L10n::text("ack.intro",
+                   "Pondrel is built with the help of the following open-source software. We thank "
+                   "the authors and maintainers.",
+                   "Intro paragraph on the Acknowledgements window"),
+        QuorrinBrand::systemFont(QuorrinBrand::scaled(13)), QuorrinBrand::textMuted());
     intro_->setWordWrap(true);
     layout->addWidget(intro_);
     layout->addSpacing(14);
@@ -78,7 +79,8 @@ AcknowledgementsWindowController::AcknowledgementsWindowController(QWidget* pare
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch(1);
-    close_ = new BrandButton(L10n::text("ack.close", "Close", "Close button on the Acknowledgements window"), this);
+    close_ = new BrandButton(L10n::text("ack.close", "Close", "Close button on the Acknowledgements window"),
+                             this);
     QuorrinBrand::stylePrimaryButton(close_, 32);
     connect(close_, &QAbstractButton::clicked, this, &AcknowledgementsWindowController::closeTapped);
     buttons->addWidget(close_);

@@ -61,8 +61,9 @@ HotkeyRecorderControl::~HotkeyRecorderControl() {
 void HotkeyRecorderControl::showText(const QString& text, bool danger) {
     // Not scaled with the text size: the pill keeps one size.
     label_->setText(text, QuorrinBrand::monospacedFont(12, 500),
-                    danger ? QuorrinBrand::danger() : recording_ ? QuorrinBrand::primaryHover()
-                                                                 : QuorrinBrand::textMuted());
+                    danger       ? QuorrinBrand::danger()
+                    : recording_ ? QuorrinBrand::primaryHover()
+                                 : QuorrinBrand::textMuted());
     setAccessibleName(text);
     updateGeometry();
 }
@@ -178,7 +179,8 @@ bool HotkeyRecorderControl::handleKeyPress(const QKeyEvent* event) {
     UserDefaults& defaults = UserDefaults::standard();
     defaults.set(keyCodeKey, qint64(*keyCode));
     defaults.set(modifierFlagsKey, qint64(mask));
-    Logger::log(QStringLiteral("mentor hotkey rebound to ") + HotkeyManager::displayString(quint32(*keyCode), mask));
+    Logger::log(QStringLiteral("mentor hotkey rebound to ") +
+                HotkeyManager::displayString(quint32(*keyCode), mask));
     endRecording();
     return true;
 }

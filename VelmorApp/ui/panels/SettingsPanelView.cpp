@@ -139,10 +139,11 @@ SettingsPanelView::SettingsPanelView(Services services, QWidget* parent)
     // Each observer holds the page weakly; the tokens go with the page.
     QPointer<SettingsPanelView> self(this);
     NotificationCenter& center = NotificationCenter::shared();
-    hotkeyObserver_ = center.addObserver(HotkeyManager::hotkeyRegistrationDidChange, [self](const Notification&) {
-        if (self)
-            self->hotkeyRecorder_->refresh();
-    });
+    hotkeyObserver_ =
+        center.addObserver(HotkeyManager::hotkeyRegistrationDidChange, [self](const Notification&) {
+            if (self)
+                self->hotkeyRecorder_->refresh();
+        });
     accessibilitySummaryObserver_ =
         center.addObserver(AccessibilityPanelView::summaryDidChange, [self](const Notification&) {
             if (self)
@@ -204,12 +205,13 @@ void SettingsPanelView::buildLayout() {
     add(rowsCard(QStringLiteral("COACHING"), {voiceRegisterRow()}, voiceSampleHelperBlock()));
     add(rowsCard(QStringLiteral("SHARING"), {shareDisplayNameRow()}, nullptr));
     add(captureCard());
-    add(rowsCard(QStringLiteral("UPDATES"), {checkForUpdatesRow(), autoInstallRow(), betaChannelRow(), versionRow()},
-                 nullptr));
+    add(rowsCard(QStringLiteral("UPDATES"),
+                 {checkForUpdatesRow(), autoInstallRow(), betaChannelRow(), versionRow()}, nullptr));
     add(rowsCard(QStringLiteral("TELEMETRY"), {telemetryRow()}, nullptr));
     add(rowsCard(QStringLiteral("SUPPORT"), {emailSupportRow(), reportIssueRow()}, nullptr));
     add(rowsCard(QStringLiteral("ABOUT"),
-                 {privacyChoicesRow(), privacyPolicyRow(), termsOfServiceRow(), acknowledgementsRow()}, nullptr));
+                 {privacyChoicesRow(), privacyPolicyRow(), termsOfServiceRow(), acknowledgementsRow()},
+                 nullptr));
 
     auto* accessibilityCard = new QWidget;
     accessibilityCard->setObjectName(QStringLiteral("accessibilityCard"));
@@ -249,8 +251,8 @@ QWidget* SettingsPanelView::settingsRow(const QString& name, const QString& desc
     nameLabel->setObjectName(QStringLiteral("rowName"));
     textLayout->addWidget(nameLabel);
     if (!description.isEmpty()) {
-        BrandLabel* descriptionLabel =
-            SettingsText::wrapping(description, textFont(11, 400, true), QuorrinBrand::gray500(), 0, 452, text);
+        BrandLabel* descriptionLabel = SettingsText::wrapping(description, textFont(11, 400, true),
+                                                              QuorrinBrand::gray500(), 0, 452, text);
         descriptionLabel->setObjectName(QStringLiteral("rowDescription"));
         textLayout->addWidget(descriptionLabel);
     }
@@ -305,7 +307,8 @@ QWidget* SettingsPanelView::rowsCard(const QString& eyebrow, const std::vector<Q
     return card;
 }
 
-QWidget* SettingsPanelView::disclosureRow(const QString& name, const QString& value, std::function<void()> onTap) {
+QWidget* SettingsPanelView::disclosureRow(const QString& name, const QString& value,
+                                          std::function<void()> onTap) {
     auto* row = new DisclosureRowView;
     row->setObjectName(QStringLiteral("disclosureRow"));
     row->onTap = std::move(onTap);
@@ -325,7 +328,8 @@ QWidget* SettingsPanelView::disclosureRow(const QString& name, const QString& va
     valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     valueLabel->setMaximumLines(1);
     layout->addWidget(valueLabel);
-    layout->addWidget(SettingsText::label(QStringLiteral("\u203A"), textFont(12), QuorrinBrand::gray500(), row));
+    layout->addWidget(
+        SettingsText::label(QStringLiteral("\u203A"), textFont(12), QuorrinBrand::gray500(), row));
     return row;
 }
 
@@ -351,7 +355,8 @@ BrandButton* SettingsPanelView::actionButton(const QString& title, std::function
     return button;
 }
 
-BrandButton* SettingsPanelView::linkButton(const QString& title, const QString& tooltip, std::function<void()> action) {
+BrandButton* SettingsPanelView::linkButton(const QString& title, const QString& tooltip,
+                                           std::function<void()> action) {
     BrandButton* button = actionButton(title, std::move(action));
     if (!tooltip.isEmpty())
         button->setToolTip(tooltip);
@@ -359,7 +364,8 @@ BrandButton* SettingsPanelView::linkButton(const QString& title, const QString& 
 }
 
 QWidget* SettingsPanelView::versionRow() {
-    const QString version = services_.currentVersionDisplay ? services_.currentVersionDisplay() : QStringLiteral("?");
+    const QString version =
+        services_.currentVersionDisplay ? services_.currentVersionDisplay() : QStringLiteral("?");
     // Never scaled: the version reads as a code.
     BrandLabel* label =
         SettingsText::label(version, QuorrinBrand::monospacedFont(11), QuorrinBrand::gray500(), nullptr);
@@ -375,8 +381,8 @@ QWidget* SettingsPanelView::footerActionsRow() {
     layout->setContentsMargins(14, 2, 14, 2);
     layout->setSpacing(12);
     layout->addStretch(1);
-    quitButton_ = new BrandButton(L10n::text("settings.quit", "Quit Pondrel", "Settings footer button that quits the app"),
-                                  row);
+    quitButton_ = new BrandButton(
+        L10n::text("settings.quit", "Quit Pondrel", "Settings footer button that quits the app"), row);
     QuorrinBrand::styleSecondaryButton(quitButton_, 32);
     connect(quitButton_, &QAbstractButton::clicked, this, [this] {
         if (services_.quit)
@@ -422,10 +428,12 @@ QWidget* SettingsPanelView::hotkeyStatCard() {
 
     auto* left = new QVBoxLayout;
     left->setSpacing(4);
-    left->addWidget(SettingsText::label(QStringLiteral("Summon hotkey"), textFont(10, 500), QuorrinBrand::gray500(), card));
+    left->addWidget(SettingsText::label(QStringLiteral("Summon hotkey"), textFont(10, 500),
+                                        QuorrinBrand::gray500(), card));
     hotkeyRecorder_->setParent(card);
     left->addWidget(hotkeyRecorder_, 0, Qt::AlignLeft);
-    left->addWidget(SettingsText::label(QStringLiteral("Click to change"), textFont(10, 500), QuorrinBrand::gray500(), card));
+    left->addWidget(SettingsText::label(QStringLiteral("Click to change"), textFont(10, 500),
+                                        QuorrinBrand::gray500(), card));
     row->addLayout(left);
     row->addStretch(1);
 
@@ -433,7 +441,8 @@ QWidget* SettingsPanelView::hotkeyStatCard() {
     const int count = store_.countHotkeyRewritesToday();
     auto* right = new QVBoxLayout;
     right->setSpacing(0);
-    hotkeyCount_ = SettingsText::label(QString::number(count), textFont(22, 600), QuorrinBrand::primaryHover(), card);
+    hotkeyCount_ =
+        SettingsText::label(QString::number(count), textFont(22, 600), QuorrinBrand::primaryHover(), card);
     hotkeyCount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     hotkeyCountCaption_ =
         SettingsText::label(count == 1 ? QStringLiteral("rewrite today") : QStringLiteral("rewrites today"),
@@ -473,8 +482,9 @@ QWidget* SettingsPanelView::accountCard() {
     // Decided once: a later sign-in or verification leaves the row where it is.
     const std::optional<AuthUser> user = signedInUser();
     if (!signedIn() || !user->emailVerified.value_or(false))
-        rows.push_back(settingsRow(QStringLiteral("Email verification"), QString(),
-                                   actionButton(QStringLiteral("Send"), [this] { resendVerificationTapped(); })));
+        rows.push_back(
+            settingsRow(QStringLiteral("Email verification"), QString(),
+                        actionButton(QStringLiteral("Send"), [this] { resendVerificationTapped(); })));
     return rowsCard(QStringLiteral("ACCOUNT"), rows, nullptr);
 }
 
@@ -517,10 +527,11 @@ void SettingsPanelView::refreshAccessibilityDisclosure() {
         delete item;
     }
     QPointer<SettingsPanelView> self(this);
-    QWidget* row = disclosureRow(QStringLiteral("Accessibility"), AccessibilityPanelView::currentSummary(), [self] {
-        if (self && self->onAccessibilityTapped)
-            self->onAccessibilityTapped();
-    });
+    QWidget* row =
+        disclosureRow(QStringLiteral("Accessibility"), AccessibilityPanelView::currentSummary(), [self] {
+            if (self && self->onAccessibilityTapped)
+                self->onAccessibilityTapped();
+        });
     const QStringList lines{
         QStringLiteral("With accessibility enabled, Quorrin reads:"),
         QStringLiteral("  \u2022 The text of the field you're actively editing"),
@@ -529,16 +540,19 @@ void SettingsPanelView::refreshAccessibilityDisclosure() {
         QString(),
         QStringLiteral("Quorrin never reads:"),
         QStringLiteral("  \u2022 Window titles, other apps' content, or unfocused text"),
-        QStringLiteral("  \u2022 Your screen, clipboard, selections, or keystrokes outside the focused field"),
+        QStringLiteral(
+            "  \u2022 Your screen, clipboard, selections, or keystrokes outside the focused field"),
         QStringLiteral("  \u2022 Screenshots"),
         QString(),
-        QStringLiteral("Before any text leaves your computer, it's redacted on-device (API keys, tokens, emails, "
-                       "phone numbers, names). Only anonymized/redacted text is sent to the Quorrin API for "
-                       "account-enabled coaching. Turn it off anytime in your desktop's accessibility settings."),
+        QStringLiteral(
+            "Before any text leaves your computer, it's redacted on-device (API keys, tokens, emails, "
+            "phone numbers, names). Only anonymized/redacted text is sent to the Quorrin API for "
+            "account-enabled coaching. Turn it off anytime in your desktop's accessibility settings."),
     };
     static const QByteArray englishTooltip = lines.join(QLatin1Char('\n')).toUtf8();
-    row->setToolTip(L10n::text("settings.accessibility.tooltip", englishTooltip.constData(),
-                               "Tooltip on the Accessibility row of Settings: what the app reads and never reads"));
+    row->setToolTip(
+        L10n::text("settings.accessibility.tooltip", englishTooltip.constData(),
+                   "Tooltip on the Accessibility row of Settings: what the app reads and never reads"));
     row->setParent(accessibilityDisclosureContainer_);
     layout->addWidget(row);
     row->show();

@@ -56,12 +56,12 @@ public:
         std::function<bool()> isSignedIn;
         std::function<std::optional<AuthUser>()> user;
         std::function<void()> startGoogleConsentSync;
-        Database* store = nullptr;                       // Database::shared(): today's rewrite count
-        std::function<QDateTime()> now;                  // the wall clock
-        const Config* config = nullptr;                  // Config::shared(): whether the glyph exists
-        Analytics* analytics = nullptr;                  // Analytics::shared()
-        CapturePauseManager* capturePause = nullptr;     // CapturePauseManager::shared()
-        Pasteboard* pasteboard = nullptr;                // Pasteboard::shared(): the mail fallback
+        Database* store = nullptr;                   // Database::shared(): today's rewrite count
+        std::function<QDateTime()> now;              // the wall clock
+        const Config* config = nullptr;              // Config::shared(): whether the glyph exists
+        Analytics* analytics = nullptr;              // Analytics::shared()
+        CapturePauseManager* capturePause = nullptr; // CapturePauseManager::shared()
+        Pasteboard* pasteboard = nullptr;            // Pasteboard::shared(): the mail fallback
         // A modal message (a message box over the page).
         std::function<void(const QString& title, const QString& text)> alert;
 
@@ -126,7 +126,9 @@ public:
     BrandSwitch* autoInstallToggle() const { return autoInstallToggle_; }
     BrandSwitch* telemetryToggle() const { return telemetryToggle_; }
     BrandSwitch* adMeasurementToggle() const { return adMeasurementToggle_; }
-    AcknowledgementsWindowController* acknowledgementsController() const { return acknowledgementsController_.get(); }
+    AcknowledgementsWindowController* acknowledgementsController() const {
+        return acknowledgementsController_.get();
+    }
     // The buttons of the rows, by the row's name ("Email support", "Check for updates", ...).
     BrandButton* rowButton(const QString& rowName) const;
     BrandButton* quitButton() const { return quitButton_; }

@@ -54,11 +54,13 @@ BrandSwitch* withTooltip(BrandSwitch* toggle, const QString& tooltip) {
 
 QString SettingsPanelView::voiceSample(const QString& rawVoice) {
     if (rawVoice == QLatin1String("direct"))
-        return QStringLiteral("You skipped the verification step in four of today's nine prompts. Start the next one "
-                              "by asking where the claim comes from.");
+        return QStringLiteral(
+            "You skipped the verification step in four of today's nine prompts. Start the next one "
+            "by asking where the claim comes from.");
     if (rawVoice == QLatin1String("analytical"))
-        return QStringLiteral("Information management dropped from 4 to 3 today \u2014 two prompts accepted model "
-                              "claims without a source. Trade-off: speed vs. verifiability.");
+        return QStringLiteral(
+            "Information management dropped from 4 to 3 today \u2014 two prompts accepted model "
+            "claims without a source. Trade-off: speed vs. verifiability.");
     if (rawVoice == QLatin1String("minimal"))
         return QStringLiteral("Ask for a source on the next prompt.");
     return QStringLiteral("What would have changed if you'd asked what you were missing before committing?");
@@ -159,7 +161,8 @@ void SettingsPanelView::shareDisplayNameCommitted(const QString& text) {
     const QString trimmed = text.trimmed();
     Config::shared().setShareDisplayName(trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed));
     Logger::log(QStringLiteral("share display name updated (anonymous=%1)")
-                    .arg(QLatin1String(boolText(UserDefaults::standard().boolForKey(QStringLiteral("share.anonymous"))))));
+                    .arg(QLatin1String(
+                        boolText(UserDefaults::standard().boolForKey(QStringLiteral("share.anonymous"))))));
     shareDisplayNameField_->setText(config_.shareDisplayName().value_or(QString()));
 }
 
@@ -197,10 +200,11 @@ void SettingsPanelView::captureModePicked(const std::optional<QVariant>& value) 
 QWidget* SettingsPanelView::rewriteHintRow() {
     rewriteHintToggle_->setOn(!UserDefaults::standard().boolForKey(RewriteHintPreference::userHiddenKey));
     connect(rewriteHintToggle_, &BrandSwitch::activated, this, &SettingsPanelView::rewriteHintChanged);
-    return settingsRow(QStringLiteral("Show in-field glyph"),
-                       QStringLiteral("The small mark by your AI prompt field. Scoring continues either way; this "
-                                      "only hides the mark."),
-                       rewriteHintToggle_);
+    return settingsRow(
+        QStringLiteral("Show in-field glyph"),
+        QStringLiteral("The small mark by your AI prompt field. Scoring continues either way; this "
+                       "only hides the mark."),
+        rewriteHintToggle_);
 }
 
 void SettingsPanelView::rewriteHintChanged() {
@@ -216,11 +220,12 @@ QWidget* SettingsPanelView::nextDraftNudgeRow() {
     connect(nextDraftNudgeToggle_, &BrandSwitch::activated, this, &SettingsPanelView::nextDraftNudgeChanged);
     const Config::Hotkey chord = config_.mentorHotkey().value_or(
         Config::Hotkey{HotkeyManager::defaultKeyCode, HotkeyManager::defaultModifiers});
-    return settingsRow(QStringLiteral("Next-draft reminder"),
-                       QStringLiteral("When a prompt scores light on a lens, the mark suggests %1 once on your next "
-                                      "draft. At most once a day.")
-                           .arg(HotkeyManager::displayString(chord.keyCode, chord.modifierFlags)),
-                       nextDraftNudgeToggle_);
+    return settingsRow(
+        QStringLiteral("Next-draft reminder"),
+        QStringLiteral("When a prompt scores light on a lens, the mark suggests %1 once on your next "
+                       "draft. At most once a day.")
+            .arg(HotkeyManager::displayString(chord.keyCode, chord.modifierFlags)),
+        nextDraftNudgeToggle_);
 }
 
 void SettingsPanelView::nextDraftNudgeChanged() {
@@ -232,7 +237,8 @@ void SettingsPanelView::nextDraftNudgeChanged() {
 // ---- Updates --------------------------------------------------------------------------------------
 
 QWidget* SettingsPanelView::checkForUpdatesRow() {
-    const QString name = L10n::text("settings.updates.title", "Check for updates", "Settings row: check for updates");
+    const QString name =
+        L10n::text("settings.updates.title", "Check for updates", "Settings row: check for updates");
     BrandButton* button = linkButton(
         L10n::text("settings.updates.checkNow", "Check now", "Settings button: check for updates now"),
         L10n::text("settings.updates.tooltip", "Look for a newer Pondrel build on %1.",
@@ -252,11 +258,12 @@ void SettingsPanelView::checkForUpdatesTapped() {
 QWidget* SettingsPanelView::autoInstallRow() {
     autoInstallToggle_->setOn(services_.autoInstallEnabled && services_.autoInstallEnabled());
     connect(autoInstallToggle_, &BrandSwitch::activated, this, &SettingsPanelView::autoInstallChanged);
-    withTooltip(autoInstallToggle_,
-                L10n::text("settings.updates.autoInstall.tooltip",
-                           "Updates download in the background and install when Pondrel restarts \u2014 you'll get a "
-                           "notification when one is ready. Turn this off to review each update before it installs.",
-                           "Tooltip on the automatic install switch"));
+    withTooltip(
+        autoInstallToggle_,
+        L10n::text("settings.updates.autoInstall.tooltip",
+                   "Updates download in the background and install when Pondrel restarts \u2014 you'll get a "
+                   "notification when one is ready. Turn this off to review each update before it installs.",
+                   "Tooltip on the automatic install switch"));
     return settingsRow(QStringLiteral("Install updates automatically"), QString(), autoInstallToggle_);
 }
 
@@ -292,19 +299,20 @@ QWidget* SettingsPanelView::telemetryRow() {
         QStringLiteral("  \u2022 The contents of your coaching history"),
         QStringLiteral("  \u2022 Window titles, screen captures, or keystrokes"),
         QString(),
-        QStringLiteral("Data goes to %1 under an anonymous install ID. We don't sell or share it. Toggle off to stop "
-                       "immediately."),
+        QStringLiteral(
+            "Data goes to %1 under an anonymous install ID. We don't sell or share it. Toggle off to stop "
+            "immediately."),
     };
     static const QByteArray englishTooltip = lines.join(QLatin1Char('\n')).toUtf8();
     withTooltip(telemetryToggle_, L10n::text("settings.telemetry.tooltip", englishTooltip.constData(),
                                              "Tooltip on the analytics switch; %1 = the analytics service")
                                       .arg(hostOf(BuildInfo::analyticsHost)));
-    return settingsRow(
-        L10n::text("settings.telemetry.title", "Share anonymous usage analytics", "Settings row: analytics switch"),
-        L10n::text("settings.telemetry.description",
-                   "No prompt content, no PII \u2014 just feature usage so we can prioritize",
-                   "Description under the analytics switch"),
-        telemetryToggle_);
+    return settingsRow(L10n::text("settings.telemetry.title", "Share anonymous usage analytics",
+                                  "Settings row: analytics switch"),
+                       L10n::text("settings.telemetry.description",
+                                  "No prompt content, no PII \u2014 just feature usage so we can prioritize",
+                                  "Description under the analytics switch"),
+                       telemetryToggle_);
 }
 
 void SettingsPanelView::telemetryToggleChanged() {
@@ -317,7 +325,8 @@ void SettingsPanelView::telemetryToggleChanged() {
 // ---- Support --------------------------------------------------------------------------------------
 
 QWidget* SettingsPanelView::emailSupportRow() {
-    const QString name = L10n::text("settings.support.email.title", "Email support", "Settings row: email support");
+    const QString name =
+        L10n::text("settings.support.email.title", "Email support", "Settings row: email support");
     BrandButton* button = linkButton(
         L10n::text("settings.support.email.button", "Email", "Settings button: write to support"),
         L10n::text("settings.support.email.tooltip", "Opens your default mail app addressed to %1.",
@@ -329,7 +338,8 @@ QWidget* SettingsPanelView::emailSupportRow() {
 }
 
 QWidget* SettingsPanelView::reportIssueRow() {
-    const QString name = L10n::text("settings.support.report.title", "Report an issue", "Settings row: bug report");
+    const QString name =
+        L10n::text("settings.support.report.title", "Report an issue", "Settings row: bug report");
     BrandButton* button = linkButton(
         L10n::text("settings.support.report.button", "Report", "Settings button: write a bug report"),
         L10n::text("settings.support.report.tooltip",
@@ -344,19 +354,23 @@ QWidget* SettingsPanelView::reportIssueRow() {
 
 QWidget* SettingsPanelView::privacyChoicesRow() {
     adMeasurementToggle_->setOn(config_.adMeasurementEnabled());
-    connect(adMeasurementToggle_, &BrandSwitch::activated, this, &SettingsPanelView::adMeasurementToggleChanged);
-    withTooltip(adMeasurementToggle_,
-                L10n::text("settings.about.adConsent.tooltip",
-                           "When on, Pondrel reports your signup to the ad platform that brought you here, matched by "
-                           "a hashed email. Turning it off stops that report. Your prompts and scores are never "
-                           "shared either way.",
-                           "Tooltip on the ad measurement switch"));
-    return settingsRow(L10n::text("settings.about.adConsent.title", "Ad measurement", "Settings row: ad measurement"),
-                       L10n::text("settings.about.adConsent.description",
-                                  "Pondrel reports signups to the ad platforms that brought you here, using a hashed "
-                                  "email. Never your prompts or scores.",
-                                  "Description under the ad measurement switch"),
-                       adMeasurementToggle_);
+    connect(adMeasurementToggle_, &BrandSwitch::activated, this,
+            &SettingsPanelView::adMeasurementToggleChanged);
+    withTooltip(
+        adMeasurementToggle_,
+        L10n::text(
+            "settings.about.adConsent.tooltip",
+            "When on, Pondrel reports your signup to the ad platform that brought you here, matched by "
+            "a hashed email. Turning it off stops that report. Your prompts and scores are never "
+            "shared either way.",
+            "Tooltip on the ad measurement switch"));
+    return settingsRow(
+        L10n::text("settings.about.adConsent.title", "Ad measurement", "Settings row: ad measurement"),
+        L10n::text("settings.about.adConsent.description",
+                   "Pondrel reports signups to the ad platforms that brought you here, using a hashed "
+                   "email. Never your prompts or scores.",
+                   "Description under the ad measurement switch"),
+        adMeasurementToggle_);
 }
 
 void SettingsPanelView::adMeasurementToggleChanged() {
@@ -370,10 +384,12 @@ void SettingsPanelView::adMeasurementToggleChanged() {
 }
 
 QWidget* SettingsPanelView::privacyPolicyRow() {
-    const QString name = L10n::text("settings.about.privacy.title", "Privacy Policy", "Settings row: privacy policy");
+    const QString name =
+        L10n::text("settings.about.privacy.title", "Privacy Policy", "Settings row: privacy policy");
     BrandButton* button = linkButton(
         L10n::text("settings.about.privacy.button", "Open", "Settings button: open the privacy policy"),
-        L10n::text("settings.about.privacy.tooltip", "Opens the Privacy Policy at %1 in your default browser.",
+        L10n::text("settings.about.privacy.tooltip",
+                   "Opens the Privacy Policy at %1 in your default browser.",
                    "Tooltip on the privacy policy's Open button; %1 = its address")
             .arg(LegalVersions::privacyURL().toString()),
         [this] { openPrivacyPolicy(); });
@@ -382,10 +398,12 @@ QWidget* SettingsPanelView::privacyPolicyRow() {
 }
 
 QWidget* SettingsPanelView::termsOfServiceRow() {
-    const QString name = L10n::text("settings.about.terms.title", "Terms of Service", "Settings row: terms of service");
+    const QString name =
+        L10n::text("settings.about.terms.title", "Terms of Service", "Settings row: terms of service");
     BrandButton* button = linkButton(
         L10n::text("settings.about.terms.button", "Open", "Settings button: open the terms of service"),
-        L10n::text("settings.about.terms.tooltip", "Opens the Terms of Service at %1 in your default browser.",
+        L10n::text("settings.about.terms.tooltip",
+                   "Opens the Terms of Service at %1 in your default browser.",
                    "Tooltip on the terms of service's Open button; %1 = its address")
             .arg(LegalVersions::termsURL().toString()),
         [this] { openTermsOfService(); });
@@ -394,7 +412,8 @@ QWidget* SettingsPanelView::termsOfServiceRow() {
 }
 
 QWidget* SettingsPanelView::acknowledgementsRow() {
-    const QString name = L10n::text("settings.about.ack.title", "Acknowledgements", "Settings row: acknowledgements");
+    const QString name =
+        L10n::text("settings.about.ack.title", "Acknowledgements", "Settings row: acknowledgements");
     BrandButton* button = linkButton(
         L10n::text("settings.about.ack.button", "View", "Settings button: open the acknowledgements"),
         acknowledgementsTooltip(LegalDocs::loadMarkdown(QStringLiteral("Acknowledgements"))),

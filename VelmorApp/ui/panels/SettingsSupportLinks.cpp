@@ -14,6 +14,8 @@
 #include <QSysInfo>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace {
 
 QString supportAddress() {
@@ -49,8 +51,18 @@ std::optional<Entry> parseEntry(const QString& text) {
         return std::nullopt;
     head = head.left(lastBold + 2);
     entry.name = head.remove(QStringLiteral("**")).trimmed();
-    // The licence is the last sentence, after the authors.
-    const qsizetype sentence = tail.indexOf(QStringLiteral(". "));
+    // The licence is the last sentence, after the authors; a full stop inside parentheses ("D. Richard
+    // Hipp", "Inc.") ends none.
+    qsizetype sentence = -1;
+    int depth = 0;
+    for (qsizetype i = 0; i + 1 < tail.size(); ++i) {
+        if (tail[i] == QLatin1Char('('))
+            ++depth;
+        else if (tail[i] == QLatin1Char(')'))
+            depth = std::max(0, depth - 1);
+        else if (depth == 0 && tail[i] == QLatin1Char('.') && tail[i + 1] == QLatin1Char(' '))
+            sentence = i;
+    }
     QString licence = sentence < 0 ? tail : tail.mid(sentence + 2);
     licence = licence.trimmed();
     if (licence.endsWith(QLatin1Char('.')))
@@ -106,7 +118,8 @@ void SettingsPanelView::openTermsOfService() {
 
 // ---- Mail -----------------------------------------------------------------------------------------
 
-QUrl SettingsPanelView::mailtoURL(const QString& address, const QString& subject, const std::optional<QString>& body) {
+QUrl SettingsPanelView::mailtoURL(const QString& address, const QString& subject,
+                                  const std::optional<QString>& body) {
     if (address.trimmed().isEmpty())
         return {};
     QUrlQuery query;
@@ -133,24 +146,25 @@ void SettingsPanelView::openMailto(const QString& subject, const std::optional<Q
         return;
     pasteboard_.clear();
     pasteboard_.setString(address);
-    services_.alert(
-        L10n::text("settings.support.mailto.fail.title", "Couldn't open your mail app.",
-                   "Alert title when mailto: construction fails"),
-        L10n::text("settings.support.mailto.fail.body",
-                   "Email %1 directly \u2014 the address has been copied to your clipboard.",
-                   "Alert body shown when mailto: fails; %1 = support email")
-            .arg(address));
+    services_.alert(L10n::text("settings.support.mailto.fail.title", "Couldn't open your mail app.",
+                               "Alert title when mailto: construction fails"),
+                    L10n::text("settings.support.mailto.fail.body",
+                               "Email %1 directly \u2014 the address has been copied to your clipboard.",
+                               "Alert body shown when mailto: fails; %1 = support email")
+                        .arg(address));
 }
 
 void SettingsPanelView::emailSupportTapped() {
-    const QString version = services_.currentVersionDisplay ? services_.currentVersionDisplay() : QStringLiteral("?");
+    const QString version =
+        services_.currentVersionDisplay ? services_.currentVersionDisplay() : QStringLiteral("?");
     openMailto(QStringLiteral("Pondrel support \u2014 ") + version, std::nullopt);
     trackConsented(QStringLiteral("support_email_opened"));
     Logger::log(QStringLiteral("settings: email-support opened"));
 }
 
 void SettingsPanelView::reportIssueTapped() {
-    const QString version = services_.currentVersionDisplay ? services_.currentVersionDisplay() : QStringLiteral("?");
+    const QString version =
+        services_.currentVersionDisplay ? services_.currentVersionDisplay() : QStringLiteral("?");
     openMailto(QStringLiteral("Pondrel bug report \u2014 ") + version,
                bugReportBody(version, QSysInfo::prettyProductName()));
     trackConsented(QStringLiteral("support_report_opened"));

@@ -24,10 +24,12 @@ constexpr quint32 xA = 38, xJ = 44, xK = 45, xEscape = 9, xControlL = 37, xF13 =
 class HotkeyRecorder : public UiTest {
 protected:
     HotkeyRecorder() {
-        for (const QString& name : {HotkeyManager::mentorHotkeyRecordingBegan, HotkeyManager::mentorHotkeyConfigDidChange})
-            tokens.push_back(NotificationCenter::shared().addObserver(name, [this, name](const Notification&) {
-                notices << (name == HotkeyManager::mentorHotkeyRecordingBegan ? "began" : "changed");
-            }));
+        for (const QString& name :
+             {HotkeyManager::mentorHotkeyRecordingBegan, HotkeyManager::mentorHotkeyConfigDidChange})
+            tokens.push_back(
+                NotificationCenter::shared().addObserver(name, [this, name](const Notification&) {
+                    notices << (name == HotkeyManager::mentorHotkeyRecordingBegan ? "began" : "changed");
+                }));
         window.resize(300, 120);
         recorder = new HotkeyRecorderControl(&window);
         field = new QLineEdit(&window);
@@ -88,14 +90,17 @@ TEST_F(HotkeyRecorder, RecordsAChordWithCtrlAltOrMeta) {
         bool stillRecording;
         QString shown;
     } cases[] = {
-        {"Ctrl+Shift+K", xK, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, 40, 768, false, "Ctrl+Shift+K"},
+        {"Ctrl+Shift+K", xK, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, 40, 768, false,
+         "Ctrl+Shift+K"},
         {"Meta+Alt+J", xJ, Qt::Key_J, Qt::MetaModifier | Qt::AltModifier, 38, 6144, false, "Alt+Meta+J"},
-        {"Shift+A", xA, Qt::Key_A, Qt::ShiftModifier, std::nullopt, std::nullopt, true, "Add Ctrl, Alt, or Meta\u2026"},
-        {"A", xA, Qt::Key_A, Qt::NoModifier, std::nullopt, std::nullopt, true, "Add Ctrl, Alt, or Meta\u2026"},
+        {"Shift+A", xA, Qt::Key_A, Qt::ShiftModifier, std::nullopt, std::nullopt, true,
+         "Add Ctrl, Alt, or Meta\u2026"},
+        {"A", xA, Qt::Key_A, Qt::NoModifier, std::nullopt, std::nullopt, true,
+         "Add Ctrl, Alt, or Meta\u2026"},
         {"Ctrl alone", xControlL, Qt::Key_Control, Qt::ControlModifier, std::nullopt, std::nullopt, true,
          HotkeyRecorderControl::recordingPrompt},
-        {"a key the table lacks", xUnmapped, Qt::Key_unknown, Qt::ControlModifier, std::nullopt, std::nullopt, true,
-         HotkeyRecorderControl::recordingPrompt},
+        {"a key the table lacks", xUnmapped, Qt::Key_unknown, Qt::ControlModifier, std::nullopt, std::nullopt,
+         true, HotkeyRecorderControl::recordingPrompt},
         {"Ctrl+F13", xF13, Qt::Key_F13, Qt::ControlModifier, 105, 256, false, "Ctrl+Key 105"},
     };
     for (const auto& c : cases) {

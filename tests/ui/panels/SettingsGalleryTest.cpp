@@ -74,17 +74,19 @@ TEST_F(SettingsGallery, SavesThePageTheRecorderAndTheWindow) {
         HotkeyManager manager(&keys, &defaults);
         keys.nextStatus = GlobalHotKeys::Status::Taken;
         manager.install();
-        saveGalleryVariants([] { return framed(new HotkeyRecorderControl); }, area, QStringLiteral("recorder-taken"));
+        saveGalleryVariants([] { return framed(new HotkeyRecorderControl); }, area,
+                            QStringLiteral("recorder-taken"));
         keys.nextStatus = GlobalHotKeys::Status::Registered;
         manager.install();
     }
     saveGalleryVariants([] { return std::make_unique<AcknowledgementsWindowController>(); }, area,
                         QStringLiteral("acknowledgements"));
 
-    for (const char* name : {"page-light", "page-dark", "page-largest", "recorder-light", "recorder-recording-dark",
-                             "recorder-taken-light", "acknowledgements-largest"})
-        EXPECT_TRUE(QFileInfo::exists(QDir(PONDREL_BUILD_DIR).filePath(
-            QStringLiteral("ui-gallery/settings/%1.png").arg(QLatin1String(name)))))
+    for (const char* name : {"page-light", "page-dark", "page-largest", "recorder-light",
+                             "recorder-recording-dark", "recorder-taken-light", "acknowledgements-largest"})
+        EXPECT_TRUE(QFileInfo::exists(
+            QDir(PONDREL_BUILD_DIR)
+                .filePath(QStringLiteral("ui-gallery/settings/%1.png").arg(QLatin1String(name)))))
             << name;
 }
 

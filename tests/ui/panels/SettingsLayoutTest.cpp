@@ -32,8 +32,9 @@ TEST_F(SettingsLayout, CardsEyebrowsRowsAndDividers) {
         {"COACHING", {"Voice register", D, "<voiceSampleHelper>"}},
         {"SHARING", {"Display name"}},
         {"CAPTURE", {"Mode", D, "Show in-field glyph", D, "Next-draft reminder"}},
-        {"UPDATES", {"Check for updates", D, "Install updates automatically", D, "Receive beta updates", D,
-                     "Current version"}},
+        {"UPDATES",
+         {"Check for updates", D, "Install updates automatically", D, "Receive beta updates", D,
+          "Current version"}},
         {"TELEMETRY", {"Share anonymous usage analytics"}},
         {"SUPPORT", {"Email support", D, "Report an issue"}},
         {"ABOUT", {"Ad measurement", D, "Privacy Policy", D, "Terms of Service", D, "Acknowledgements"}},
@@ -49,8 +50,8 @@ TEST_F(SettingsLayout, CardsEyebrowsRowsAndDividers) {
         EXPECT_EQ(c->width(), SettingsPanelView::columnWidth) << order.last().toStdString();
     }
     EXPECT_EQ(order, (QStringList{"<hotkeyCard>", "ACCOUNT", "COACHING", "SHARING", "CAPTURE", "UPDATES",
-                                  "TELEMETRY", "SUPPORT", "ABOUT", "<accessibilityCard>", "<footerActionsRow>",
-                                  "<brandLinkFooter>"}));
+                                  "TELEMETRY", "SUPPORT", "ABOUT", "<accessibilityCard>",
+                                  "<footerActionsRow>", "<brandLinkFooter>"}));
 
     // Dividers are 1 px of gray100; cards 16 px apart.
     const auto dividers = page->findChildren<QWidget*>(QStringLiteral("cardRowDivider"));
@@ -85,7 +86,8 @@ TEST_F(SettingsLayout, CardsEyebrowsRowsAndDividers) {
 TEST_F(SettingsLayout, AccountCardFollowsTheSignInState) {
     const QStringList withVerification{"Pondrel account", D, "<accountStatusRow>", D, "Profile", D,
                                        "Password",        D, "Email verification"};
-    const QStringList withoutVerification{"Pondrel account", D, "<accountStatusRow>", D, "Profile", D, "Password"};
+    const QStringList withoutVerification{"Pondrel account", D, "<accountStatusRow>", D, "Profile", D,
+                                          "Password"};
     const struct {
         const char* name;
         bool session;

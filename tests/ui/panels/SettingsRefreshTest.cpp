@@ -44,7 +44,8 @@ TEST_F(SettingsRefresh, TheVoiceIsReadAgainOnEachRefresh) {
         {std::nullopt, 0, "Socratic",
          "What would have changed if you'd asked what you were missing before committing?"},
         {QStringLiteral("analytical"), 2, "Analytical",
-         "Information management dropped from 4 to 3 today \u2014 two prompts accepted model claims without a "
+         "Information management dropped from 4 to 3 today \u2014 two prompts accepted model claims without "
+         "a "
          "source. Trade-off: speed vs. verifiability."},
     };
     for (const auto& c : cases) {
@@ -147,7 +148,8 @@ TEST_F(SettingsRefresh, TheAccessibilityRowCallsTheHost) {
         ++tapped;
         NotificationCenter::shared().post(AccessibilityPanelView::summaryDidChange);
     };
-    QTest::mouseClick(laidOut(page->accessibilityDisclosureContainer()).at(0), Qt::LeftButton, {}, QPoint(40, 10));
+    QTest::mouseClick(laidOut(page->accessibilityDisclosureContainer()).at(0), Qt::LeftButton, {},
+                      QPoint(40, 10));
     EXPECT_EQ(tapped, 2);
     EXPECT_EQ(accessibilityValue(), "System");
 }
@@ -170,13 +172,15 @@ TEST_F(SettingsRefresh, ThePageRefreshesOnEveryVisit) {
 
     int tapped = 0;
     settingsPage->onAccessibilityTapped = [&] { ++tapped; };
-    QTest::mouseClick(laidOut(panel->accessibilityDisclosureContainer()).at(0), Qt::LeftButton, {}, QPoint(40, 10));
+    QTest::mouseClick(laidOut(panel->accessibilityDisclosureContainer()).at(0), Qt::LeftButton, {},
+                      QPoint(40, 10));
     EXPECT_EQ(tapped, 1);
     // A view the window kept after the page went calls nothing.
     QWidget host;
     view->setParent(&host);
     settingsPage.reset();
-    QTest::mouseClick(laidOut(panel->accessibilityDisclosureContainer()).at(0), Qt::LeftButton, {}, QPoint(40, 10));
+    QTest::mouseClick(laidOut(panel->accessibilityDisclosureContainer()).at(0), Qt::LeftButton, {},
+                      QPoint(40, 10));
     EXPECT_EQ(tapped, 1);
 }
 

@@ -58,8 +58,8 @@ protected:
 // Each row's action, on a fresh page: what it stores, whom it calls, what it sends and logs.
 TEST_F(SettingsRows, EachRowWritesWhatItsReaderReads) {
     int hintNotices = 0;
-    const auto token = NotificationCenter::shared().addObserver(QStringLiteral("rewriteHintPreferenceChanged"),
-                                                                [&](const Notification&) { ++hintNotices; });
+    const auto token = NotificationCenter::shared().addObserver(
+        QStringLiteral("rewriteHintPreferenceChanged"), [&](const Notification&) { ++hintNotices; });
     const QDateTime now = clock.now();
     const struct {
         const char* name;
@@ -186,7 +186,8 @@ TEST_F(SettingsRows, AnalyticsSwitchOptsOutAndBackIn) {
     EXPECT_FALSE(AnalyticsConsent::granted());
     EXPECT_EQ(analyticsClient->callNames().mid(before.size()),
               (QStringList{"capture:analytics_opt_out", "flush", "opt_out"}));
-    EXPECT_EQ(analyticsClient->captures().back().personProperties.value("analytics_opted_in"), QVariant(false));
+    EXPECT_EQ(analyticsClient->captures().back().personProperties.value("analytics_opted_in"),
+              QVariant(false));
     EXPECT_TRUE(off.log.contains("analytics: opt-in set to false (configured=true)"));
     EXPECT_TRUE(off.log.contains("settings: telemetry opt-in set to false"));
 
@@ -252,11 +253,11 @@ TEST_F(SettingsRows, AdMeasurementStoresTheRecordAndSyncsItOnce) {
     const QString consentPath = FakePondrelService::api("/auth/google-consent");
     ASSERT_EQ(service.callCount("POST", consentPath), 0u);
 
-    // A visit's click identifier and campaign, as a deep link leaves them.
+    // A visit's click identifier and campaign, as a deep link leaves them (captured now, in seconds).
     prefs().set(AttributionStore::defaultsKey("gclid"), QStringLiteral("click-1"));
-    prefs().set(AttributionStore::capturedAtKey, QDateTime::currentDateTimeUtc());
+    prefs().set(AttributionStore::capturedAtKey, double(QDateTime::currentSecsSinceEpoch()));
     prefs().set(AttributionStore::defaultsKey("utmSource"), QStringLiteral("newsletter"));
-    prefs().set(AttributionStore::campaignCapturedAtKey, QDateTime::currentDateTimeUtc());
+    prefs().set(AttributionStore::campaignCapturedAtKey, double(QDateTime::currentSecsSinceEpoch()));
 
     SettingsPanelView::Services s = services();
     s.useAccount(account);
@@ -275,24 +276,29 @@ TEST_F(SettingsRows, AdMeasurementStoresTheRecordAndSyncsItOnce) {
         EXPECT_EQ(page->adMeasurementToggle()->isOn(), step.on);
         const auto record = AttributionStore(prefs()).storedConsent();
         ASSERT_TRUE(record);
-        for (const QString& field : {record->adStorage, record->adUserData, record->adPersonalization,
-                                     record->analyticsStorage})
+        for (const QString& field :
+             {record->adStorage, record->adUserData, record->adPersonalization, record->analyticsStorage})
             EXPECT_EQ(field, step.value);
         EXPECT_EQ(record->source, "pondrel-desktop");
         EXPECT_EQ(record->updatedAt.size(), 20) << record->updatedAt.toStdString(); // no fractional seconds
         EXPECT_EQ(prefs().contains(AttributionStore::defaultsKey("gclid")), step.identifiersKept);
-        EXPECT_EQ(prefs().stringForKey(AttributionStore::defaultsKey("utmSource")), QStringLiteral("newsletter"));
+        EXPECT_EQ(prefs().stringForKey(AttributionStore::defaultsKey("utmSource")),
+                  QStringLiteral("newsletter"));
         EXPECT_EQ(Config::shared().adMeasurementEnabled(), step.on);
-        EXPECT_TRUE(effects.log.contains(QStringLiteral("settings: ad measurement set to %1").arg(step.on)))
+        EXPECT_TRUE(effects.log.contains(QStringLiteral("settings: ad measurement set to ") +
+                                         (step.on ? "true" : "false")))
             << effects.log.toStdString();
 
         ++sent;
         ASSERT_TRUE(eventually([&] { return service.callCount("POST", consentPath) == sent; }));
         account.waitForBackgroundWork();
         EXPECT_EQ(service.callCount("POST", consentPath), sent);
-        const QJsonObject body = QJsonDocument::fromJson(service.calls("POST", consentPath).back().body).object();
-        const QJsonObject consent = QJsonDocument::fromJson(body.value("googleConsent").toString().toUtf8()).object();
-        EXPECT_EQ(consent.value("adUserData").toString(), step.value) << body.value("googleConsent").toString().toStdString();
+        const QJsonObject body =
+            QJsonDocument::fromJson(service.calls("POST", consentPath).back().body).object();
+        const QJsonObject consent =
+            QJsonDocument::fromJson(body.value("googleConsent").toString().toUtf8()).object();
+        EXPECT_EQ(consent.value("adUserData").toString(), step.value)
+            << body.value("googleConsent").toString().toStdString();
     }
 }
 
@@ -306,7 +312,8 @@ TEST_F(SettingsRows, ViewTwiceKeepsOneAcknowledgementsWindow) {
     AcknowledgementsWindowController* window = page->acknowledgementsController();
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(effects.events, (QStringList{"settings_acknowledgements_opened", "settings_acknowledgements_opened"}));
+    EXPECT_EQ(effects.events,
+              (QStringList{"settings_acknowledgements_opened", "settings_acknowledgements_opened"}));
     EXPECT_EQ(effects.log.count("settings: acknowledgements window opened"), 1);
     int windows = 0;
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -100,7 +100,9 @@ protected:
         s.analytics = analytics.get();
         s.capturePause = &pause;
         s.pasteboard = &pasteboard;
-        s.alert = [this](const QString& title, const QString& text) { alerts << title + QLatin1Char('|') + text; };
+        s.alert = [this](const QString& title, const QString& text) {
+            alerts << title + QLatin1Char('|') + text;
+        };
         return s;
     }
 

@@ -23,7 +23,7 @@ protected:
 TEST(SupportMail, TheLinkDecodesBackExactly) {
     const QString subject = QStringLiteral("Pondrel bug report \u2014 v1.4.2+beta (57) & more=100%");
     const QString body = SettingsPanelView::bugReportBody(QStringLiteral("v1.4.2 (57)"),
-                                                         QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
+                                                          QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
     const QUrl url = SettingsPanelView::mailtoURL(QStringLiteral("support@quorrin.com"), subject, body);
     ASSERT_TRUE(url.isValid());
     EXPECT_EQ(url.scheme(), "mailto");
@@ -38,10 +38,12 @@ TEST(SupportMail, TheLinkDecodesBackExactly) {
     const QUrlQuery query(QUrl(encoded, QUrl::StrictMode));
     EXPECT_EQ(query.queryItems(QUrl::FullyDecoded),
               (QList<QPair<QString, QString>>{{"subject", subject}, {"body", body}}));
-    EXPECT_EQ(body, "What happened:\n\n\nWhat you expected:\n\n\nSteps to reproduce:\n\n\n---\nApp: v1.4.2 (57)\n"
-                    "Linux: Debian GNU/Linux 12 (bookworm)");
+    EXPECT_EQ(body,
+              "What happened:\n\n\nWhat you expected:\n\n\nSteps to reproduce:\n\n\n---\nApp: v1.4.2 (57)\n"
+              "Linux: Debian GNU/Linux 12 (bookworm)");
     // Without a body there is none; without an address there is no link.
-    EXPECT_FALSE(QUrlQuery(SettingsPanelView::mailtoURL("support@quorrin.com", "s", std::nullopt)).hasQueryItem("body"));
+    EXPECT_FALSE(QUrlQuery(SettingsPanelView::mailtoURL("support@quorrin.com", "s", std::nullopt))
+                     .hasQueryItem("body"));
     EXPECT_TRUE(SettingsPanelView::mailtoURL(QString(), "s", std::nullopt).isEmpty());
 }
 
@@ -98,20 +100,24 @@ TEST_F(SupportLinks, TooltipsNameTheBuildsHostsAndDocuments) {
     build();
     const QString updateHost = QUrl(QString::fromUtf8(BuildInfo::updateFeedURL)).host();
     ASSERT_FALSE(updateHost.isEmpty());
-    EXPECT_EQ(page->rowButton("Check for updates")->toolTip(), "Look for a newer Pondrel build on " + updateHost + ".");
+    EXPECT_EQ(page->rowButton("Check for updates")->toolTip(),
+              "Look for a newer Pondrel build on " + updateHost + ".");
     EXPECT_EQ(page->rowButton("Email support")->toolTip(),
               "Opens your default mail app addressed to " + QString::fromUtf8(BuildInfo::supportEmail) + ".");
     EXPECT_EQ(page->rowButton("Report an issue")->toolTip(),
               "Opens a pre-filled bug report with your app version and Linux version.");
-    EXPECT_EQ(page->rowButton("Privacy Policy")->toolTip(),
-              "Opens the Privacy Policy at " + LegalVersions::privacyURL().toString() + " in your default browser.");
-    EXPECT_EQ(page->rowButton("Terms of Service")->toolTip(),
-              "Opens the Terms of Service at " + LegalVersions::termsURL().toString() + " in your default browser.");
+    EXPECT_EQ(page->rowButton("Privacy Policy")->toolTip(), "Opens the Privacy Policy at " +
+                                                                LegalVersions::privacyURL().toString() +
+                                                                " in your default browser.");
+    EXPECT_EQ(page->rowButton("Terms of Service")->toolTip(), "Opens the Terms of Service at " +
+                                                                  LegalVersions::termsURL().toString() +
+                                                                  " in your default browser.");
     const QStringList analytics = page->telemetryToggle()->toolTip().split('\n');
     ASSERT_EQ(analytics.size(), 11);
-    EXPECT_EQ(analytics.last(), "Data goes to " + QUrl(QString::fromUtf8(BuildInfo::analyticsHost)).host() +
-                                    " under an anonymous install ID. We don't sell or share it. Toggle off to stop "
-                                    "immediately.");
+    EXPECT_EQ(analytics.last(),
+              "Data goes to " + QUrl(QString::fromUtf8(BuildInfo::analyticsHost)).host() +
+                  " under an anonymous install ID. We don't sell or share it. Toggle off to stop "
+                  "immediately.");
 }
 
 // The shipped entries of the acknowledgements document, in order, each as "Name (licence)".
@@ -123,18 +129,22 @@ TEST(AcknowledgementsTooltip, ListsTheShippedEntriesInOrder) {
         "- **GoogleTest** (used to test Pondrel; not shipped) \u2014 Google LLC. BSD 3-Clause License.\n"
         "- **SQLCipher** \u2014 Zetetic LLC, built on SQLite (public domain, D. Richard Hipp). BSD-style\n"
         "  licence (SQLCipher licence).\n"
-        "- **libsecret** and **GLib** \u2014 the GNOME Project. GNU Lesser General Public License version 2.1.\n"
-        "- **DejaVu Sans** \u2014 the DejaVu fonts team (Copyright \u00A9 2003 Bitstream, Inc.). Bitstream Vera "
+        "- **libsecret** and **GLib** \u2014 the GNOME Project. GNU Lesser General Public License version "
+        "2.1.\n"
+        "- **DejaVu Sans** \u2014 the DejaVu fonts team (Copyright \u00A9 2003 Bitstream, Inc.). Bitstream "
+        "Vera "
         "licence.\n");
-    EXPECT_EQ(SettingsPanelView::acknowledgementsTooltip(markdown),
-              "Open-source software included in Pondrel: Qt 6 (GNU Lesser General Public License version 3), "
-              "SQLCipher (BSD-style licence (SQLCipher licence)), libsecret and GLib (GNU Lesser General Public "
-              "License version 2.1), DejaVu Sans (Bitstream Vera licence). Click View for full license text.");
+    EXPECT_EQ(
+        SettingsPanelView::acknowledgementsTooltip(markdown),
+        "Open-source software included in Pondrel: Qt 6 (GNU Lesser General Public License version 3), "
+        "SQLCipher (BSD-style licence (SQLCipher licence)), libsecret and GLib (GNU Lesser General Public "
+        "License version 2.1), DejaVu Sans (Bitstream Vera licence). Click View for full license text.");
     // The document the program carries: nothing marked as not shipped, and its first entry first.
-    const QString shipped =
-        SettingsPanelView::acknowledgementsTooltip(LegalDocs::loadMarkdown(QStringLiteral("Acknowledgements")));
-    EXPECT_TRUE(shipped.startsWith("Open-source software included in Pondrel: Qt 6 (GNU Lesser General Public "
-                                   "License version 3), PCRE2 ("))
+    const QString shipped = SettingsPanelView::acknowledgementsTooltip(
+        LegalDocs::loadMarkdown(QStringLiteral("Acknowledgements")));
+    EXPECT_TRUE(
+        shipped.startsWith("Open-source software included in Pondrel: Qt 6 (GNU Lesser General Public "
+                           "License version 3), PCRE2 ("))
         << shipped.toStdString();
     EXPECT_TRUE(shipped.contains("SQLCipher ("));
     for (const char* notShipped : {"GoogleTest", "cpp-httplib", "Google Benchmark", "ICU"})

@@ -3,8 +3,9 @@
 // server. Prints "ready <recorder rect>" once the page shows; then reads commands on stdin, one a
 // line:
 //   state   -> "state recording=<0|1> key=<stored code or -> mask=<stored mask or -> calls=<n> label=<text>"
-// where calls counts what the coordinator asked of the mentor panel (a press of the mentor's hot key that reaches
-// it shows the panel, the next closes it). Rectangles are global "x y width height". Ends when stdin closes.
+// where calls counts what the coordinator asked of the mentor panel (a press of the mentor's hot key that
+// reaches it shows the panel, the next closes it). Rectangles are global "x y width height". Ends when stdin
+// closes.
 #include "ui/panels/HotkeyRecorderControl.h"
 #include "ui/panels/SettingsPanelView.h"
 #include "ui/design/BrandLabel.h"
@@ -55,7 +56,8 @@ class NoWriteback final : public MentorWriteback {
 public:
     std::optional<QRectF> anchorRectForFocusedElement() override { return std::nullopt; }
     std::optional<Target> captureFocusedTarget(pid_t) override { return std::nullopt; }
-    std::optional<Target> captureAnchoredTarget(const AXElement&, const std::optional<AXElement>&, pid_t) override {
+    std::optional<Target> captureAnchoredTarget(const AXElement&, const std::optional<AXElement>&,
+                                                pid_t) override {
         return std::nullopt;
     }
     QString describeFocusedTargetFailure(pid_t) override { return QStringLiteral("no field"); }
@@ -88,10 +90,12 @@ int main(int argc, char** argv) {
     Analytics analytics(analyticsClient, config);
     std::shared_ptr<GlobalHotKeys> keys = makeX11GlobalHotKeys();
     NoTokens tokens;
-    AnalysisHealthTelemetry health{[] { return AnalyticsConsent::Snapshot{true, 1}; },
+    AnalysisHealthTelemetry health{[] {
+                                       return AnalyticsConsent::Snapshot{true, 1};
+                                   },
                                    [] { return QDateTime::currentDateTimeUtc(); }};
-    PondrelLlmClient client(HttpTransport::shared(), tokens, [] { return QStringLiteral("https://localhost.invalid"); },
-                            health);
+    PondrelLlmClient client(
+        HttpTransport::shared(), tokens, [] { return QStringLiteral("https://localhost.invalid"); }, health);
     RewriteTracker tracker;
     UserDefaults nudges;
 
@@ -145,7 +149,8 @@ int main(int argc, char** argv) {
                 };
                 say(QStringLiteral("state recording=%1 key=%2 mask=%3 calls=%4 label=%5")
                         .arg(int(page.hotkeyRecorder()->isRecording()))
-                        .arg(number(HotkeyRecorderControl::keyCodeKey), number(HotkeyRecorderControl::modifierFlagsKey))
+                        .arg(number(HotkeyRecorderControl::keyCodeKey),
+                             number(HotkeyRecorderControl::modifierFlagsKey))
                         .arg(panel->calls.size())
                         .arg(page.hotkeyRecorder()->label()->text()));
             }

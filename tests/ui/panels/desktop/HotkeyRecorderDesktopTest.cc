@@ -50,7 +50,8 @@ public:
             }
             if (deadline.hasExpired() || process_.state() != QProcess::Running)
                 return std::nullopt;
-            process_.waitForReadyRead(int(std::max<qint64>(1, std::min<qint64>(100, deadline.remainingTime()))));
+            process_.waitForReadyRead(
+                int(std::max<qint64>(1, std::min<qint64>(100, deadline.remainingTime()))));
         }
     }
     std::optional<QRect> awaitRect(const QString& prefix) {
