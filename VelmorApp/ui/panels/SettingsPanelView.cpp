@@ -25,12 +25,14 @@
 #include "store/Database.h"
 
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using SettingsText::textFont;
@@ -336,10 +338,18 @@ QWidget* SettingsPanelView::disclosureRow(const QString& name, const QString& va
 void SettingsPanelView::sizeDropdown(BrandDropdown* dropdown) {
     dropdown->label()->setFont(textFont(11));
     dropdown->setFixedHeight(24);
-    dropdown->setMaximumWidth(110);
-    dropdown->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     // The label lays out again in the new font.
     dropdown->setItems(dropdown->items(), dropdown->selectedIndex());
+    // As wide as its widest entry (at most 110), so a new selection neither cuts its title short
+    // nor moves the control.
+    // (Titles are measured unrounded: one a fraction too wide for its pixels is cut.)
+    const QFontMetrics metrics(dropdown->label()->font());
+    const QFontMetricsF exact(dropdown->label()->font());
+    qreal widest = 0;
+    for (const BrandDropdown::Item& item : dropdown->items())
+        widest = std::max(widest, exact.horizontalAdvance(item.title));
+    const int padding = dropdown->sizeHint().width() - metrics.horizontalAdvance(dropdown->title());
+    dropdown->setFixedWidth(std::min(110, int(std::ceil(widest)) + 1 + padding));
 }
 
 void SettingsPanelView::sizeTextField(InsetLineEdit* field) {

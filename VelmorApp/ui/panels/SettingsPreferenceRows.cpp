@@ -27,6 +27,7 @@
 #include "telemetry/AttributionStore.h"
 #include "telemetry/Funnel.h"
 
+#include <QVariantAnimation>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -48,6 +49,13 @@ QString hostOf(const char* address) {
 BrandSwitch* withTooltip(BrandSwitch* toggle, const QString& tooltip) {
     toggle->setToolTip(tooltip);
     return toggle;
+}
+
+// A switch shows the value read when its row is built at once: only the user's flips slide.
+void showInitially(BrandSwitch* toggle, bool on) {
+    toggle->setOn(on);
+    if (QVariantAnimation* slide = toggle->animation())
+        slide->setCurrentTime(slide->duration());
 }
 
 } // namespace
@@ -198,7 +206,8 @@ void SettingsPanelView::captureModePicked(const std::optional<QVariant>& value) 
 }
 
 QWidget* SettingsPanelView::rewriteHintRow() {
-    rewriteHintToggle_->setOn(!UserDefaults::standard().boolForKey(RewriteHintPreference::userHiddenKey));
+    showInitially(rewriteHintToggle_,
+                  !UserDefaults::standard().boolForKey(RewriteHintPreference::userHiddenKey));
     connect(rewriteHintToggle_, &BrandSwitch::activated, this, &SettingsPanelView::rewriteHintChanged);
     return settingsRow(
         QStringLiteral("Show in-field glyph"),
@@ -216,7 +225,7 @@ void SettingsPanelView::rewriteHintChanged() {
 }
 
 QWidget* SettingsPanelView::nextDraftNudgeRow() {
-    nextDraftNudgeToggle_->setOn(NextDraftNudge::isEnabled());
+    showInitially(nextDraftNudgeToggle_, NextDraftNudge::isEnabled());
     connect(nextDraftNudgeToggle_, &BrandSwitch::activated, this, &SettingsPanelView::nextDraftNudgeChanged);
     const Config::Hotkey chord = config_.mentorHotkey().value_or(
         Config::Hotkey{HotkeyManager::defaultKeyCode, HotkeyManager::defaultModifiers});
@@ -256,7 +265,7 @@ void SettingsPanelView::checkForUpdatesTapped() {
 }
 
 QWidget* SettingsPanelView::autoInstallRow() {
-    autoInstallToggle_->setOn(services_.autoInstallEnabled && services_.autoInstallEnabled());
+    showInitially(autoInstallToggle_, services_.autoInstallEnabled && services_.autoInstallEnabled());
     connect(autoInstallToggle_, &BrandSwitch::activated, this, &SettingsPanelView::autoInstallChanged);
     withTooltip(
         autoInstallToggle_,
@@ -273,7 +282,7 @@ void SettingsPanelView::autoInstallChanged() {
 }
 
 QWidget* SettingsPanelView::betaChannelRow() {
-    betaChannelToggle_->setOn(services_.betaChannelEnabled && services_.betaChannelEnabled());
+    showInitially(betaChannelToggle_, services_.betaChannelEnabled && services_.betaChannelEnabled());
     connect(betaChannelToggle_, &BrandSwitch::activated, this, &SettingsPanelView::betaChannelChanged);
     return settingsRow(QStringLiteral("Receive beta updates"), QString(), betaChannelToggle_);
 }
@@ -286,7 +295,7 @@ void SettingsPanelView::betaChannelChanged() {
 // ---- Telemetry ------------------------------------------------------------------------------------
 
 QWidget* SettingsPanelView::telemetryRow() {
-    telemetryToggle_->setOn(AnalyticsConsent::granted());
+    showInitially(telemetryToggle_, AnalyticsConsent::granted());
     connect(telemetryToggle_, &BrandSwitch::activated, this, &SettingsPanelView::telemetryToggleChanged);
     const QStringList lines{
         QStringLiteral("What we collect when this is on:"),
@@ -353,7 +362,7 @@ QWidget* SettingsPanelView::reportIssueRow() {
 // ---- About ----------------------------------------------------------------------------------------
 
 QWidget* SettingsPanelView::privacyChoicesRow() {
-    adMeasurementToggle_->setOn(config_.adMeasurementEnabled());
+    showInitially(adMeasurementToggle_, config_.adMeasurementEnabled());
     connect(adMeasurementToggle_, &BrandSwitch::activated, this,
             &SettingsPanelView::adMeasurementToggleChanged);
     withTooltip(

@@ -76,6 +76,21 @@ TEST_F(SettingsLayout, CardsEyebrowsRowsAndDividers) {
     EXPECT_EQ(eyebrow->runs()[0].color, QuorrinBrand::primaryHover());
     EXPECT_EQ(eyebrow->runs()[0].font.weight(), QFont::Medium);
 
+    // Switches and dropdowns show what was read at once: no slide into place, no title cut short.
+    for (const BrandSwitch* toggle :
+         {page->rewriteHintToggle(), page->betaChannelToggle(), page->telemetryToggle()})
+        EXPECT_EQ(toggle->knob()->x(), toggle->isOn() ? 16 : 2);
+    for (BrandDropdown* dropdown : {page->voicePopup(), page->pausePopup()}) {
+        EXPECT_LE(dropdown->width(), 110);
+        for (int i = 0; i < int(dropdown->items().size()); ++i) {
+            const QString& title = dropdown->items()[std::size_t(i)].title;
+            if (title.size() > 12)
+                continue; // "Pause until tmrw" may be cut at 110 px
+            dropdown->selectIndex(i);
+            EXPECT_EQ(dropdown->label()->text(), title);
+        }
+    }
+
     // A column that scrolls only vertically, without a frame.
     EXPECT_EQ(page->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(page->frameShape(), QFrame::NoFrame);
