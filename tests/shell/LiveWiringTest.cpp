@@ -2,10 +2,12 @@
 #include "Platform/hotkeys/testing/FakeGlobalHotKeys.h"
 #include "Platform/input/testing/FakeGlobalInputMonitor.h"
 #include "Platform/windowing/testing/FakeWindowing.h"
+#include "Platform/workspace/testing/ScriptedWorkspace.h"
 #include "core/HotkeyManager.h"
 #include "analysis/InstantScorer.h"
 #include "shell/AppDelegate.h"
 #include "shell/LiveWiring.h"
+#include "shell/Updater.h"
 #include "support/Eventually.h"
 #include "support/TempRoot.h"
 #include "ui/panels/AcknowledgementsWindowController.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -109,7 +112,8 @@ TEST(LiveWiring, TheMenusAcknowledgementsKeepOneWindow) {
     const auto shown = [] {
         QList<AcknowledgementsWindowController*> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* window = qobject_cast<AcknowledgementsWindowController*>(w); window && window->isVisible())
+            if (auto* window = qobject_cast<AcknowledgementsWindowController*>(w);
+                window && window->isVisible())
                 windows << window;
         return windows;
     };
@@ -154,6 +158,40 @@ TEST(LiveWiring, TheMentorRegistersItsChordUntilStopped) {
     GlobalHotKeys::setSharedForTesting(nullptr);
     GlobalInputMonitor::setSharedForTesting(nullptr);
     Windowing::install(nullptr);
+}
+
+// What the Settings page is handed: the updater's beta channel and version, the workspace's opener and
+// the shell's quit request, each reaching the real one.
+TEST(LiveWiring, TheSettingsPageReachesTheUpdaterTheWorkspaceAndTheQuit) {
+    TempRoot root;
+    auto workspace = std::make_shared<ScriptedWorkspace>();
+    Workspace::install(workspace);
+    int quits = 0;
+    const std::function<void()> previousQuit = std::exchange(::Updater::quitRequester, [&] { ++quits; });
+
+    const SettingsPanelView::Services services = LiveWiring::settingsPageServices();
+    for (const bool filled : {bool(services.checkForUpdates), bool(services.autoInstallEnabled),
+                              bool(services.setAutoInstallEnabled), bool(services.isSignedIn),
+                              bool(services.user), bool(services.startGoogleConsentSync)})
+        EXPECT_TRUE(filled);
+    services.setBetaChannelEnabled(true);
+    EXPECT_TRUE(UserDefaults::standard().boolForKey(::Updater::betaChannelKey));
+    EXPECT_TRUE(services.betaChannelEnabled());
+    services.setBetaChannelEnabled(false);
+    EXPECT_FALSE(services.betaChannelEnabled());
+    EXPECT_EQ(services.currentVersionDisplay(), ::Updater::currentVersionDisplay());
+    EXPECT_TRUE(services.currentVersionDisplay().startsWith(QLatin1Char('v')));
+
+    const QUrl page(QStringLiteral("https://example.invalid/privacy.html"));
+    EXPECT_TRUE(services.openURL(page));
+    workspace->setOpenResult(false);
+    EXPECT_FALSE(services.openURL(page));
+    EXPECT_EQ(workspace->openedURLs().size(), 2u);
+    services.quit();
+    EXPECT_EQ(quits, 1);
+
+    ::Updater::quitRequester = previousQuit;
+    Workspace::install(nullptr);
 }
 
 } // namespace
