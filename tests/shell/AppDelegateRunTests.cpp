@@ -2,6 +2,7 @@
 #include "AppDelegateHarness.h"
 #include "Platform/keychain/KeychainItems.h"
 #include "Platform/singleinstance/testing/FakeSingleInstance.h"
+#include "core/DesktopReauthRequested.h"
 #include "shell/BackgroundWork.h"
 #include "shell/DesktopIntegration.h"
 #include "shell/ShellRoutes.h"
@@ -610,12 +611,12 @@ TEST(AppDelegateReauth, RequestShowsTheSignInWindowOnlyWhileSignedOutAndReusesIt
     TempRoot root;
     Harness h(root.path());
     h.launch();
-    NotificationCenter::shared().post(AppDelegate::desktopReauthRequested);
+    NotificationCenter::shared().post(desktopReauthRequested);
     pump();
     EXPECT_EQ(h.trace.count("onboarding.present"), 0) << "signed in: nothing to ask";
     h.signedIn = false;
-    NotificationCenter::shared().post(AppDelegate::desktopReauthRequested);
-    NotificationCenter::shared().post(AppDelegate::desktopReauthRequested);
+    NotificationCenter::shared().post(desktopReauthRequested);
+    NotificationCenter::shared().post(desktopReauthRequested);
     pump();
     EXPECT_EQ(h.trace.count("onboarding.present"), 2);
     EXPECT_EQ(logText().count("reauth: presenting in-app sign-in window"), 1) << "one window, presented again";
@@ -631,7 +632,7 @@ TEST(AppDelegateReauth, AfterTerminationTheDelegateNoLongerFollowsSignInChanges)
     h.trace.steps.clear();
     h.signedIn = false;
     NotificationCenter::shared().post(desktopAuthStateChanged);
-    NotificationCenter::shared().post(AppDelegate::desktopReauthRequested);
+    NotificationCenter::shared().post(desktopReauthRequested);
     pump();
     EXPECT_TRUE(h.trace.steps.isEmpty()) << h.trace.steps.join(", ").toStdString();
 }

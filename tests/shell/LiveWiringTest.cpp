@@ -99,6 +99,8 @@ TEST(LiveWiring, FillsEveryStepThisBuildServes) {
         {"runMilestoneChecks", bool(d.runMilestoneChecks)},
         {"openAcknowledgements", bool(d.openAcknowledgements)},
         {"makeMentor", bool(d.makeMentor)},
+        {"currentUser", bool(d.currentUser)},
+        {"mainWindow", bool(d.mainWindow)},
     };
     for (const auto& step : steps)
         EXPECT_TRUE(step.filled) << step.name;
