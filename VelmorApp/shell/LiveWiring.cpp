@@ -7,6 +7,7 @@
 #include "LiveMentor.h"
 #include "NativeMessagingHostInstaller.h"
 #include "PostScoringHandOffs.h"
+#include "PromptWidgetRuntime.h"
 #include "SessionRestorer.h"
 #include "Updater.h"
 #include "Platform/accessibility/Accessibility.h"
@@ -39,6 +40,7 @@
 #include "ui/panels/AcknowledgementsWindowController.h"
 #include "ui/panels/SettingsPage.h"
 #include "ui/mainwindow/LogPanelView.h"
+#include "ui/lab/ThinkingLabPage.h"
 #include "ui/mentor/RewritesView.h"
 #include "ui/reports/MeasuresPage.h"
 #include "ui/menubar/PopoverController.h"
@@ -301,7 +303,7 @@ void wirePopover(AppDelegate::Dependencies& d) {
 
 void wireGlyph(AppDelegate::Dependencies& d) {
     d.promptWidgetEnabled = [] { return Config::shared().promptWidgetEnabled(); };
-    // Will set makePromptWidget: the glyph beside the prompt field, wired to the engine both ways.
+    d.makePromptWidget = PromptWidgetRuntime::make;
 }
 
 // ---- The mentor -------------------------------------------------------------------------------------
@@ -323,6 +325,7 @@ std::unique_ptr<MainWindowController> makeMainWindowController() {
     window->setPageFactory(MainWindowSection::measures, makeMeasuresPage);
     window->setPageFactory(MainWindowSection::settings,
                            [] { return makeSettingsPage(settingsPageServices()); });
+    window->setPageFactory(MainWindowSection::thinkingLab, [] { return makeThinkingLabPage(); });
     return window;
 }
 

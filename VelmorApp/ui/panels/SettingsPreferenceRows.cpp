@@ -8,6 +8,7 @@
 #include "ui/design/InsetLineEdit.h"
 #include "ui/design/Layer.h"
 #include "ui/design/QuorrinBrand.h"
+#include "ui/glyph/PromptWidgetController.h"
 #include "ui/panels/SettingsText.h"
 #include "ui/panels/ShareDisplayNameObserver.h"
 
@@ -23,7 +24,6 @@
 #include "core/Legal.h"
 #include "core/Logger.h"
 #include "core/NextDraftNudge.h"
-#include "core/RewriteHintPreference.h"
 #include "telemetry/AttributionStore.h"
 #include "telemetry/Funnel.h"
 
@@ -207,7 +207,7 @@ void SettingsPanelView::captureModePicked(const std::optional<QVariant>& value) 
 
 QWidget* SettingsPanelView::rewriteHintRow() {
     showInitially(rewriteHintToggle_,
-                  !UserDefaults::standard().boolForKey(RewriteHintPreference::userHiddenKey));
+                  !UserDefaults::standard().boolForKey(PromptWidgetController::userHiddenKey));
     connect(rewriteHintToggle_, &BrandSwitch::activated, this, &SettingsPanelView::rewriteHintChanged);
     return settingsRow(
         QStringLiteral("Show in-field glyph"),
@@ -218,9 +218,9 @@ QWidget* SettingsPanelView::rewriteHintRow() {
 
 void SettingsPanelView::rewriteHintChanged() {
     const bool show = rewriteHintToggle_->isOn();
-    UserDefaults::standard().set(RewriteHintPreference::userHiddenKey, !show);
+    UserDefaults::standard().set(PromptWidgetController::userHiddenKey, !show);
     Funnel::glyphVisibilityChanged(show, QStringLiteral("settings_toggle"));
-    NotificationCenter::shared().post(RewriteHintPreference::changedNotification);
+    NotificationCenter::shared().post(PromptWidgetController::preferenceChangedNotification);
     Logger::log(QStringLiteral("settings: rewrite hint show=") + QLatin1String(boolText(show)));
 }
 
