@@ -3,6 +3,7 @@
 // Bound: the first opening (a new page is built, laid out and its first frame rendered), a median
 // under 150 ms, past which a click reads as lag. Also printed: a later opening of the kept page
 // (refresh() and a frame).
+#include "bench/support/Timing.h"
 #include "ui/design/AppAppearance.h"
 #include "ui/panels/SettingsPanelView.h"
 
@@ -39,17 +40,8 @@ std::shared_ptr<FakeAppearance> appearance;
 Database* store = nullptr;
 FakePasteboard* pasteboard = nullptr;
 
-double milliseconds(const QElapsedTimer& timer) {
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+using BenchTiming::median;
+using BenchTiming::milliseconds;
 
 void report(benchmark::State& state, const char* what, const std::vector<double>& frames, double bound) {
     const double mid = median(frames);
