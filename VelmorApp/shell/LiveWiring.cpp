@@ -44,6 +44,7 @@
 #include "ui/mentor/RewritesView.h"
 #include "ui/menubar/PopoverContentView.h"
 #include "ui/menubar/PopoverController.h"
+#include "ui/onboarding/LauncherOfferWindow.h"
 #include "ui/onboarding/OnboardingWindow.h"
 #include "transcript/ChromiumLaunchers.h"
 #include "core/HotkeyManager.h"
@@ -325,15 +326,35 @@ void wirePopover(AppDelegate::Dependencies& d) {
             popover.openMainWindow = [show] { show(ShellRoutes::Section::dailyRecap); };
             popover.openSettings = [show] { show(ShellRoutes::Section::settings); };
         }
-        // Today's view over the application's store; the greeting names the signed-in user.
-        popover.makeContent = [] {
-            PopoverContentView::Dependencies content;
-            content.currentUser = [] { return AuthManager::shared().user(); };
-            return std::make_unique<PopoverContentView>(std::move(content));
-        };
+        // Today's view over the application's store.
+        popover.makeContent = [] { return std::make_unique<PopoverContentView>(popoverContentDependencies()); };
         // The expanded wall and the shares come with the sharing windows.
         return std::make_unique<StatusItemPopover>(std::move(popover));
     };
+}
+
+PopoverContentView::Dependencies popoverContentDependencies() {
+    PopoverContentView::Dependencies content;
+    // The greeting names the signed-in user.
+    content.currentUser = [] { return AuthManager::shared().user(); };
+    // Accessibility on, yet a browser still shows no page: the launchers' override, in one window
+    // made at the first offer and kept; it goes when the event loop ends, before the application.
+    content.offerChromiumLaunchers = [] {
+        static LauncherOfferWindow* window = nullptr;
+        static bool ended = false;
+        if (ended || !QCoreApplication::instance())
+            return false;
+        if (!window) {
+            window = new LauncherOfferWindow(std::make_shared<ChromiumLaunchers>(
+                ChromiumLaunchers::environmentPaths(), Accessibility::current()));
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+                ended = true;
+                delete std::exchange(window, nullptr);
+            });
+        }
+        return window->offer();
+    };
+    return content;
 }
 
 // ---- The glyph --------------------------------------------------------------------------------------
