@@ -85,6 +85,8 @@ bool SystemBrowserAuthSession::start(const QUrl& url, const QString& callbackSch
     {
         // Waiting before the page opens: a callback may come back before open() returns.
         std::lock_guard lock(mutex_);
+        if (awaitedScheme_)
+            return false; // another start came first
         awaitedScheme_ = callbackScheme;
         completion_ = std::move(completion);
         generation = ++generation_;
@@ -99,7 +101,18 @@ bool SystemBrowserAuthSession::start(const QUrl& url, const QString& callbackSch
         return false;
     }
 
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    // A thread object still holding a thread would end the process when assigned over.
+    while (timer_.joinable() && timer_.get_id() != std::this_thread::get_id()) {
+        std::thread earlier = std::move(timer_);
+        lock.unlock();
+        earlier.join();
+        lock.lock();
+    }
+    if (generation_ != generation)
+        return true; // already answered or cancelled: nothing to time out
+    if (timer_.joinable())
+        timer_.detach(); // this very thread: a completion that signs in again; it returns next
     timer_ = std::thread([this, generation] {
         std::unique_lock wait(mutex_);
         if (changed_.wait_for(wait, dependencies_.timeout, [&] { return generation_ != generation; }))
