@@ -62,11 +62,16 @@ void SystemBrowserAuthSession::setDefaultCallbackCheck(std::function<bool(const 
 SystemBrowserAuthSession::~SystemBrowserAuthSession() {
     cancel();
     joinTimer();
+    // Destroyed from a completion on the timer's own thread: that thread cannot join itself.
+    for (std::thread* thread : {&timer_, &retired_})
+        if (thread->joinable())
+            thread->detach();
 }
 
 void SystemBrowserAuthSession::joinTimer() {
-    if (timer_.joinable() && timer_.get_id() != std::this_thread::get_id())
-        timer_.join();
+    for (std::thread* thread : {&timer_, &retired_})
+        if (thread->joinable() && thread->get_id() != std::this_thread::get_id())
+            thread->join();
 }
 
 bool SystemBrowserAuthSession::start(const QUrl& url, const QString& callbackScheme, Completion completion) {
@@ -101,18 +106,24 @@ bool SystemBrowserAuthSession::start(const QUrl& url, const QString& callbackSch
         return false;
     }
 
+    // A thread object still holding a thread ends the process when assigned over: earlier timers
+    // are joined (outside the lock, which they take to finish); this very thread, a completion
+    // signing in again, is kept to be joined later.
     std::unique_lock lock(mutex_);
-    // A thread object still holding a thread would end the process when assigned over.
-    while (timer_.joinable() && timer_.get_id() != std::this_thread::get_id()) {
-        std::thread earlier = std::move(timer_);
-        lock.unlock();
-        earlier.join();
-        lock.lock();
-    }
+    auto joinUnlocked = [&](std::thread& thread) {
+        while (thread.joinable() && thread.get_id() != std::this_thread::get_id()) {
+            std::thread earlier = std::move(thread);
+            lock.unlock();
+            earlier.join();
+            lock.lock();
+        }
+    };
+    joinUnlocked(timer_);
+    joinUnlocked(retired_);
     if (generation_ != generation)
         return true; // already answered or cancelled: nothing to time out
     if (timer_.joinable())
-        timer_.detach(); // this very thread: a completion that signs in again; it returns next
+        retired_ = std::move(timer_);
     timer_ = std::thread([this, generation] {
         std::unique_lock wait(mutex_);
         if (changed_.wait_for(wait, dependencies_.timeout, [&] { return generation_ != generation; }))

@@ -41,15 +41,23 @@ struct Completions {
 TEST(SystemBrowserAuthSessionTest, ACompletionMayStartAgainFromTheTimersThread) {
     SystemBrowserAuthSession session(opensEverything(30ms));
     Completions done;
-    std::atomic<bool> restarted{false};
+    bool restarted = false;
     ASSERT_TRUE(session.start(page, scheme, [&](const std::optional<QUrl>& url, std::exception_ptr) {
+        const bool again =
+            session.start(page, scheme, [&](const std::optional<QUrl>& second, std::exception_ptr) {
+                done.add(second.has_value());
+            });
+        {
+            std::lock_guard lock(done.mutex);
+            restarted = again;
+        }
         done.add(url.has_value());
-        restarted = session.start(page, scheme, [&](const std::optional<QUrl>& second, std::exception_ptr) {
-            done.add(second.has_value());
-        });
     }));
     ASSERT_TRUE(done.waitFor(1));
-    ASSERT_TRUE(restarted.load());
+    {
+        std::lock_guard lock(done.mutex);
+        ASSERT_TRUE(restarted);
+    }
     // The second waits for its own callback.
     EXPECT_TRUE(session.deliverCallback(QUrl(scheme + QStringLiteral(":/redirect?code=1"))));
     ASSERT_TRUE(done.waitFor(2));
