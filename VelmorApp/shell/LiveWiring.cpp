@@ -327,7 +327,9 @@ void wirePopover(AppDelegate::Dependencies& d) {
             popover.openSettings = [show] { show(ShellRoutes::Section::settings); };
         }
         // Today's view over the application's store.
-        popover.makeContent = [] { return std::make_unique<PopoverContentView>(popoverContentDependencies()); };
+        popover.makeContent = [] {
+            return std::make_unique<PopoverContentView>(popoverContentDependencies());
+        };
         // The expanded wall and the shares come with the sharing windows.
         return std::make_unique<StatusItemPopover>(std::move(popover));
     };
