@@ -44,6 +44,11 @@
 #include "ui/mentor/RewritesView.h"
 #include "ui/menubar/PopoverContentView.h"
 #include "ui/menubar/PopoverController.h"
+#include "ui/onboarding/LauncherOfferWindow.h"
+#include "ui/onboarding/OnboardingWindow.h"
+#include "transcript/ChromiumLaunchers.h"
+#include "core/HotkeyManager.h"
+#include "core/PopoverHotkey.h"
 #include "ui/reports/MeasuresPage.h"
 
 #include <QCoreApplication>
@@ -102,6 +107,32 @@ public:
 
 private:
     PopoverController controller_;
+};
+
+// The onboarding window as the delegate holds it.
+class OnboardingWindowHost final : public Runtime::Window {
+public:
+    explicit OnboardingWindowHost(std::function<void()> onFinish) {
+        OnboardingWindow::Dependencies d;
+        d.signedIn = [] {
+            const AuthManager& account = AuthManager::shared();
+            return account.isSignedIn() && account.user().has_value();
+        };
+        // The demo names the default chord whatever the user rebound: its monitor takes that one.
+        d.rewriteChord =
+            HotkeyManager::displayString(HotkeyManager::defaultKeyCode, HotkeyManager::defaultModifiers);
+        const Config::Hotkey popover = Config::shared().globalHotkey().value_or(
+            Config::Hotkey{PopoverHotkey::defaultKeyCode, PopoverHotkey::defaultModifiers});
+        d.popoverChord = HotkeyManager::displayString(popover.keyCode, popover.modifierFlags);
+        d.launchers = std::make_shared<ChromiumLaunchers>(ChromiumLaunchers::environmentPaths(),
+                                                          Accessibility::current());
+        window_ = std::make_unique<OnboardingWindow>(std::move(d));
+        window_->onFinish = std::move(onFinish);
+    }
+    void present() override { window_->present(); }
+
+private:
+    std::unique_ptr<OnboardingWindow> window_;
 };
 
 class SharedUpdater final : public Runtime::Updater {
@@ -295,15 +326,37 @@ void wirePopover(AppDelegate::Dependencies& d) {
             popover.openMainWindow = [show] { show(ShellRoutes::Section::dailyRecap); };
             popover.openSettings = [show] { show(ShellRoutes::Section::settings); };
         }
-        // Today's view over the application's store; the greeting names the signed-in user.
+        // Today's view over the application's store.
         popover.makeContent = [] {
-            PopoverContentView::Dependencies content;
-            content.currentUser = [] { return AuthManager::shared().user(); };
-            return std::make_unique<PopoverContentView>(std::move(content));
+            return std::make_unique<PopoverContentView>(popoverContentDependencies());
         };
         // The expanded wall and the shares come with the sharing windows.
         return std::make_unique<StatusItemPopover>(std::move(popover));
     };
+}
+
+PopoverContentView::Dependencies popoverContentDependencies() {
+    PopoverContentView::Dependencies content;
+    // The greeting names the signed-in user.
+    content.currentUser = [] { return AuthManager::shared().user(); };
+    // Accessibility on, yet a browser still shows no page: the launchers' override, in one window
+    // made at the first offer and kept; it goes when the event loop ends, before the application.
+    content.offerChromiumLaunchers = [] {
+        static LauncherOfferWindow* window = nullptr;
+        static bool ended = false;
+        if (ended || !QCoreApplication::instance())
+            return false;
+        if (!window) {
+            window = new LauncherOfferWindow(std::make_shared<ChromiumLaunchers>(
+                ChromiumLaunchers::environmentPaths(), Accessibility::current()));
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+                ended = true;
+                delete std::exchange(window, nullptr);
+            });
+        }
+        return window->offer();
+    };
+    return content;
 }
 
 // ---- The glyph --------------------------------------------------------------------------------------
@@ -354,8 +407,11 @@ void wireMainWindow(AppDelegate::Dependencies& d) {
 
 // ---- Onboarding -------------------------------------------------------------------------------------
 
-void wireOnboarding(AppDelegate::Dependencies&) {
-    // Will set makeOnboardingWindow: the onboarding and sign-in window.
+void wireOnboarding(AppDelegate::Dependencies& d) {
+    // The sign-in screen comes with the account forms; until then screen 3 stays empty.
+    d.makeOnboardingWindow = [](std::function<void()> onFinish) -> std::unique_ptr<Runtime::Window> {
+        return std::make_unique<OnboardingWindowHost>(std::move(onFinish));
+    };
 }
 
 // ---- Legal ------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "AppDelegate.h"
 #include "capture/AXCapture.h"
+#include "ui/menubar/PopoverContentView.h"
 #include "ui/panels/SettingsPanelView.h"
 #include "ui/mainwindow/MainWindowController.h"
 
@@ -31,6 +32,9 @@ void wireMilestones(AppDelegate::Dependencies& d);
 // The windows and widgets (ui/), one area each.
 // The status item and its popover (ui/menubar/): makePopover.
 void wirePopover(AppDelegate::Dependencies& d);
+// What the popover's content reads of the application: the signed-in user and, after a banner tap
+// with accessibility on, the browser launchers' override (ui/onboarding/).
+PopoverContentView::Dependencies popoverContentDependencies();
 // The prompt widget's glyph beside the prompt field (ui/glyph/): makePromptWidget, and its switch.
 void wireGlyph(AppDelegate::Dependencies& d);
 // The rewrite mentor and its panel (mentor/, ui/mentor/): makeMentor.

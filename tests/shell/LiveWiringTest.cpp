@@ -19,10 +19,16 @@
 #include "support/TempRoot.h"
 #include "transcript/CaptureWatchdog.h"
 #include "ui/glyph/PromptWidgetController.h"
+#include "ui/design/BrandButton.h"
+#include "ui/menubar/PopoverContentTestSupport.h"
+#include "ui/onboarding/LauncherOfferWindow.h"
+#include "ui/onboarding/LauncherRows.h"
 #include "ui/panels/AcknowledgementsWindowController.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -287,6 +293,63 @@ TEST(LiveWiring, TheSettingsPageReachesTheUpdaterTheWorkspaceAndTheQuit) {
 
     ::Updater::quitRequester = previousQuit;
     Workspace::install(nullptr);
+}
+
+// The popover's content as the shell makes it: a tap on the accessibility banner that turns the
+// bus on reaches the browser launchers' offer, which comes forward with the row of a launcher
+// lacking the flag (the desktop's own entries here: a private XDG tree); the settings stay shut.
+TEST(LiveWiring, ThePopoversBannerTapWithAccessibilityOnOffersTheBrowserLaunchers) {
+    ContentFixture fixture;
+    QTemporaryDir xdg;
+    QDir().mkpath(xdg.filePath("home/applications"));
+    QDir().mkpath(xdg.filePath("system/applications"));
+    {
+        QFile entry(xdg.filePath("system/applications/chromium.desktop"));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nName=Chromium\nExec=/usr/bin/chromium %U\n");
+    }
+    const QByteArray previousHome = qgetenv("XDG_DATA_HOME"), previousDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_HOME", xdg.filePath("home").toLocal8Bit());
+    qputenv("XDG_DATA_DIRS", xdg.filePath("system").toLocal8Bit());
+    const auto accessibility = std::make_shared<PromptableAccessibility>();
+    accessibility->grantOnPrompt = true;
+    Accessibility::install(accessibility);
+    const auto offered = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<LauncherOfferWindow*>(w); window && window->isVisible())
+                return window;
+        return static_cast<LauncherOfferWindow*>(nullptr);
+    };
+
+    PopoverContentView::Dependencies d = LiveWiring::popoverContentDependencies();
+    ASSERT_TRUE(d.offerChromiumLaunchers);
+    EXPECT_TRUE(d.currentUser);
+    EXPECT_FALSE(d.accessibility); // the application's own, installed above
+    d.store = &fixture.store;
+    d.milestones = &fixture.milestones;
+    d.workspace = fixture.workspace;
+    d.appearance = fixture.appearance;
+    d.firstFive.defaults = &fixture.defaults;
+    d.firstFive.analytics = &fixture.analytics;
+    d.firstFive.config = &fixture.config;
+    {
+        PopoverContentView view(std::move(d));
+        view.setAccessibilityBannerVisible(true);
+        view.axBanner()->click();
+        EXPECT_EQ(accessibility->prompts, 1);
+        ASSERT_TRUE(eventually([&] { return offered() != nullptr; }));
+        LauncherOfferWindow* window = offered();
+        ASSERT_NE(window->rows(), nullptr);
+        EXPECT_TRUE(window->rows()->rowTexts().contains(
+            "Chromium shows pages to Pondrel only when started with accessibility on. Add that to its "
+            "launcher, for your account only? Undo puts it back."));
+        EXPECT_TRUE(fixture.workspace->openedURLs().empty());
+        window->close();
+    }
+
+    Accessibility::install(nullptr);
+    qputenv("XDG_DATA_HOME", previousHome);
+    qputenv("XDG_DATA_DIRS", previousDirs);
 }
 
 } // namespace
