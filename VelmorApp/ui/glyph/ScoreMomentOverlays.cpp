@@ -1,0 +1,58 @@
+#include "ScoreMomentOverlays.h"
+
+#include "TileShowerOverlay.h"
+
+#include <QObject>
+#include <QTimer>
+
+namespace {
+
+class UnavailableOverlays final : public ScoreMomentOverlays {
+public:
+    void lightUp(const Burst&, std::function<void()> done) override {
+        const quint64 started = ++generation_;
+        QTimer::singleShot(0, &context_, [this, started, done = std::move(done)] {
+            if (started == generation_ && done)
+                done();
+        });
+    }
+    void showShower(const ScreenInfo&, GlyphMorph::Celebration, const BrandColor&, bool) override {}
+    void stop() override { ++generation_; }
+
+private:
+    QObject context_; // a pending completion dies with the overlays
+    quint64 generation_ = 0;
+};
+
+// The shower on screen; the burst as a desktop without a compositor plays it.
+class DesktopOverlays final : public ScoreMomentOverlays {
+public:
+    DesktopOverlays(std::shared_ptr<ScreenGeometry> screens, std::shared_ptr<Windowing> windowing)
+        : shower_(std::move(screens), std::move(windowing)) {}
+    void lightUp(const Burst& burst, std::function<void()> done) override {
+        burst_.lightUp(burst, std::move(done));
+    }
+    void showShower(const ScreenInfo& screen, GlyphMorph::Celebration reason, const BrandColor& lens,
+                    bool reduced) override {
+        shower_.show(screen, reason, lens, reduced);
+    }
+    void stop() override {
+        burst_.stop();
+        shower_.stop();
+    }
+
+private:
+    UnavailableOverlays burst_;
+    TileShowerOverlay shower_;
+};
+
+} // namespace
+
+std::shared_ptr<ScoreMomentOverlays> ScoreMomentOverlays::unavailable() {
+    return std::make_shared<UnavailableOverlays>();
+}
+
+std::shared_ptr<ScoreMomentOverlays> ScoreMomentOverlays::desktop(std::shared_ptr<ScreenGeometry> screens,
+                                                                  std::shared_ptr<Windowing> windowing) {
+    return std::make_shared<DesktopOverlays>(std::move(screens), std::move(windowing));
+}
