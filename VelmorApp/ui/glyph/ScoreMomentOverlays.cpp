@@ -2,6 +2,8 @@
 
 #include "TileShowerOverlay.h"
 
+#include "Platform/windowing/Windowing.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -9,9 +11,11 @@ namespace {
 
 class UnavailableOverlays final : public ScoreMomentOverlays {
 public:
-    void lightUp(const Burst&, std::function<void()> done) override {
+    void lightUp(const Burst&, std::function<void()> done) override { complete(0, std::move(done)); }
+    // Calls `done` after `ms` unless stopped or replaced first.
+    void complete(int ms, std::function<void()> done) {
         const quint64 started = ++generation_;
-        QTimer::singleShot(0, &context_, [this, started, done = std::move(done)] {
+        QTimer::singleShot(ms, &context_, [this, started, done = std::move(done)] {
             if (started == generation_ && done)
                 done();
         });
@@ -24,13 +28,16 @@ private:
     quint64 generation_ = 0;
 };
 
-// The shower on screen; the burst as a desktop without a compositor plays it.
+// The shower on screen. The burst has no window of its own yet: with a compositor it takes the
+// moment's full length (so the card opens, and the shower ends, when they would), without one it
+// completes on the next turn.
 class DesktopOverlays final : public ScoreMomentOverlays {
 public:
     DesktopOverlays(std::shared_ptr<ScreenGeometry> screens, std::shared_ptr<Windowing> windowing)
-        : shower_(std::move(screens), std::move(windowing)) {}
-    void lightUp(const Burst& burst, std::function<void()> done) override {
-        burst_.lightUp(burst, std::move(done));
+        : windowing_(windowing), shower_(std::move(screens), std::move(windowing)) {}
+    void lightUp(const Burst&, std::function<void()> done) override {
+        const bool shows = windowing_->available() && windowing_->compositorActive();
+        burst_.complete(shows ? int(GlyphMorph::timeline().total()) : 0, std::move(done));
     }
     void showShower(const ScreenInfo& screen, GlyphMorph::Celebration reason, const BrandColor& lens,
                     bool reduced) override {
@@ -42,6 +49,7 @@ public:
     }
 
 private:
+    std::shared_ptr<Windowing> windowing_;
     UnavailableOverlays burst_;
     TileShowerOverlay shower_;
 };

@@ -445,6 +445,24 @@ TEST_F(ScoreMomentTest, ReducedMotionIsHandedToBothOverlays) {
     EXPECT_EQ(overlays->bursts[0].markCenter, c().panel().frame().center());
 }
 
+TEST_F(ScoreMomentTest, GalleryOfTheReadoutTintPerMeasure) {
+    stampFirstReading();
+    for (const QString& measure :
+         {"information_management", "task_management", "breadth_of_approach", "quantitative"}) {
+        introduce(measure);
+        for (const bool win : {false, true}) {
+            c().update(composer());
+            scored(measure, storedPrompt(measures(2, 2, 2, 2), measure), false, win);
+            finishBurst();
+            clock->advance(win ? 1.1 : 0.1); // a win at the bottom of its breath
+            ASSERT_EQ(c().state(), State::glyph);
+            EXPECT_NEAR(c().glyphMark()->opacity(), win ? 0.55 : 1.0, 0.01);
+            saveGallery(c().glyphRoot(), "glyph",
+                        QStringLiteral("readout-") + measure + (win ? "-breathing" : "-static"));
+        }
+    }
+}
+
 TEST(ScoreMomentOverlaysTest, WithoutACompositorABurstEndsOnTheNextTurnAndOnlyTheNewestCompletes) {
     const auto overlays = ScoreMomentOverlays::unavailable();
     int first = 0, second = 0;

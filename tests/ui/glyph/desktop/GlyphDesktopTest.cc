@@ -266,6 +266,8 @@ TEST_F(GlyphDesktop, AScoredSendShowersTheScreenWithoutTakingClicksOrTheActiveWi
         ASSERT_TRUE(probe->waitForState(
             [&](const GlyphProbe::State& s) { return s.compositing == composited && s.mapped; }, 5000));
         const GlyphProbe::Where where = settled();
+        x->moveTo(5, 5); // the pointer away from the glyph: no hover opens a card
+        x->sync();
         // A measure not yet introduced: the new-lens shower and its intro card.
         const QString measure =
             composited ? QStringLiteral("task_management") : QStringLiteral("quantitative");
@@ -291,12 +293,17 @@ TEST_F(GlyphDesktop, AScoredSendShowersTheScreenWithoutTakingClicksOrTheActiveWi
             EXPECT_EQ(nextPress(fixture->process(), 2000), band) << "the shower passes clicks";
             EXPECT_EQ(activeWindow(), fixtureWindow);
         }
-        // The intro card opens once the burst is over: at once here, as no burst window plays yet.
-        EXPECT_TRUE(probe->waitForState([](const GlyphProbe::State& s) { return s.state == "card"; }, 4000));
-        if (composited)
-            EXPECT_TRUE(desktop::waitUntil(
-                [&] { return probe->ask(QStringLiteral("shower")) == QStringLiteral("none"); }, 5s))
-                << "gone after 3.6 s";
+        // The intro card opens once the moment is over (3.25 s; at once without a compositor), and
+        // the shower goes with the moment.
+        QElapsedTimer sincePost;
+        sincePost.start();
+        EXPECT_TRUE(probe->waitForState([](const GlyphProbe::State& s) { return s.state == "card"; }, 6000));
+        if (composited) {
+            EXPECT_GT(sincePost.elapsed(), 2000);
+            EXPECT_EQ(probe->ask(QStringLiteral("shower")), QStringLiteral("none"));
+        } else {
+            EXPECT_LT(sincePost.elapsed(), 1500);
+        }
         EXPECT_EQ(activeWindow(), fixtureWindow);
     }
 }
