@@ -9,6 +9,8 @@
 #include "support/QtPrinting.h"
 #include "support/ScoringServiceFixture.h"
 
+#include <QThreadPool>
+
 #include <condition_variable>
 #include <gtest/gtest.h>
 
@@ -80,6 +82,8 @@ protected:
     void settle() {
         ASSERT_TRUE(
             eventually([this] { return running == 0 && (!scheduler || !scheduler->isTickInFlight()); }));
+        // The job hands its checks to the main thread after its batch: wait until it has ended.
+        QThreadPool::globalInstance()->waitForDone();
         deliverMainThreadWork();
     }
     std::int64_t todayPrompt(const QString& time) { return prompt("2025-03-14 " + time); }
