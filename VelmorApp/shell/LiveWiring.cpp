@@ -37,6 +37,7 @@
 #include "MainWindowRuntime.h"
 #include "ui/design/AppAppearance.h"
 #include "ui/mainwindow/LogPanelView.h"
+#include "ui/mainwindow/TodayRecapPage.h"
 #include "ui/lab/ThinkingLabPage.h"
 #include "ui/mentor/RewritesView.h"
 #include "ui/reports/MeasuresPage.h"
@@ -321,6 +322,9 @@ std::unique_ptr<MainWindowController> makeMainWindowController() {
     window->setPageFactory(MainWindowSection::rewrites, [] { return std::make_unique<RewritesView>(); });
     window->setPageFactory(MainWindowSection::measures, makeMeasuresPage);
     window->setPageFactory(MainWindowSection::thinkingLab, [] { return makeThinkingLabPage(); });
+    window->setTodayPageFactory([](const QString& today, std::function<void()> share) {
+        return makeTodayRecapPage(today, std::move(share), Database::shared());
+    });
     return window;
 }
 

@@ -11,12 +11,14 @@
 #include "ui/design/BrandLabel.h"
 #include "ui/design/CloseOnCommandWWindow.h"
 #include "ui/lab/ThinkingLabView.h"
+#include "ui/mainwindow/DailyRecapScrollView.h"
 #include "ui/mainwindow/LogPanelView.h"
 #include "ui/mentor/RewritesView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -164,6 +166,30 @@ TEST(MainWindowWiring, TheThinkingLabSectionShowsOneLabViewThatEachVisitReloads)
         << "the same view at every visit";
     EXPECT_EQ(window->hostedView(), lab);
     EXPECT_EQ(lab->metaLabel()->text(), "You're at 0") << "the visit drew the page again";
+    window.reset();
+}
+
+// Today shows a new daily recap page on every visit (over a store that is not open here: an empty
+// day), and its share button reaches the window's daily share with the day shown.
+TEST(MainWindowWiring, TodayShowsAFreshDailyRecapPageOnEveryVisit) {
+    TempRoot root;
+    std::unique_ptr<MainWindowController> window = LiveWiring::makeMainWindowController();
+    window->setAccount([] { return true; }, [] { return std::optional<AuthUser>(); });
+    QStringList shared;
+    window->onShareDaily = [&](const QString& day) { shared << day; };
+    window->show(Section::dailyRecap);
+    ASSERT_NE(window->page(Section::dailyRecap), nullptr);
+    QPointer<DailyRecapScrollView> first = dynamic_cast<DailyRecapScrollView*>(window->hostedView());
+    ASSERT_NE(first, nullptr);
+    first->shareTapped();
+    ASSERT_EQ(shared.size(), 1);
+    EXPECT_EQ(shared.front().size(), 10) << shared.front().toStdString();
+
+    window->show(Section::measures);
+    window->show(Section::dailyRecap);
+    auto* second = dynamic_cast<DailyRecapScrollView*>(window->hostedView());
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(first.isNull()) << "the previous Today page went with its visit";
     window.reset();
 }
 
