@@ -234,6 +234,7 @@ TEST_F(DailyRecapPage, Gallery) {
         return [day]() -> std::unique_ptr<QWidget> {
             auto page = std::make_unique<DailyRecapScrollView>(day, [] {});
             page->resize(840, 760);
+            page->wallView()->canvas()->setSettleProgress(1); // the settled wall, not a frame of its fade
             return page;
         };
     };

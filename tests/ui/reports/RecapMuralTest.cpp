@@ -74,6 +74,8 @@ TEST_F(RecapMural, ItsHeightFollowsItsWidth) {
     EXPECT_EQ(mural.heightForWidth(0), int(std::ceil(k + 72))) << "not laid out: as for 800";
     EXPECT_EQ(mural.heightForWidth(300), 40 + 72) << "the 40 px minimum column";
     mural.resize(800, mural.heightForWidth(800));
+    mural.show();
+    settle();
     const auto views = mural.dayViews();
     EXPECT_EQ(views.front()->x(), 10);
     EXPECT_NEAR(views.back()->geometry().right() + 1, 800 - 10, 1) << "the columns fill the width";
