@@ -30,6 +30,7 @@
 #include "recaps/MilestoneDetector.h"
 #include "recaps/RecapScheduler.h"
 #include "services/AuthManager.h"
+#include "recaps/WeeklyRecapComputer.h"
 #include "store/Database.h"
 #include "store/Keychain.h"
 #include "telemetry/AppHealthTelemetry.h"
@@ -41,6 +42,7 @@
 #include "ui/lab/ThinkingLabPage.h"
 #include "ui/mentor/RewritesView.h"
 #include "ui/reports/MeasuresPage.h"
+#include "ui/reports/WeeklyHistoryView.h"
 #include "ui/menubar/PopoverController.h"
 
 #include <QCoreApplication>
@@ -324,6 +326,11 @@ std::unique_ptr<MainWindowController> makeMainWindowController() {
     window->setPageFactory(MainWindowSection::thinkingLab, [] { return makeThinkingLabPage(); });
     window->setTodayPageFactory([](const QString& today, std::function<void()> share) {
         return makeTodayRecapPage(today, std::move(share), Database::shared());
+    });
+    window->setPageFactory(MainWindowSection::weekly, [] {
+        const QDateTime now = QDateTime::currentDateTime();
+        return std::make_unique<WeeklyHistoryView>(WeeklyRecapComputer::mostRecentCompletedWeekEndingISO(now).value_or(
+            now.date().toString(QStringLiteral("yyyy-MM-dd"))));
     });
     return window;
 }

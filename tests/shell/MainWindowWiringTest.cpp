@@ -14,6 +14,8 @@
 #include "ui/mainwindow/DailyRecapScrollView.h"
 #include "ui/mainwindow/LogPanelView.h"
 #include "ui/mentor/RewritesView.h"
+#include "ui/reports/WeeklyHistoryView.h"
+#include "ui/reports/WeeklyRecapScrollView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -190,6 +192,34 @@ TEST(MainWindowWiring, TodayShowsAFreshDailyRecapPageOnEveryVisit) {
     auto* second = dynamic_cast<DailyRecapScrollView*>(window->hostedView());
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(first.isNull()) << "the previous Today page went with its visit";
+    window.reset();
+}
+
+// This week shows one kept history page; each showing returns it to the latest week, and its share
+// and carry requests reach the window's.
+TEST(MainWindowWiring, ThisWeekShowsTheKeptHistoryPageOnTheLatestWeek) {
+    TempRoot root;
+    std::unique_ptr<MainWindowController> window = LiveWiring::makeMainWindowController();
+    window->setAccount([] { return true; }, [] { return std::optional<AuthUser>(); });
+    QStringList shared;
+    window->onShareWeekly = [&](const QString& ending) { shared << ending; };
+    window->show(Section::weekly);
+    auto* history = dynamic_cast<WeeklyHistoryView*>(window->page(Section::weekly));
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(window->hostedView(), history);
+    ASSERT_NE(history->hostedPage(), nullptr);
+    const QString latest = history->endingISO();
+    EXPECT_EQ(latest, history->currentISO());
+    history->prevWeek();
+    EXPECT_NE(history->endingISO(), latest);
+    ASSERT_TRUE(history->onShare);
+    history->onShare(history->endingISO());
+    EXPECT_EQ(shared, QStringList{history->endingISO()});
+
+    window->show(Section::measures);
+    window->show(Section::weekly);
+    EXPECT_EQ(window->page(Section::weekly), history) << "kept";
+    EXPECT_EQ(history->endingISO(), latest) << "back on the latest week";
     window.reset();
 }
 

@@ -10,7 +10,7 @@
 class Analytics;
 class BrandButton;
 class BrandLabel;
-class WeeklyRecapScrollView;
+#include "ui/reports/WeeklyRecapScrollView.h"
 
 // The This week section: a row with the previous-week arrow, the week's range, the next-week arrow and
 // a hint, over the shown week's recap page, which every step replaces. It opens on the latest week
