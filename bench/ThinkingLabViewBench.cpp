@@ -7,6 +7,7 @@
 // - a mix divider dragged 1 px a frame, the event and the page's repaint: under 16.7 ms (60 fps);
 // - a guess to its painted reveal, the round's save included: under 100 ms; the save's share is
 //   printed.
+#include "bench/support/Timing.h"
 #include "ui/design/AppAppearance.h"
 #include "ui/lab/LabButton.h"
 #include "ui/lab/MixDivider.h"
@@ -57,17 +58,8 @@ const char* roundKey = "pondrel.thinkingLab.round";
 
 std::shared_ptr<FakeAppearance> appearance;
 
-double milliseconds(const QElapsedTimer& timer) {
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+using BenchTiming::median;
+using BenchTiming::milliseconds;
 
 void report(benchmark::State& state, const std::string& what, const std::vector<double>& samples,
             double bound) {

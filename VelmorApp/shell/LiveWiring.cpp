@@ -15,6 +15,7 @@
 #include "Platform/notifications/UserNotifications.h"
 #include "Platform/presence/Presence.h"
 #include "Platform/singleinstance/SingleInstance.h"
+#include "Platform/workspace/Workspace.h"
 #include "analysis/BackfillScheduler.h"
 #include "analysis/InstantScorer.h"
 #include "analysis/Scheduler.h"
@@ -37,13 +38,17 @@
 #include "telemetry/Funnel.h"
 #include "MainWindowRuntime.h"
 #include "ui/design/AppAppearance.h"
+#include "ui/panels/AcknowledgementsWindowController.h"
+#include "ui/panels/SettingsPage.h"
 #include "ui/mainwindow/LogPanelView.h"
 #include "ui/mainwindow/TodayRecapPage.h"
 #include "ui/lab/ThinkingLabPage.h"
 #include "ui/mentor/RewritesView.h"
 #include "ui/reports/MeasuresPage.h"
 #include "ui/reports/WeeklyHistoryView.h"
+#include "ui/menubar/PopoverContentView.h"
 #include "ui/menubar/PopoverController.h"
+#include "ui/reports/MeasuresPage.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -294,6 +299,12 @@ void wirePopover(AppDelegate::Dependencies& d) {
             popover.openMainWindow = [show] { show(ShellRoutes::Section::dailyRecap); };
             popover.openSettings = [show] { show(ShellRoutes::Section::settings); };
         }
+        // Today's view over the application's store; the greeting names the signed-in user.
+        popover.makeContent = [] {
+            PopoverContentView::Dependencies content;
+            content.currentUser = [] { return AuthManager::shared().user(); };
+            return std::make_unique<PopoverContentView>(std::move(content));
+        };
         // The expanded wall and the shares come with the sharing windows.
         return std::make_unique<StatusItemPopover>(std::move(popover));
     };
@@ -323,6 +334,8 @@ std::unique_ptr<MainWindowController> makeMainWindowController() {
     window->setPageFactory(MainWindowSection::log, [] { return std::make_unique<LogPanelView>(); });
     window->setPageFactory(MainWindowSection::rewrites, [] { return std::make_unique<RewritesView>(); });
     window->setPageFactory(MainWindowSection::measures, makeMeasuresPage);
+    window->setPageFactory(MainWindowSection::settings,
+                           [] { return makeSettingsPage(settingsPageServices()); });
     window->setPageFactory(MainWindowSection::thinkingLab, [] { return makeThinkingLabPage(); });
     window->setTodayPageFactory([](const QString& today, std::function<void()> share) {
         return makeTodayRecapPage(today, std::move(share), Database::shared());
@@ -366,8 +379,46 @@ void wireLegal(AppDelegate::Dependencies& d) {
 
 // ---- Acknowledgements -------------------------------------------------------------------------------
 
-void wireAcknowledgements(AppDelegate::Dependencies&) {
-    // Will build the acknowledgements window that the menu's route opens.
+void wireAcknowledgements(AppDelegate::Dependencies& d) {
+    d.openAcknowledgements = [] {
+        // One window for the menu, made at its first use and kept at its size and scroll position;
+        // it goes when the event loop ends, before the application object.
+        static AcknowledgementsWindowController* window = nullptr;
+        static bool ended = false;
+        if (ended || !QCoreApplication::instance())
+            return;
+        if (!window) {
+            window = new AcknowledgementsWindowController;
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+                ended = true;
+                delete std::exchange(window, nullptr);
+            });
+        }
+        window->show();
+        window->raise();
+        window->activateWindow();
+    };
+}
+
+SettingsPanelView::Services settingsPageServices() {
+    SettingsPanelView::Services services;
+    services.checkForUpdates = [] { ::Updater::shared().checkForUpdatesFromMenu(); };
+    services.autoInstallEnabled = [] { return ::Updater::shared().autoInstallEnabled(); };
+    services.setAutoInstallEnabled = [](bool on) { ::Updater::shared().setAutoInstallEnabled(on); };
+    services.betaChannelEnabled = [] { return ::Updater::betaChannelEnabled(); };
+    services.setBetaChannelEnabled = [](bool on) { ::Updater::setBetaChannelEnabled(on); };
+    services.currentVersionDisplay = [] { return ::Updater::currentVersionDisplay(); };
+    // The delegate's quit request, as the updater has it.
+    services.quit = [] {
+        if (::Updater::quitRequester)
+            ::Updater::quitRequester();
+    };
+    services.openURL = [](const QUrl& url) { return Workspace::current()->open(url); };
+    // The page exists only once the account was read, so these never wait for the keyring.
+    services.isSignedIn = [] { return AuthManager::shared().isSignedIn(); };
+    services.user = [] { return AuthManager::shared().user(); };
+    services.startGoogleConsentSync = [] { AuthManager::shared().startGoogleConsentSync(); };
+    return services;
 }
 
 } // namespace LiveWiring

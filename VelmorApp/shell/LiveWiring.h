@@ -2,6 +2,7 @@
 
 #include "AppDelegate.h"
 #include "capture/AXCapture.h"
+#include "ui/panels/SettingsPanelView.h"
 #include "ui/mainwindow/MainWindowController.h"
 
 // The production set of the delegate's collaborators and factories: AppDelegate::Dependencies::live()
@@ -42,8 +43,11 @@ std::unique_ptr<MainWindowController> makeMainWindowController();
 void wireOnboarding(AppDelegate::Dependencies& d);
 // The legal check and the acceptance window of changed terms (ui/panels/): makeLegalAcceptanceWindow.
 void wireLegal(AppDelegate::Dependencies& d);
-// The acknowledgements window (ui/panels/), opened from the menu.
+// The acknowledgements window (ui/panels/), opened from the menu: openAcknowledgements.
 void wireAcknowledgements(AppDelegate::Dependencies& d);
+// What the Settings page (ui/panels/) uses of the application: the shared updater, the workspace's
+// opener, the account client, the store and the quit request.
+SettingsPanelView::Services settingsPageServices();
 
 // The capture engine's environment in this build: every real prompt it stores is handed to instant
 // scoring (InstantScorer::scoreAndPulse).

@@ -14,16 +14,20 @@
 #include "shell/AppDelegate.h"
 #include "shell/LiveWiring.h"
 #include "shell/PromptWidgetRuntime.h"
+#include "shell/Updater.h"
 #include "support/Eventually.h"
 #include "support/TempRoot.h"
 #include "transcript/CaptureWatchdog.h"
 #include "ui/glyph/PromptWidgetController.h"
+#include "ui/panels/AcknowledgementsWindowController.h"
 
+#include <QApplication>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -104,6 +108,7 @@ TEST(LiveWiring, FillsEveryStepThisBuildServes) {
         {"makeBackfillScheduler", bool(d.makeBackfillScheduler)},
         {"makeRecapScheduler", bool(d.makeRecapScheduler)},
         {"runMilestoneChecks", bool(d.runMilestoneChecks)},
+        {"openAcknowledgements", bool(d.openAcknowledgements)},
         {"makeMentor", bool(d.makeMentor)},
         {"currentUser", bool(d.currentUser)},
         {"mainWindow", bool(d.mainWindow)},
@@ -112,6 +117,29 @@ TEST(LiveWiring, FillsEveryStepThisBuildServes) {
         EXPECT_TRUE(step.filled) << step.name;
     // The desktop integration claims the bus name itself.
     EXPECT_FALSE(d.claimSingleInstance);
+}
+
+// Help → Acknowledgements: one window, made at the first request and kept, in front at every one.
+TEST(LiveWiring, TheMenusAcknowledgementsKeepOneWindow) {
+    const AppDelegate::Dependencies d = AppDelegate::Dependencies::live();
+    const auto shown = [] {
+        QList<AcknowledgementsWindowController*> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<AcknowledgementsWindowController*>(w);
+                window && window->isVisible())
+                windows << window;
+        return windows;
+    };
+    d.openAcknowledgements();
+    const QList<AcknowledgementsWindowController*> first = shown();
+    ASSERT_EQ(first.size(), 1);
+    first[0]->resize(500, 400);
+    first[0]->close();
+    d.openAcknowledgements();
+    d.openAcknowledgements();
+    EXPECT_EQ(shown(), first);
+    EXPECT_EQ(first[0]->size(), QSize(500, 400));
+    first[0]->close();
 }
 
 // The glyph's factory: none on Wayland, and the log says why; otherwise a widget that capture's
@@ -225,6 +253,40 @@ TEST(LiveWiring, TheMentorRegistersItsChordUntilStopped) {
     GlobalHotKeys::setSharedForTesting(nullptr);
     GlobalInputMonitor::setSharedForTesting(nullptr);
     Windowing::install(nullptr);
+}
+
+// What the Settings page is handed: the updater's beta channel and version, the workspace's opener and
+// the shell's quit request, each reaching the real one.
+TEST(LiveWiring, TheSettingsPageReachesTheUpdaterTheWorkspaceAndTheQuit) {
+    TempRoot root;
+    auto workspace = std::make_shared<ScriptedWorkspace>();
+    Workspace::install(workspace);
+    int quits = 0;
+    const std::function<void()> previousQuit = std::exchange(::Updater::quitRequester, [&] { ++quits; });
+
+    const SettingsPanelView::Services services = LiveWiring::settingsPageServices();
+    for (const bool filled : {bool(services.checkForUpdates), bool(services.autoInstallEnabled),
+                              bool(services.setAutoInstallEnabled), bool(services.isSignedIn),
+                              bool(services.user), bool(services.startGoogleConsentSync)})
+        EXPECT_TRUE(filled);
+    services.setBetaChannelEnabled(true);
+    EXPECT_TRUE(UserDefaults::standard().boolForKey(::Updater::betaChannelKey));
+    EXPECT_TRUE(services.betaChannelEnabled());
+    services.setBetaChannelEnabled(false);
+    EXPECT_FALSE(services.betaChannelEnabled());
+    EXPECT_EQ(services.currentVersionDisplay(), ::Updater::currentVersionDisplay());
+    EXPECT_TRUE(services.currentVersionDisplay().startsWith(QLatin1Char('v')));
+
+    const QUrl page(QStringLiteral("https://example.invalid/privacy.html"));
+    EXPECT_TRUE(services.openURL(page));
+    workspace->setOpenResult(false);
+    EXPECT_FALSE(services.openURL(page));
+    EXPECT_EQ(workspace->openedURLs().size(), 2u);
+    services.quit();
+    EXPECT_EQ(quits, 1);
+
+    ::Updater::quitRequester = previousQuit;
+    Workspace::install(nullptr);
 }
 
 } // namespace

@@ -135,6 +135,8 @@ TEST_F(TrayDesktopTest, TheChordOpensAtTheCornerUntilTrayerDocksTheItemWhoseClic
     EXPECT_EQ(below->right(), available->right()) << "centred on the item, kept on the screen";
     ASSERT_TRUE(probe.await(QStringLiteral("grabs held")));
     saveScreen(trayer.selection(), QRect(available->right() - 420, 0, 420, 660), "popover-under-trayer");
+    saveScreen(trayer.selection(), QRect(available->right() - 420, 0, 420, 660), "desktop-under-trayer",
+               "popover");
     click(*x, onIcon);
     ASSERT_TRUE(probe.await(QStringLiteral("closed")));
     click(*x, onIcon);
