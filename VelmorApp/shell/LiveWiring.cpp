@@ -48,7 +48,6 @@
 #include "ui/reports/WeeklyHistoryView.h"
 #include "ui/menubar/PopoverContentView.h"
 #include "ui/menubar/PopoverController.h"
-#include "ui/reports/MeasuresPage.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
