@@ -8,6 +8,7 @@
 #include "ui/design/BrandControls.h"
 #include "ui/panels/SettingsPage.h"
 #include "shell/MainWindowRuntime.h"
+#include "shell/NotificationResponseRouter.h"
 #include "support/Eventually.h"
 #include "support/QtPrinting.h"
 #include "support/TempRoot.h"
@@ -235,6 +236,21 @@ TEST(MainWindowWiring, ThisWeekShowsTheKeptHistoryPageOnTheLatestWeek) {
     window->show(Section::weekly);
     EXPECT_EQ(window->page(Section::weekly), history) << "kept";
     EXPECT_EQ(history->endingISO(), latest) << "back on the latest week";
+    window.reset();
+}
+
+// A recap notification's tap lands on the recap pages of the production window.
+TEST(MainWindowWiring, RecapTapsLandOnTheRecapPages) {
+    TempRoot root;
+    std::unique_ptr<MainWindowController> window = LiveWiring::makeMainWindowController();
+    window->setAccount([] { return true; }, [] { return std::optional<AuthUser>(); });
+    ShellRoutes routes;
+    routes.showMainWindow = [&](Section section) { window->show(section); };
+    NotificationResponseRouter router({routes, {}, {}, {}});
+    router.didReceive({{"recap_kind", "weekly"}, {"notif_kind", "weekly_recap"}});
+    EXPECT_NE(dynamic_cast<WeeklyHistoryView*>(window->hostedView()), nullptr);
+    router.didReceive({{"recap_kind", "daily"}});
+    EXPECT_NE(dynamic_cast<DailyRecapScrollView*>(window->hostedView()), nullptr);
     window.reset();
 }
 
