@@ -149,8 +149,8 @@ RecapInsights::Weekly weekly(const QString& endingISO, Database& database) {
     // The chord the user set, as every text naming it shows it.
     const Config::Hotkey chord = Config::shared().mentorHotkey().value_or(
         Config::Hotkey{HotkeyManager::defaultKeyCode, HotkeyManager::defaultModifiers});
-    out.rewriteOpportunityLine = rewriteOpportunityLine(database.weakPromptCount(dates, 2),
-                                                        HotkeyManager::displayString(chord.keyCode, chord.modifierFlags));
+    out.rewriteOpportunityLine = rewriteOpportunityLine(
+        database.weakPromptCount(dates, 2), HotkeyManager::displayString(chord.keyCode, chord.modifierFlags));
 
     out.headerTitle = QStringLiteral("A week of your thinking");
     out.headerRangeLabel = weeklyRangeLabel(dates);

@@ -266,8 +266,9 @@ QString weeklyRangeLabel(const QStringList& dates) {
 std::optional<QString> rewriteOpportunityLine(qint64 weakCount, const QString& chord) {
     if (weakCount < 1)
         return std::nullopt;
-    return QString::number(weakCount) + QStringLiteral(" of this week's lightest prompts went out without a ") +
-           chord + QStringLiteral(" rewrite.");
+    return QString::number(weakCount) +
+           QStringLiteral(" of this week's lightest prompts went out without a ") + chord +
+           QStringLiteral(" rewrite.");
 }
 
 } // namespace RecapDataSource

@@ -112,7 +112,8 @@ QWidget* DailyRecapScrollView::buildWallCard() {
     auto* eyebrows = new QHBoxLayout;
     eyebrows->addWidget(label(QStringLiteral("TODAY'S WALL"), 11, 500, QuorrinBrand::textMuted(), 1.6));
     eyebrows->addStretch(1);
-    eyebrows->addWidget(label(QStringLiteral("EACH TILE IS ONE PROMPT"), 11, 500, QuorrinBrand::textMuted(), 1.6));
+    eyebrows->addWidget(
+        label(QStringLiteral("EACH TILE IS ONE PROMPT"), 11, 500, QuorrinBrand::textMuted(), 1.6));
     stack->addLayout(eyebrows);
     stack->addSpacing(14);
 
@@ -201,10 +202,11 @@ QWidget* DailyRecapScrollView::buildPartialDayCard() {
     stack->addSpacing(6);
     stack->addWidget(label(QStringLiteral("Check back after noon."), 22, 600, QuorrinBrand::textOnLight()));
     stack->addSpacing(8);
-    stack->addWidget(wrapping(QStringLiteral("The day is only half-written. We hold the pattern call until after "
-                                             "lunch \u2014 half a day of prompts isn't enough to read with "
-                                             "confidence. The full recap fires at end of day."),
-                              13, 400, QuorrinBrand::textMuted()));
+    stack->addWidget(
+        wrapping(QStringLiteral("The day is only half-written. We hold the pattern call until after "
+                                "lunch \u2014 half a day of prompts isn't enough to read with "
+                                "confidence. The full recap fires at end of day."),
+                 13, 400, QuorrinBrand::textMuted()));
     return view;
 }
 
@@ -232,7 +234,8 @@ bool DailyRecapScrollView::eventFilter(QObject* watched, QEvent* event) {
         return true; // taken, so the release comes here
     if (watched == standoutCard_ && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && standoutCard_->rect().contains(mouse->position().toPoint())) {
+        if (mouse->button() == Qt::LeftButton &&
+            standoutCard_->rect().contains(mouse->position().toPoint())) {
             standoutTapped();
             return true;
         }

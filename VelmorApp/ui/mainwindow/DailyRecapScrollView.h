@@ -22,7 +22,8 @@ class TileDetailPopup;
 class DailyRecapScrollView final : public QWidget {
     Q_OBJECT
 public:
-    DailyRecapScrollView(RecapInsights::Daily snapshot, std::function<void()> onShare, QWidget* parent = nullptr);
+    DailyRecapScrollView(RecapInsights::Daily snapshot, std::function<void()> onShare,
+                         QWidget* parent = nullptr);
     ~DailyRecapScrollView() override;
 
     void shareTapped();

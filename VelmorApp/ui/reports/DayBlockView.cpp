@@ -31,7 +31,8 @@ QColor tileColor(const TileRenderState& state, const EffectiveAppearance& appear
         state.value);
 }
 
-void drawCentred(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color) {
+void drawCentred(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+                 const QColor& color) {
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(rect, Qt::AlignCenter, text);
@@ -52,7 +53,8 @@ DayBlockView::Grid DayBlockView::grid(qsizetype count, const QRectF& panel) {
     Grid g;
     g.columns = std::max(1, int(std::ceil(std::sqrt(double(count)))));
     g.rows = std::max(1, int(std::ceil(double(count) / g.columns)));
-    const double cellW = std::max((panel.width() - 2 * innerPad - tileGap * (g.columns - 1)) / g.columns, 2.0);
+    const double cellW =
+        std::max((panel.width() - 2 * innerPad - tileGap * (g.columns - 1)) / g.columns, 2.0);
     const double cellH = std::max((panel.height() - 2 * innerPad - tileGap * (g.rows - 1)) / g.rows, 2.0);
     g.side = std::min(cellW, cellH);
     const double gridW = g.side * g.columns + tileGap * (g.columns - 1);
@@ -60,8 +62,8 @@ DayBlockView::Grid DayBlockView::grid(qsizetype count, const QRectF& panel) {
     const QPointF origin(panel.x() + (panel.width() - gridW) / 2, panel.y() + (panel.height() - gridH) / 2);
     for (qsizetype i = 0; i < count; ++i) {
         const int column = int(i % g.columns), row = int(i / g.columns);
-        g.frames.append(QRectF(origin.x() + column * (g.side + tileGap), origin.y() + row * (g.side + tileGap),
-                               g.side, g.side));
+        g.frames.append(QRectF(origin.x() + column * (g.side + tileGap),
+                               origin.y() + row * (g.side + tileGap), g.side, g.side));
     }
     return g;
 }
@@ -82,7 +84,8 @@ void DayBlockView::paintEvent(QPaintEvent*) {
         const QFont date = QuorrinBrand::systemFont(QuorrinBrand::scaled(13), 600);
         const QFontMetricsF wm(weekday), dm(date);
         const double spaces = wm.horizontalAdvance(QStringLiteral("  "));
-        const double total = wm.horizontalAdvance(block_.weekdayShort) + spaces + dm.horizontalAdvance(block_.dateShort);
+        const double total =
+            wm.horizontalAdvance(block_.weekdayShort) + spaces + dm.horizontalAdvance(block_.dateShort);
         const double textHeight = std::max(wm.height(), dm.height());
         const double top = (labelHeight - textHeight) / 2;
         const double baseline = top + std::max(wm.ascent(), dm.ascent());
@@ -105,7 +108,8 @@ void DayBlockView::paintEvent(QPaintEvent*) {
     painter.drawPath(path);
 
     if (block_.isOffDay || block_.tiles.isEmpty()) {
-        drawCentred(painter, panel, QStringLiteral("\u2014"), QuorrinBrand::systemFont(QuorrinBrand::scaled(17), 600),
+        drawCentred(painter, panel, QStringLiteral("\u2014"),
+                    QuorrinBrand::systemFont(QuorrinBrand::scaled(17), 600),
                     QuorrinBrand::gray300().resolve(appearance));
     } else {
         const Grid g = grid(block_.tiles.size(), panel);

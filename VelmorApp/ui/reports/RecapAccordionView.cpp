@@ -155,7 +155,8 @@ std::vector<BrandLabel::Run> RecapAccordionView::shareRuns(const RecapInsights::
 QString RecapAccordionView::pillText(RecapInsights::LensRole role, Cadence cadence) {
     switch (role) {
     case RecapInsights::LensRole::strongest:
-        return cadence == Cadence::daily ? QStringLiteral("STRONGEST TODAY") : QStringLiteral("STRONGEST THIS WEEK");
+        return cadence == Cadence::daily ? QStringLiteral("STRONGEST TODAY")
+                                         : QStringLiteral("STRONGEST THIS WEEK");
     case RecapInsights::LensRole::present:
         return QStringLiteral("PRESENT");
     case RecapInsights::LensRole::growingEdge:
@@ -168,7 +169,8 @@ QColor RecapAccordionView::darkerVariant(const QColor& color) {
     const QColor rgb = color.toRgb();
     if (!rgb.isValid())
         return QuorrinBrand::textOnLight().light;
-    return QColor::fromRgbF(float(rgb.redF() * 0.55), float(rgb.greenF() * 0.55), float(rgb.blueF() * 0.55), 1);
+    return QColor::fromRgbF(float(rgb.redF() * 0.55), float(rgb.greenF() * 0.55), float(rgb.blueF() * 0.55),
+                            1);
 }
 
 QWidget* RecapAccordionView::statusPill() {
@@ -180,7 +182,9 @@ QWidget* RecapAccordionView::statusPill() {
         d.setAlphaF(float(a));
         return BrandColor{l, d};
     };
-    auto darker = [](const BrandColor& c) { return BrandColor{darkerVariant(c.light), darkerVariant(c.dark)}; };
+    auto darker = [](const BrandColor& c) {
+        return BrandColor{darkerVariant(c.light), darkerVariant(c.dark)};
+    };
     BrandColor background = QuorrinBrand::gray100(), text = QuorrinBrand::textMuted();
     if (lens_.role == RecapInsights::LensRole::strongest) {
         background = withAlpha(lensColor, 0.18);
@@ -229,8 +233,8 @@ QWidget* RecapAccordionView::nextMoveRow(const QString& text) {
     auto* arrow = label(QStringLiteral("\u2192"), 15, 600, QuorrinBrand::primary());
     arrow->setFixedWidth(18);
     layout->addWidget(arrow, 0, Qt::AlignTop);
-    const QString lead =
-        cadence_ == Cadence::daily ? QStringLiteral("CARRY INTO TOMORROW: ") : QStringLiteral("CARRY INTO NEXT WEEK: ");
+    const QString lead = cadence_ == Cadence::daily ? QStringLiteral("CARRY INTO TOMORROW: ")
+                                                    : QStringLiteral("CARRY INTO NEXT WEEK: ");
     auto* move = wrapping({{lead, systemFont(scaled(13), 600), QuorrinBrand::textOnLight()},
                            {text, systemFont(scaled(13)), QuorrinBrand::textOnLight()}});
     move->setObjectName(QStringLiteral("nextMove"));
@@ -240,8 +244,8 @@ QWidget* RecapAccordionView::nextMoveRow(const QString& text) {
 
 void RecapAccordionView::setExpanded(bool expanded, bool animated) {
     expanded_ = expanded;
-    chevron_->setRuns({{expanded ? QStringLiteral("\u02C5") : QStringLiteral("\u203A"), systemFont(scaled(22), 600),
-                        QuorrinBrand::textMuted()}});
+    chevron_->setRuns({{expanded ? QStringLiteral("\u02C5") : QStringLiteral("\u203A"),
+                        systemFont(scaled(22), 600), QuorrinBrand::textMuted()}});
     if (animation_)
         animation_->stop();
     const int from = body_->isVisible() ? body_->height() : 0;

@@ -25,7 +25,8 @@ std::unique_ptr<QWidget> weeklyView(const RecapInsights::Weekly& snapshot, std::
 std::unique_ptr<QWidget> weeklyView(const RecapInsights::Weekly& snapshot, std::function<void()> onShare,
                                     std::function<void()> onCarryForward, std::function<void()> onClose,
                                     Analytics& analytics) {
-    analytics.track(QStringLiteral("weekly_recap_viewed"), QVariantMap{{QStringLiteral("variant"), QStringLiteral("full")}});
+    analytics.track(QStringLiteral("weekly_recap_viewed"),
+                    QVariantMap{{QStringLiteral("variant"), QStringLiteral("full")}});
     return std::make_unique<WeeklyRecapScrollView>(snapshot, std::move(onShare), std::move(onCarryForward),
                                                    std::move(onClose));
 }

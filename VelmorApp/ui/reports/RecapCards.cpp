@@ -111,7 +111,8 @@ QWidget* patternCard(const RecapInsights::PatternHeadline& headline, QWidget* pi
     if (pill)
         right->addWidget(pill, 0, Qt::AlignRight | Qt::AlignTop);
     right->addStretch(1);
-    BrandLabel* figure = label(QString::number(headline.dominantSharePercent) + QStringLiteral("%"), 28, 600, lensColor);
+    BrandLabel* figure =
+        label(QString::number(headline.dominantSharePercent) + QStringLiteral("%"), 28, 600, lensColor);
     figure->setObjectName(QStringLiteral("shareFigure"));
     figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     right->addWidget(figure, 0, Qt::AlignRight);

@@ -46,8 +46,8 @@ RecapPageFrame RecapPageFrame::build(QWidget* page, const QString& buttonTitle) 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(insetSide, 0, 28, 0);
     auto* privacy = new BrandLabel(QStringLiteral("Your prompts stay on this device."),
-                                   QuorrinBrand::systemFont(QuorrinBrand::scaled(11)), QuorrinBrand::textMuted(),
-                                   frame.actionBar);
+                                   QuorrinBrand::systemFont(QuorrinBrand::scaled(11)),
+                                   QuorrinBrand::textMuted(), frame.actionBar);
     row->addWidget(privacy, 0, Qt::AlignVCenter);
     row->addStretch(1);
     frame.actionButton = new BrandButton(buttonTitle, frame.actionBar);

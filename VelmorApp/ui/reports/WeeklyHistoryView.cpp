@@ -23,10 +23,10 @@ QDate parseISO(const QString& text) {
 
 } // namespace
 
-WeeklyHistoryView::WeeklyHistoryView(const QString& currentEndingISO, WeeklySource source, Analytics* analytics,
-                                     QWidget* parent)
-    : QWidget(parent), endingISO_(currentEndingISO), currentISO_(currentEndingISO), source_(std::move(source)),
-      analytics_(analytics) {
+WeeklyHistoryView::WeeklyHistoryView(const QString& currentEndingISO, WeeklySource source,
+                                     Analytics* analytics, QWidget* parent)
+    : QWidget(parent), endingISO_(currentEndingISO), currentISO_(currentEndingISO),
+      source_(std::move(source)), analytics_(analytics) {
     if (!source_)
         source_ = [](const QString& ending) { return RecapDataSource::weekly(ending, Database::shared()); };
     setAdaptiveColors(this, QuorrinBrand::gray50(), std::nullopt);
@@ -120,9 +120,9 @@ void WeeklyHistoryView::rebuild() {
             self->onCarry(dates);
     };
     const RecapInsights::Weekly snapshot = source_(endingISO_);
-    std::unique_ptr<QWidget> page =
-        analytics_ ? RecapAssembler::weeklyView(snapshot, share, carry, [] {}, *analytics_)
-                   : RecapAssembler::weeklyView(snapshot, share, carry, [] {});
+    std::unique_ptr<QWidget> page = analytics_ ? RecapAssembler::weeklyView(
+                                                     snapshot, share, carry, [] {}, *analytics_)
+                                               : RecapAssembler::weeklyView(snapshot, share, carry, [] {});
     hosted_ = static_cast<WeeklyRecapScrollView*>(page.get());
     contentHost_->layout()->addWidget(page.release());
 }

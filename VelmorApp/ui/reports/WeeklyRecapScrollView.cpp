@@ -29,8 +29,8 @@ WeeklyRecapScrollView::ShareFlow& shareFlow() {
 } // namespace
 
 WeeklyRecapScrollView::WeeklyRecapScrollView(RecapInsights::Weekly snapshot, std::function<void()> onShare,
-                                             std::function<void()> onCarryForward, std::function<void()> onClose,
-                                             QWidget* parent)
+                                             std::function<void()> onCarryForward,
+                                             std::function<void()> onClose, QWidget* parent)
     : QWidget(parent), snapshot_(std::move(snapshot)), onShare_(std::move(onShare)),
       onCarryForward_(std::move(onCarryForward)), onClose_(std::move(onClose)) {
     RecapPageFrame frame = RecapPageFrame::build(this, QStringLiteral("Share your week \u2192"));
@@ -119,9 +119,11 @@ QWidget* WeeklyRecapScrollView::buildMuralCard() {
     stack->setContentsMargins(22, 18, 22, 18);
     stack->setSpacing(0);
     auto* eyebrows = new QHBoxLayout;
-    eyebrows->addWidget(label(QStringLiteral("THE WEEK, AS A WALL"), 11, 500, QuorrinBrand::textMuted(), 1.6));
+    eyebrows->addWidget(
+        label(QStringLiteral("THE WEEK, AS A WALL"), 11, 500, QuorrinBrand::textMuted(), 1.6));
     eyebrows->addStretch(1);
-    eyebrows->addWidget(label(QStringLiteral("EACH TILE IS ONE PROMPT"), 11, 500, QuorrinBrand::textMuted(), 1.6));
+    eyebrows->addWidget(
+        label(QStringLiteral("EACH TILE IS ONE PROMPT"), 11, 500, QuorrinBrand::textMuted(), 1.6));
     stack->addLayout(eyebrows);
     stack->addSpacing(14);
     mural_ = new RecapWeeklyMuralView;
@@ -172,7 +174,8 @@ QWidget* WeeklyRecapScrollView::buildHighlightsRow() {
                               QString::number(h.mostPromptsDay->count),
                           QStringLiteral("Heaviest day of the week"), QuorrinBrand::primary()));
     else
-        add(highlightCard(QStringLiteral("MOST PROMPTS"), dash, QStringLiteral("No data yet"), QuorrinBrand::gray300()));
+        add(highlightCard(QStringLiteral("MOST PROMPTS"), dash, QStringLiteral("No data yet"),
+                          QuorrinBrand::gray300()));
     if (h.mostVariedDay)
         add(highlightCard(QStringLiteral("MOST VARIED"), weekdayDisplay(*h.mostVariedDay),
                           QStringLiteral("All four lenses present"), QuorrinBrand::primary()));
@@ -181,8 +184,8 @@ QWidget* WeeklyRecapScrollView::buildHighlightsRow() {
                           QuorrinBrand::gray300()));
     if (h.peakDimensionDay)
         add(highlightCard(QStringLiteral("PEAK CONCENTRATION"), weekdayDisplay(h.peakDimensionDay->isoDate),
-                          QString::number(qint64(std::round(h.peakDimensionDay->share * 100))) + QStringLiteral("% ") +
-                              RecapInsights::shortName(h.peakDimensionDay->dim),
+                          QString::number(qint64(std::round(h.peakDimensionDay->share * 100))) +
+                              QStringLiteral("% ") + RecapInsights::shortName(h.peakDimensionDay->dim),
                           QuorrinBrand::measureColor(h.peakDimensionDay->dim)));
     else
         add(highlightCard(QStringLiteral("PEAK CONCENTRATION"), dash, QStringLiteral("No clear peak yet"),
@@ -190,8 +193,8 @@ QWidget* WeeklyRecapScrollView::buildHighlightsRow() {
     return row;
 }
 
-QWidget* WeeklyRecapScrollView::highlightCard(const QString& labelText, const QString& value, const QString& detail,
-                                              const BrandColor& accent) {
+QWidget* WeeklyRecapScrollView::highlightCard(const QString& labelText, const QString& value,
+                                              const QString& detail, const BrandColor& accent) {
     QWidget* view = borderedCard();
     view->setObjectName(QStringLiteral("highlightCard"));
     auto* stack = new QVBoxLayout(view);

@@ -46,7 +46,8 @@ private:
     QWidget* buildMuralCard();
     QWidget* makeShiftPill();
     QWidget* buildHighlightsRow();
-    QWidget* highlightCard(const QString& label, const QString& value, const QString& detail, const BrandColor& accent);
+    QWidget* highlightCard(const QString& label, const QString& value, const QString& detail,
+                           const BrandColor& accent);
     QWidget* buildRewriteLineCard(const QString& line);
 
     RecapInsights::Weekly snapshot_;

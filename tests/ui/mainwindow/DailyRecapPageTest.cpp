@@ -92,13 +92,17 @@ TEST_F(DailyRecapPage, TheSnapshotChoosesTheCards) {
         RecapInsights::Daily day;
         QStringList cards;
     } table[] = {
-        {"full", fullDay(),
-         {"header", "wallCard", "patternCard", "standoutCard", "BY LENS", "accordion", "accordion", "accordion",
-          "carryForwardCard"}},
+        {"full",
+         fullDay(),
+         {"header", "wallCard", "patternCard", "standoutCard", "BY LENS", "accordion", "accordion",
+          "accordion", "carryForwardCard"}},
         {"partial day", partial, {"header", "wallCard", "partialDayCard"}},
-        {"no label, no standout", noLabel,
+        {"no label, no standout",
+         noLabel,
          {"header", "wallCard", "BY LENS", "accordion", "accordion", "accordion", "carryForwardCard"}},
-        {"no lenses", noLenses, {"header", "wallCard", "patternCard", "standoutCard", "BY LENS", "carryForwardCard"}},
+        {"no lenses",
+         noLenses,
+         {"header", "wallCard", "patternCard", "standoutCard", "BY LENS", "carryForwardCard"}},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
@@ -114,7 +118,8 @@ TEST_F(DailyRecapPage, TextsAndSizesFollowTheTextScale) {
     const struct {
         Config::TextScaleOverride scale;
         double title, figure;
-    } table[] = {{Config::TextScaleOverride::default_, 22, 28}, {Config::TextScaleOverride::largest, 28.6, 36.4}};
+    } table[] = {{Config::TextScaleOverride::default_, 22, 28},
+                 {Config::TextScaleOverride::largest, 28.6, 36.4}};
     for (const auto& row : table) {
         SCOPED_TRACE(row.title);
         Config::shared().setTextScaleOverride(row.scale);

@@ -1,6 +1,7 @@
 // The recap lens accordion and the day wall: header texts, the body's parts, toggling and heights.
 #include "support/Eventually.h"
 #include "support/UiTestSupport.h"
+#include "ui/design/AppAppearance.h"
 #include "ui/design/QuorrinBrand.h"
 #include "ui/mainwindow/TileCanvasView.h"
 #include "ui/reports/RecapAccordionView.h"
@@ -91,7 +92,8 @@ TEST_F(RecapAccordion, PillsFollowTheRoleAndTheCadence) {
     RecapAccordionView view(edge, Cadence::daily, true);
     auto* pill = view.findChild<BrandLabel*>(QStringLiteral("rolePill"));
     ASSERT_NE(pill, nullptr);
-    EXPECT_EQ(pill->runs().front().color.light, RecapAccordionView::darkerVariant(QuorrinBrand::coral().light));
+    EXPECT_EQ(pill->runs().front().color.light,
+              RecapAccordionView::darkerVariant(QuorrinBrand::coral().light));
     const QColor darker = RecapAccordionView::darkerVariant(QColor(200, 100, 50));
     EXPECT_EQ(darker, QColor::fromRgbF(200 / 255.0f * 0.55f, 100 / 255.0f * 0.55f, 50 / 255.0f * 0.55f, 1));
 }
@@ -164,6 +166,36 @@ TEST_F(RecapAccordion, AnEmptyWallIsStillOneHundredEightyHigh) {
     wall.show();
     settle();
     EXPECT_GE(wall.height(), RecapDailyWallView::minimumWallHeight);
+}
+
+TEST_F(RecapAccordion, Gallery) {
+    const struct {
+        const char* name;
+        LensRole role;
+        Cadence cadence;
+        bool expanded;
+        std::optional<qint64> delta;
+    } rows[] = {
+        {"accordion-strongest-daily-open", LensRole::strongest, Cadence::daily, true, 6},
+        {"accordion-present-weekly-open", LensRole::present, Cadence::weekly, true, -7},
+        {"accordion-growing-daily-closed", LensRole::growingEdge, Cadence::daily, false, std::nullopt},
+        {"accordion-strongest-weekly-closed", LensRole::strongest, Cadence::weekly, false, 2},
+    };
+    for (const auto& row : rows) {
+        RecapInsights::LensSummary l = lens(row.delta);
+        l.role = row.role;
+        saveGalleryVariants(
+            [l, row]() -> std::unique_ptr<QWidget> {
+                auto frame = std::make_unique<QWidget>();
+                setAdaptiveColors(frame.get(), QuorrinBrand::gray50(), std::nullopt);
+                auto* layout = new QVBoxLayout(frame.get());
+                layout->setContentsMargins(16, 16, 16, 16);
+                layout->addWidget(new RecapAccordionView(l, row.cadence, row.expanded));
+                frame->resize(720, frame->sizeHint().height());
+                return frame;
+            },
+            QStringLiteral("recaps"), QString::fromLatin1(row.name));
+    }
 }
 
 } // namespace

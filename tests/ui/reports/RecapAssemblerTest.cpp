@@ -41,13 +41,15 @@ TEST_F(RecapAssemblerTest, EachDailyPageRecordsOneViewedEventWithoutProperties) 
     day.headerTitle = QStringLiteral("Today");
     int shares = 0;
     for (int visit = 1; visit <= 2; ++visit) {
-        std::unique_ptr<QWidget> page = RecapAssembler::dailyView(day, [&] { ++shares; }, analytics);
+        std::unique_ptr<QWidget> page = RecapAssembler::dailyView(
+            day, [&] { ++shares; }, analytics);
         auto* daily = dynamic_cast<DailyRecapScrollView*>(page.get());
         ASSERT_NE(daily, nullptr);
         const auto events = viewed();
         ASSERT_EQ(events.size(), std::size_t(visit));
         EXPECT_EQ(events.back().name, "daily_recap_viewed");
-        EXPECT_FALSE(events.back().properties.contains(QStringLiteral("variant"))) << "no properties of its own";
+        EXPECT_FALSE(events.back().properties.contains(QStringLiteral("variant")))
+            << "no properties of its own";
         EXPECT_TRUE(events.back().personProperties.isEmpty());
         daily->shareTapped();
     }

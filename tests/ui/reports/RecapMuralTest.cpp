@@ -23,9 +23,7 @@ class RecapMural : public UiTest {};
 
 TEST_F(RecapMural, TilesFillASquareGridCentredInThePanel) {
     const QRectF panel(0, 28, 100, 100);
-    const struct {
-        int count, columns, rows;
-    } table[] = {{1, 1, 1}, {2, 2, 1}, {5, 3, 2}, {10, 4, 3}};
+    const struct { int count, columns, rows; } table[] = {{1, 1, 1}, {2, 2, 1}, {5, 3, 2}, {10, 4, 3}};
     for (const auto& row : table) {
         SCOPED_TRACE(row.count);
         const DayBlockView::Grid g = DayBlockView::grid(row.count, panel);
@@ -57,9 +55,11 @@ TEST_F(RecapMural, AnOffDayShowsTheDashAndOffEvenWithTiles) {
     }
     DayBlockView lit(block(4));
     lit.resize(100, 152);
-    EXPECT_GT(countPixelsNear(grabImage(&lit), lightOf(QuorrinBrand::teal()), 10), 400) << "full-strength teal";
+    EXPECT_GT(countPixelsNear(grabImage(&lit), lightOf(QuorrinBrand::teal()), 10), 400)
+        << "full-strength teal";
     EXPECT_EQ(lit.countText(), "4");
-    EXPECT_TRUE(QuorrinBrand::namedFont(QStringLiteral("Lato-Italic"), 11).has_value()) << "the off face is built in";
+    EXPECT_TRUE(QuorrinBrand::namedFont(QStringLiteral("Lato-Italic"), 11).has_value())
+        << "the off face is built in";
 }
 
 TEST_F(RecapMural, ItsHeightFollowsItsWidth) {
@@ -92,8 +92,8 @@ TEST_F(RecapMural, Gallery) {
             const char* days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
             const int counts[] = {3, 12, 0, 7, 25, 0, 1};
             for (int i = 0; i < 7; ++i)
-                week << RecapWeeklyMuralView::Block{QString::fromLatin1(days[i]), QString::number(14 + i), counts[i], teal(counts[i]),
-                                                    i == 5};
+                week << RecapWeeklyMuralView::Block{QString::fromLatin1(days[i]), QString::number(14 + i),
+                                                    counts[i], teal(counts[i]), i == 5};
             mural->setBlocks(week);
             mural->resize(776, mural->heightForWidth(776));
             return mural;

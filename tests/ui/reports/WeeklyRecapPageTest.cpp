@@ -35,7 +35,8 @@ RecapInsights::Weekly week(const QString& ending = QStringLiteral("2025-07-06"))
         day.dateShort = dates[i].right(2);
         day.promptCount = i * 2;
         for (int t = 0; t < i * 2; ++t)
-            day.tiles.append({t + 1, TileRenderState::scoredLit(QStringLiteral("task_management"), 1 + t % 5)});
+            day.tiles.append(
+                {t + 1, TileRenderState::scoredLit(QStringLiteral("task_management"), 1 + t % 5)});
         day.isOffDay = i == 2;
         w.dayBlocks.append(day);
     }
@@ -48,9 +49,10 @@ RecapInsights::Weekly week(const QString& ending = QStringLiteral("2025-07-06"))
     w.shift = WeeklyShiftAnnotation::increase(QStringLiteral("task_management"), 9);
     w.highlights.mostPromptsDay = WeeklyHighlights::MostPrompts{QStringLiteral("2025-07-01"), 14};
     w.highlights.mostVariedDay = QStringLiteral("2025-07-03");
-    w.highlights.peakDimensionDay =
-        WeeklyHighlights::PeakDimension{QStringLiteral("2025-07-04"), QStringLiteral("task_management"), 0.456};
-    w.rewriteOpportunityLine = QStringLiteral("1 of this week's lightest prompts went out without a Ctrl+Shift+M rewrite.");
+    w.highlights.peakDimensionDay = WeeklyHighlights::PeakDimension{QStringLiteral("2025-07-04"),
+                                                                    QStringLiteral("task_management"), 0.456};
+    w.rewriteOpportunityLine =
+        QStringLiteral("1 of this week's lightest prompts went out without a Ctrl+Shift+M rewrite.");
     RecapInsights::LensSummary lens;
     lens.dimension = QStringLiteral("task_management");
     lens.displayName = QStringLiteral("Task management");
@@ -106,10 +108,13 @@ TEST_F(WeeklyRecapPage, CardsFollowTheSnapshot) {
         RecapInsights::Weekly w;
         QStringList cards;
     } table[] = {
-        {"full", week(),
-         {"header", "muralCard", "patternCard", "highlights", "rewriteLineCard", "BY LENS", "accordion", "accordion",
-          "carryForwardCard"}},
-        {"no label, line or lenses", bare, {"header", "muralCard", "highlights", "BY LENS", "carryForwardCard"}},
+        {"full",
+         week(),
+         {"header", "muralCard", "patternCard", "highlights", "rewriteLineCard", "BY LENS", "accordion",
+          "accordion", "carryForwardCard"}},
+        {"no label, line or lenses",
+         bare,
+         {"header", "muralCard", "highlights", "BY LENS", "carryForwardCard"}},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
@@ -159,7 +164,8 @@ TEST_F(WeeklyRecapPage, HighlightsPresentAndAbsent) {
         const QString tue = WeeklyRecapScrollView::weekdayDisplay("2025-07-01");
         EXPECT_FALSE(tue.isEmpty());
         EXPECT_EQ(highlightTexts(page, "highlightValue"),
-                  QStringList({tue + QStringLiteral(" \u00B7 14"), WeeklyRecapScrollView::weekdayDisplay("2025-07-03"),
+                  QStringList({tue + QStringLiteral(" \u00B7 14"),
+                               WeeklyRecapScrollView::weekdayDisplay("2025-07-03"),
                                WeeklyRecapScrollView::weekdayDisplay("2025-07-04")}));
         EXPECT_EQ(highlightTexts(page, "highlightDetail"),
                   QStringList({"Heaviest day of the week", "All four lenses present", "46% tasks"}));
@@ -170,7 +176,8 @@ TEST_F(WeeklyRecapPage, HighlightsPresentAndAbsent) {
         w.highlights.mostPromptsDay->isoDate = QStringLiteral("not a day");
         WeeklyRecapScrollView page(w, {}, {}, {});
         EXPECT_EQ(highlightTexts(page, "highlightDetail").last(), "13% tasks");
-        EXPECT_EQ(highlightTexts(page, "highlightValue").first(), QStringLiteral(" \u00B7 14")) << "an empty weekday";
+        EXPECT_EQ(highlightTexts(page, "highlightValue").first(), QStringLiteral(" \u00B7 14"))
+            << "an empty weekday";
     }
     {
         auto w = week();
@@ -183,7 +190,8 @@ TEST_F(WeeklyRecapPage, HighlightsPresentAndAbsent) {
             EXPECT_EQ(value->runs().front().color, QuorrinBrand::gray300());
     }
     EXPECT_EQ(WeeklyRecapScrollView::weekdayDisplay("2025-13-40"), "");
-    EXPECT_EQ(QLocale::system().toString(QDate(2025, 7, 1), "ddd"), WeeklyRecapScrollView::weekdayDisplay("2025-07-01"));
+    EXPECT_EQ(QLocale::system().toString(QDate(2025, 7, 1), "ddd"),
+              WeeklyRecapScrollView::weekdayDisplay("2025-07-01"));
 }
 
 TEST_F(WeeklyRecapPage, LargestTextAndTheShareFlowGetsItsPage) {
@@ -200,7 +208,8 @@ TEST_F(WeeklyRecapPage, LargestTextAndTheShareFlowGetsItsPage) {
     Config::shared().setTextScaleOverride(Config::TextScaleOverride::default_);
 
     int stored = 0;
-    WeeklyRecapScrollView page(week(), [&] { ++stored; }, [&] { ++stored; }, [&] { ++stored; });
+    WeeklyRecapScrollView page(
+        week(), [&] { ++stored; }, [&] { ++stored; }, [&] { ++stored; });
     page.resize(840, 760);
     page.show();
     settle();
@@ -245,7 +254,12 @@ protected:
     }
     std::unique_ptr<WeeklyHistoryView> make(const QString& latest) {
         return std::make_unique<WeeklyHistoryView>(
-            latest, [this](const QString& ending) { asked << ending; return week(ending); }, &analytics);
+            latest,
+            [this](const QString& ending) {
+                asked << ending;
+                return week(ending);
+            },
+            &analytics);
     }
 
     TempRoot root;
@@ -302,8 +316,10 @@ TEST_F(WeeklyHistory, ArrowsAndHintOverTheLatestWeekBackAndForward) {
 
 TEST_F(WeeklyHistory, RangesAreEnglishAndBadDaysLeaveTheWeekAlone) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(WeeklyHistoryView::rangeLabel(RecapDataSource::sevenISODates("2025-07-06")), "Jun 30 \u2013 Jul 6");
-    EXPECT_EQ(WeeklyHistoryView::rangeLabel(RecapDataSource::sevenISODates("2026-01-04")), "Dec 29 \u2013 Jan 4");
+    EXPECT_EQ(WeeklyHistoryView::rangeLabel(RecapDataSource::sevenISODates("2025-07-06")),
+              "Jun 30 \u2013 Jul 6");
+    EXPECT_EQ(WeeklyHistoryView::rangeLabel(RecapDataSource::sevenISODates("2026-01-04")),
+              "Dec 29 \u2013 Jan 4");
     EXPECT_EQ(WeeklyHistoryView::rangeLabel({}), "");
     EXPECT_EQ(WeeklyHistoryView::rangeLabel({"2025-07-01", "July"}), "");
     EXPECT_EQ(WeeklyHistoryView::shift("2025-12-29", 7), "2026-01-05");
@@ -338,7 +354,8 @@ TEST_F(WeeklyHistory, AnEarlierWeeksPageSharesThatWeek) {
 TEST_F(WeeklyHistory, Gallery) {
     const auto page = [](RecapInsights::Weekly w) {
         return [w]() -> std::unique_ptr<QWidget> {
-            auto view = std::make_unique<WeeklyRecapScrollView>(w, [] {}, [] {}, [] {});
+            auto view = std::make_unique<WeeklyRecapScrollView>(
+                w, [] {}, [] {}, [] {});
             view->resize(840, 760);
             return view;
         };
@@ -348,7 +365,8 @@ TEST_F(WeeklyHistory, Gallery) {
     empty.headerTitle = QStringLiteral("A week of your thinking");
     for (const QString& day : RecapDataSource::sevenISODates("2025-07-06"))
         empty.dayBlocks.append({WeeklyRecapScrollView::weekdayDisplay(day), day.right(2), 0, {}, true});
-    empty.carryForward = {QStringLiteral("CARRY INTO NEXT WEEK"), QStringLiteral("Start with one prompt a day."), {}};
+    empty.carryForward = {
+        QStringLiteral("CARRY INTO NEXT WEEK"), QStringLiteral("Start with one prompt a day."), {}};
     saveGalleryVariants(page(empty), "recaps", "weekly-empty");
     auto scrolled = page(week())();
     scrolled->show();
