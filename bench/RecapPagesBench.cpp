@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -33,6 +34,15 @@ const QSize pageSize(840, 760);
 double milliseconds(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
+
+// This thread's CPU time: on a loaded machine the wall time also counts waiting for a core.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+std::vector<double> cpuRuns;
 
 double median(std::vector<double> values) {
     if (values.empty())
@@ -55,8 +65,11 @@ void report(benchmark::State& state, const char* what, const std::vector<double>
     const double slowest = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
     state.counters["median_ms"] = mid;
     state.counters["slowest_ms"] = slowest;
-    std::printf("%s: median %.2f ms, slowest %.2f ms over %zu runs (bound %.0f ms): %s\n", what, mid, slowest,
-                frames.size(), bound, mid < bound ? "met" : "MISSED");
+    const double cpu = median(cpuRuns);
+    state.counters["cpu_median_ms"] = cpu;
+    std::printf("%s: median %.2f ms (CPU %.2f ms), slowest %.2f ms over %zu runs (bound %.0f ms): %s\n", what,
+                mid, cpu, slowest, frames.size(), bound, mid < bound ? "met" : "MISSED");
+    cpuRuns.clear();
     std::fflush(stdout);
 }
 
@@ -66,11 +79,13 @@ void BM_WeeklyPage(benchmark::State& state) {
     std::vector<double> runs;
     for (auto _ : state) {
         QElapsedTimer timer;
+        const double cpu = threadCpuMs();
         timer.start();
         std::unique_ptr<QWidget> page =
             RecapAssembler::weeklyView(RecapDataSource::weekly(week, RecapHistory::store()), {}, {}, {});
         firstFrame(*page, canvas);
         runs.push_back(milliseconds(timer));
+        cpuRuns.push_back(threadCpuMs() - cpu);
         state.PauseTiming();
         page.reset();
         QCoreApplication::processEvents();
@@ -86,6 +101,7 @@ void BM_DailyPage(benchmark::State& state) {
     std::vector<double> runs;
     for (auto _ : state) {
         QElapsedTimer timer;
+        const double cpu = threadCpuMs();
         timer.start();
         std::unique_ptr<QWidget> page =
             RecapAssembler::dailyView(RecapDataSource::daily(today, RecapHistory::store()), {});
@@ -93,6 +109,7 @@ void BM_DailyPage(benchmark::State& state) {
         static_cast<DailyRecapScrollView*>(page.get())->wallView()->canvas()->setSettleProgress(1);
         firstFrame(*page, canvas);
         runs.push_back(milliseconds(timer));
+        cpuRuns.push_back(threadCpuMs() - cpu);
         state.PauseTiming();
         page.reset();
         QCoreApplication::processEvents();
@@ -114,10 +131,12 @@ void BM_HistoryStepBack(benchmark::State& state) {
         state.ResumeTiming();
         for (int step = 0; step < 8; ++step) {
             QElapsedTimer timer;
+            const double cpu = threadCpuMs();
             timer.start();
             history.prevWeek();
             firstFrame(history, canvas);
             runs.push_back(milliseconds(timer));
+            cpuRuns.push_back(threadCpuMs() - cpu);
         }
     }
     report(state, "history page: each of eight steps back", runs, 100);
