@@ -231,7 +231,7 @@ QWidget* RecapAccordionView::nextMoveRow(const QString& text) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     auto* arrow = label(QStringLiteral("\u2192"), 15, 600, QuorrinBrand::primary());
-    arrow->setFixedWidth(18);
+    arrow->setMinimumWidth(18); // wider at the largest text, never cut to "…"
     layout->addWidget(arrow, 0, Qt::AlignTop);
     const QString lead = cadence_ == Cadence::daily ? QStringLiteral("CARRY INTO TOMORROW: ")
                                                     : QStringLiteral("CARRY INTO NEXT WEEK: ");
