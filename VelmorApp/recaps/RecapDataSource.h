@@ -57,7 +57,7 @@ RecapInsights::CarryForward weeklyCarryForward(const QList<RecapInsights::LensSu
 QString dailyHeaderMeta(const QString& isoDate, qint64 totalPrompts);
 QString weeklyHeaderMeta(qint64 totalPrompts, qint64 activeDays);
 QString weeklyRangeLabel(const QStringList& dates);
-std::optional<QString> rewriteOpportunityLine(qint64 weakCount);
+std::optional<QString> rewriteOpportunityLine(qint64 weakCount, const QString& chord);
 
 // "yyyy-MM-dd" in the current time zone: the start of that local day, none when it does not parse.
 std::optional<QDateTime> parseISO(const QString& isoDate);

@@ -2,7 +2,9 @@
 
 #include "RecapDataSource.h"
 
+#include "core/Config.h"
 #include "core/DailyTileView.h"
+#include "core/HotkeyManager.h"
 
 #include <QDate>
 
@@ -144,7 +146,11 @@ RecapInsights::Weekly weekly(const QString& endingISO, Database& database) {
 
     out.detailLookup = makeDetailLookup(dates, promptsByDate, bestByDate, database);
     out.carryForward = weeklyCarryForward(out.lenses);
-    out.rewriteOpportunityLine = rewriteOpportunityLine(database.weakPromptCount(dates, 2));
+    // The chord the user set, as every text naming it shows it.
+    const Config::Hotkey chord = Config::shared().mentorHotkey().value_or(
+        Config::Hotkey{HotkeyManager::defaultKeyCode, HotkeyManager::defaultModifiers});
+    out.rewriteOpportunityLine = rewriteOpportunityLine(
+        database.weakPromptCount(dates, 2), HotkeyManager::displayString(chord.keyCode, chord.modifierFlags));
 
     out.headerTitle = QStringLiteral("A week of your thinking");
     out.headerRangeLabel = weeklyRangeLabel(dates);

@@ -263,12 +263,12 @@ QString weeklyRangeLabel(const QStringList& dates) {
     return a + QStringLiteral(" \u2014 ") + b;
 }
 
-std::optional<QString> rewriteOpportunityLine(qint64 weakCount) {
+std::optional<QString> rewriteOpportunityLine(qint64 weakCount, const QString& chord) {
     if (weakCount < 1)
         return std::nullopt;
-    // The mentor's default key as the Linux desktop labels it.
     return QString::number(weakCount) +
-           QStringLiteral(" of this week's lightest prompts went out without a Ctrl+Shift+M rewrite.");
+           QStringLiteral(" of this week's lightest prompts went out without a ") + chord +
+           QStringLiteral(" rewrite.");
 }
 
 } // namespace RecapDataSource

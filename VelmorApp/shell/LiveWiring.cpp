@@ -31,6 +31,7 @@
 #include "recaps/MilestoneDetector.h"
 #include "recaps/RecapScheduler.h"
 #include "services/AuthManager.h"
+#include "recaps/WeeklyRecapComputer.h"
 #include "store/Database.h"
 #include "store/Keychain.h"
 #include "telemetry/AppHealthTelemetry.h"
@@ -40,8 +41,11 @@
 #include "ui/panels/AcknowledgementsWindowController.h"
 #include "ui/panels/SettingsPage.h"
 #include "ui/mainwindow/LogPanelView.h"
+#include "ui/mainwindow/TodayRecapPage.h"
 #include "ui/lab/ThinkingLabPage.h"
 #include "ui/mentor/RewritesView.h"
+#include "ui/reports/MeasuresPage.h"
+#include "ui/reports/WeeklyHistoryView.h"
 #include "ui/menubar/PopoverContentView.h"
 #include "ui/menubar/PopoverController.h"
 #include "ui/onboarding/LauncherOfferWindow.h"
@@ -49,7 +53,6 @@
 #include "transcript/ChromiumLaunchers.h"
 #include "core/HotkeyManager.h"
 #include "core/PopoverHotkey.h"
-#include "ui/reports/MeasuresPage.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -386,6 +389,14 @@ std::unique_ptr<MainWindowController> makeMainWindowController() {
     window->setPageFactory(MainWindowSection::settings,
                            [] { return makeSettingsPage(settingsPageServices()); });
     window->setPageFactory(MainWindowSection::thinkingLab, [] { return makeThinkingLabPage(); });
+    window->setTodayPageFactory([](const QString& today, std::function<void()> share) {
+        return makeTodayRecapPage(today, std::move(share), Database::shared());
+    });
+    window->setPageFactory(MainWindowSection::weekly, [] {
+        const QDateTime now = QDateTime::currentDateTime();
+        return std::make_unique<WeeklyHistoryView>(WeeklyRecapComputer::mostRecentCompletedWeekEndingISO(now).value_or(
+            now.date().toString(QStringLiteral("yyyy-MM-dd"))));
+    });
     return window;
 }
 

@@ -1,4 +1,6 @@
 // The daily and weekly recap data sources on fixture stores in New York.
+#include "core/HotkeyManager.h"
+#include "Platform/foundation/UserDefaults.h"
 #include "RecapFixtures.h"
 #include "recaps/RecapDataSource.h"
 
@@ -248,6 +250,18 @@ TEST_F(RecapDataSourceTest, WeekWithThreeActiveDays) {
         EXPECT_EQ(l.deltaPP, std::nullopt) << l.dimension.toStdString();
     EXPECT_EQ(week.rewriteOpportunityLine,
               "1 of this week's lightest prompts went out without a Ctrl+Shift+M rewrite.");
+    // The line names the chord the user stored, not the default.
+    UserDefaults::standard().set("mentorHotkey.keyCode", 40); // K
+    UserDefaults::standard().set("mentorHotkey.modifierFlags",
+                                 int(HotkeyManager::carbonControl | HotkeyManager::carbonOption));
+    const auto rebound = weekly("2025-03-09");
+    UserDefaults::standard().remove("mentorHotkey.keyCode");
+    UserDefaults::standard().remove("mentorHotkey.modifierFlags");
+    EXPECT_EQ(rebound.rewriteOpportunityLine,
+              "1 of this week's lightest prompts went out without a " +
+                  HotkeyManager::displayString(40, HotkeyManager::carbonControl | HotkeyManager::carbonOption) +
+                  " rewrite.");
+    EXPECT_NE(rebound.rewriteOpportunityLine, week.rewriteOpportunityLine);
     EXPECT_TRUE(week.headline.observation.startsWith("A lighter week."));
     EXPECT_EQ(week.headline.kicker,
               week.headline.code.kind == PatternLabelCatalog::PatternCode::Kind::stillResolving

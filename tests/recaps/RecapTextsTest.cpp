@@ -154,9 +154,11 @@ TEST_F(RecapTextsTest, EveryTextFunction) {
     EXPECT_EQ(weeklyRangeLabel(sevenISODates("2025-03-09")), "Mar 3 \u2014 9");
     EXPECT_EQ(weeklyRangeLabel(sevenISODates("2025-04-03")), "Mar 28 \u2014 Apr 3");
     EXPECT_EQ(weeklyRangeLabel({}), "");
-    EXPECT_EQ(rewriteOpportunityLine(0), std::nullopt);
-    EXPECT_EQ(rewriteOpportunityLine(1),
+    EXPECT_EQ(rewriteOpportunityLine(0, "Ctrl+Shift+M"), std::nullopt);
+    EXPECT_EQ(rewriteOpportunityLine(1, "Ctrl+Shift+M"),
               "1 of this week's lightest prompts went out without a Ctrl+Shift+M rewrite.");
+    EXPECT_EQ(rewriteOpportunityLine(3, "Meta+Alt+K"),
+              "3 of this week's lightest prompts went out without a Meta+Alt+K rewrite.");
 
     // Dates.
     EXPECT_EQ(formatISO("2025-03-10", "EEEE"), "Monday");

@@ -8,18 +8,23 @@
 #include "ui/design/BrandControls.h"
 #include "ui/panels/SettingsPage.h"
 #include "shell/MainWindowRuntime.h"
+#include "shell/NotificationResponseRouter.h"
 #include "support/Eventually.h"
 #include "support/QtPrinting.h"
 #include "support/TempRoot.h"
 #include "ui/design/BrandLabel.h"
 #include "ui/design/CloseOnCommandWWindow.h"
 #include "ui/lab/ThinkingLabView.h"
+#include "ui/mainwindow/DailyRecapScrollView.h"
 #include "ui/mainwindow/LogPanelView.h"
 #include "ui/mentor/RewritesView.h"
+#include "ui/reports/WeeklyHistoryView.h"
+#include "ui/reports/WeeklyRecapScrollView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -179,6 +184,73 @@ TEST(MainWindowWiring, TheThinkingLabSectionShowsOneLabViewThatEachVisitReloads)
         << "the same view at every visit";
     EXPECT_EQ(window->hostedView(), lab);
     EXPECT_EQ(lab->metaLabel()->text(), "You're at 0") << "the visit drew the page again";
+    window.reset();
+}
+
+// Today shows a new daily recap page on every visit (over a store that is not open here: an empty
+// day), and its share button reaches the window's daily share with the day shown.
+TEST(MainWindowWiring, TodayShowsAFreshDailyRecapPageOnEveryVisit) {
+    TempRoot root;
+    std::unique_ptr<MainWindowController> window = LiveWiring::makeMainWindowController();
+    window->setAccount([] { return true; }, [] { return std::optional<AuthUser>(); });
+    QStringList shared;
+    window->onShareDaily = [&](const QString& day) { shared << day; };
+    window->show(Section::dailyRecap);
+    ASSERT_NE(window->page(Section::dailyRecap), nullptr);
+    QPointer<DailyRecapScrollView> first = dynamic_cast<DailyRecapScrollView*>(window->hostedView());
+    ASSERT_NE(first, nullptr);
+    first->shareTapped();
+    ASSERT_EQ(shared.size(), 1);
+    EXPECT_EQ(shared.front().size(), 10) << shared.front().toStdString();
+
+    window->show(Section::measures);
+    window->show(Section::dailyRecap);
+    auto* second = dynamic_cast<DailyRecapScrollView*>(window->hostedView());
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(first.isNull()) << "the previous Today page went with its visit";
+    window.reset();
+}
+
+// This week shows one kept history page; each showing returns it to the latest week, and its share
+// and carry requests reach the window's.
+TEST(MainWindowWiring, ThisWeekShowsTheKeptHistoryPageOnTheLatestWeek) {
+    TempRoot root;
+    std::unique_ptr<MainWindowController> window = LiveWiring::makeMainWindowController();
+    window->setAccount([] { return true; }, [] { return std::optional<AuthUser>(); });
+    QStringList shared;
+    window->onShareWeekly = [&](const QString& ending) { shared << ending; };
+    window->show(Section::weekly);
+    auto* history = dynamic_cast<WeeklyHistoryView*>(window->page(Section::weekly));
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(window->hostedView(), history);
+    ASSERT_NE(history->hostedPage(), nullptr);
+    const QString latest = history->endingISO();
+    EXPECT_EQ(latest, history->currentISO());
+    history->prevWeek();
+    EXPECT_NE(history->endingISO(), latest);
+    ASSERT_TRUE(history->onShare);
+    history->onShare(history->endingISO());
+    EXPECT_EQ(shared, QStringList{history->endingISO()});
+
+    window->show(Section::measures);
+    window->show(Section::weekly);
+    EXPECT_EQ(window->page(Section::weekly), history) << "kept";
+    EXPECT_EQ(history->endingISO(), latest) << "back on the latest week";
+    window.reset();
+}
+
+// A recap notification's tap lands on the recap pages of the production window.
+TEST(MainWindowWiring, RecapTapsLandOnTheRecapPages) {
+    TempRoot root;
+    std::unique_ptr<MainWindowController> window = LiveWiring::makeMainWindowController();
+    window->setAccount([] { return true; }, [] { return std::optional<AuthUser>(); });
+    ShellRoutes routes;
+    routes.showMainWindow = [&](Section section) { window->show(section); };
+    NotificationResponseRouter router({routes, {}, {}, {}});
+    router.didReceive({{"recap_kind", "weekly"}, {"notif_kind", "weekly_recap"}});
+    EXPECT_NE(dynamic_cast<WeeklyHistoryView*>(window->hostedView()), nullptr);
+    router.didReceive({{"recap_kind", "daily"}});
+    EXPECT_NE(dynamic_cast<DailyRecapScrollView*>(window->hostedView()), nullptr);
     window.reset();
 }
 
