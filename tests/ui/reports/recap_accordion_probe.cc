@@ -6,6 +6,7 @@
 #include "ui/reports/RecapAccordionView.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -65,9 +66,11 @@ int main(int argc, char** argv) {
     column->addStretch(1);
     page.show();
 
-    // Reports a change once the body's animation has come to rest (its height unchanged for 100 ms).
+    // Reports a change once the body's animation has had its time and come to rest (its height then
+    // unchanged for 100 ms).
     std::vector<bool> reported;
     std::vector<int> lastHeight;
+    std::vector<QElapsedTimer> since(std::size(accordions));
     for (const auto& a : accordions) {
         reported.push_back(a.view->isExpanded());
         lastHeight.push_back(a.view->height());
@@ -88,7 +91,13 @@ int main(int argc, char** argv) {
             return;
         for (size_t i = 0; i < std::size(accordions); ++i) {
             const bool expanded = accordions[i].view->isExpanded();
-            if (expanded == reported[i])
+            if (expanded == reported[i]) {
+                since[i].invalidate();
+                continue;
+            }
+            if (!since[i].isValid())
+                since[i].start();
+            if (since[i].elapsed() < RecapAccordionView::animationMs + 150)
                 continue;
             reported[i] = expanded;
             say(QStringLiteral("expanded %1 %2 %3 %4")
