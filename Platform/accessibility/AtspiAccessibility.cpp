@@ -4,11 +4,14 @@
 
 #include "AtspiAccessibility.h"
 
+#include "AtspiReadCache.h"
 #include "DisplaySession.h"
 #include "ScreenGeometry.h"
 
 #include "Platform/foundation/MainThread.h"
+#include "Platform/workspace/DBusSignalRelay.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -21,6 +24,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -31,7 +35,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto hungPause = std::chrono::seconds(2);
 constexpr auto unknownAppPause = std::chrono::seconds(1);
 constexpr auto trustRefresh = std::chrono::milliseconds(1000);
+constexpr auto watchedTrustRefresh = std::chrono::seconds(10); // while the bus launcher tells of changes
 constexpr auto resultGrace = std::chrono::milliseconds(10);
+constexpr auto settleAllowance = std::chrono::microseconds(200);
 constexpr int focusWalkNodes = 600;
 constexpr int focusWalkDepth = 24;
 constexpr int valueDepth = 4;
@@ -62,6 +68,7 @@ struct ObjectCache {
     QString axSubrole;
     bool parentKnown = false;
     AtspiAccessible* parent = nullptr; // ref held
+    bool documentNoted = false;        // told to the read cache
     ~ObjectCache() {
         if (parent)
             g_object_unref(parent);
@@ -100,27 +107,6 @@ QString takeString(gchar* text) {
 }
 
 class ObserverImpl;
-
-// What does not change in an element's life (its role, role description and parent), and its
-// extents for a moment, kept where any thread can read them: answering these needs no trip to the
-// owner thread, which is most of what a poll costs.
-struct Facts {
-    QString axRole;
-    QString axSubrole;
-    bool isDocument = false;
-    std::optional<QString> roleDescription;
-    bool parentKnown = false;
-    AXElement parent; // null: none
-    std::optional<QRectF> extents;
-    Clock::time_point extentsAt;
-    std::optional<AXResult<AXValue>> placeholder;
-    std::optional<AXResult<AXValue>> domIdentifier;
-    Clock::time_point attributesAt;
-};
-
-constexpr auto extentsFresh = std::chrono::milliseconds(100);
-constexpr auto attributesFresh = std::chrono::seconds(1);
-constexpr int factsLimit = 20000;
 
 // The one owner of libatspi in the process. Made once and kept for the program's life (its thread
 // is never joined), so elements and observers can outlive any one back-end object.
@@ -230,6 +216,7 @@ public:
     AXElement wrap(AtspiAccessible* object) {
         if (!object)
             return {};
+        adoptConnection(object);
         const QString bus = busOf(object);
         const pid_t processId = pidForBus(object, bus);
         std::weak_ptr<std::mutex> weakMutex = unrefMutex_;
@@ -244,6 +231,19 @@ public:
             }
         });
         return AXElement(bus, pathOf(object), processId, std::move(ref));
+    }
+
+    // Owner thread: libatspi talks to an application over a connection of its own once it knows the
+    // application's address, and watches that connection from GLib's default context, which is the
+    // GUI thread's: every answer and event of the application would wake that thread, and a message
+    // it took in would run libatspi there. The connection is watched from this thread's context instead.
+    void adoptConnection(AtspiAccessible* object) {
+        const AtspiObject* base = reinterpret_cast<const AtspiObject*>(object);
+        DBusConnection* connection = base->app ? base->app->bus : nullptr;
+        if (!connection || adopted_.contains(connection))
+            return;
+        adopted_.insert(dbus_connection_ref(connection)); // kept, so the address names only it
+        atspi_dbus_connection_setup_with_g_main(connection, context_);
     }
 
     // Owner thread: a new reference to the object behind an element, or null.
@@ -351,21 +351,36 @@ public:
         return it == focusByBus_.end() ? nullptr : static_cast<AtspiAccessible*>(g_object_ref(it.value()));
     }
 
-    static QString key(const QString& bus, const QString& path) { return bus + QLatin1Char('\n') + path; }
+    // Any thread: the answers kept from earlier reads (facts, and recent answers events keep true).
+    AtspiReadCache& cache() { return cache_; }
 
-    std::optional<Facts> facts(const AXElement& element) {
-        std::lock_guard lock(factsMutex_);
-        auto it = facts_.find(key(element.busName(), element.path()));
-        if (it == facts_.end())
-            return std::nullopt;
-        return it.value();
+    // Any thread: whether everything the applications sent so far has been handled, so that an answer
+    // kept under the watch of their events is as true as a fresh read. So only while this thread
+    // waits for input outside any call, with no event left to handle and nothing to read.
+    bool settled() {
+        // Just after a call it made, this thread is on its way back to its wait: a moment is allowed.
+        const auto giveUp = Clock::now() + settleAllowance;
+        while (!waiting_.load(std::memory_order_acquire) && Clock::now() < giveUp)
+            std::this_thread::yield();
+        if (!waiting_.load(std::memory_order_acquire) || unhandled_.load(std::memory_order_acquire) != 0)
+            return false;
+        std::vector<pollfd> fds;
+        {
+            std::lock_guard lock(pollMutex_);
+            fds = pollFds_;
+        }
+        if (::poll(fds.data(), nfds_t(fds.size()), 0) != 0)
+            return false;
+        return waiting_.load(std::memory_order_acquire);
     }
 
-    template <typename F> void updateFacts(AtspiAccessible* object, F change) {
-        std::lock_guard lock(factsMutex_);
-        if (facts_.size() > factsLimit)
-            facts_.clear();
-        change(facts_[key(busOf(object), pathOf(object))]);
+    // Owner thread: whether a text event of the application is queued but not handled yet.
+    bool textEventQueued(const QString& bus) const {
+        for (AtspiEvent* event : events_)
+            if (event->source && event->type && g_str_has_prefix(event->type, "object:text-changed") &&
+                busOf(event->source) == bus)
+                return true;
+        return false;
     }
 
     std::optional<AXElement> knownApplication(pid_t processId) {
@@ -400,6 +415,7 @@ public:
 
 private:
     Owner() {
+        instance_ = this;
         std::unique_lock lock(stateMutex_);
         thread_ = std::thread([this] { loop(); });
         thread_.detach();
@@ -417,6 +433,7 @@ private:
     void loop() {
         threadId_ = std::this_thread::get_id();
         context_ = g_main_context_new();
+        g_main_context_set_poll_func(context_, &Owner::pollNoting);
         g_main_context_push_thread_default(context_);
         const int init = atspi_init();
         bool ok = init == 0 || init == 1;
@@ -465,7 +482,9 @@ private:
             }
             if (!job->abandoned && Clock::now() < job->deadline) {
                 deadline_ = job->deadline;
+                inJob_ = true;
                 job->work();
+                inJob_ = false;
             }
             {
                 std::lock_guard lock(job->mutex);
@@ -502,7 +521,27 @@ private:
 
     // libatspi delivers events from inside its own calls: only queue them here.
     static void onEvent(AtspiEvent* event, void* data) {
-        static_cast<Owner*>(data)->events_.push_back(event);
+        auto* self = static_cast<Owner*>(data);
+        self->events_.push_back(event);
+        self->unhandled_.fetch_add(1, std::memory_order_release);
+    }
+
+    // The context's poll, noting when this thread waits for input with nothing else to do (a call
+    // in progress iterates the context too: that wait does not count).
+    static gint pollNoting(GPollFD* fds, guint count, gint timeout) {
+        Owner* self = instance_;
+        const bool waiting = timeout != 0 && !self->inJob_;
+        if (waiting) {
+            std::vector<pollfd> watched;
+            for (guint i = 0; i < count; ++i)
+                watched.push_back({fds[i].fd, short(fds[i].events), 0});
+            std::lock_guard lock(self->pollMutex_);
+            self->pollFds_ = std::move(watched);
+        }
+        self->waiting_.store(waiting, std::memory_order_release);
+        const gint ready = g_poll(fds, count, timeout);
+        self->waiting_.store(false, std::memory_order_release);
+        return ready;
     }
 
     void handleEvents();
@@ -513,6 +552,13 @@ private:
     bool initialized_ = false;
     QHash<QString, Clock::time_point> hungUntil_;
     QSet<QString> gone_;
+    QSet<DBusConnection*> adopted_; // owner thread
+    static inline Owner* instance_ = nullptr;
+    bool inJob_ = false;               // owner thread
+    std::atomic<bool> waiting_{false}; // in the context's poll, outside any call
+    std::atomic<int> unhandled_{0};    // events queued, not handled yet
+    std::mutex pollMutex_;
+    std::vector<pollfd> pollFds_; // what that poll watches
 
     std::mutex queueMutex_;
     std::deque<std::shared_ptr<Job>> jobs_;
@@ -532,8 +578,8 @@ private:
     QHash<QString, AtspiAccessible*> focusByBus_;
     QHash<QString, QRect> windowBounds_; // bus + path
 
+    AtspiReadCache cache_;
     std::mutex factsMutex_;
-    QHash<QString, Facts> facts_;
     QHash<pid_t, AXElement> applications_;
     QHash<QString, AXElement> focusMirror_;
 
@@ -546,6 +592,11 @@ private:
 
 Owner& owner() {
     return Owner::shared();
+}
+
+// The read cache's name for an object (it needs no reference to it).
+AXElement keyOf(AtspiAccessible* object) {
+    return AXElement(busOf(object), pathOf(object), 0);
 }
 
 AXResult<AtspiRole> roleOf(AtspiAccessible* object) {
@@ -621,8 +672,10 @@ AXResult<bool> isWindow(AtspiAccessible* object) {
 // The role and subrole the rest of the program knows, from the AT-SPI role and states.
 AXResult<std::pair<QString, QString>> axRoleOf(AtspiAccessible* object) {
     ObjectCache& cache = cacheOf(object);
-    if (!cache.axRole.isEmpty())
+    if (!cache.axRole.isEmpty()) {
+        owner().cache().noteRole(keyOf(object), cache.axRole, cache.axSubrole);
         return {AXError::success, {cache.axRole, cache.axSubrole}};
+    }
     const auto role = roleOf(object);
     if (!role.ok())
         return {role.error, {}};
@@ -784,12 +837,7 @@ AXResult<std::pair<QString, QString>> axRoleOf(AtspiAccessible* object) {
     }
     cache.axRole = axRole;
     cache.axSubrole = subrole;
-    const bool document = role.value == ATSPI_ROLE_DOCUMENT_WEB || role.value == ATSPI_ROLE_DOCUMENT_FRAME;
-    owner().updateFacts(object, [&](Facts& f) {
-        f.axRole = axRole;
-        f.axSubrole = subrole;
-        f.isDocument = document;
-    });
+    owner().cache().noteRole(keyOf(object), axRole, subrole);
     return {AXError::success, {axRole, subrole}};
 }
 
@@ -1296,13 +1344,11 @@ std::vector<AXElement> wrapAll(std::vector<AtspiAccessible*>& list) {
     return out;
 }
 
-AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribute, bool useEvents) {
+// Reads an attribute of `object` (named `self`), telling the read cache what it learnt.
+AXResult<AXValue> readAttribute(AtspiAccessible* object, const AXElement& self, const QString& attribute,
+                                bool useEvents) {
     using R = AXResult<AXValue>;
-    auto element = [](AXResult<AtspiAccessible*> r) -> R {
-        if (!r.ok())
-            return {r.error, {}};
-        return {AXError::success, AXValue(owner().wrap(r.value))};
-    };
+    AtspiReadCache& kept = owner().cache();
     if (attribute == QLatin1String("AXManualAccessibility") ||
         attribute == QLatin1String("AXEnhancedUserInterface"))
         return {AXError::attributeUnsupported, {}};
@@ -1319,16 +1365,21 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
     if (!role.ok())
         return {role.error, {}};
     const bool isApplication = role.value == ATSPI_ROLE_APPLICATION;
+    if (ObjectCache& facts = cacheOf(object); !facts.documentNoted) {
+        // Only a web document has an address: no later read of another element's AXURL asks for one.
+        facts.documentNoted = true;
+        kept.noteDocument(self,
+                          role.value == ATSPI_ROLE_DOCUMENT_WEB || role.value == ATSPI_ROLE_DOCUMENT_FRAME);
+    }
     if (attribute == QLatin1String("AXParent")) {
-        if (isApplication)
+        if (isApplication) {
+            kept.noteParent(self, AXElement());
             return {AXError::noValue, {}};
+        }
         const auto parent = parentOf(object);
         if (parent.ok() || parent.error == AXError::noValue) {
             const AXElement wrapped = parent.ok() ? owner().wrap(parent.value) : AXElement();
-            owner().updateFacts(object, [&](Facts& f) {
-                f.parentKnown = true;
-                f.parent = wrapped;
-            });
+            kept.noteParent(self, wrapped);
             if (wrapped.isNull())
                 return {AXError::noValue, {}};
             return {AXError::success, AXValue(wrapped)};
@@ -1348,7 +1399,7 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
         QString text = takeString(atspi_accessible_get_localized_role_name(object, &error));
         if (error)
             return {owner().classify(error, busOf(object)), {}};
-        owner().updateFacts(object, [&](Facts& f) { f.roleDescription = text; });
+        kept.noteRoleDescription(self, text);
         return {AXError::success, AXValue(text)};
     }
     if (attribute == QLatin1String("AXTitle") || attribute == QLatin1String("AXDescription")) {
@@ -1397,11 +1448,7 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
         };
         const auto placeholder = pick(QStringLiteral("placeholder-text"));
         const auto domIdentifier = pick(QStringLiteral("id"));
-        owner().updateFacts(object, [&](Facts& f) {
-            f.placeholder = placeholder;
-            f.domIdentifier = domIdentifier;
-            f.attributesAt = Clock::now();
-        });
+        kept.noteAttributes(self, placeholder, domIdentifier, Clock::now());
         return attribute == QLatin1String("AXDOMIdentifier") ? domIdentifier : placeholder;
     }
     if (attribute == QLatin1String("AXValue")) {
@@ -1410,8 +1457,14 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
         if (role.value == ATSPI_ROLE_PUSH_BUTTON || role.value == ATSPI_ROLE_MENU_ITEM)
             return {AXError::attributeUnsupported, {}}; // a button's label is its title
         const auto text = textOf(object, 0);
-        if (text.ok())
+        if (text.ok()) {
+            // A change told while this read waited is handled after it: this text may already be
+            // the changed one, or not.
+            if (owner().textEventQueued(self.busName()))
+                kept.textChanged(self.busName());
+            kept.noteText(self, text.value, Clock::now());
             return {AXError::success, AXValue(text.value)};
+        }
         if (text.error != AXError::attributeUnsupported)
             return {text.error, {}};
         AtspiValue* value = atspi_accessible_get_value_iface(object);
@@ -1430,7 +1483,9 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
         const auto uri = documentURI(object);
         if (!uri.ok())
             return {uri.error, {}};
-        return {AXError::success, AXValue(QUrl(uri.value))};
+        const R address{AXError::success, AXValue(QUrl(uri.value))};
+        kept.noteDocumentURI(self, address, Clock::now());
+        return address;
     }
     const bool window = !isApplication && isWindow(object).value;
     if (attribute == QLatin1String("AXDocument")) {
@@ -1448,16 +1503,31 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
     if (attribute == QLatin1String("AXWindow")) {
         if (isApplication)
             return {AXError::attributeUnsupported, {}};
-        return element(windowOf(object));
+        const auto found = windowOf(object);
+        if (!found.ok())
+            return {found.error, {}};
+        const AXElement window = owner().wrap(found.value);
+        kept.noteWindow(self, window);
+        return {AXError::success, AXValue(window)};
     }
     if (attribute == QLatin1String("AXWindows") || attribute == QLatin1String("AXFocusedWindow")) {
         if (!isApplication)
             return {AXError::attributeUnsupported, {}};
         if (attribute == QLatin1String("AXFocusedWindow")) {
+            // The window active last time, when it still is, without looking at every window.
+            if (const auto previous = kept.lastActiveWindow(self)) {
+                if (AtspiAccessible* last = Owner::object(*previous);
+                    last && States(last).has(ATSPI_STATE_ACTIVE)) {
+                    kept.noteActiveWindow(self, *previous, Clock::now());
+                    return {AXError::success, AXValue(*previous)};
+                }
+            }
             AtspiAccessible* window = activeWindowOf(object);
             if (!window)
                 return {AXError::noValue, {}};
-            return {AXError::success, AXValue(owner().wrap(window))};
+            const AXElement active = owner().wrap(window);
+            kept.noteActiveWindow(self, active, Clock::now());
+            return {AXError::success, AXValue(active)};
         }
         auto children = childrenOf(object);
         if (!children.ok())
@@ -1486,16 +1556,17 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
     if (attribute == QLatin1String("AXMinimized")) {
         if (!window)
             return {AXError::attributeUnsupported, {}};
-        return {AXError::success, AXValue(States(object).has(ATSPI_STATE_ICONIFIED))};
+        const States states(object);
+        const bool minimized = states.has(ATSPI_STATE_ICONIFIED);
+        if (states.set)
+            kept.noteMinimized(self, minimized, Clock::now());
+        return {AXError::success, AXValue(minimized)};
     }
     if (attribute == QLatin1String("AXPosition") || attribute == QLatin1String("AXSize")) {
         const auto extents = extentsOf(object);
         if (!extents.ok())
             return {extents.error, {}};
-        owner().updateFacts(object, [&](Facts& f) {
-            f.extents = extents.value;
-            f.extentsAt = Clock::now();
-        });
+        kept.noteExtents(self, extents.value, Clock::now());
         if (attribute == QLatin1String("AXPosition"))
             return {AXError::success, AXValue(extents.value.topLeft())};
         return {AXError::success, AXValue(extents.value.size())};
@@ -1542,6 +1613,7 @@ AXError writeAttribute(AtspiAccessible* object, const QString& attribute, const 
         const gboolean ok =
             atspi_editable_text_set_text_contents(editable, text->toUtf8().constData(), &error);
         g_object_unref(editable);
+        owner().cache().textChanged(busOf(object)); // whatever came of it, the kept text is old
         if (error)
             return owner().classify(error, busOf(object));
         return ok ? AXError::success : AXError::failure;
@@ -1711,8 +1783,20 @@ void Owner::handleEvents() {
                 g_boxed_free(ATSPI_TYPE_EVENT, event);
                 continue;
             }
+            adoptConnection(event->source);
             const QString type = QString::fromUtf8(event->type);
             const QString bus = busOf(event->source);
+            // What the event changes is read afresh from now on.
+            if (type.startsWith(QLatin1String("object:text-changed")))
+                cache_.textChanged(bus);
+            else if (type.startsWith(QLatin1String("object:bounds-changed")))
+                cache_.boundsChanged(bus);
+            else if (type.startsWith(QLatin1String("window:")))
+                cache_.windowChanged(bus);
+            if (type.startsWith(QLatin1String("window:activate")))
+                cache_.noteActiveWindow(AXElement(bus, rootPath, 0),
+                                        wrap(static_cast<AtspiAccessible*>(g_object_ref(event->source))),
+                                        Clock::now());
             if (type.startsWith(QLatin1String("object:state-changed:focused"))) {
                 if (event->detail1) {
                     rememberFocus(bus, event->source);
@@ -1790,6 +1874,7 @@ void Owner::handleEvents() {
             }
             g_boxed_free(ATSPI_TYPE_EVENT, event);
         }
+        unhandled_.fetch_sub(int(batch.size()), std::memory_order_release);
         deadline_ = savedDeadline;
     }
 }
@@ -1801,6 +1886,8 @@ struct TrustState {
     Clock::time_point checkedAt;
     bool checked = false;
     bool enabled = false;
+    bool watchTried = false;
+    bool watching = false; // the bus launcher's change signals reach us
 };
 
 TrustState& trustState() {
@@ -1820,6 +1907,27 @@ std::optional<bool> readIsEnabled() {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     return reply.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+
+// Asks the bus launcher to tell of changes of its status, so that trust needs no question per poll.
+// The signals are handled on the main thread; without a Qt application nothing is watched.
+void watchTrust(TrustState& state) {
+    QCoreApplication* app = QCoreApplication::instance();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!app || !bus.isConnected())
+        return;
+    auto* relay = new DBusSignalRelay(nullptr, [&state](const QDBusMessage& message) {
+        if (message.arguments().value(0).toString() != QLatin1String("org.a11y.Status"))
+            return;
+        std::lock_guard lock(state.mutex);
+        state.checked = false; // asked again at the next use
+    });
+    relay->moveToThread(app->thread()); // kept for the program's life, like the state it writes
+    const bool connected = bus.connect(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                       QStringLiteral("PropertiesChanged"), relay, SLOT(relay(QDBusMessage)));
+    std::lock_guard lock(state.mutex);
+    state.watching = connected;
 }
 
 bool enableAccessibility() {
@@ -1853,10 +1961,19 @@ void AtspiAccessibility::setWindowActivationHandler(WindowActivationHandler hand
 
 bool AtspiAccessibility::isProcessTrusted(bool prompt) {
     TrustState& state = trustState();
+    bool watch = false;
+    {
+        std::lock_guard lock(state.mutex);
+        watch = !state.watchTried;
+        state.watchTried = true;
+    }
+    if (watch)
+        watchTrust(state);
     bool enabled;
     {
         std::unique_lock lock(state.mutex);
-        if (!state.checked || Clock::now() - state.checkedAt >= trustRefresh || prompt) {
+        const auto refresh = state.watching ? watchedTrustRefresh : trustRefresh;
+        if (!state.checked || Clock::now() - state.checkedAt >= refresh || prompt) {
             lock.unlock();
             const auto read = readIsEnabled();
             lock.lock();
@@ -1907,7 +2024,10 @@ namespace {
 template <typename R, typename F> R onOwner(const AXElement& element, F work, R timedOut) {
     auto result = owner().run<R>(deadlineFor(element), [element, work]() -> R {
         AtspiAccessible* object = Owner::object(element);
-        return work(object);
+        R answer = work(object);
+        if (object)
+            owner().adoptConnection(object); // the call may have opened the application's own
+        return answer;
     });
     return result ? *result : timedOut;
 }
@@ -1929,43 +2049,22 @@ AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElement& elemen
         if (auto focused = owner().knownFocus(element.busName()); focused && !owner().precheck(*focused))
             return {AXError::success, AXValue(*focused)};
     }
-    if (const auto facts = owner().facts(element)) {
-        if (!facts->axRole.isEmpty()) {
-            if (attribute == QLatin1String("AXRole"))
-                return {AXError::success, AXValue(facts->axRole)};
-            if (attribute == QLatin1String("AXSubrole")) {
-                if (facts->axSubrole.isEmpty())
-                    return {AXError::noValue, {}};
-                return {AXError::success, AXValue(facts->axSubrole)};
-            }
-            if (attribute == QLatin1String("AXURL") && !facts->isDocument)
-                return {AXError::attributeUnsupported, {}};
-        }
-        if (attribute == QLatin1String("AXRoleDescription") && facts->roleDescription)
-            return {AXError::success, AXValue(*facts->roleDescription)};
-        if (attribute == QLatin1String("AXParent") && facts->parentKnown) {
-            if (facts->parent.isNull())
-                return {AXError::noValue, {}};
-            return {AXError::success, AXValue(facts->parent)};
-        }
-        if (Clock::now() - facts->attributesAt < attributesFresh) {
-            if (attribute == QLatin1String("AXPlaceholderValue") && facts->placeholder)
-                return *facts->placeholder;
-            if (attribute == QLatin1String("AXDOMIdentifier") && facts->domIdentifier)
-                return *facts->domIdentifier;
-        }
-        if ((attribute == QLatin1String("AXPosition") || attribute == QLatin1String("AXSize")) &&
-            facts->extents && Clock::now() - facts->extentsAt < extentsFresh &&
-            ScreenGeometry::current()->globalPositionsAvailable()) {
-            if (attribute == QLatin1String("AXPosition"))
-                return {AXError::success, AXValue(facts->extents->topLeft())};
-            return {AXError::success, AXValue(facts->extents->size())};
-        }
-    }
-    return onOwner<AXResult<AXValue>>(
-        element,
-        [attribute, events](AtspiAccessible* object) { return readAttribute(object, attribute, events); },
-        {AXError::cannotComplete, {}});
+    // Where nothing tells where another application's elements are, no extents are kept either.
+    const bool placeless =
+        (attribute == QLatin1String("AXPosition") || attribute == QLatin1String("AXSize")) &&
+        !ScreenGeometry::current()->globalPositionsAvailable();
+    // What events keep true is given only once every event sent so far has been handled.
+    const bool watched = attribute == QLatin1String("AXValue") || attribute == QLatin1String("AXPosition") ||
+                         attribute == QLatin1String("AXSize") || attribute == QLatin1String("AXMinimized") ||
+                         attribute == QLatin1String("AXFocusedWindow");
+    if (!placeless && (!watched || owner().settled()))
+        if (auto kept = owner().cache().answer(element, attribute, Clock::now()))
+            return *kept;
+    return onOwner<AXResult<AXValue>>(element,
+                                      [element, attribute, events](AtspiAccessible* object) {
+                                          return readAttribute(object, element, attribute, events);
+                                      },
+                                      {AXError::cannotComplete, {}});
 }
 
 AXResult<int> AtspiAccessibility::attributeValueCount(const AXElement& element, const QString& attribute) {
