@@ -178,7 +178,8 @@ public:
         g_error_free(error);
         if (message.contains(QLatin1String("NoReply")) ||
             message.contains(QLatin1String("Did not receive a reply")) ||
-            message.contains(QLatin1String("imed out")) || message.contains(QLatin1String("Timeout"))) {
+            message.contains(QLatin1String("imed out")) ||
+            message.contains(QLatin1String("timeout"), Qt::CaseInsensitive)) { // "timeout from dbind" too
             markHung(bus);
             return AXError::cannotComplete;
         }
@@ -1458,11 +1459,16 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const AXElement& self, 
             return {AXError::attributeUnsupported, {}}; // a button's label is its title
         const auto text = textOf(object, 0);
         if (text.ok()) {
-            // A change told while this read waited is handled after it: this text may already be
-            // the changed one, or not.
-            if (owner().textEventQueued(self.busName()))
-                kept.textChanged(self.busName());
-            kept.noteText(self, text.value, Clock::now());
+            // Only editable text is kept: toolkits tell of each of its changes (screen readers echo
+            // typing from them), where a label may change with no text event at all.
+            const QString& known = cacheOf(object).axRole;
+            if (known == QLatin1String("AXTextArea") || known == QLatin1String("AXTextField")) {
+                // A change told while this read waited is handled after it: this text may already be
+                // the changed one, or not.
+                if (owner().textEventQueued(self.busName()))
+                    kept.textChanged(self.busName());
+                kept.noteText(self, text.value, Clock::now());
+            }
             return {AXError::success, AXValue(text.value)};
         }
         if (text.error != AXError::attributeUnsupported)
@@ -1887,7 +1893,8 @@ struct TrustState {
     bool checked = false;
     bool enabled = false;
     bool watchTried = false;
-    bool watching = false; // the bus launcher's change signals reach us
+    bool watching = false;    // the bus launcher's change signals reach us
+    QObject* relay = nullptr; // their receiver, kept for the program's life
 };
 
 TrustState& trustState() {
@@ -1928,6 +1935,7 @@ void watchTrust(TrustState& state) {
                                        QStringLiteral("PropertiesChanged"), relay, SLOT(relay(QDBusMessage)));
     std::lock_guard lock(state.mutex);
     state.watching = connected;
+    state.relay = relay;
 }
 
 bool enableAccessibility() {

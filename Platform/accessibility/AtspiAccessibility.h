@@ -8,7 +8,8 @@
 // so every call runs on one owner thread of the process with a GLib main context of its own (Qt's
 // GUI thread iterates GLib's default one); callers wait at most their element's time-out. Events
 // (focus, text, bounds, window activation) are queued while libatspi delivers them and handled after
-// the call in progress.
+// the call in progress. Answers that cannot have changed come without a call (AtspiReadCache): what an
+// element is, and recent answers that the applications' events would have contradicted.
 class AtspiAccessibility : public Accessibility {
 public:
     struct Options {
