@@ -41,7 +41,7 @@ public:
     // foreign tree) and the window's frame are reused for this long; a draft begun or cleared (the
     // usual reason for a composer's buttons to change), window notices and refresh requests measure
     // afresh.
-    static constexpr std::chrono::milliseconds geometryReuse{5000};
+    static constexpr std::chrono::milliseconds geometryReuse{10000};
 
     PromptFieldPublisher(std::shared_ptr<Accessibility> accessibility,
                          std::shared_ptr<ScreenGeometry> screens, Hooks hooks,
