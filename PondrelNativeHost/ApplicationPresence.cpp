@@ -49,7 +49,7 @@ DBusMessage* busMethodCall(const char* method) {
 
 } // namespace
 
-bool isRunning(const char* busName) {
+bool isRunning(const char* busName, std::chrono::steady_clock::time_point deadline) {
     const std::string address = sessionBusAddress();
     if (address.empty() || !onlyReachesRunningBuses(address))
         return false;
@@ -65,10 +65,16 @@ bool isRunning(const char* busName) {
     bool hasOwner = false;
     DBusMessage* hello = busMethodCall("Hello");
     DBusMessage* question = busMethodCall("NameHasOwner");
-    if (hello && question && dbus_message_append_args(question, DBUS_TYPE_STRING, &busName, DBUS_TYPE_INVALID) &&
+    // A bus that authenticates and then keeps quiet is given up at the deadline, not after libdbus's
+    // default 25 s. While it authenticates libdbus waits without a time-out: that part, like the connect
+    // and the name resolution, is bounded by the caller's AnswerDeadline.
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() > 0 && hello && question &&
+        dbus_message_append_args(question, DBUS_TYPE_STRING, &busName, DBUS_TYPE_INVALID) &&
         dbus_connection_send(bus, hello, nullptr)) {
         DBusMessage* reply =
-            dbus_connection_send_with_reply_and_block(bus, question, DBUS_TIMEOUT_USE_DEFAULT, nullptr);
+            dbus_connection_send_with_reply_and_block(bus, question, static_cast<int>(left.count()), nullptr);
         if (reply) {
             dbus_bool_t owned = FALSE;
             if (dbus_message_get_args(reply, nullptr, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID))

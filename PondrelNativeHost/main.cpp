@@ -1,12 +1,15 @@
 // PondrelNativeHost: started by a Chromium-family browser for the companion extension. It answers one
 // request, whether Pondrel is running, and exits 0 whatever arrived. It reads no arguments (the browser
 // passes the caller's origin), files, settings or environment of its own, and writes no log.
+#include "AnswerDeadline.h"
 #include "ApplicationPresence.h"
 #include "NativeMessaging.h"
 
 #include <cerrno>
 #include <csignal>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -39,6 +42,15 @@ public:
     }
 };
 
+// A frame kept as the writes writeFrame makes, to be written later as they are.
+class RecordedWrites final : public NativeMessaging::ByteSink {
+public:
+    void write(const void* data, std::size_t size) override {
+        writes.emplace_back(static_cast<const char*>(data), size);
+    }
+    std::vector<std::string> writes;
+};
+
 } // namespace
 
 int main() {
@@ -47,7 +59,16 @@ int main() {
 
     StandardInput input;
     const nlohmann::json request = NativeMessaging::readFrame(input);
-    const bool running = ApplicationPresence::isRunning(NativeMessaging::appBundleID);
+
+    // A bus that accepts and never answers, a connect that blocks or a slow name resolution ends in
+    // the not-running answer once the bound has passed: it is prepared before the bus is asked.
+    RecordedWrites notRunning;
+    NativeMessaging::writeFrame(NativeMessaging::replyFor(request, false), notRunning);
+    const auto deadline = std::chrono::steady_clock::now() + ApplicationPresence::exchangeBound;
+    AnswerDeadline::arm(ApplicationPresence::exchangeBound, std::move(notRunning.writes));
+    const bool running = ApplicationPresence::isRunning(NativeMessaging::appBundleID, deadline);
+    AnswerDeadline::disarm();
+
     StandardOutput output;
     NativeMessaging::writeFrame(NativeMessaging::replyFor(request, running), output);
     return 0;

@@ -1,2 +1,2 @@
 # The appearance double stands in for the desktop.
-target_link_libraries(${name} PRIVATE platform_testing Qt6::Widgets)
+target_link_libraries(${name} PRIVATE velmor_ui platform_testing)

@@ -1,9 +1,9 @@
 // What an appearance change and a card-heavy window cost on the GUI thread. Bounds: a scheme switch
 // with 2,000 registered widgets (reapply and repaint) within 16 ms, one frame; repainting 100
 // shadowed cards within 8 ms (shadows are cached by size, so only the first paint makes them).
-#include "design/AppAppearance.h"
-#include "design/Layer.h"
-#include "design/QuorrinBrand.h"
+#include "ui/design/AppAppearance.h"
+#include "ui/design/Layer.h"
+#include "ui/design/QuorrinBrand.h"
 
 #include "Platform/appearance/testing/FakeAppearance.h"
 #include "Platform/foundation/Paths.h"

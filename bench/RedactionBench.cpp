@@ -2,7 +2,7 @@
 // case made of near-miss digits and at-signs, and prose in other scripts, where every character is
 // outside the ASCII shortcuts of the rules' classes. The target is a median under 5 ms for 50,000
 // characters, with a cost per character that stays flat as the text grows.
-#include "capture/Redaction.h"
+#include "core/Redaction.h"
 
 #include <QStringList>
 #include <benchmark/benchmark.h>

@@ -1,8 +1,9 @@
 // One transcript scan of a 300-message chat window, as the transcript capture makes it: Chromium
-// showing a chat page (about 600 nodes) and the chat fixture in its transcript mode (Qt, about 600
-// nodes). Prints nodes, completion, milliseconds per scan and per node, and accessibility calls per
-// node; fails (exit 1) when the Chromium scan does not complete inside its 0.5 s budget or needs more
-// than 5 calls per node on average. Run inside the test desktop:
+// showing a chat page (about 700 nodes) and the chat fixture in its transcript mode (Qt, about 600
+// nodes). Prints nodes, completion, milliseconds per scan and per node, the reads the reader makes
+// per node (calls to the accessibility interface) and the calls per node that reach the application
+// (what a scan waits for); fails (exit 1) when either scan does not complete in 0.25 s (median) or
+// needs more than 2.5 calls per node on average. Run inside the test desktop:
 //   tests/run-in-session.sh build-release/bench/TranscriptScanBench [--scans N]
 #include "Platform/accessibility/Accessibility.h"
 #include "support/ChromiumBrowser.h"
@@ -16,12 +17,43 @@
 
 #include <algorithm>
 #include <atomic>
+#include <dlfcn.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
 #include <unordered_set>
 #include <vector>
+
+// Calls to other programs, counted where libdbus sends them: every call libatspi (or the back end)
+// makes to an application waits for an answer, so the calls that wait are the ones counted; the
+// inner call libdbus makes for a blocking one is not counted twice. The D-Bus types stay opaque.
+namespace busCalls {
+std::atomic<long> sent{0};
+thread_local int depth = 0;
+} // namespace busCalls
+
+extern "C" {
+unsigned dbus_connection_send_with_reply(void* connection, void* message, void** pending, int timeout) {
+    using Send = unsigned (*)(void*, void*, void**, int);
+    static const auto real =
+        reinterpret_cast<Send>(dlvsym(RTLD_NEXT, "dbus_connection_send_with_reply", "LIBDBUS_1_3"));
+    if (busCalls::depth == 0)
+        ++busCalls::sent;
+    return real(connection, message, pending, timeout);
+}
+
+void* dbus_connection_send_with_reply_and_block(void* connection, void* message, int timeout, void* error) {
+    using Send = void* (*)(void*, void*, int, void*);
+    static const auto real =
+        reinterpret_cast<Send>(dlvsym(RTLD_NEXT, "dbus_connection_send_with_reply_and_block", "LIBDBUS_1_3"));
+    if (busCalls::depth++ == 0)
+        ++busCalls::sent;
+    void* reply = real(connection, message, timeout, error);
+    --busCalls::depth;
+    return reply;
+}
+}
 
 namespace {
 
@@ -80,8 +112,9 @@ public:
     void reset() {
         calls = 0;
         nodes.clear();
+        busCalls::sent = 0;
     }
-    long calls = 0;
+    long calls = 0; // through the interface
     std::unordered_set<AXElement> nodes;
 
 private:
@@ -93,6 +126,7 @@ struct Figures {
     bool complete = false;
     QString fault;
     std::size_t nodes = 0;
+    double readsPerNode = 0;
     double callsPerNode = 0;
 };
 
@@ -131,7 +165,8 @@ std::optional<Figures> measure(Counting& ax, pid_t pid, int scans, std::size_t m
         figures.complete = scan.complete;
         figures.fault = scan.fault;
         figures.nodes = ax.nodes.size();
-        figures.callsPerNode = figures.nodes ? double(ax.calls) / double(figures.nodes) : 0;
+        figures.readsPerNode = figures.nodes ? double(ax.calls) / double(figures.nodes) : 0;
+        figures.callsPerNode = figures.nodes ? double(busCalls::sent.load()) / double(figures.nodes) : 0;
     }
     std::sort(times.begin(), times.end());
     figures.medianMs = times[times.size() / 2];
@@ -139,9 +174,14 @@ std::optional<Figures> measure(Counting& ax, pid_t pid, int scans, std::size_t m
 }
 
 void print(const char* name, const Figures& f) {
-    std::printf("%-9s nodes=%zu complete=%s fault=%s ms/scan=%.1f ms/node=%.3f calls/node=%.2f\n", name,
-                f.nodes, f.complete ? "yes" : "no", f.fault.toUtf8().constData(), f.medianMs,
-                f.nodes ? f.medianMs / double(f.nodes) : 0.0, f.callsPerNode);
+    std::printf("%-9s nodes=%zu complete=%s fault=%s ms/scan=%.1f ms/node=%.3f reads/node=%.2f "
+                "calls/node=%.2f\n",
+                name, f.nodes, f.complete ? "yes" : "no", f.fault.toUtf8().constData(), f.medianMs,
+                f.nodes ? f.medianMs / double(f.nodes) : 0.0, f.readsPerNode, f.callsPerNode);
+}
+
+bool withinTargets(const Figures& f) {
+    return f.complete && f.medianMs < 250 && f.callsPerNode <= 2.5;
 }
 
 } // namespace
@@ -180,7 +220,7 @@ int main(int argc, char** argv) {
             status = 1;
         } else {
             print("chromium", *figures);
-            if (!figures->complete || figures->medianMs > 500 || figures->callsPerNode > 5)
+            if (!withinTargets(*figures))
                 status = 1;
         }
         browser.stop();
@@ -206,10 +246,14 @@ int main(int argc, char** argv) {
                 answered += fixture.readAll();
         }
         const auto figures = measure(ax, pid_t(fixture.processId()), std::max(3, scans / 4), 1);
-        if (figures)
+        if (figures) {
             print("qt", *figures);
-        else
+            if (!withinTargets(*figures))
+                status = 1;
+        } else {
             std::printf("qt        window never showed the transcript\n");
+            status = 1;
+        }
         fixture.write("quit\n");
         if (!fixture.waitForFinished(5000))
             fixture.kill();

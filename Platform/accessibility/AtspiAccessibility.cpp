@@ -4,8 +4,9 @@
 
 #include "AtspiAccessibility.h"
 
+#include "AtspiChildren.h"
 #include "AtspiReadCache.h"
-#include "DisplaySession.h"
+#include "AtspiTextOffsets.h"
 #include "ScreenGeometry.h"
 
 #include "Platform/foundation/MainThread.h"
@@ -18,11 +19,13 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <poll.h>
 #include <thread>
@@ -58,6 +61,7 @@ struct Job {
     std::condition_variable finished;
     bool done = false;
     std::atomic<bool> abandoned{false};
+    QString bus; // the application asked; empty: none in particular
 };
 
 // What we remember of one AT-SPI object, attached to it (so it lives and dies with the object).
@@ -108,6 +112,10 @@ QString takeString(gchar* text) {
 
 class ObserverImpl;
 
+// A children list read in one call answers the reads of that list that follow it at once (a count,
+// then the members in runs) without asking again.
+constexpr auto childrenFresh = std::chrono::milliseconds(50);
+
 // The one owner of libatspi in the process. Made once and kept for the program's life (its thread
 // is never joined), so elements and observers can outlive any one back-end object.
 class Owner {
@@ -117,8 +125,11 @@ public:
         return *owner;
     }
 
-    // Runs `work` on the owner thread unless `deadline` passes first; none when it did.
-    template <typename R> std::optional<R> run(Clock::time_point deadline, std::function<R()> work) {
+    // Runs `work` on the owner thread unless `deadline` passes first; none when it did, or when the
+    // application on `bus` was found hung while the work waited for its turn (a caller that gave up
+    // on an earlier call may ask again before the owner thread has seen that call fail).
+    template <typename R>
+    std::optional<R> run(Clock::time_point deadline, std::function<R()> work, const QString& bus = {}) {
         if (std::this_thread::get_id() == threadId_) {
             deadline_ = deadline;
             return work();
@@ -126,6 +137,7 @@ public:
         auto result = std::make_shared<std::optional<R>>();
         auto job = std::make_shared<Job>();
         job->deadline = deadline;
+        job->bus = bus;
         job->work = [result, work = std::move(work)] { *result = work(); };
         post(job);
         std::unique_lock lock(job->mutex);
@@ -172,6 +184,34 @@ public:
         return true;
     }
 
+    // Owner thread: the milliseconds left for the call about to be made (at least 1).
+    int millisecondsLeft() const {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+        return int(std::clamp<long long>(left, 1, 1 << 30));
+    }
+
+    // Owner thread: whether an application may be asked for a node's children in one call; one that
+    // refused while the per-child read worked is not asked again.
+    bool answersChildrenCall(const QString& bus) const { return !refusesChildrenCall_.contains(bus); }
+    void refusesChildrenCall(const QString& bus) { refusesChildrenCall_.insert(bus); }
+
+    // Any thread: the children of an element as a one-call read just found them.
+    std::optional<std::vector<AXElement>> recentChildren(const AXElement& element) {
+        std::lock_guard lock(factsMutex_);
+        if (recentChildren_.key != key(element.busName(), element.path()) ||
+            Clock::now() - recentChildren_.at >= childrenFresh)
+            return std::nullopt;
+        return recentChildren_.children;
+    }
+
+    void rememberChildren(AtspiAccessible* object, std::vector<AXElement> children) {
+        std::vector<AXElement> previous;
+        std::lock_guard lock(factsMutex_);
+        previous.swap(recentChildren_.children); // released after the lock: on this thread, at once
+        recentChildren_ = {key(busOf(object), pathOf(object)), std::move(children), Clock::now()};
+    }
+
     // Owner thread: what a failed call means, and what it says about its application.
     AXError classify(GError* error, const QString& bus) {
         const QString message = QString::fromUtf8(error->message);
@@ -206,6 +246,19 @@ public:
     void markHung(const QString& bus) {
         std::lock_guard lock(stateMutex_);
         hungUntil_[bus] = Clock::now() + hungPause;
+    }
+
+    bool isHung(const QString& bus) {
+        if (bus.isEmpty())
+            return false;
+        std::lock_guard lock(stateMutex_);
+        const auto hung = hungUntil_.constFind(bus);
+        return hung != hungUntil_.cend() && Clock::now() < hung.value();
+    }
+
+    bool isGone(const QString& bus) {
+        std::lock_guard lock(stateMutex_);
+        return gone_.contains(bus);
     }
 
     void markGone(const QString& bus) {
@@ -481,7 +534,7 @@ private:
                 job = jobs_.front();
                 jobs_.pop_front();
             }
-            if (!job->abandoned && Clock::now() < job->deadline) {
+            if (!job->abandoned && Clock::now() < job->deadline && !isHung(job->bus)) {
                 deadline_ = job->deadline;
                 inJob_ = true;
                 job->work();
@@ -578,11 +631,19 @@ private:
     QHash<pid_t, Clock::time_point> unknownUntil_;
     QHash<QString, AtspiAccessible*> focusByBus_;
     QHash<QString, QRect> windowBounds_; // bus + path
+    QSet<QString> refusesChildrenCall_;
+
+    static QString key(const QString& bus, const QString& path) { return bus + QLatin1Char('\n') + path; }
 
     AtspiReadCache cache_;
     std::mutex factsMutex_;
     QHash<pid_t, AXElement> applications_;
     QHash<QString, AXElement> focusMirror_;
+    struct {
+        QString key; // bus + path; empty: none
+        std::vector<AXElement> children;
+        Clock::time_point at;
+    } recentChildren_;
 
     std::mutex observersMutex_;
     std::vector<std::weak_ptr<ObserverImpl>> observers_;
@@ -870,9 +931,47 @@ QHash<QString, QString> objectAttributes(AtspiAccessible* object, AXError& error
     return result;
 }
 
-// The children, each a new reference.
+// The children from `from` on (at most `max`, or all) in one call, each a new reference; none when
+// the application did not hand them over that way (`refused` tells whether it refused the call) and
+// the per-child read should be tried.
+std::optional<AXResult<std::vector<AtspiAccessible*>>> childrenInOneCall(AtspiAccessible* object, int from,
+                                                                         int max, bool& refused) {
+    const QString bus = busOf(object);
+    refused = false;
+    if (!owner().answersChildrenCall(bus))
+        return std::nullopt;
+    auto answer = AtspiChildren::read(object, owner().millisecondsLeft());
+    if (answer.kind == AtspiChildren::Answer::Kind::refused) {
+        GError* error = g_error_new_literal(g_quark_from_static_string("pondrel-atspi-children"), 0,
+                                            answer.error.toUtf8().constData());
+        const AXError reason = owner().classify(error, bus);
+        if (reason == AXError::cannotComplete || owner().isGone(bus))
+            return AXResult<std::vector<AtspiAccessible*>>{reason, {}}; // hung or gone: no second try
+        refused = true;
+        return std::nullopt;
+    }
+    if (answer.kind != AtspiChildren::Answer::Kind::children)
+        return std::nullopt;
+    std::vector<AtspiAccessible*> children;
+    const auto first = std::size_t(std::max(0, from));
+    for (std::size_t i = 0; i < answer.children.size(); ++i) {
+        if (i >= first && (max < 0 || children.size() < std::size_t(max)))
+            children.push_back(answer.children[i]);
+        else
+            g_object_unref(answer.children[i]);
+    }
+    return AXResult<std::vector<AtspiAccessible*>>{AXError::success, std::move(children)};
+}
+
+// The children, each a new reference: in one call where the application answers it, otherwise one
+// call each.
 AXResult<std::vector<AtspiAccessible*>> childrenOf(AtspiAccessible* object, int from = 0, int max = -1) {
     std::vector<AtspiAccessible*> children;
+    if (!owner().arm())
+        return {AXError::cannotComplete, {}};
+    bool refused = false;
+    if (auto inOneCall = childrenInOneCall(object, from, max, refused))
+        return std::move(*inOneCall);
     if (!owner().arm())
         return {AXError::cannotComplete, {}};
     GError* error = nullptr;
@@ -894,6 +993,9 @@ AXResult<std::vector<AtspiAccessible*>> childrenOf(AtspiAccessible* object, int 
         if (child)
             children.push_back(child);
     }
+    // It refused the one call, yet hands its children over one by one: it does not answer it.
+    if (refused)
+        owner().refusesChildrenCall(busOf(object));
     return {AXError::success, children};
 }
 
@@ -1336,6 +1438,56 @@ AXResult<QString> documentURI(AtspiAccessible* document) {
     return {AXError::success, uri};
 }
 
+// How the element's value lines up with the offsets its application counts: read from its text (one
+// call; one more where the text holds a character beyond the basic plane, and the embedded objects'
+// own values where it holds any). None, with `error`, when the text cannot be read.
+std::optional<AtspiTextOffsets> textOffsetsOf(AtspiAccessible* object, AtspiText* text, AXError& error) {
+    const auto role = roleOf(object);
+    if (!role.ok()) {
+        error = role.error;
+        return std::nullopt;
+    }
+    // A secret is never read, not even to count it: its offsets stay as they are.
+    if (role.value == ATSPI_ROLE_PASSWORD_TEXT)
+        return AtspiTextOffsets(QString(), 0);
+    if (!owner().arm()) {
+        error = AXError::cannotComplete;
+        return std::nullopt;
+    }
+    GError* gerror = nullptr;
+    const QString raw = takeString(atspi_text_get_text(text, 0, -1, &gerror));
+    if (gerror) {
+        error = owner().classify(gerror, busOf(object));
+        return std::nullopt;
+    }
+    // Without a surrogate both units count alike: the count would tell nothing.
+    int count = int(raw.size());
+    if (std::any_of(raw.begin(), raw.end(), [](QChar c) { return c.isSurrogate(); })) {
+        if (!owner().arm()) {
+            error = AXError::cannotComplete;
+            return std::nullopt;
+        }
+        count = atspi_text_get_character_count(text, &gerror);
+        if (gerror) {
+            error = owner().classify(gerror, busOf(object));
+            return std::nullopt;
+        }
+    }
+    std::optional<std::vector<QString>> embedded;
+    if (raw.contains(objectReplacement)) {
+        auto children = childrenOf(object);
+        if (children.ok()) {
+            embedded.emplace();
+            for (AtspiAccessible* child : children.value) {
+                const auto inner = textOf(child, 1);
+                embedded->push_back(inner.ok() ? inner.value : QString());
+            }
+            unrefAll(children.value);
+        }
+    }
+    return AtspiTextOffsets(raw, count, embedded);
+}
+
 std::vector<AXElement> wrapAll(std::vector<AtspiAccessible*>& list) {
     std::vector<AXElement> out;
     out.reserve(list.size());
@@ -1583,22 +1735,34 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const AXElement& self, 
             return {AXError::attributeUnsupported, {}};
         GError* error = nullptr;
         const int selections = owner().arm() ? atspi_text_get_n_selections(text, &error) : -1;
-        AXTextRange range;
+        int start = 0;
+        int end = 0;
         if (!error && selections > 0 && owner().arm()) {
             AtspiRange* r = atspi_text_get_selection(text, 0, &error);
             if (r) {
-                range = {r->start_offset, r->end_offset - r->start_offset};
+                start = r->start_offset;
+                end = r->end_offset;
                 g_free(r);
             }
         } else if (!error && owner().arm()) {
-            range = {atspi_text_get_caret_offset(text, &error), 0};
+            start = end = atspi_text_get_caret_offset(text, &error);
         }
-        g_object_unref(text);
-        if (error)
+        if (error) {
+            g_object_unref(text);
             return {owner().classify(error, busOf(object)), {}};
-        if (selections < 0)
+        }
+        if (selections < 0) {
+            g_object_unref(text);
             return {AXError::cannotComplete, {}};
-        return {AXError::success, AXValue(range)};
+        }
+        AXError offsetsError = AXError::success;
+        const auto offsets = textOffsetsOf(object, text, offsetsError);
+        g_object_unref(text);
+        if (!offsets)
+            return {offsetsError, {}};
+        const qint64 location = offsets->startToValue(start);
+        const qint64 length = end > start ? std::max<qint64>(0, offsets->endToValue(end) - location) : 0;
+        return {AXError::success, AXValue(AXTextRange{location, length})};
     }
     return {AXError::attributeUnsupported, {}};
 }
@@ -1647,10 +1811,23 @@ AXError writeAttribute(AtspiAccessible* object, const QString& attribute, const 
         AtspiText* text = atspi_accessible_get_text_iface(object);
         if (!text)
             return AXError::attributeUnsupported;
+        AXError offsetsError = AXError::success;
+        const auto offsets = textOffsetsOf(object, text, offsetsError);
+        if (!offsets) {
+            g_object_unref(text);
+            return offsetsError;
+        }
+        const qint64 from = offsets->startToApplication(range->location);
+        const qint64 to =
+            range->length == 0 ? from : offsets->endToApplication(range->location + range->length);
+        if (to > std::numeric_limits<int>::max()) {
+            g_object_unref(text);
+            return AXError::illegalArgument;
+        }
         GError* error = nullptr;
         gboolean ok = FALSE;
-        const int start = int(range->location);
-        const int end = int(range->location + range->length);
+        const int start = int(from);
+        const int end = int(to);
         if (owner().arm()) {
             if (range->length == 0) {
                 ok = atspi_text_set_caret_offset(text, start, &error);
@@ -2036,7 +2213,7 @@ template <typename R, typename F> R onOwner(const AXElement& element, F work, R 
         if (object)
             owner().adoptConnection(object); // the call may have opened the application's own
         return answer;
-    });
+    }, element.busName());
     return result ? *result : timedOut;
 }
 
@@ -2090,10 +2267,24 @@ AXResult<int> AtspiAccessibility::attributeValueCount(const AXElement& element, 
             return {AXError::success, int(list->size())};
         return {AXError::illegalArgument, 0};
     }
+    // The list a count just read in one call answers for its own length, too: count, members and
+    // count again all describe the one moment it was read.
+    if (const auto recent = owner().recentChildren(element))
+        return {AXError::success, int(recent->size())};
     return onOwner<AXResult<int>>(element,
                                   [](AtspiAccessible* object) -> AXResult<int> {
                                       if (!owner().arm())
                                           return {AXError::cannotComplete, 0};
+                                      // Counted from the list itself where one call hands it over: the reads
+                                      // of its members that follow are answered from that list.
+                                      if (owner().answersChildrenCall(busOf(object))) {
+                                          auto children = childrenOf(object);
+                                          if (!children.ok())
+                                              return {children.error, 0};
+                                          const int count = int(children.value.size());
+                                          owner().rememberChildren(object, wrapAll(children.value));
+                                          return {AXError::success, count};
+                                      }
                                       GError* error = nullptr;
                                       const int count = atspi_accessible_get_child_count(object, &error);
                                       if (error)
@@ -2124,6 +2315,12 @@ AXResult<std::vector<AXElement>> AtspiAccessibility::copyAttributeValues(const A
         std::vector<AXElement> out;
         for (int i = index; i < int(list->size()) && int(out.size()) < maxValues; ++i)
             out.push_back((*list)[i]);
+        return {AXError::success, out};
+    }
+    if (const auto recent = owner().recentChildren(element)) {
+        std::vector<AXElement> out;
+        for (int i = index; i < int(recent->size()) && int(out.size()) < maxValues; ++i)
+            out.push_back((*recent)[i]);
         return {AXError::success, out};
     }
     return onOwner<AXResult<std::vector<AXElement>>>(

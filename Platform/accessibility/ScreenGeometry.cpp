@@ -1,6 +1,6 @@
 #include "ScreenGeometry.h"
 
-#include "DisplaySession.h"
+#include "Platform/input/DisplaySession.h"
 
 #include "Platform/foundation/BackendSlot.h"
 #include "Platform/foundation/MainThread.h"

@@ -17,7 +17,8 @@ public:
     virtual QByteArray data(const QString& type) = 0;
     virtual std::optional<QString> string() = 0;
 
-    // Writes answer false where this process cannot own the clipboard (a Wayland session).
+    // Writes answer false where this process cannot own the clipboard: on Wayland while none of its
+    // windows has the keyboard focus (and off the main thread).
     virtual bool clear() = 0;
     virtual bool setString(const QString& text) = 0;
     // Puts back contents saved with types() and data(): every type with its data.

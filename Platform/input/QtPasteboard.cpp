@@ -2,6 +2,8 @@
 
 #include "DisplaySession.h"
 
+#include "Platform/foundation/MainThread.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -16,7 +18,10 @@ std::shared_ptr<Pasteboard>& sharedInstance() {
     return instance;
 }
 
-QClipboard* clipboard() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr; }
+QClipboard* clipboard() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard()
+                                                                        : nullptr;
+}
 
 class QtPasteboard final : public Pasteboard {
 public:
@@ -90,7 +95,14 @@ public:
     }
 
 private:
-    QClipboard* writable() { return DisplaySession::isWayland() ? nullptr : clipboard(); }
+    // A Wayland client may set the clipboard only while it has the keyboard focus, and which window
+    // has it is known on the GUI thread alone: elsewhere a write on Wayland is refused.
+    static QClipboard* writable() {
+        QClipboard* board = clipboard();
+        if (!board || !DisplaySession::isWayland())
+            return board;
+        return isMainThread() && QGuiApplication::focusWindow() ? board : nullptr;
+    }
 
     std::optional<QString> ownText_;
 };
@@ -110,4 +122,6 @@ void Pasteboard::setSharedForTesting(std::shared_ptr<Pasteboard> instance) {
     sharedInstance() = std::move(instance);
 }
 
-std::shared_ptr<Pasteboard> makeQtPasteboard() { return std::make_shared<QtPasteboard>(); }
+std::shared_ptr<Pasteboard> makeQtPasteboard() {
+    return std::make_shared<QtPasteboard>();
+}

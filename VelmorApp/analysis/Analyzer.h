@@ -4,7 +4,7 @@
 #include "core/DayKeys.h"
 #include "core/PracticeStreak.h"
 #include "core/Rubric.h"
-#include "mainwindow/GreetingHeadline.h"
+#include "core/GreetingHeadline.h"
 #include "mentor/PromptCallback.h"
 #include "mentor/RewriteSuggestion.h"
 #include "store/Database.h"

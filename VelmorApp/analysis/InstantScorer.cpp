@@ -10,7 +10,7 @@
 #include "core/DayKeys.h"
 #include "core/Logger.h"
 #include "core/Rubric.h"
-#include "menubar/NextDraftNudge.h"
+#include "core/NextDraftNudge.h"
 
 #include <QSet>
 #include <QThread>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/TileCanvas.h"
+#include "core/TileCanvas.h"
 
 #include <QList>
 #include <QMap>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/foundation/Clock.h"
-#include "mainwindow/GreetingHeadline.h"
+#include "core/GreetingHeadline.h"
 
 #include <QDateTime>
 #include <QString>

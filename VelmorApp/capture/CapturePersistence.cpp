@@ -3,7 +3,6 @@
 #include "AXCapture.h"
 #include "PrivacyRedactor.h"
 
-#include "analysis/InstantScorer.h"
 #include "core/Analytics.h"
 #include "core/Config.h"
 #include "core/Logger.h"
@@ -106,7 +105,7 @@ struct PersistJob {
         if (measure)
             services.track(QStringLiteral("rewrite_sent"),
                            QVariantMap{{QStringLiteral("measure"), *measure}});
-        if (assistanceKind == QLatin1String("none"))
+        if (assistanceKind == QLatin1String("none") && services.scoreAndPulse)
             services.scoreAndPulse(Database::PromptRow{id, timestamp, bundleID, outcome.redactedText},
                                    verifiedSubmission);
     }
@@ -133,10 +132,6 @@ CapturePersistence::CapturePersistence(Services services) : services_(std::move(
     if (!s.track)
         s.track = [](const QString& event, const QVariantMap& properties) {
             Analytics::shared().track(event, properties);
-        };
-    if (!s.scoreAndPulse)
-        s.scoreAndPulse = [](const Database::PromptRow& row, bool verified) {
-            InstantScorer::scoreAndPulse(row, verified);
         };
     if (!s.now)
         s.now = [] { return QDateTime::currentDateTimeUtc(); };

@@ -29,7 +29,7 @@ class CapturePersistence {
 public:
     static constexpr qsizetype maxPromptCharacters = 50000;
 
-    // Collaborators; an empty field takes the default beside it.
+    // Collaborators; an empty field takes the default beside it (scoreAndPulse has none).
     struct Services {
         const Config* config = nullptr;                 // Config::shared(): the redactor's settings
         Database* store = nullptr;                      // Database::shared(), taken when a job stores
@@ -43,8 +43,10 @@ public:
         std::function<void()> markCaptureVerified;
         // Analytics::shared().track with the properties.
         std::function<void(const QString& event, const QVariantMap& properties)> track;
-        std::function<void(const Database::PromptRow& row, bool verifiedSubmission)>
-            scoreAndPulse;              // InstantScorer
+        // The hand-off of a stored real prompt to instant scoring, installed by its owner (the shell
+        // installs InstantScorer::scoreAndPulse; the worker pool calls it). None: the prompt waits
+        // unscored for the backfill.
+        std::function<void(const Database::PromptRow& row, bool verifiedSubmission)> scoreAndPulse;
         std::function<QDateTime()> now; // the wall clock
         QThreadPool* pool = nullptr;    // QThreadPool::globalInstance()
     };

@@ -3,7 +3,7 @@
 #include "AppleFoundationPrivacyScanner.h"
 #include "FullTextRedactionValidator.h"
 #include "Platform/languagemodel/SystemLanguageModel.h"
-#include "Redaction.h"
+#include "core/Redaction.h"
 #include "core/Logger.h"
 
 #include <QTextBoundaryFinder>

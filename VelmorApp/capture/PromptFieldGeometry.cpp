@@ -1,6 +1,6 @@
 #include "PromptFieldGeometry.h"
 
-#include "menubar/GlyphPlacement.h"
+#include "capture/GlyphPlacement.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "AXCaptureRules.h"
 
 #include "core/Config.h"
-#include "menubar/GlyphPlacement.h"
+#include "capture/GlyphPlacement.h"
 #include "transcript/CaptureHealthContext.h"
 
 #include "Platform/foundation/MainThread.h"

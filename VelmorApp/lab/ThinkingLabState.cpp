@@ -9,6 +9,19 @@
 
 using namespace ThinkingLabComputer;
 
+namespace {
+
+// The store's rows, as the computer reads them.
+QList<Prompt> labPrompts(const QList<Database::LabPromptRow>& rows) {
+    QList<Prompt> prompts;
+    prompts.reserve(rows.size());
+    for (const Database::LabPromptRow& row : rows)
+        prompts.append({row.ts, row.im, row.tm, row.bo, row.q});
+    return prompts;
+}
+
+} // namespace
+
 ThinkingLabState::ThinkingLabState(UserDefaults& defaults, Clock clock, QTimeZone zone)
     : defaults_(defaults), clock_(std::move(clock)), zone_(std::move(zone)) {}
 
@@ -43,7 +56,7 @@ ThinkingLabState::Page ThinkingLabState::reload(const QList<Prompt>& livePrompts
 }
 
 ThinkingLabState::Page ThinkingLabState::reload(Database& database, Analytics& analytics) {
-    const QList<Prompt> live = database.scoredPromptsForLab();
+    const QList<Prompt> live = labPrompts(database.scoredPromptsForLab());
     Page page = reload(live);
     analytics.track(QStringLiteral("thinking_lab_viewed"),
                     QVariantMap{{QStringLiteral("prompts"), qint64(live.size())}});

@@ -199,12 +199,13 @@ bool refocus(const Target& target) {
     return focus(target.element);
 }
 
-// On X11 a panel that takes typing makes this process the frontmost one; the AI app's window must
-// be active again before the target can be current. The user's own switch to another app is left
-// alone: only focus held by us goes back.
+// On X11 a panel that takes typing holds the keyboard: with a managed window this process is the
+// frontmost one, with the bypass panel no window is active at all. Either way the AI app's window
+// must be active again before the target can be current. The user's own switch to another app is
+// left alone: only focus held by us, or by nobody, goes back.
 void handBackFocus(const Target& target) {
     const auto front = frontmost();
-    if (!front || front->processIdentifier != ownPid() || target.pid == ownPid())
+    if ((front && front->processIdentifier != ownPid()) || target.pid == ownPid())
         return;
     const std::uint32_t window =
         target.focus.windowNumber ? target.focus.windowNumber : focusedWindowNumber(target.pid);

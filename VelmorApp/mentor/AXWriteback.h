@@ -62,7 +62,8 @@ std::optional<Target> captureAnchoredTarget(const AXElement& element, const std:
 QString describeFocusedTargetFailure(pid_t expectedPID);
 
 // Writes `rewrite` into the target's field, or pastes it there when the field refuses the value.
-// Focus taken by one of our own windows (the panel) is handed back to the target's window first.
+// Focus held by one of our own windows (the panel), or by no window at all, is handed back to the
+// target's window first.
 Acceptance acceptRewrite(const QString& rewrite, const Target& target);
 
 // The rectangle beside which the panel is placed: screen coordinates (origin bottom-left, y up).

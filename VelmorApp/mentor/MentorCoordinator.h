@@ -3,7 +3,7 @@
 #include "Platform/accessibility/AXElement.h"
 #include "Platform/languagemodel/CancellationToken.h"
 #include "core/HotkeyManager.h"
-#include "design/AppAccessibility.h"
+#include "core/AppAccessibility.h"
 #include "mentor/MentorPanel.h"
 #include "mentor/MentorWriteback.h"
 #include "mentor/RewritePrompts.h"

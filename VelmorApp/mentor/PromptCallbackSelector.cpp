@@ -1,7 +1,7 @@
 #include "PromptCallbackSelector.h"
 
 #include "Platform/tagging/NameTagger.h"
-#include "capture/Redaction.h"
+#include "core/Redaction.h"
 
 #include "Platform/foundation/Text.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/PatternLabelCatalog.h"
-#include "mainwindow/TileCanvas.h"
+#include "core/TileCanvas.h"
 
 #include <QDateTime>
 #include <QList>

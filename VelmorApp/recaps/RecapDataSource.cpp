@@ -2,7 +2,7 @@
 
 #include "RecapDataSource.h"
 
-#include "mainwindow/DailyTileView.h"
+#include "core/DailyTileView.h"
 
 #include <QTimeZone>
 
@@ -28,16 +28,13 @@ bool isLit(const TileCanvas::Tile& tile) {
 
 namespace detail {
 
-// The tile rule: no score record is pending, all-zero scores neutral, else lit by the strongest lens.
+// A prompt's tile by the one tile rule, its scores taken from the day's score records.
 TileCanvas::Tile tileFor(const Database::PromptRow& row,
                          const QMap<std::int64_t, Database::PromptScoreRecord>& records,
                          const QMap<QString, int>& usage) {
     const auto record = records.constFind(row.id);
-    if (record == records.cend())
-        return {row.id, {TileRenderState::Pending{}}};
-    if (const auto strongest = DailyTileView::pickStrongest(record->scores, usage))
-        return {row.id, TileRenderState::scoredLit(strongest->dim, strongest->score)};
-    return {row.id, {TileRenderState::ScoredNeutral{}}};
+    return {row.id, DailyTileView::promptTileState(
+                        record == records.cend() ? std::nullopt : std::optional(record->scores), usage)};
 }
 
 } // namespace detail

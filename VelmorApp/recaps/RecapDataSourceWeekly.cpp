@@ -2,7 +2,7 @@
 
 #include "RecapDataSource.h"
 
-#include "mainwindow/DailyTileView.h"
+#include "core/DailyTileView.h"
 
 #include <QDate>
 

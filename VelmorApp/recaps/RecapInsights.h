@@ -1,8 +1,8 @@
 #pragma once
 
 #include "analysis/PatternLabelCatalog.h"
-#include "mainwindow/TileCanvas.h"
-#include "mainwindow/TileDetailPopover.h"
+#include "core/TileCanvas.h"
+#include "core/TileDetailPopover.h"
 #include "recaps/WeeklyRecapComputer.h"
 
 #include <QList>

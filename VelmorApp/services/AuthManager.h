@@ -22,7 +22,7 @@
 class Analytics;
 class AppHealthTelemetry;
 class AppleIdAuthorization;
-class QWidget;
+class QWindow;
 class WebAuthSession;
 class Config;
 class UserDefaults;
@@ -126,11 +126,11 @@ public:
     void resendEmailVerification();
     void deleteAccount();
 
-    // Social sign-in (blocking, worker threads only). The window is the one the sign-in started from;
-    // it is raised again when the browser hands the callback back. Errors of the provider (a user's
-    // cancellation included) reach the caller unchanged; see AuthError for the rest.
-    AuthUser signInWithApple(QWidget* presentationWindow = nullptr);
-    AuthUser signInWithGoogle(QWidget* presentationWindow = nullptr);
+    // Social sign-in (blocking, worker threads only). The window is the one the sign-in started from (a
+    // widget's windowHandle()); it is raised again when the browser hands the callback back. Errors of
+    // the provider (a user's cancellation included) reach the caller unchanged; see AuthError for the rest.
+    AuthUser signInWithApple(QWindow* presentationWindow = nullptr);
+    AuthUser signInWithGoogle(QWindow* presentationWindow = nullptr);
     // False where the system has no Apple ID service (Linux): the sign-in screen hides the button.
     bool appleSignInAvailable() const;
     // Every URL of the product's scheme that is not one of the shell's own commands. Synchronous,
@@ -224,7 +224,7 @@ private:
     QUrl googleTokenEndpoint_;
     std::function<std::optional<QByteArray>(qsizetype)> randomBytes_;
     std::mutex signInMutex_; // guards the three fields below
-    QPointer<QWidget> presentationWindow_;
+    QPointer<QWindow> presentationWindow_;
     std::shared_ptr<ProviderWait> appleWait_;
     std::shared_ptr<ProviderWait> webAuthWait_;
 

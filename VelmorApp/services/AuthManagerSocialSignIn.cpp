@@ -9,12 +9,12 @@
 #include "WorkerThread.h"
 #include "core/Config.h"
 
-#include <QApplication>
 #include <QCryptographicHash>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
-#include <QWidget>
+#include <QWindow>
 
 #include <condition_variable>
 
@@ -109,7 +109,7 @@ void AuthManager::handleExternalCallbackURL(const QUrl& url) {
     webAuthSession_->deliverCallback(url);
 }
 
-AuthUser AuthManager::signInWithApple(QWidget* presentationWindow) {
+AuthUser AuthManager::signInWithApple(QWindow* presentationWindow) {
     expectWorkerThread("Sign in with Apple");
     if (!appleAuthorization_->isAvailable())
         throw AuthError(AuthError::Kind::couldNotStart);
@@ -159,7 +159,7 @@ QString AuthManager::runAppleAuth() {
     return *wait->text;
 }
 
-AuthUser AuthManager::signInWithGoogle(QWidget* presentationWindow) {
+AuthUser AuthManager::signInWithGoogle(QWindow* presentationWindow) {
     expectWorkerThread("Google sign-in");
     {
         std::lock_guard lock(signInMutex_);
@@ -288,17 +288,17 @@ AuthUser AuthManager::finishSocialSignIn(const QString& provider, const QString&
 }
 
 void AuthManager::raisePresentationAnchor() {
-    QPointer<QWidget> window;
+    QPointer<QWindow> window;
     {
         std::lock_guard lock(signInMutex_);
         window = presentationWindow_;
     }
     // The browser had the focus: bring the sign-in window back. With no window, none is made.
     runOnMain([window] {
-        QWidget* anchor = window ? window.data() : QApplication::activeWindow();
+        QWindow* anchor = window ? window.data() : QGuiApplication::focusWindow();
         if (!anchor)
             return;
         anchor->raise();
-        anchor->activateWindow();
+        anchor->requestActivate();
     });
 }

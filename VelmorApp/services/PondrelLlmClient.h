@@ -2,7 +2,7 @@
 
 #include "Platform/http/HttpTransport.h"
 #include "core/CoachingVoice.h"
-#include "mainwindow/GreetingHeadline.h"
+#include "core/GreetingHeadline.h"
 #include "mentor/RewritePrompts.h"
 #include "services/AccessTokenSource.h"
 #include "services/PondrelLlmError.h"

@@ -2,7 +2,7 @@
 
 #include "Platform/http/HttpTransport.h"
 #include "analysis/PatternLabelCatalog.h"
-#include "mainwindow/TileCanvas.h"
+#include "core/TileCanvas.h"
 #include "recaps/WeeklyRecapComputer.h"
 
 #include <QJsonObject>

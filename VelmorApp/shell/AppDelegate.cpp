@@ -1,46 +1,23 @@
 #include "AppDelegate.h"
 
 #include "BackgroundWork.h"
-#include "CrashReporter.h"
 #include "DesktopIntegration.h"
-#include "HistoryHandOffs.h"
-#include "NativeMessagingHostInstaller.h"
-#include "PostScoringHandOffs.h"
 #include "RegionGate.h"
 #include "SessionRestorer.h"
-#include "Updater.h"
-#include "Platform/accessibility/Accessibility.h"
 #include "Platform/foundation/Bundle.h"
 #include "Platform/foundation/Clock.h"
 #include "Platform/foundation/ErrorText.h"
 #include "Platform/foundation/NotificationCenter.h"
 #include "Platform/foundation/UserDefaults.h"
-#include "Platform/presence/Presence.h"
-#include "Platform/singleinstance/SingleInstance.h"
-#include "analysis/BackfillScheduler.h"
-#include "capture/AXCapture.h"
-#include "capture/CapturePauseManager.h"
-#include "capture/CapturePersistence.h"
-#include "analysis/Scheduler.h"
 #include "core/Analytics.h"
 #include "core/AnalyticsConsent.h"
-#include "core/Config.h"
-#include "core/Legal.h"
 #include "core/Logger.h"
-#include "core/UserPresence.h"
-#include "design/AppAccessibility.h"
-#include "design/AppAppearance.h"
-#include "mainwindow/DailyTileView.h"
 #include "recaps/FirstTenMilestone.h"
-#include "recaps/MilestoneDetector.h"
-#include "recaps/RecapScheduler.h"
 #include "services/AuthManager.h"
 #include "services/HistoryClient.h"
 #include "store/Database.h"
-#include "store/Keychain.h"
 #include "telemetry/AnalysisHealthTelemetry.h"
 #include "telemetry/AppHealthTelemetry.h"
-#include "telemetry/Funnel.h"
 #include "transcript/CaptureWatchdog.h"
 
 #include <QCoreApplication>
@@ -60,7 +37,6 @@
 namespace {
 
 const QString onboardingCompletedKey = QStringLiteral("onboarding.completed");
-const QString captureDeferredKey = QStringLiteral("onboarding.captureDeferred");
 const QString legacyMigratedKey = QStringLiteral("migration.fromLegacyDomain.completed");
 const QString legacyDomainName = QStringLiteral("dev.velmor.coach");
 const QString firstAnalysisLanded = QStringLiteral("pondrelFirstAnalysisLanded");
@@ -74,159 +50,12 @@ QString infoText(const char* key) {
     return value.typeId() == QMetaType::QString ? value.toString() : QStringLiteral("unknown");
 }
 
-// Stoppable runtime parts over the schedulers of this build.
-template <typename T> class Stopping final : public Runtime::Stoppable {
-public:
-    explicit Stopping(std::unique_ptr<T> object) : object_(std::move(object)) {}
-    void stop() override { object_->stop(); }
-
-private:
-    std::unique_ptr<T> object_;
-};
-
-// The capture engine; its own persistence stores the confirmed sends and counts the outcomes.
-class AXCaptureEngine final : public Runtime::CaptureEngine {
-public:
-    AXCaptureEngine() : engine_(AXCapture::create()) {
-        engine_->configureNativeTranscriptCapture();
-        engine_->start();
-    }
-    void stop() override { engine_->stop(); }
-    void clearWidgetCallbacks() override {
-        engine_->onFocusedPromptFieldChanged = {};
-        engine_->onDraftStarted = {};
-        engine_->onDraftCleared = {};
-    }
-    std::shared_ptr<AXCapture> axCapture() const override { return engine_; }
-
-private:
-    std::shared_ptr<AXCapture> engine_;
-};
-
-class SharedUpdater final : public Runtime::Updater {
-public:
-    explicit SharedUpdater(::Updater& updater) : updater_(updater) {}
-    QString currentVersionDisplay() const override { return ::Updater::currentVersionDisplay(); }
-    void applicationWillTerminate() override { updater_.applicationWillTerminate(); }
-
-private:
-    ::Updater& updater_;
-};
-
-// Section names of the developer setting "PONDREL_DEBUG_OPEN".
-QString debugSection(const QString& value) {
-    const QString key = value.toLower();
-    if (key == QLatin1String("rewrites"))
-        return QStringLiteral("rewrites");
-    if (key == QLatin1String("recap") || key == QLatin1String("daily"))
-        return QStringLiteral("dailyRecap");
-    if (key == QLatin1String("weekly"))
-        return QStringLiteral("weekly");
-    if (key == QLatin1String("lab") || key == QLatin1String("thinkinglab"))
-        return QStringLiteral("thinkingLab");
-    if (key == QLatin1String("measures") || key == QLatin1String("settings") || key == QLatin1String("feedback"))
-        return key;
-    return QStringLiteral("log");
-}
-
-QString recapCadenceText(const std::optional<QString>& value) {
-    if (value && (*value == QLatin1String("daily") || *value == QLatin1String("weekly")))
-        return *value;
-    return QStringLiteral("both");
-}
-
 } // namespace
 
 // What the delegate's background work hands back to it: the delegate may be gone by then.
 struct AppDelegate::Background {
     QPointer<AppDelegate> owner;
 };
-
-AppDelegate::Dependencies AppDelegate::Dependencies::live() {
-    Dependencies d;
-    d.loadAccount = [] { AuthManager::shared(); };
-    d.isSignedIn = [] {
-        const AuthManager& account = AuthManager::shared();
-        return account.isSignedIn() && account.user().has_value();
-    };
-    d.refreshSession = [] { return AuthManager::shared().refreshIfNeeded(); };
-    d.credentialLoadOutcome = [] { return CredentialReadHealths::toString(AuthManager::shared().credentialLoadHealth()); };
-    d.openStore = [] { Database::shared().open(); };
-    d.databaseKeyReadOutcome = [] { return CredentialReadHealths::toString(Keychain::lastReadHealth()); };
-    d.legalIsCurrent = [] { return LegalAcceptance::isCurrent(); };
-    d.accessibilityTrusted = [](bool prompt) { return Accessibility::current()->isProcessTrusted(prompt); };
-    d.postNotification = [](const UserNotifications::Request& request) { UserNotifications::shared().add(request); };
-    d.sessionRestorer = [] { return SessionRestorer::live(); };
-    d.waitForPersistsInFlight = [](std::chrono::milliseconds budget) {
-        return BackgroundWork::run<void>([budget] { CapturePersistence::waitForPersistsInFlight(budget); });
-    };
-    d.exitEventLoop = [] { QCoreApplication::exit(0); };
-
-    d.startAppearance = [] { AppAppearance::startObserving(); };
-    d.makeUpdater = [](std::function<void()> requestQuit) -> std::unique_ptr<Runtime::Updater> {
-        ::Updater::quitRequester = std::move(requestQuit);
-        return std::make_unique<SharedUpdater>(::Updater::shared());
-    };
-    d.installAccessibilityBridge = [] { AppAccessibility::installNotificationBridge(); };
-    d.installNativeHosts = [] { NativeMessagingHostInstaller::installIfNeeded(Config::shared().nativeHostExtensionIDs()); };
-    d.configureAnalytics = [] { Analytics::shared().configureIfConsented(); };
-    d.installCrashReporter = [] { CrashReporter::installAndFlushPrior(); };
-    d.installHandOffs = [] {
-        UserPresence::setSources({[]() -> std::optional<bool> { return Presence::shared().screenLocked(); },
-                                  [] { return Presence::shared().idleSeconds(); }});
-        installHistoryClientHandOffs();
-        installPostScoringHandOffs();
-        CapturePauseManager::shared().setHooks(
-            {[](const QString& reason) { AppHealthTelemetry::shared().emitSnapshot(reason); },
-             [](const QString& text) { AppAccessibility::announce(text, AppAccessibility::Priority::medium); }});
-    };
-    d.capturePaused = [] { return CapturePauseManager::shared().isPaused(QDateTime::currentDateTimeUtc()); };
-    d.claimSingleInstance = [] {
-        // Holding the bundle identifier's name on the session bus is how the browser's native host,
-        // and a second start, know that Pondrel runs.
-        const QString busName = Bundle::main().bundleIdentifier.value_or(QString());
-        const SingleInstance::Claim claim = SingleInstance::shared().claim(busName);
-        if (claim != SingleInstance::Claim::Claimed)
-            Logger::log(QStringLiteral("single-instance: %1 not claimed: %2").arg(busName, QLatin1String(toString(claim))));
-    };
-    d.claimSingleInstance = nullptr; // the desktop integration claims, and answers the taps
-    d.makeDesktopIntegration = [](const ShellRoutes& routes, std::function<void()> requestQuit) {
-        DesktopIntegration::Dependencies desktop;
-        desktop.routes = routes;
-        desktop.quit = std::move(requestQuit);
-        desktop.busName = Bundle::main().bundleIdentifier.value_or(QString());
-        return std::make_unique<DesktopIntegration>(std::move(desktop));
-    };
-    d.markCaptureEnabledIfFirst = [] { Funnel::markCaptureEnabledIfFirst(); };
-    d.notificationShown = [](const QString& kind) { Funnel::notificationShown(kind); };
-
-    d.makeCapture = []() -> std::unique_ptr<Runtime::CaptureEngine> { return std::make_unique<AXCaptureEngine>(); };
-    d.promptWidgetEnabled = [] { return Config::shared().promptWidgetEnabled(); };
-    d.analysisHour = [] { return Config::shared().analysisHour(); };
-    d.makeScheduler = [](int hour) -> std::unique_ptr<Runtime::Stoppable> {
-        auto scheduler = std::make_unique<::Scheduler>(hour);
-        scheduler->start();
-        return std::make_unique<Stopping<::Scheduler>>(std::move(scheduler));
-    };
-    d.makeBackfillScheduler = []() -> std::unique_ptr<Runtime::Stoppable> {
-        auto backfill = std::make_unique<BackfillScheduler>();
-        backfill->start();
-        return std::make_unique<Stopping<BackfillScheduler>>(std::move(backfill));
-    };
-    d.makeRecapScheduler = [](int weeklyHour, int dailyHour,
-                              std::function<void()> onFire) -> std::unique_ptr<Runtime::Stoppable> {
-        auto recaps = std::make_unique<RecapScheduler>(weeklyHour, dailyHour);
-        recaps->onWeeklyFire = onFire;
-        recaps->onDailyFire = onFire;
-        recaps->start();
-        return std::make_unique<Stopping<RecapScheduler>>(std::move(recaps));
-    };
-    d.runMilestoneChecks = [](const QList<TileCanvas::Tile>& today) {
-        MilestoneDetector::runAllChecks(today);
-        FirstTenMilestone::seedIfExistingInstall();
-    };
-    return d;
-}
 
 AppDelegate::AppDelegate(QObject* parent) : AppDelegate(Dependencies::live(), parent) {}
 
@@ -744,198 +573,6 @@ void AppDelegate::reopenDatabaseIfNeeded(std::function<void()> then) {
             Logger::log(QStringLiteral("database reopened after launch self-heal"));
         then();
     });
-}
-
-// The capture runtime.
-
-void AppDelegate::startCaptureAndPopover() {
-    if (!signedIn() && !isDevelopmentBuild()) {
-        Logger::log(QStringLiteral("capture startup blocked: desktop user not signed in"));
-        return;
-    }
-    if (capture_ || !deps_.makeCapture)
-        return;
-    popoverController_.reset();
-
-    const bool prompt = !isDevelopmentBuild() && !defaults().boolForKey(captureDeferredKey);
-    const bool trusted = deps_.accessibilityTrusted && deps_.accessibilityTrusted(prompt);
-    Logger::log(QStringLiteral("AX trusted at launch: ") + (trusted ? QStringLiteral("true") : QStringLiteral("false")));
-    if (trusted) {
-        defaults().remove(captureDeferredKey);
-        if (deps_.markCaptureEnabledIfFirst)
-            deps_.markCaptureEnabledIfFirst();
-    }
-    CaptureWatchdog& watchdog = deps_.watchdog ? *deps_.watchdog : CaptureWatchdog::shared();
-    watchdog.recordColdStart(trusted);
-    capture_ = deps_.makeCapture();
-    watchdog.start();
-    Logger::log(QStringLiteral("capture loop started (pollInterval=0.2s)"));
-    (deps_.appHealth ? *deps_.appHealth : AppHealthTelemetry::shared()).emitSnapshot(QStringLiteral("state_change"));
-
-    if (deps_.makePopover) {
-        popoverController_ = deps_.makePopover(*capture_);
-        Logger::log(QStringLiteral("popover controller installed"));
-    }
-    wireWindowRecapHandlers();
-
-    QPointer<AppDelegate> self(this);
-    if (deps_.promptWidgetEnabled && deps_.promptWidgetEnabled()) {
-        if (deps_.makePromptWidget) {
-            promptWidgetController_ = deps_.makePromptWidget(
-                *capture_,
-                [self] {
-                    if (self && self->mentorCoordinator_)
-                        self->mentorCoordinator_->onHotkeyPressed(QStringLiteral("glyph"));
-                },
-                [self] {
-                    if (self && self->popoverController_)
-                        self->popoverController_->showSummoned(QStringLiteral("glyph_card"));
-                });
-            Logger::log(QStringLiteral("rewrite hint controller installed"));
-        }
-    } else {
-        capture_->clearWidgetCallbacks();
-        promptWidgetController_.reset();
-        Logger::log(QStringLiteral("rewrite hint disabled by feature flag"));
-    }
-
-    if (deps_.makeScheduler) {
-        const int hour = deps_.analysisHour ? deps_.analysisHour() : 7;
-        scheduler_ = deps_.makeScheduler(hour);
-        Logger::log(QStringLiteral("scheduler started (hour=%1)").arg(hour));
-    }
-    if (deps_.makeBackfillScheduler) {
-        backfillScheduler_ = deps_.makeBackfillScheduler();
-        Logger::log(QStringLiteral("backfill scheduler started (every 15 min)"));
-    }
-    if (deps_.makeRecapScheduler) {
-        recapScheduler_ = deps_.makeRecapScheduler(9, 18, [self] {
-            if (self && self->popoverController_)
-                self->popoverController_->markRecapPending();
-        });
-        Logger::log(QStringLiteral("recap scheduler started (cadence=") +
-                    recapCadenceText(defaults().stringForKey(QStringLiteral("recapCadence"))) + u')');
-    }
-    if (deps_.makeMentor) {
-        mentorCoordinator_ = deps_.makeMentor(*capture_);
-        Logger::log(QStringLiteral("MentorCoordinator: started (⌘⇧M registered)"));
-        Logger::log(QStringLiteral("mentor coordinator started (⌘⇧M live)"));
-    }
-    if (deps_.runMilestoneChecks)
-        deps_.runMilestoneChecks(todayTilesSnapshot(database()));
-
-    if (const std::optional<QString> debugOpen = defaults().stringForKey(QStringLiteral("PONDREL_DEBUG_OPEN"))) {
-        const QString section = debugSection(*debugOpen);
-        QMetaObject::invokeMethod(
-            this,
-            [this, section] {
-                wireWindowRecapHandlers();
-                if (deps_.mainWindow)
-                    if (Runtime::MainWindow* window = deps_.mainWindow())
-                        window->show(section);
-            },
-            Qt::QueuedConnection);
-    }
-}
-
-void AppDelegate::stopCaptureRuntime(bool keepStatusItem) {
-    if (promptWidgetController_)
-        promptWidgetController_->hideNow();
-    if (capture_)
-        capture_->stop();
-    (deps_.watchdog ? *deps_.watchdog : CaptureWatchdog::shared()).stop();
-    for (Runtime::Stoppable* part : {scheduler_.get(), backfillScheduler_.get(), recapScheduler_.get(),
-                                     static_cast<Runtime::Stoppable*>(mentorCoordinator_.get())})
-        if (part)
-            part->stop();
-    promptWidgetController_.reset();
-    capture_.reset();
-    (deps_.appHealth ? *deps_.appHealth : AppHealthTelemetry::shared()).emitSnapshot(QStringLiteral("state_change"));
-    scheduler_.reset();
-    backfillScheduler_.reset();
-    recapScheduler_.reset();
-    mentorCoordinator_.reset();
-    if (keepStatusItem) {
-        if (popoverController_)
-            popoverController_->setSignedOutRecoveryMode(true);
-    } else {
-        popoverController_.reset();
-    }
-}
-
-void AppDelegate::presentReauthFlow() {
-    if (signedIn())
-        return;
-    if (!onboardingController_) {
-        if (!deps_.makeOnboardingWindow)
-            return;
-        Logger::log(QStringLiteral("reauth: presenting in-app sign-in window"));
-        QPointer<AppDelegate> self(this);
-        onboardingController_ = deps_.makeOnboardingWindow([self] {
-            if (!self)
-                return;
-            self->releaseLater(std::move(self->onboardingController_));
-            self->startCaptureAndPopover();
-        });
-    }
-    onboardingController_->present();
-}
-
-void AppDelegate::wireWindowRecapHandlers() {
-    if (!deps_.mainWindow)
-        return;
-    Runtime::MainWindow* window = deps_.mainWindow();
-    if (!window)
-        return;
-    QPointer<AppDelegate> self(this);
-    window->setRecapHandlers(
-        [self] {
-            if (!self || !self->popoverController_)
-                return;
-            Logger::log(QStringLiteral("daily-recap-share: direct daily invoked"));
-            if (!self->popoverController_->shareFromStatusItem())
-                Logger::log(QStringLiteral("daily-recap-share: no status-item button, cannot share"));
-        },
-        [] { Logger::log(QStringLiteral("weekly recap share: snapshot fallback fired")); },
-        [self](const QStringList& weekDates) {
-            if (!self || !self->defaults().boolForKey(QStringLiteral("alwaysClearAfterWeekly")))
-                return;
-            self->clearWeekPrompts(weekDates);
-            Logger::log(QStringLiteral("weekly recap: alwaysClearAfterWeekly applied on carry-forward"));
-        });
-}
-
-void AppDelegate::clearWeekPrompts(const QStringList& weekDates) {
-    if (weekDates.isEmpty())
-        return;
-    const QTimeZone zone = QTimeZone::systemTimeZone();
-    const std::optional<Database::DayBounds> first = Database::localDayBounds(weekDates.first(), zone);
-    const std::optional<Database::DayBounds> last = Database::localDayBounds(weekDates.last(), zone);
-    if (!first || !last)
-        return;
-    const int deleted = database().clearPromptsInRange(first->startISO, last->endISO);
-    Logger::log(QStringLiteral("weekly recap: cleared %1 prompts across ").arg(deleted) + weekDates.first() +
-                QStringLiteral("...") + weekDates.last());
-}
-
-QList<TileCanvas::Tile> AppDelegate::todayTilesSnapshot() { return todayTilesSnapshot(Database::shared()); }
-
-QList<TileCanvas::Tile> AppDelegate::todayTilesSnapshot(Database& database) {
-    const QList<Database::PromptRow> rows = database.todaysUnassistedPromptsChronological();
-    const QMap<QString, int> usage = database.measureUsageCounts(7);
-    QList<TileCanvas::Tile> tiles;
-    tiles.reserve(rows.size());
-    for (const Database::PromptRow& row : rows) {
-        TileCanvas::Tile tile{row.id, {TileRenderState::Pending{}}};
-        if (const std::optional<QMap<QString, int>> scores = database.promptScores(row.id)) {
-            if (const auto strongest = DailyTileView::pickStrongest(*scores, usage))
-                tile.state = TileRenderState::scoredLit(strongest->dim, strongest->score);
-            else
-                tile.state = {TileRenderState::ScoredNeutral{}};
-        }
-        tiles.append(tile);
-    }
-    return tiles;
 }
 
 // Quit.

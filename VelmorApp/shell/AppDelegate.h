@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/notifications/UserNotifications.h"
-#include "mainwindow/TileCanvas.h"
+#include "core/TileCanvas.h"
 
 #include <QFuture>
 #include <QList>
@@ -26,6 +26,7 @@ class CaptureWatchdog;
 class Clock;
 class Database;
 class HistoryClient;
+class QMenu;
 class SessionRestorer;
 class UserDefaults;
 
@@ -190,7 +191,11 @@ public:
 
         // The capture runtime, in its start order.
         std::function<std::unique_ptr<Runtime::CaptureEngine>()> makeCapture;
-        std::function<std::unique_ptr<Runtime::Popover>(Runtime::CaptureEngine& capture)> makePopover;
+        // The status item over the engine; `routes` lead to the main window, `statusMenu` (the
+        // application menu, none without the desktop integration) is the item's context menu.
+        std::function<std::unique_ptr<Runtime::Popover>(Runtime::CaptureEngine& capture, const ShellRoutes& routes,
+                                                        QMenu* statusMenu)>
+            makePopover;
         std::function<std::unique_ptr<Runtime::PromptWidget>(Runtime::CaptureEngine& capture,
                                                              std::function<void()> onImprovePrompt,
                                                              std::function<void()> onOpenWall)>
@@ -206,7 +211,7 @@ public:
         // On today's tiles, then the first-ten seed for an existing install.
         std::function<void(const QList<TileCanvas::Tile>& today)> runMilestoneChecks;
 
-        // The production set.
+        // The production set (LiveWiring.cpp: one wiring function per area).
         static Dependencies live();
     };
 
@@ -262,6 +267,8 @@ public:
 
 private:
     struct Background;
+    // Set while the user has put capture off during onboarding.
+    static inline const QString captureDeferredKey = QStringLiteral("onboarding.captureDeferred");
 
     UserDefaults& defaults() const;
     Database& database() const;

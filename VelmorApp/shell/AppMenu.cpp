@@ -4,6 +4,7 @@
 #include "Platform/foundation/NotificationCenter.h"
 #include "core/Config.h"
 #include "core/HotkeyManager.h"
+#include "core/Logger.h"
 #include "Updater.h"
 
 #include <QAction>
@@ -122,6 +123,7 @@ void AppMenu::installAppMainMenu() {
     });
     menu.addSeparator();
     QAction* settings = menu.addAction(QStringLiteral("Settings\u2026"), this, [this] {
+        Logger::log(QStringLiteral("status menu: Pondrel Settings selected"));
         actions_.routes.activate();
         actions_.routes.show(ShellRoutes::Section::settings);
     });
@@ -171,6 +173,7 @@ void AppMenu::installAppMainMenu() {
 
     menu.addSeparator();
     QAction* quit = menu.addAction(QStringLiteral("Quit Pondrel"), this, [this] {
+        Logger::log(QStringLiteral("status menu: Quit Pondrel selected"));
         if (actions_.quit)
             actions_.quit();
     });

@@ -2,8 +2,7 @@
 
 #include "DBError.h"
 #include "Platform/foundation/SerialQueue.h"
-#include "lab/ThinkingLabComputer.h"
-#include "mainwindow/TileCanvas.h"
+#include "core/TileCanvas.h"
 #include "mentor/PromptCallback.h"
 #include "mentor/RewriteSuggestion.h"
 #include "core/PracticeStreak.h"
@@ -82,6 +81,15 @@ public:
         QString source; // the application's bundle identifier, or "synced" for a restored tile
         QString redactedText;
         bool operator==(const PromptRow&) const = default;
+    };
+    // A scored real prompt as the lab reads it: its instant and its four measure scores (each 0...5).
+    struct LabPromptRow {
+        QDateTime ts;
+        std::int64_t im = 0; // information_management
+        std::int64_t tm = 0; // task_management
+        std::int64_t bo = 0; // breadth_of_approach
+        std::int64_t q = 0;  // quantitative
+        bool operator==(const LabPromptRow&) const = default;
     };
     struct TodayPromptRow {
         std::int64_t id = 0;
@@ -180,7 +188,7 @@ public:
     std::optional<QString> rawText(std::int64_t promptId);
     // Deletes the prompt with its score and growth rewrites; every tenth deletion compacts the file.
     void deletePrompt(std::int64_t promptId);
-    QList<ThinkingLabComputer::Prompt> scoredPromptsForLab();
+    QList<LabPromptRow> scoredPromptsForLab();
 
     // Scores and daily analyses. Storing a real prompt's score, or an analysis other than a restored
     // one, brings the day's pending marker up to date in the same transaction.
@@ -274,6 +282,10 @@ public:
     QStringList practiceDays(PracticeStreak practice, int limit); // newest first
     // Consecutive practised days ending today or yesterday; one missed day a week is forgiven.
     int currentStreak(PracticeStreak practice, const QDateTime& now);
+
+    // The user's answer whether a day ("yyyy-MM-dd") was a win, stamped with the store's "now" and
+    // replacing an earlier answer for that day. A closed store or a failed write drops it silently.
+    void markDayAsWin(const QString& dayKey, bool isWin);
 
     // Pruning and forgetting.
     int pruneOldPrompts(int daysToKeep); // prompts whose UTC date is before today minus `daysToKeep`

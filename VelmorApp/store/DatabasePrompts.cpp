@@ -161,7 +161,7 @@ void Database::countDeletionsLocked(std::int64_t deleted) {
     sessionDeleteCount_ = 0;
 }
 
-QList<ThinkingLabComputer::Prompt> Database::scoredPromptsForLab() {
+QList<Database::LabPromptRow> Database::scoredPromptsForLab() {
     struct Row {
         QString ts;
         QString scoresJSON;
@@ -178,7 +178,7 @@ QList<ThinkingLabComputer::Prompt> Database::scoredPromptsForLab() {
         return found;
     });
 
-    QList<ThinkingLabComputer::Prompt> prompts;
+    QList<LabPromptRow> prompts;
     for (const Row& row : rows) {
         const auto scores = ScoreJson::measureScores(row.scoresJSON.toUtf8());
         if (!scores || std::any_of(scores->begin(), scores->end(), [](const std::optional<int>& score) {

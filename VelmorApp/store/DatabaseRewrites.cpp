@@ -4,7 +4,7 @@
 #include "Platform/foundation/Iso8601.h"
 #include "Platform/foundation/Text.h"
 #include "Statement.h"
-#include "capture/Redaction.h"
+#include "core/Redaction.h"
 #include "core/Logger.h"
 
 #include <QDate>

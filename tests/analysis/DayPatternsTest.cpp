@@ -1,6 +1,6 @@
 #include "analysis/LeakCheck.h"
 #include "analysis/PatternLabelCatalog.h"
-#include "mainwindow/GreetingHeadline.h"
+#include "core/GreetingHeadline.h"
 #include "support/QtPrinting.h"
 
 #include <QLocale>

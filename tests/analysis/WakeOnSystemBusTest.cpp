@@ -8,6 +8,7 @@
 #include "store/StoreFixtures.h"
 #include "support/Eventually.h"
 #include "support/PrivateSessionBus.h"
+#include "support/RequiredPrograms.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -75,8 +76,8 @@ TEST(WakeOnSystemBus, OneSuspendAndResumeGivesOneCatchUpAndOneBackfillTick) {
     TempRoot root;
     StoreFixtures::ScopedTimeZone zone{"America/New_York"};
     PrivateSessionBus bus;
-    if (!bus.isRunning())
-        GTEST_SKIP() << "dbus-daemon is not installed";
+    REQUIRE_PROGRAMS(QStringLiteral("dbus-daemon"));
+    ASSERT_TRUE(bus.isRunning()) << "the private session bus did not start";
     FakeLogind logind(bus.address());
     ASSERT_TRUE(logind.registered());
     {

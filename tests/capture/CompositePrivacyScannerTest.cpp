@@ -3,7 +3,7 @@
 #include "Platform/languagemodel/testing/ScriptedLanguageModel.h"
 #include "capture/AppleFoundationPrivacyScanner.h"
 #include "capture/PrivacyRedactor.h"
-#include "capture/Redaction.h"
+#include "core/Redaction.h"
 #include "core/Logger.h"
 #include "support/TempRoot.h"
 

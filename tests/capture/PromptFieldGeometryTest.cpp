@@ -1,6 +1,6 @@
 #include "capture/PromptFieldGeometry.h"
 #include "capture/PromptFieldPublisher.h"
-#include "menubar/GlyphPlacement.h"
+#include "capture/GlyphPlacement.h"
 
 #include "Platform/accessibility/testing/ScriptedAccessibility.h"
 

@@ -1,8 +1,10 @@
 // The redaction rules were written for ICU's regular expressions. These tests run the same fourteen
 // rules, in ICU's own syntax and on ICU itself, beside Redaction::redact and require the same output
 // on texts that put digits of other scripts, superscripts, fractions, marks, joiners, format
-// characters, white space and case-folding oddities against every rule's edges.
-#include "capture/Redaction.h"
+// characters, white space and case-folding oddities against every rule's edges. Where ICU lets a value
+// through because an invisible character stands next to it, the rule it is held to carries the mend
+// (below); any text on which a mend changes ICU's output must hold such a character.
+#include "core/Redaction.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
@@ -42,6 +44,26 @@ const char16_t* const icuRuleSources[][2] = {
     {uR"([A-Za-z0-9+/]{60,}={0,2})", u"[REDACTED_BLOB]"},
 };
 
+// The intended differences: marks and format characters (what ICU's \b steps over) next to a value.
+// Each mend is the rule as ICU runs it with the difference written in, and replaces the rule above.
+struct Mend {
+    size_t rule; // index into icuRuleSources
+    const char16_t* pattern;
+    const char16_t* replacement;
+};
+const Mend invisibleNeighbourMends[] = {
+    // The credential rule: a mark or joiner (word characters to ICU) right before the key word, and any
+    // invisible character right before a quoted or "Bearer" value (which ICU takes alone as a bare
+    // value). The characters before the key word stay in the text ($1).
+    {0,
+     uR"((?i)(?<![\w-])(?:((?-i:[[\p{Grapheme_Extend}\p{Cf}]&&[\w]]++))|["']?)(?:password|passwd|pwd|api[_-]?key|access[_-]?token|refresh[_-]?token|client[_-]?secret|secret[_-]?key|token|secret)["']?[ \t]*[:=][ \t]*(?![=\s]|["']?\[REDACTED)(?:(?-i:[\p{Grapheme_Extend}\p{Cf}]*+)(?!["']\[REDACTED)(?:"(?:\\.|[^"\\\r\n])+"|'(?:\\.|[^'\\\r\n])+'|Bearer[ \t]+[^\s,;\}"']+)|[^\s,;\}"']+))",
+     u"$1[REDACTED_SECRET]"},
+    // The identity number: a mark or format character right after the last digit, where \b never holds.
+    {10, uR"(\b\d{3}-\d{2}-\d{4}(?=[\p{Grapheme_Extend}\p{Cf}]*+(?!\w)))", u"[REDACTED_SSN]"},
+    // Bearer: a mark or format character between the white space and the token.
+    {12, uR"((?i)Bearer\s+(?-i:[\p{Grapheme_Extend}\p{Cf}]*+)[A-Za-z0-9._-]+)", u"Bearer [REDACTED]"},
+};
+
 struct RegexCloser {
     void operator()(URegularExpression* regex) const { uregex_close(regex); }
 };
@@ -51,15 +73,25 @@ const UChar* icuText(const QString& text) {
     return reinterpret_cast<const UChar*>(text.utf16());
 }
 
+enum class Rules { AsWritten, Mended };
+
 class IcuRedaction {
 public:
-    IcuRedaction() {
-        for (const auto& [pattern, replacement] : icuRuleSources) {
+    explicit IcuRedaction(Rules which) {
+        for (size_t i = 0; i < std::size(icuRuleSources); ++i) {
+            const char16_t* pattern = icuRuleSources[i][0];
+            const char16_t* replacement = icuRuleSources[i][1];
+            for (const Mend& mend : invisibleNeighbourMends)
+                if (which == Rules::Mended && mend.rule == i) {
+                    pattern = mend.pattern;
+                    replacement = mend.replacement;
+                }
             UErrorCode status = U_ZERO_ERROR;
             UParseError where{};
             rules_.push_back({IcuRegex(uregex_open(pattern, -1, 0, &where, &status)), replacement});
             if (U_FAILURE(status))
-                ADD_FAILURE() << "ICU does not compile rule " << rules_.size() << ": " << u_errorName(status);
+                ADD_FAILURE() << "ICU does not compile rule " << i + 1 << ": " << u_errorName(status)
+                              << " at " << where.offset;
         }
     }
 
@@ -105,9 +137,30 @@ private:
     std::vector<Rule> rules_;
 };
 
+// The rules redact() is held to.
 const IcuRedaction& reference() {
-    static const IcuRedaction redaction;
+    static const IcuRedaction redaction(Rules::Mended);
     return redaction;
+}
+
+// The rules exactly as ICU runs them.
+const IcuRedaction& asWritten() {
+    static const IcuRedaction redaction(Rules::AsWritten);
+    return redaction;
+}
+
+// Whether the text holds a character that ICU's \b steps over (a mark or format character).
+bool holdsInvisibleCharacter(const QString& text) {
+    static const USet* invisible = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        USet* set = uset_openPattern(u"[\\p{Grapheme_Extend}\\p{Cf}]", -1, &status);
+        EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+        return set;
+    }();
+    for (char32_t c : text.toUcs4())
+        if (uset_contains(invisible, static_cast<UChar32>(c)))
+            return true;
+    return false;
 }
 
 // Printable ASCII as it is, everything else as <U+XXXX>.
@@ -221,6 +274,14 @@ public:
         if (actual != *expected && ++failures_ <= 25)
             ADD_FAILURE() << "text:     " << visible(text) << "\nICU:      " << visible(*expected)
                           << "\nredact(): " << visible(actual);
+        // The mends reach only texts with an invisible character.
+        if (!holdsInvisibleCharacter(text)) {
+            const std::optional<QString> written = asWritten().redact(text);
+            if (written != expected && ++failures_ <= 25)
+                ADD_FAILURE() << "text: " << visible(text)
+                              << "\nICU as written: " << visible(written.value_or("(gave up)"))
+                              << "\nmended: " << visible(*expected);
+        }
         const bool phone = reference().findsPhoneNumber(text);
         if (Redaction::containsPhoneNumber(text) != phone && ++failures_ <= 25)
             ADD_FAILURE() << "text: " << visible(text) << "\nICU finds a telephone number: " << phone;
@@ -252,8 +313,9 @@ TEST(RedactionMatchesIcu, TheIssueExamples) {
         "SSN [REDACTED_SSN]<U+00B9> and <U+00B2>[REDACTED_SECRET]");
 }
 
-// Each template puts one character against an edge of a rule: before or after a key word, inside or
-// right after a value, around the digits of an identity or telephone number, after "Bearer".
+// Each template puts one character against an edge of a rule: before or after a key word, inside,
+// right before or right after a value, around the digits of an identity or telephone number, after
+// "Bearer".
 TEST(RedactionMatchesIcu, EveryEdgeCharacterAtEveryRuleEdge) {
     const QStringList templates{
         "%1password=hunter2",
@@ -262,6 +324,10 @@ TEST(RedactionMatchesIcu, EveryEdgeCharacterAtEveryRuleEdge) {
         "password=abc%1def z",
         "password=%1abc",
         "secret=%1[REDACTED] x",
+        "secret=%1'[REDACTED]' x",
+        "password: %1\"a b\" z",
+        "token: %1Bearer abc z",
+        "x %1\"token\": 'v'",
         "password=\"a\\%1b\" z",
         "token='a%1b\\%1' z",
         "token: Bearer%1abc z",
@@ -372,12 +438,12 @@ TEST(RedactionMatchesIcu, GeneratedTexts) {
     }
 }
 
-// The one intended difference: the credential rule's quoted values are matched without backtracking,
-// so a quoted value too long for ICU's backtracking stack is still redacted where ICU gives up.
+// An intended difference: the credential rule's quoted values are matched without backtracking, so a
+// quoted value too long for ICU's backtracking stack is still redacted where ICU gives up.
 TEST(RedactionMatchesIcu, PossessiveQuotedValueRedactsWhereIcuRunsOutOfStack) {
     const QString text = "password=\"" + QString(400'000, 'a') + "\" end";
     UErrorCode failure = U_ZERO_ERROR;
-    EXPECT_FALSE(reference().redact(text, &failure).has_value());
+    EXPECT_FALSE(asWritten().redact(text, &failure).has_value());
     EXPECT_EQ(failure, U_REGEX_STACK_OVERFLOW) << u_errorName(failure);
     EXPECT_EQ(Redaction::redact(text), QStringLiteral("[REDACTED_SECRET] end"));
 
@@ -386,5 +452,44 @@ TEST(RedactionMatchesIcu, PossessiveQuotedValueRedactsWhereIcuRunsOutOfStack) {
     for (qsizetype length : {1, 2, 1'000, 50'000}) {
         comparison.check("password=\"" + QString(length, 'a') + "\" end");
         comparison.check("token='" + QString(length / 2, 'b').replace("b", "\\b") + "' end");
+    }
+}
+
+// The intended differences for invisible neighbours: on each text ICU as written leaves the value in
+// the clear for the characters named, and redact() removes it for every invisible character, as the
+// mended rules do.
+TEST(RedactionMatchesIcu, InvisibleNeighbourNoLongerHidesAValue) {
+    const char16_t invisible[] = {0x200B, 0x200C, 0x200D, 0x2060, 0xFEFF, 0x00AD, 0x0301, 0x20E3};
+    const QString all = QString::fromUtf16(invisible, std::size(invisible));
+    // Marks and joiners are word characters to ICU; the other format characters are not.
+    const QString wordLike = QString::fromUtf16(u"\u200C\u200D\u0301\u20E3");
+    struct Case {
+        const char* text; // %1 is where the invisible character goes
+        const char* value;
+        QString icuLeaksWith;
+    };
+    const Case cases[] = {
+        {"SSN 123-45-6789%1 x", "123-45-6789", all},
+        {"SSN 123-45-6789%1", "123-45-6789", all},
+        {"note %1password: hunter2", "hunter2", wordLike},
+        {"%1token=abc123", "abc123", wordLike},
+        // Before an opening quote nothing is hidden: the match starts at the key word.
+        {"{'a': 1, %1\"api_key\": \"k1\"}", "k1", QString()},
+        {"password: %1\"hunter 2\"", "hunter 2", all},
+        {"secret= %1'hunter2'", "hunter2", all},
+        {"token: %1Bearer abc123", "abc123", all},
+        {"Authorization: Bearer %1abc123", "abc123", all},
+    };
+    Comparison comparison;
+    for (const Case& c : cases) {
+        for (const QChar neighbour : all) {
+            const QString text = QString::fromUtf8(c.text).arg(neighbour);
+            const QString value = QString::fromUtf8(c.value);
+            comparison.check(text);
+            EXPECT_FALSE(Redaction::redact(text).contains(value)) << visible(text);
+            EXPECT_EQ(asWritten().redact(text).value_or(QString()).contains(value),
+                      c.icuLeaksWith.contains(neighbour))
+                << visible(text);
+        }
     }
 }

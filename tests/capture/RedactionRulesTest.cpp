@@ -1,4 +1,4 @@
-#include "capture/Redaction.h"
+#include "core/Redaction.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -164,19 +164,75 @@ TEST(RedactionRules, UnicodeDigitsSpacesAndWordBoundaries) {
         {"Bearer\u2003abc", "Bearer [REDACTED]"},
         // The credential rule allows only spaces and tabs around its separator.
         {"password:\u2003abc", "password:\u2003abc"},
-        // Other numbers (superscripts, fractions, circled) are no word characters; marks and joiners are.
+        // Other numbers (superscripts, fractions, circled) are no word characters; marks and joiners are,
+        // but they join a key word to a longer identifier only when a word character stands before them.
         {"SSN 123-45-6789¹ (see note ¹)", "SSN [REDACTED_SSN]¹ (see note ¹)"},
         {"²password=hunter2 ½token: x", "²[REDACTED_SECRET] ½[REDACTED_SECRET]"},
-        {"e\u0301token=abc \u200Dtoken=abc", "e\u0301token=abc \u200Dtoken=abc"},
-        // A mark or format character after the last digit continues the word, so no boundary ends it.
-        {"123-45-6789\u0301 and 123-45-6789\u200B", "123-45-6789\u0301 and 123-45-6789\u200B"},
+        {"e\u0301token=abc \u200Dtoken=abc", "e\u0301token=abc \u200D[REDACTED_SECRET]"},
+        // Marks and format characters next to the digits are stepped over: what stands beyond them decides.
+        {"123-45-6789\u0301 and 123-45-6789\u200B", "[REDACTED_SSN]\u0301 and [REDACTED_SSN]\u200B"},
         {"\u200B123-45-6789.", "\u200B[REDACTED_SSN]."},
+        {"x\u200B123-45-6789 123-45-6789\u0301x", "x\u200B123-45-6789 123-45-6789\u0301x"},
         // U+180E is a format character, not white space: the value runs on through it.
         {"password=abc\u180Edef", "[REDACTED_SECRET]"},
         // Case-insensitive key words compare full case foldings: one sharp s stands for "ss".
         {"paßword: x, ACCEẞ_TOKEN=y", "[REDACTED_SECRET], [REDACTED_SECRET]"},
     });
     EXPECT_TRUE(Redaction::containsPhoneNumber(QString::fromUtf8("٥٥٥١٢٣٤")));
+}
+
+// A mark or format character right before or right after a value (text copied from web pages carries
+// zero-width spaces) neither hides the value nor makes a rule take more: the redaction with the
+// character, with the character taken out, is the redaction of the text without it.
+TEST(RedactionRules, InvisibleCharacterNextToAValueChangesNothing) {
+    const char16_t invisible[] = {0x200B, 0x200C, 0x200D, 0x2060, 0xFEFF, 0x00AD,
+                                  0x180E, 0x0301, 0x0327, 0x20E3, 0x20DD, 0x0488};
+    struct Case {
+        const char* text;  // each | is one place for the character
+        const char* value; // what must not survive; none for a text that stays as it is
+    };
+    const Case cases[] = {
+        {"note: |password: |hunter2| ok", "hunter2"},
+        {R"({"api_key": |"k 1"|, "n": 2})", "k 1"},
+        {R"(token=|'it\'s'| x)", R"(it\'s)"},
+        {"secret: |Bearer abc| x", "abc"},
+        {"key |AKIAIOSFODNN7EXAMPLE|.", "IOSFODNN7"},
+        {"|eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.sig| x", "eyJzdWIiOiIxIn0"},
+        {"|ghp_0123456789abcdefghijklmnopqrstuvwxyz|", "0123456789abcdef"},
+        {"|sk_live_abcdefghijklmnopqrstuvwx|", "abcdefghijklmnop"},
+        {"|sk-ant-api03-abcdefghijklmnopqrst| and |sk-proj-abcdefghijklmnopqrst|", "abcdefghijklmnop"},
+        {"|AIzaSyB_abcdefghijklmnopqrstuvwxyz-ABCD|", "abcdefghijklmnop"},
+        {"|xoxb-1234567890-abcDEF|", "1234567890"},
+        {"mail |ann.lee@example.org|, thanks", "ann.lee"},
+        {"SSN |123-45-6789| x (|123-45-6789|)|", "6789"},
+        {"call |555-123-4567| now", "4567"},
+        {"Authorization: Bearer |abc.def| x", "abc.def"},
+        {"sha |e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855|", "e3b0c44298fc"},
+        // Glued to a letter or a digit, the number stays, with or without the character between.
+        {"x|123-45-6789 123-45-6789|x 123-45-6789|0", nullptr},
+    };
+    for (const Case& c : cases) {
+        const QStringList pieces = QString::fromUtf8(c.text).split('|');
+        const QString plain = pieces.join(QString());
+        const QString expected = Redaction::redact(plain);
+        if (c.value) {
+            ASSERT_FALSE(expected.contains(QString::fromUtf8(c.value))) << plain.toStdString();
+        }
+        for (qsizetype slot = 1; slot < pieces.size(); ++slot) {
+            for (const char16_t code : invisible) {
+                const QChar neighbour(code);
+                const QString text =
+                    pieces.mid(0, slot).join(QString()) + neighbour + pieces.mid(slot).join(QString());
+                QString redacted = Redaction::redact(text);
+                if (c.value) {
+                    EXPECT_FALSE(redacted.contains(QString::fromUtf8(c.value)))
+                        << "U+" << std::hex << unsigned(code) << " in " << text.toStdString();
+                }
+                EXPECT_EQ(redacted.remove(neighbour).toStdString(), expected.toStdString())
+                    << "U+" << std::hex << unsigned(code) << " in " << text.toStdString();
+            }
+        }
+    }
 }
 
 TEST(RedactionRules, BearerAndLongBlobs) {

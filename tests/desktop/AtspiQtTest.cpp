@@ -217,6 +217,60 @@ TEST_F(AtspiQtTest, AKeptTextIsNeverOlderThanTheApplicationsLastWord) {
     }
 }
 
+TEST_F(AtspiQtTest, SelectionsBeyondTheBasicPlaneCountInTheValuesUnits) {
+    // Qt's bridge counts UTF-16 units where AT-SPI counts characters: a range in the wrong unit would
+    // stop short of the draft, as the fixture's own selection shows.
+    const QString draft = QString::fromUtf8("Ship it 💻🇫🇷 today");
+    ASSERT_TRUE(fixture->command(QStringLiteral("set ") + draft));
+    const AXElement prompt = byTitle(QStringLiteral("Prompt"));
+    ASSERT_TRUE(
+        waitUntil([&] { return textAttribute(*ax, prompt, QStringLiteral("AXValue")) == draft; }, 5s));
+    const qint64 at = draft.indexOf(QString::fromUtf8("💻"));
+    struct Case {
+        const char* what;
+        AXTextRange range;
+    };
+    const Case cases[] = {
+        {"the whole draft", {0, draft.size()}},
+        {"both emoji", {at, 6}},
+        {"the flag", {at + 2, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(ax->setAttributeValue(prompt, QStringLiteral("AXSelectedTextRange"), AXValue(c.range)),
+                  AXError::success);
+        const QString expected =
+            QStringLiteral("selection %1 %2").arg(c.range.location).arg(c.range.location + c.range.length);
+        QString seen;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                seen = fixture->ask(QStringLiteral("selection"), QStringLiteral("selection"));
+                return seen == expected;
+            },
+            2s))
+            << "the fixture has " << seen.toStdString();
+        const auto back = ax->copyAttributeValue(prompt, QStringLiteral("AXSelectedTextRange"));
+        ASSERT_TRUE(back.ok()) << toCode(back.error);
+        EXPECT_EQ(back.value.range(), c.range);
+    }
+    // A password field's selection is set without its text being read to count it.
+    const AXElement password = byTitle(QStringLiteral("Password"));
+    EXPECT_EQ(
+        ax->setAttributeValue(password, QStringLiteral("AXSelectedTextRange"), AXValue(AXTextRange{0, 4})),
+        AXError::success);
+    EXPECT_EQ(ax->copyAttributeValue(password, QStringLiteral("AXSelectedTextRange")).value.range(),
+              (AXTextRange{0, 4}));
+
+    // A selection the user made reads back in the same units.
+    ASSERT_TRUE(fixture->command(QStringLiteral("select %1 %2").arg(at).arg(at + 2)));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return ax->copyAttributeValue(prompt, QStringLiteral("AXSelectedTextRange")).value.range() ==
+                   AXTextRange{at, 2};
+        },
+        2s));
+}
+
 TEST_F(AtspiQtTest, ExtentsAndHitTestMatchTheField) {
     ASSERT_TRUE(fixture->command(QStringLiteral("where")));
     const QRect field = fixture->field();
@@ -274,6 +328,9 @@ TEST_F(AtspiQtTest, OwnProcessAndUnknownProcessesAnswerWithoutACall) {
 TEST_F(AtspiQtTest, ZZAHungApplicationCostsOneTimeOut) {
     const AXElement prompt = byTitle(QStringLiteral("Prompt"));
     ASSERT_TRUE(ax->copyAttributeValue(prompt, QStringLiteral("AXValue")).ok());
+    // A time-out long beside a loaded machine's delays, so that the time taken counts time-outs.
+    constexpr qint64 timeOutMs = 1000;
+    prompt.setMessagingTimeout(timeOutMs / 1000.0);
     ASSERT_EQ(::kill(fixture->pid(), SIGSTOP), 0);
     QElapsedTimer timer;
     timer.start();
@@ -281,11 +338,14 @@ TEST_F(AtspiQtTest, ZZAHungApplicationCostsOneTimeOut) {
     const auto first = ax->copyAttributeValue(prompt, QStringLiteral("AXSelectedTextRange"));
     const qint64 firstMs = timer.elapsed();
     EXPECT_EQ(first.error, AXError::cannotComplete);
-    EXPECT_LE(firstMs, 400) << "one time-out (0.25 s) and no more";
+    EXPECT_GE(firstMs, timeOutMs - 50) << "it waited its time-out";
+    EXPECT_LT(firstMs, timeOutMs * 3 / 2) << "one time-out and no more";
+    // Asked again at once, before or after the owner thread has seen the first call fail.
     timer.restart();
     const auto second = ax->copyAttributeValue(prompt, QStringLiteral("AXValue"));
+    const qint64 secondMs = timer.elapsed();
     EXPECT_EQ(second.error, AXError::cannotComplete) << "nothing kept is given for a hung application";
-    EXPECT_LE(timer.elapsed(), 20) << "a hung application fails fast";
+    EXPECT_LT(secondMs, timeOutMs / 4) << "a hung application fails without another time-out";
     ::kill(fixture->pid(), SIGCONT);
     // After the pause it answers again.
     EXPECT_TRUE(

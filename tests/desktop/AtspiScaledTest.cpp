@@ -25,6 +25,7 @@ bool mergeResources(const QByteArray& resources) {
 TEST(AtspiScaledTest, ExtentsAndHitTestsAreInPointsAtRatioOneAndAHalf) {
     if (auto missing = missingComponent())
         GTEST_SKIP() << "the test desktop is incomplete: " << missing->toStdString();
+    REQUIRE_PROGRAMS(QStringLiteral("xrdb"));
     ASSERT_TRUE(enterTestDisplay()) << "no X display: run the tests through tests/run-in-session.sh";
     ASSERT_TRUE(mergeResources("Xft.dpi: 144\n"));
     struct Restore {

@@ -151,6 +151,10 @@ public:
         environment.persistence.store = &store;
         environment.persistence.markCaptureVerified = [] {};
         environment.persistence.track = [](const QString&, const QVariantMap&) {};
+        // Stored prompts go to instant scoring, as the shell wires it.
+        environment.persistence.scoreAndPulse = [](const Database::PromptRow& row, bool verified) {
+            InstantScorer::scoreAndPulse(row, verified);
+        };
         engine = AXCapture::create(environment);
         engine->onFocusedPromptFieldChanged =
             [this](const std::optional<AXCapture::FocusedPromptField>& field) {

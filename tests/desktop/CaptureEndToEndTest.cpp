@@ -100,8 +100,7 @@ TEST_F(CaptureEndToEndTest, AnAppOffTheAllowlistStoresNothing) {
 }
 
 TEST_F(CaptureEndToEndTest, AMinimisedWindowPublishesNothingUntilRestored) {
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "xdotool is not installed";
+    REQUIRE_PROGRAMS(QStringLiteral("xdotool"));
     startEngine(values({fixtureID}));
     typeDraft(QStringLiteral("a draft in a window about to be minimised"));
     ASSERT_TRUE(waitUntil([&] { return lastPublished().has_value(); }, 5s));

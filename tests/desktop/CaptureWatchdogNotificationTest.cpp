@@ -46,8 +46,7 @@ std::optional<QString> bodyInHistory(const QString& summary) {
 }
 
 TEST(CaptureWatchdogNotification, TheSilentCaptureNoticeReachesTheDaemonAndItsTapCarriesTheUserInfo) {
-    if (QStandardPaths::findExecutable(QStringLiteral("dunstctl")).isEmpty())
-        GTEST_SKIP() << "dunst is not installed";
+    REQUIRE_PROGRAMS(QStringLiteral("dunstctl"));
     if (!QDBusConnection::sessionBus().interface()->isServiceRegistered(
             QStringLiteral("org.freedesktop.Notifications")))
         GTEST_SKIP() << "no notification daemon runs in this session";

@@ -11,21 +11,14 @@
 namespace desktop {
 
 std::optional<QString> missingComponent() {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-        return QStringLiteral("Xvfb is not installed");
-    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
-        return QStringLiteral("openbox is not installed");
-    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
-        return QStringLiteral("at-spi2-core is not installed");
-    return std::nullopt;
+    return RequiredPrograms::missing({QStringLiteral("Xvfb"), QStringLiteral("openbox"),
+                                      QStringLiteral("/usr/libexec/at-spi-bus-launcher")});
 }
 
 std::optional<QString> chromiumMissing() {
     if (auto missing = missingComponent())
         return QStringLiteral("the test desktop is incomplete: ") + *missing;
-    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
-        return QStringLiteral("Chromium is not installed");
-    return std::nullopt;
+    return RequiredPrograms::missing({QStringLiteral("chromium")});
 }
 
 const std::map<QChar, uint8_t>& usKeycodes() {
@@ -117,8 +110,10 @@ bool ChatFixture::readUntil(const QString& prefix, std::chrono::milliseconds tim
                 field_ = QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt());
                 ratio_ = parts[5].toDouble();
             }
-            if (line.startsWith(prefix))
+            if (line.startsWith(prefix)) {
+                matched_ = line;
                 return true;
+            }
         }
     }
     return false;
@@ -127,6 +122,15 @@ bool ChatFixture::readUntil(const QString& prefix, std::chrono::milliseconds tim
 bool ChatFixture::command(const QString& line) {
     process_.write((line + QLatin1Char('\n')).toUtf8());
     return readUntil(QStringLiteral("ok ") + line.section(QLatin1Char(' '), 0, 0), std::chrono::seconds(5));
+}
+
+QString ChatFixture::ask(const QString& line, const QString& answer) {
+    process_.write((line + QLatin1Char('\n')).toUtf8());
+    if (!readUntil(answer, std::chrono::seconds(5)))
+        return {};
+    const QString reply = matched_;
+    readUntil(QStringLiteral("ok ") + line.section(QLatin1Char(' '), 0, 0), std::chrono::seconds(5));
+    return reply;
 }
 
 } // namespace desktop

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/accessibility/Accessibility.h"
+#include "support/RequiredPrograms.h"
 
 #include <QProcess>
 #include <QRect>
@@ -18,10 +19,13 @@
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
+inline void PrintTo(const AXTextRange& range, std::ostream* os) {
+    *os << '{' << range.location << ", " << range.length << '}';
+}
 
 namespace desktop {
 
-// Why the desktop cannot be used here (a component is not installed), or none when it can.
+// Why the desktop cannot be used here (a component is not installed, with its package), or none when it can.
 std::optional<QString> missingComponent();
 
 // Points this process (and what it starts) at the test desktop's display; false without one.
@@ -55,6 +59,8 @@ public:
 
     // Sends one command and waits for its "ok".
     bool command(const QString& line);
+    // Sends one command and answers the line it printed that starts with `answer` (empty when none).
+    QString ask(const QString& line, const QString& answer);
     QProcess& process() { return process_; }
 
 private:
@@ -64,6 +70,7 @@ private:
     pid_t pid_ = 0;
     QRect field_;
     double ratio_ = 1;
+    QString matched_; // the last line readUntil stopped at
 };
 
 } // namespace desktop

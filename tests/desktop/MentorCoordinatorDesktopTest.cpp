@@ -3,7 +3,7 @@
 #include "DesktopSupport.h"
 #include "MentorDesktopHarness.h"
 
-#include "capture/Redaction.h"
+#include "core/Redaction.h"
 
 #include <gtest/gtest.h>
 

@@ -130,6 +130,20 @@ TEST_F(MentorWritebackDesktopTest, FocusHeldByOurWindowGoesBackToTheField) {
     EXPECT_EQ(front(), fixture->pid());
 }
 
+TEST_F(MentorWritebackDesktopTest, APasteReplacesADraftBeyondTheBasicPlaneWhole) {
+    // The paste selects the draft by its value's length first; Qt counts it in UTF-16 units.
+    const QString emojiDraft = QString::fromUtf8("plan the launch 💻🇫🇷 with me");
+    ASSERT_TRUE(fixture->command(QStringLiteral("set ") + emojiDraft));
+    ASSERT_TRUE(waitUntil([&] { return promptText() == emojiDraft; }, 5s));
+    const auto [kind, value] = capture();
+    ASSERT_EQ(kind, "target") << value.toStdString();
+    EXPECT_EQ(value, emojiDraft);
+    const QString rewrite = QString::fromUtf8("Plan the launch with me in three steps 🚀");
+    EXPECT_EQ(probe->ask(QStringLiteral("paste"), rewrite, QStringLiteral("pasted")), "pasted 1");
+    EXPECT_TRUE(waitUntil([&] { return promptText() == rewrite; }, 5s))
+        << "the prompt reads \"" << promptText().toStdString() << '"';
+}
+
 TEST_F(MentorWritebackDesktopTest, ThePasswordFieldIsNoTarget) {
     ASSERT_TRUE(fixture->command(QStringLiteral("focus password")));
     const auto [kind, reason] = capture();

@@ -115,8 +115,8 @@ private:
 class UrlHandlingProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!bus().isRunning())
-            GTEST_SKIP() << "dbus-daemon is not installed";
+        REQUIRE_PROGRAMS(QStringLiteral("dbus-daemon"), QStringLiteral("gdbus"));
+        ASSERT_TRUE(bus().isRunning()) << "the private session bus did not start";
         hasDisplay = desktop::enterTestDisplay() && !QStandardPaths::findExecutable("xdg-open").isEmpty() &&
                      !QStandardPaths::findExecutable("gio").isEmpty();
         first.setProcessEnvironment(desk.environment());
@@ -214,8 +214,8 @@ TEST_F(UrlHandlingProcess, ASecondStartHandsItsURLToTheFirstAndTheDesktopSendsOu
 TEST(UrlHandlingSecondStart, AHolderThatDoesNotAnswerEndsTheSecondStartWithOne) {
     QTemporaryDir root;
     PrivateDesktop desk(root.path());
-    if (!desk.bus.isRunning())
-        GTEST_SKIP() << "dbus-daemon is not installed";
+    REQUIRE_PROGRAMS(QStringLiteral("dbus-daemon"));
+    ASSERT_TRUE(desk.bus.isRunning()) << "the private session bus did not start";
     // A holder of the name without the application's requests.
     auto holder = makeSessionBusSingleInstance(desk.bus.address());
     ASSERT_EQ(holder->claim(busName), SingleInstance::Claim::Claimed);
@@ -234,11 +234,9 @@ protected:
     void SetUp() override {
         if (!desktop::enterTestDisplay())
             GTEST_SKIP() << "no test display (xdg-open looks at URL handlers only with one)";
-        for (const char* program : {"xdg-open", "gio", "python3"})
-            if (QStandardPaths::findExecutable(program).isEmpty())
-                GTEST_SKIP() << program << " is not installed";
-        if (!desk.bus.isRunning())
-            GTEST_SKIP() << "dbus-daemon is not installed";
+        REQUIRE_PROGRAMS(QStringLiteral("xdg-open"), QStringLiteral("gio"), QStringLiteral("python3"));
+        REQUIRE_PROGRAMS(QStringLiteral("dbus-daemon"));
+        ASSERT_TRUE(desk.bus.isRunning()) << "the private session bus did not start";
     }
 
     // What this process starts (xdg-open for the authorisation page) runs in the private desktop.

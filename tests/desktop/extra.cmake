@@ -3,12 +3,15 @@
 # which the folder's test program does not take in.
 add_executable(chat_fixture ${CMAKE_CURRENT_LIST_DIR}/fixtures/chat_fixture.cc)
 target_link_libraries(chat_fixture PRIVATE Qt6::Widgets)
+add_executable(atspi_fake_app ${CMAKE_CURRENT_LIST_DIR}/fixtures/atspi_fake_app.cc)
+target_link_libraries(atspi_fake_app PRIVATE Qt6::Core Qt6::DBus)
 add_executable(clipboard_fixture ${CMAKE_CURRENT_LIST_DIR}/fixtures/clipboard_fixture.cc)
 target_link_libraries(clipboard_fixture PRIVATE platform Qt6::Widgets)
 target_include_directories(clipboard_fixture PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(${suite} PRIVATE Qt6::DBus)
-add_dependencies(${suite} chat_fixture)
-target_compile_definitions(${suite} PRIVATE CHAT_FIXTURE_PATH="$<TARGET_FILE:chat_fixture>")
+add_dependencies(${suite} chat_fixture atspi_fake_app)
+target_compile_definitions(${suite} PRIVATE CHAT_FIXTURE_PATH="$<TARGET_FILE:chat_fixture>"
+                           ATSPI_FAKE_APP_PATH="$<TARGET_FILE:atspi_fake_app>")
 list(APPEND suite_properties LABELS desktop RESOURCE_LOCK desktop)
 
 # The tests that drive Chromium (".cc" under chromium/) are a program of their own, labelled

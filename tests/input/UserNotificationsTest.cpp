@@ -245,8 +245,7 @@ protected:
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
     void SetUp() override {
-        if (QStandardPaths::findExecutable("dunstctl").isEmpty())
-            GTEST_SKIP() << "dunst is not installed";
+        REQUIRE_PROGRAMS(QStringLiteral("dunstctl"));
         if (!QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.Notifications"))
             GTEST_SKIP() << "no notification daemon runs in this session";
         dunstctl({"close-all"});

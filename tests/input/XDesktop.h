@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/input/testing/XTestDriver.h"
+#include "support/RequiredPrograms.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -38,6 +39,7 @@ inline void settle(int ms) {
     waitUntil([] { return false; }, ms);
 }
 
-#define REQUIRE_X(desktop)                                                                                  \
-    if (!(desktop).available())                                                                             \
-    GTEST_SKIP() << "no X server in this session (Xvfb is not installed)"
+#define REQUIRE_X(desktop)                                                                                   \
+    REQUIRE_PROGRAMS(QStringLiteral("Xvfb"));                                                                \
+    if (!(desktop).available())                                                                              \
+    GTEST_SKIP() << "no X server in this session: run the tests through tests/run-in-session.sh"

@@ -37,9 +37,8 @@ QStringList probeLines(const QStringList& args, const QString& until, int ms, QP
 TEST(ChromiumPaste, TheRewriteLandsInTheWebPageAndTheClipboardComesBack) {
     XDesktop desktop;
     REQUIRE_X(desktop);
+    REQUIRE_PROGRAMS(QStringLiteral("chromium"));
     const QString chromium = QStandardPaths::findExecutable("chromium");
-    if (chromium.isEmpty())
-        GTEST_SKIP() << "Chromium is not installed";
     QTemporaryDir dir;
     QFile page(dir.filePath("page.html"));
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));

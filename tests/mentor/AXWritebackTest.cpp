@@ -530,20 +530,39 @@ TEST_F(AXWritebackTest, ChromiumIsPastedInto) {
 }
 
 TEST_F(AXWritebackTest, FocusTakenByOurPanelGoesBackFirst) {
-    const Target target = capture();
-    // Our panel took the keyboard: we are in front and the app's window is no longer active.
-    workspace->setFrontmost(RunningApplication{ownPid, ownBundle, "Pondrel"});
-    ax->setError(app, QStringLiteral("AXFocusedWindow"), AXError::noValue);
-    onSleep = [this] {
-        const auto activated = workspace->activatedWindows();
-        if (std::find(activated.begin(), activated.end(), 77u) != activated.end() && sleeps == 3) {
-            workspace->setFrontmost(RunningApplication{chatPid, chat, "Claude"});
-            ax->setAttribute(app, QStringLiteral("AXFocusedWindow"), window);
-        }
+    // Our panel took the keyboard: a managed window of ours puts us in front; the bypass panel
+    // leaves no application in front at all. Either way the app's window is no longer active.
+    const struct {
+        const char* name;
+        std::optional<RunningApplication> holder;
+    } cases[] = {
+        {"our window in front", RunningApplication{ownPid, ownBundle, "Pondrel"}},
+        {"no application in front", std::nullopt},
     };
-    EXPECT_EQ(acceptRewrite("A sharper prompt", target), Acceptance::written);
-    EXPECT_EQ(workspace->activatedWindows(), std::vector<std::uint32_t>{77});
-    EXPECT_EQ(value(field), "A sharper prompt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        workspace->setFrontmost(RunningApplication{chatPid, chat, "Claude"});
+        ax->setAttribute(app, QStringLiteral("AXFocusedWindow"), window);
+        ax->setAttribute(field, QStringLiteral("AXValue"), draft);
+        const Target target = capture();
+        const std::size_t activatedBefore = workspace->activatedWindows().size();
+        workspace->setFrontmost(c.holder);
+        ax->setError(app, QStringLiteral("AXFocusedWindow"), AXError::noValue);
+        const int sleepsBefore = sleeps;
+        onSleep = [this, activatedBefore, sleepsBefore] {
+            // The window comes back a few polls after it was asked for, within the 0.3 s.
+            if (workspace->activatedWindows().size() > activatedBefore && sleeps == sleepsBefore + 3) {
+                workspace->setFrontmost(RunningApplication{chatPid, chat, "Claude"});
+                ax->setAttribute(app, QStringLiteral("AXFocusedWindow"), window);
+            }
+        };
+        EXPECT_EQ(acceptRewrite("A sharper prompt", target), Acceptance::written);
+        const auto activated = workspace->activatedWindows();
+        ASSERT_EQ(activated.size(), activatedBefore + 1);
+        EXPECT_EQ(activated.back(), 77u);
+        EXPECT_EQ(value(field), "A sharper prompt");
+        onSleep = nullptr;
+    }
 }
 
 TEST_F(AXWritebackTest, FocusHeldByAnotherAppIsLeftAlone) {

@@ -3,7 +3,7 @@
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/UserDefaults.h"
 #include "Platform/workspace/testing/ScriptedWorkspace.h"
-#include "capture/Redaction.h"
+#include "core/Redaction.h"
 #include "core/Logger.h"
 #include "mentor/MentorCoordinator.h"
 #include "mentor/MentorScorer.h"

@@ -4,14 +4,20 @@
 #include "support/TempRoot.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -182,6 +188,136 @@ bool makeDeadSocket(const QString& path) {
     return bound;
 }
 
+// A bus address whose listener takes every connection and never says a word, the way a hung bus
+// daemon does. With a full backlog instead, one connection waits in it unaccepted and any further
+// connect blocks.
+class SilentListener {
+public:
+    enum class Kind { unixAccepting, unixBacklogFull, tcpAccepting };
+
+    SilentListener(Kind kind, const QString& tcpHost) {
+        if (kind == Kind::tcpAccepting) {
+            listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t size = sizeof address;
+            if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+                listen(listener_, 16) != 0 ||
+                getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+                return;
+            address_ = QStringLiteral("tcp:host=%1,port=%2").arg(tcpHost).arg(ntohs(address.sin_port));
+        } else {
+            const QByteArray path = (folder_.path() + "/silent").toLocal8Bit();
+            listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            if (listener_ < 0 || path.size() >= static_cast<int>(sizeof address.sun_path))
+                return;
+            std::memcpy(address.sun_path, path.constData(), path.size());
+            const int backlog = kind == Kind::unixBacklogFull ? 0 : 16;
+            if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                listen(listener_, backlog) != 0)
+                return;
+            if (kind == Kind::unixBacklogFull) {
+                held_.push_back(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+                if (::connect(held_.back(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                    return;
+            }
+            address_ = "unix:path=" + QString::fromLocal8Bit(path);
+        }
+        if (kind != Kind::unixBacklogFull)
+            acceptor_ = std::thread([this] { acceptUntilStopped(); });
+    }
+    ~SilentListener() {
+        stop_ = true;
+        if (acceptor_.joinable())
+            acceptor_.join();
+        for (const int fd : held_)
+            close(fd);
+        if (listener_ >= 0)
+            close(listener_);
+    }
+    QString address() const { return address_; }
+
+private:
+    void acceptUntilStopped() {
+        while (!stop_) {
+            pollfd ready{listener_, POLLIN, 0};
+            if (poll(&ready, 1, 20) == 1) {
+                const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (connection >= 0)
+                    held_.push_back(connection); // read by nobody, answered never
+            }
+        }
+    }
+
+    QTemporaryDir folder_;
+    int listener_ = -1;
+    std::vector<int> held_; // the acceptor's own while it runs
+    std::thread acceptor_;
+    std::atomic<bool> stop_{false};
+    QString address_;
+};
+
+TEST(NativeHostWithSilentBus, AnswersNotRunningWithinTheBound) {
+    const struct {
+        const char* name;
+        SilentListener::Kind kind;
+        QString tcpHost;
+        QByteArray request;
+        std::optional<QString> unknownType;
+    } cases[] = {
+        {"unix socket that accepts and never answers",
+         SilentListener::Kind::unixAccepting,
+         {},
+         "{\"type\":\"desktopStatus\"}",
+         std::nullopt},
+        {"the prepared answer is the request's own",
+         SilentListener::Kind::unixAccepting,
+         {},
+         "{\"type\":\"ping\"}",
+         QStringLiteral("ping")},
+        {"unix socket whose connect blocks",
+         SilentListener::Kind::unixBacklogFull,
+         {},
+         "{\"type\":\"desktopStatus\"}",
+         std::nullopt},
+        {"tcp port that accepts and never answers", SilentListener::Kind::tcpAccepting,
+         QStringLiteral("127.0.0.1"), "{\"type\":\"desktopStatus\"}", std::nullopt},
+        {"tcp host name resolved to a silent port", SilentListener::Kind::tcpAccepting,
+         QStringLiteral("localhost"), "{\"type\":\"desktopStatus\"}", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SilentListener listener(c.kind, c.tcpHost);
+        ASSERT_FALSE(listener.address().isEmpty());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DBUS_SESSION_BUS_ADDRESS", listener.address());
+
+        QElapsedTimer clock;
+        clock.start();
+        const HostRun run = runHost(frame(c.request), env);
+        const qint64 elapsed = clock.elapsed();
+        ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+        EXPECT_LT(elapsed, 1500);
+        // Much sooner would mean the listener refused the host, and the case showed nothing.
+        EXPECT_GE(elapsed, 900);
+        EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.standardError.isEmpty()) << run.standardError.toStdString();
+
+        QString problem;
+        const auto reply = singleReplyFrame(run.standardOutput, &problem);
+        ASSERT_TRUE(reply) << problem.toStdString();
+        EXPECT_EQ(reply->value("running"), QJsonValue(false));
+        EXPECT_EQ(reply->value("host"), QJsonValue("com.quorrin.pondrel"));
+        EXPECT_EQ(reply->size(), c.unknownType ? 3 : 2);
+        if (c.unknownType)
+            EXPECT_EQ(reply->value("unknownType"), QJsonValue(*c.unknownType));
+    }
+}
+
 // The host's environment for a traced run. LeakSanitizer stops the program's threads with ptrace at
 // exit, which it cannot do under a tracer, so sanitized builds check leaks in the untraced runs only.
 QProcessEnvironment tracedEnvironment(QProcessEnvironment environment) {
@@ -264,8 +400,8 @@ public:
                      "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>");
         config.close();
         daemon_.setStandardErrorFile(QProcess::nullDevice());
-        daemon_.start("dbus-daemon", {"--config-file=" + config.fileName(), "--nofork", "--nopidfile",
-                                      "--print-address=1"});
+        daemon_.start("dbus-daemon",
+                      {"--config-file=" + config.fileName(), "--nofork", "--nopidfile", "--print-address=1"});
         if (daemon_.waitForStarted(5000)) {
             while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5000)) {
             }

@@ -1,6 +1,7 @@
 #include "Platform/singleinstance/SingleInstance.h"
 #include "support/Eventually.h"
 #include "support/PrivateSessionBus.h"
+#include "support/RequiredPrograms.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -67,6 +68,7 @@ Forward forwardFromWorker(SingleInstance& starter, const QStringList& uris,
 }
 
 TEST(SingleInstance, TheHolderAnswersOpenAndActivateFromASecondStart) {
+    REQUIRE_PROGRAMS(QStringLiteral("gdbus"));
     PrivateSessionBus bus;
     ASSERT_TRUE(bus.isRunning());
     Received received;

@@ -4,6 +4,7 @@
 #include "Platform/foundation/UserDefaults.h"
 #include "Platform/notifications/UserNotifications.h"
 #include "recaps/RecapScheduler.h"
+#include "support/RequiredPrograms.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -44,8 +45,7 @@ struct ManualTimer : RecapScheduler::Timer {
 };
 
 TEST(RecapNotificationTest, DueRecapReachesDunstAndItsDefaultActionTaps) {
-    if (QStandardPaths::findExecutable("dunstctl").isEmpty())
-        GTEST_SKIP() << "dunst is not installed";
+    REQUIRE_PROGRAMS(QStringLiteral("dunstctl"));
     if (!QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.Notifications"))
         GTEST_SKIP() << "no notification daemon runs in this session";
     dunstctl({"close-all"});

@@ -236,7 +236,7 @@ public:
         };
         d.mainWindow = [this]() -> Runtime::MainWindow* { return &mainWindow; };
         d.makeCapture = [this]() -> std::unique_ptr<Runtime::CaptureEngine> { return std::make_unique<FakeCapture>(trace); };
-        d.makePopover = [this](Runtime::CaptureEngine&) -> std::unique_ptr<Runtime::Popover> {
+        d.makePopover = [this](Runtime::CaptureEngine&, const ShellRoutes&, QMenu*) -> std::unique_ptr<Runtime::Popover> {
             return std::make_unique<FakePopover>(trace);
         };
         d.makePromptWidget = [this](Runtime::CaptureEngine&, std::function<void()> improve,

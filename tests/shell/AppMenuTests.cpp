@@ -4,9 +4,11 @@
 #include "Platform/foundation/UserDefaults.h"
 #include "core/Config.h"
 #include "core/HotkeyManager.h"
+#include "core/Logger.h"
 #include "shell/AppMenu.h"
 #include "support/TempRoot.h"
 
+#include <QFile>
 #include <QMenu>
 #include <gtest/gtest.h>
 
@@ -101,6 +103,13 @@ TEST_F(AppMenuTest, EachItemEndsWhereItsActionSays) {
         item(*row.menu, row.title)->trigger();
         EXPECT_EQ(recorder.events, row.events) << row.title;
     }
+    // The tray's settings and quit items say so in the log first.
+    QFile log(Logger::fileURL());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logText = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(logText.count("status menu: Pondrel Settings selected"), 1);
+    EXPECT_EQ(logText.count("status menu: Quit Pondrel selected"), 1);
+
     // A section item whose raw value is no section does nothing.
     recorder.events.clear();
     QAction* prompts = item(*submenu(built, "View"), "Prompts");

@@ -133,6 +133,17 @@ TEST_F(DesktopIntegrationTest, TheFirstInstanceAnswersRequestsAndHandlesItsOwnUR
     EXPECT_EQ(recorder.events, (QStringList{"wire recap handlers", "show weekly", "popover recap cleared"}));
 }
 
+TEST_F(DesktopIntegrationTest, ASecondStartWithoutURLsOpensTheMainWindowWithOrWithoutAPopover) {
+    EXPECT_EQ(desktop().start({"Pondrel"}), std::nullopt);
+    for (const bool popover : {true, false}) {
+        recorder.popoverExists = popover;
+        recorder.events.clear();
+        instance.requests.activate();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(recorder.events, QStringList{"show log"}) << "popover " << popover;
+    }
+}
+
 TEST_F(DesktopIntegrationTest, WithoutASessionBusItRunsAlone) {
     FakeSingleInstance alone(SingleInstance::Claim::Unavailable);
     DesktopIntegration::Dependencies d;

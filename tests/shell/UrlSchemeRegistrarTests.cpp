@@ -1,6 +1,7 @@
 #include "core/Config.h"
 #include "shell/UrlSchemeRegistrar.h"
 #include "support/PondrelProcess.h"
+#include "support/RequiredPrograms.h"
 #include "support/TempRoot.h"
 
 #include <QDir>
@@ -188,8 +189,7 @@ TEST_F(UrlSchemeRegistration, FilesAreWrittenOnlyWhenTheyChangeAndAChangedClient
 }
 
 TEST_F(UrlSchemeRegistration, TheDesktopsOwnLookupNamesOurEntry) {
-    if (QStandardPaths::findExecutable("xdg-mime").isEmpty())
-        GTEST_SKIP() << "xdg-mime (xdg-utils) is not installed";
+    REQUIRE_PROGRAMS(QStringLiteral("xdg-mime"));
     // The desktop's lookup wants the entry's program to exist.
     Registrar::registerSchemes(pondrelProgram(), {"quorrin-velmorith", googleScheme}, locations());
     QProcess query;

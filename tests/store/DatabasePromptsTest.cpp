@@ -141,8 +141,8 @@ TEST_F(PromptsTest, LabReadKeepsOnlyCompleteScoresWithReadableTimes) {
     }
     const auto lab = db.scoredPromptsForLab();
     ASSERT_EQ(lab.size(), 2);
-    EXPECT_EQ(lab[0], (ThinkingLabComputer::Prompt{QDateTime::fromString(cases[0].ts, Qt::ISODateWithMs), 1,
-                                                   2, 3, 0}));
+    EXPECT_EQ(lab[0],
+              (Database::LabPromptRow{QDateTime::fromString(cases[0].ts, Qt::ISODateWithMs), 1, 2, 3, 0}));
     EXPECT_EQ(lab[1].ts, QDateTime::fromString(cases[1].ts, Qt::ISODate)) << "whole seconds are read too";
 }
 

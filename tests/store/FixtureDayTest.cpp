@@ -86,7 +86,7 @@ TEST_F(FixtureDayTest, PromptReads) {
 
     const auto lab = db.scoredPromptsForLab();
     ASSERT_EQ(lab.size(), 2) << "only real prompts with stored scores";
-    EXPECT_EQ(lab[0], (ThinkingLabComputer::Prompt{
+    EXPECT_EQ(lab[0], (Database::LabPromptRow{
                           QDateTime::fromString("2025-03-14T00:00:00.000Z", Qt::ISODateWithMs), 2, 3, 4, 1}));
     EXPECT_EQ(lab[1].im, 3);
     EXPECT_EQ(lab[1].tm, 5);

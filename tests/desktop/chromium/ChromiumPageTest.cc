@@ -28,7 +28,17 @@ const QByteArray page = R"(<!doctype html>
      style="border:1px solid #888; min-height:3em"><p>first line</p><p>second line</p></div>
 <input id="secret" type="password" aria-label="Password" value="hunter2-secret">
 <button id="send" aria-label="Send message">Send</button>
+<textarea id="emoji">Ship it 💻🇫🇷 today</textarea>
+<div id="selection"></div>
 <script>
+  // The page's own view of the emoji field's selection (UTF-16 offsets, as the value counts them).
+  const emoji = document.getElementById('emoji');
+  const mirror = document.getElementById('selection');
+  setInterval(() => {
+    const now = emoji.selectionStart + ' ' + emoji.selectionEnd;
+    if (mirror.textContent !== now)
+      mirror.textContent = now;
+  }, 20);
   const target = location.hash === '#composer' ? 'composer' : 'prompt-textarea';
   window.addEventListener('load', () => document.getElementById(target).focus());
 </script>
@@ -206,6 +216,56 @@ TEST_F(ChromiumPageTest, SelectionIsWritableForPasting) {
         2s));
 }
 
+TEST_F(ChromiumPageTest, SelectionsBeyondTheBasicPlaneCountInTheValuesUnits) {
+    // Chromium counts characters: the value's UTF-16 offsets are converted both ways.
+    const QString draft = QString::fromUtf8("Ship it 💻🇫🇷 today");
+    const AXElement field = byDomId(QStringLiteral("emoji"));
+    const AXElement mirror = byDomId(QStringLiteral("selection"));
+    ASSERT_EQ(textAttribute(*ax, field, QStringLiteral("AXValue")), draft);
+    const qint64 at = draft.indexOf(QString::fromUtf8("💻"));
+    const auto selectionBack = [&] {
+        return ax->copyAttributeValue(field, QStringLiteral("AXSelectedTextRange")).value.range();
+    };
+    struct Case {
+        const char* what;
+        AXTextRange range;
+        bool readsBack; // Chromium 156 misreports a selection that ends past such a character
+    };
+    const Case cases[] = {
+        {"the whole draft", {0, draft.size()}, false},
+        {"both emoji", {at, 6}, false},
+        {"the flag", {at + 2, 4}, false},
+        {"a caret after them", {at + 6, 0}, true},
+        {"the word before them", {0, 4}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(ax->setAttributeValue(field, QStringLiteral("AXSelectedTextRange"), AXValue(c.range)),
+                  AXError::success);
+        const QString expected =
+            QStringLiteral("%1 %2").arg(c.range.location).arg(c.range.location + c.range.length);
+        EXPECT_TRUE(
+            waitUntil([&] { return textAttribute(*ax, mirror, QStringLiteral("AXValue")) == expected; }, 2s))
+            << "the page has " << textAttribute(*ax, mirror, QStringLiteral("AXValue")).toStdString();
+        if (c.readsBack)
+            EXPECT_EQ(selectionBack(), c.range);
+    }
+
+    // A composer of paragraphs is selected whole by its value's length.
+    const AXElement composer = byDomId(QStringLiteral("composer"));
+    const QString value = textAttribute(*ax, composer, QStringLiteral("AXValue"));
+    ASSERT_EQ(value, QStringLiteral("first line\nsecond line"));
+    EXPECT_EQ(ax->setAttributeValue(composer, QStringLiteral("AXSelectedTextRange"),
+                                    AXValue(AXTextRange{0, value.size()})),
+              AXError::success);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return ax->copyAttributeValue(composer, QStringLiteral("AXSelectedTextRange")).value.range() ==
+                   AXTextRange{0, value.size()};
+        },
+        2s));
+}
+
 TEST_F(ChromiumPageTest, ExtentsAndHitTestFindTheField) {
     const AXElement field = byDomId(QStringLiteral("prompt-textarea"));
     const auto position = ax->copyAttributeValue(field, QStringLiteral("AXPosition"));
@@ -264,6 +324,7 @@ bool mergeResources(const QByteArray& resources) {
 TEST(ChromiumScaledTest, PageExtentsAndHitTestsAreInPoints) {
     if (auto missing = chromiumMissing())
         GTEST_SKIP() << missing->toStdString();
+    REQUIRE_PROGRAMS(QStringLiteral("xrdb"));
     ASSERT_TRUE(enterTestDisplay()) << "no X display: run the tests through tests/run-in-session.sh";
     ASSERT_TRUE(mergeResources("Xft.dpi: 144\n"));
     struct Restore {

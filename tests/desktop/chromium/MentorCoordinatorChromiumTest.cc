@@ -5,7 +5,7 @@
 #include "../MentorDesktopHarness.h"
 
 #include "Platform/input/Pasteboard.h"
-#include "capture/Redaction.h"
+#include "core/Redaction.h"
 #include "support/ChromiumBrowser.h"
 #include "support/LoopbackServer.h"
 
@@ -110,8 +110,7 @@ protected:
     void SetUp() override {
         if (auto missing = missingComponent())
             GTEST_SKIP() << "the test desktop is incomplete: " << missing->toStdString();
-        if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
-            GTEST_SKIP() << "Chromium is not installed";
+        REQUIRE_PROGRAMS(QStringLiteral("chromium"));
         ASSERT_TRUE(enterTestDisplay()) << "no X display: run the tests through tests/run-in-session.sh";
         clipboard = std::make_shared<FixturePasteboard>();
         ASSERT_TRUE(clipboard->started());

@@ -27,8 +27,16 @@ const QString fieldId = QStringLiteral("prompt-textarea");
 const QByteArray page = R"(<!doctype html>
 <html><head><title>Claude</title></head><body>
 <textarea id="prompt-textarea" placeholder="Message Claude" style="width:600px;height:120px"></textarea>
+<div id="select-all">0</div>
 <script>
-  window.addEventListener('load', () => document.getElementById('prompt-textarea').focus());
+  // Counts the select-all keys the field receives: the paste's fallback when a selection is refused.
+  const field = document.getElementById('prompt-textarea');
+  let selectAll = 0;
+  field.addEventListener('keydown', (event) => {
+    if (event.ctrlKey && event.key.toLowerCase() === 'a')
+      document.getElementById('select-all').textContent = String(++selectAll);
+  });
+  window.addEventListener('load', () => field.focus());
 </script>
 </body></html>
 )";
@@ -61,6 +69,7 @@ protected:
     void SetUp() override {
         if (auto missing = chromiumMissing())
             GTEST_SKIP() << missing->toStdString();
+        REQUIRE_PROGRAMS(QStringLiteral("xdotool")); // types the draft
         ASSERT_TRUE(enterTestDisplay()) << "no X display: run the tests through tests/run-in-session.sh";
         ASSERT_TRUE(browser && browser->running()) << "Chromium did not start";
         ASSERT_TRUE(ax->isProcessTrusted());
@@ -100,6 +109,19 @@ protected:
         xdotool.waitForFinished(10000);
         ASSERT_TRUE(waitUntil([&] { return fieldText() == draft; }, 10s))
             << "the field reads \"" << fieldText().toStdString() << '"';
+    }
+    // How many select-all keys the field has received.
+    QString selectAllKeys() {
+        const auto field = focusedField();
+        if (!field)
+            return QString();
+        const auto parent = ax->copyAttributeValue(*field, QStringLiteral("AXParent"));
+        if (!parent.ok() || !parent.value.element())
+            return QString();
+        const auto counter = findElement(*ax, *parent.value.element(), [&](const AXElement& e) {
+            return textAttribute(*ax, e, QStringLiteral("AXDOMIdentifier")) == QLatin1String("select-all");
+        });
+        return counter ? textAttribute(*ax, *counter, QStringLiteral("AXValue")) : QString();
     }
     void ownClipboard(const QString& text) {
         owner = std::make_unique<WritebackProbe>(QStringList{QStringLiteral("own"), text}, home->path());
@@ -153,6 +175,28 @@ TEST_F(MentorWritebackChromiumTest, TheRewriteIsPastedOverTheDraftAndTheClipboar
     waitUntil([&] { return sinceAccept.elapsed() > 2300; }, 5s);
     EXPECT_EQ(probe->ask(QStringLiteral("pending"), QString(), QStringLiteral("pending")), "pending 0");
     EXPECT_EQ(clipboard(), QStringLiteral("what the user had copied"));
+}
+
+TEST_F(MentorWritebackChromiumTest, ADraftBeyondTheBasicPlaneIsSelectedWholeAndReplacedExactly) {
+    // xdotool cannot type these: the draft is pasted in.
+    const QString emojiDraft = QString::fromUtf8("help me plan the launch 💻🇫🇷");
+    ownClipboard(emojiDraft);
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                                              QStringLiteral("ctrl+a"), QStringLiteral("ctrl+v")});
+    xdotool.waitForFinished(5000);
+    ASSERT_TRUE(waitUntil([&] { return fieldText() == emojiDraft; }, 10s))
+        << "the field reads \"" << fieldText().toStdString() << '"';
+    ownClipboard(QStringLiteral("copied before"));
+    EXPECT_EQ(capture(), emojiDraft);
+    const QString keysBefore = selectAllKeys();
+    ASSERT_FALSE(keysBefore.isEmpty()) << "the page's key counter is not readable";
+    const QString rewrite = QString::fromUtf8("Plan the launch: audience, channels, dates 🚀");
+    EXPECT_EQ(accept(rewrite), "pasted");
+    EXPECT_TRUE(waitUntil([&] { return fieldText() == rewrite; }, 5s))
+        << "the field reads \"" << fieldText().toStdString() << '"';
+    // The selection covered the draft through accessibility: no select-all key was needed.
+    EXPECT_EQ(selectAllKeys(), keysBefore);
 }
 
 TEST_F(MentorWritebackChromiumTest, FocusHeldByOurWindowGoesBackBeforeThePaste) {

@@ -1,0 +1,94 @@
+#include "AtspiChildren.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace AtspiChildren {
+namespace {
+
+constexpr const char* accessibleInterface = "org.a11y.atspi.Accessible";
+constexpr const char* nullPath = "/org/a11y/atspi/null";
+constexpr const char* rootPath = "/org/a11y/atspi/accessible/root";
+
+void unrefAll(std::vector<AtspiAccessible*>& list) {
+    for (AtspiAccessible* object : list)
+        g_object_unref(object);
+    list.clear();
+}
+
+// The element libatspi keeps for a path of `app`, or a new one that it keeps from now on, the way its
+// own look-ups do: one object per path, so what we learn of an element (its cached role, its
+// parent) is shared with the elements libatspi hands over later.
+AtspiAccessible* elementFor(AtspiApplication* app, const char* path) {
+    if (auto* known = static_cast<AtspiAccessible*>(g_hash_table_lookup(app->hash, path)))
+        return static_cast<AtspiAccessible*>(g_object_ref(known));
+    AtspiAccessible* made = _atspi_accessible_new(app, path);
+    if (!made)
+        return nullptr;
+    g_hash_table_insert(app->hash, g_strdup(path), g_object_ref(made));
+    return made;
+}
+
+} // namespace
+
+Answer read(AtspiAccessible* parent, int timeoutMs) {
+    Answer answer;
+    const AtspiObject* base = reinterpret_cast<const AtspiObject*>(parent);
+    AtspiApplication* app = base->app;
+    // An application libatspi has let go of (it left the bus) keeps no connection or table.
+    if (!app || !app->bus || !app->bus_name || !app->hash || !base->path) {
+        answer.error = QStringLiteral("no connection to the application");
+        return answer;
+    }
+    DBusMessage* call =
+        dbus_message_new_method_call(app->bus_name, base->path, accessibleInterface, "GetChildren");
+    if (!call) {
+        answer.error = QStringLiteral("out of memory");
+        return answer;
+    }
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply =
+        dbus_connection_send_with_reply_and_block(app->bus, call, std::max(1, timeoutMs), &error);
+    dbus_message_unref(call);
+    if (!reply) {
+        answer.error = QStringLiteral("%1: %2").arg(QString::fromUtf8(error.name ? error.name : "error"),
+                                                    QString::fromUtf8(error.message ? error.message : ""));
+        dbus_error_free(&error);
+        return answer;
+    }
+    if (std::strcmp(dbus_message_get_signature(reply), "a(so)") != 0) {
+        answer.error = QStringLiteral("GetChildren answered %1")
+                           .arg(QString::fromUtf8(dbus_message_get_signature(reply)));
+        dbus_message_unref(reply);
+        return answer;
+    }
+    DBusMessageIter top;
+    DBusMessageIter list;
+    dbus_message_iter_init(reply, &top);
+    dbus_message_iter_recurse(&top, &list);
+    answer.kind = Answer::Kind::children;
+    for (; dbus_message_iter_get_arg_type(&list) == DBUS_TYPE_STRUCT; dbus_message_iter_next(&list)) {
+        DBusMessageIter reference;
+        const char* bus = nullptr;
+        const char* path = nullptr;
+        dbus_message_iter_recurse(&list, &reference);
+        dbus_message_iter_get_basic(&reference, &bus);
+        dbus_message_iter_next(&reference);
+        dbus_message_iter_get_basic(&reference, &path);
+        if (!path || std::strcmp(path, nullPath) == 0)
+            continue; // no element there: the per-child read leaves it out too
+        // An embedded application's element, or the application itself, is libatspi's to make.
+        if (!bus || std::strcmp(bus, app->bus_name) != 0 || std::strcmp(path, rootPath) == 0) {
+            unrefAll(answer.children);
+            answer.kind = Answer::Kind::foreign;
+            break;
+        }
+        if (AtspiAccessible* child = elementFor(app, path))
+            answer.children.push_back(child);
+    }
+    dbus_message_unref(reply);
+    return answer;
+}
+
+} // namespace AtspiChildren

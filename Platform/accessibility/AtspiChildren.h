@@ -1,0 +1,29 @@
+#pragma once
+
+// Only for the AT-SPI back end: it includes libatspi, which must come before any Qt header.
+#include <atspi/atspi.h>
+
+#include <QString>
+
+#include <vector>
+
+// A node's children in one call to its application ("GetChildren" of org.a11y.atspi.Accessible),
+// where libatspi would ask for them one by one. Owner thread of libatspi only.
+namespace AtspiChildren {
+
+struct Answer {
+    enum class Kind {
+        children, // `children` holds them, each a new reference, in the application's order
+        refused,  // the call failed (`error` says why): the per-child read may still work
+        foreign,  // a child lives on another connection: only the per-child read can hand it over
+    };
+    Kind kind = Kind::refused;
+    std::vector<AtspiAccessible*> children;
+    QString error; // D-Bus error name and message, when refused
+};
+
+// Asks the application of `parent` on libatspi's own connection to it, waiting at most `timeoutMs`.
+// The elements are libatspi's own (shared with what its other calls return), never duplicates.
+Answer read(AtspiAccessible* parent, int timeoutMs);
+
+} // namespace AtspiChildren

@@ -1,0 +1,231 @@
+// The capture runtime: what a signed-in user gets once the launch is through, and its stop.
+#include "AppDelegate.h"
+
+#include "DesktopIntegration.h"
+#include "ShellRoutes.h"
+
+#include "core/DailyTileView.h"
+#include "core/Logger.h"
+#include "store/Database.h"
+#include "store/TileScoreReads.h"
+#include "telemetry/AppHealthTelemetry.h"
+#include "transcript/CaptureWatchdog.h"
+
+#include "Platform/foundation/UserDefaults.h"
+
+#include <QPointer>
+#include <QTimeZone>
+
+namespace {
+
+// Section names of the developer setting "PONDREL_DEBUG_OPEN".
+QString debugSection(const QString& value) {
+    const QString key = value.toLower();
+    if (key == QLatin1String("rewrites"))
+        return QStringLiteral("rewrites");
+    if (key == QLatin1String("recap") || key == QLatin1String("daily"))
+        return QStringLiteral("dailyRecap");
+    if (key == QLatin1String("weekly"))
+        return QStringLiteral("weekly");
+    if (key == QLatin1String("lab") || key == QLatin1String("thinkinglab"))
+        return QStringLiteral("thinkingLab");
+    if (key == QLatin1String("measures") || key == QLatin1String("settings") ||
+        key == QLatin1String("feedback"))
+        return key;
+    return QStringLiteral("log");
+}
+
+QString recapCadenceText(const std::optional<QString>& value) {
+    if (value && (*value == QLatin1String("daily") || *value == QLatin1String("weekly")))
+        return *value;
+    return QStringLiteral("both");
+}
+
+} // namespace
+
+void AppDelegate::startCaptureAndPopover() {
+    if (!signedIn() && !isDevelopmentBuild()) {
+        Logger::log(QStringLiteral("capture startup blocked: desktop user not signed in"));
+        return;
+    }
+    if (capture_ || !deps_.makeCapture)
+        return;
+    popoverController_.reset();
+
+    const bool prompt = !isDevelopmentBuild() && !defaults().boolForKey(captureDeferredKey);
+    const bool trusted = deps_.accessibilityTrusted && deps_.accessibilityTrusted(prompt);
+    Logger::log(QStringLiteral("AX trusted at launch: ") +
+                (trusted ? QStringLiteral("true") : QStringLiteral("false")));
+    if (trusted) {
+        defaults().remove(captureDeferredKey);
+        if (deps_.markCaptureEnabledIfFirst)
+            deps_.markCaptureEnabledIfFirst();
+    }
+    CaptureWatchdog& watchdog = deps_.watchdog ? *deps_.watchdog : CaptureWatchdog::shared();
+    watchdog.recordColdStart(trusted);
+    capture_ = deps_.makeCapture();
+    watchdog.start();
+    Logger::log(QStringLiteral("capture loop started (pollInterval=0.2s)"));
+    (deps_.appHealth ? *deps_.appHealth : AppHealthTelemetry::shared())
+        .emitSnapshot(QStringLiteral("state_change"));
+
+    if (deps_.makePopover) {
+        popoverController_ =
+            deps_.makePopover(*capture_, shellRoutes(), desktop_ ? desktop_->menu().menu() : nullptr);
+        Logger::log(QStringLiteral("popover controller installed"));
+    }
+    wireWindowRecapHandlers();
+
+    QPointer<AppDelegate> self(this);
+    if (deps_.promptWidgetEnabled && deps_.promptWidgetEnabled()) {
+        if (deps_.makePromptWidget) {
+            promptWidgetController_ = deps_.makePromptWidget(
+                *capture_,
+                [self] {
+                    if (self && self->mentorCoordinator_)
+                        self->mentorCoordinator_->onHotkeyPressed(QStringLiteral("glyph"));
+                },
+                [self] {
+                    if (self && self->popoverController_)
+                        self->popoverController_->showSummoned(QStringLiteral("glyph_card"));
+                });
+            Logger::log(QStringLiteral("rewrite hint controller installed"));
+        }
+    } else {
+        capture_->clearWidgetCallbacks();
+        promptWidgetController_.reset();
+        Logger::log(QStringLiteral("rewrite hint disabled by feature flag"));
+    }
+
+    if (deps_.makeScheduler) {
+        const int hour = deps_.analysisHour ? deps_.analysisHour() : 7;
+        scheduler_ = deps_.makeScheduler(hour);
+        Logger::log(QStringLiteral("scheduler started (hour=%1)").arg(hour));
+    }
+    if (deps_.makeBackfillScheduler) {
+        backfillScheduler_ = deps_.makeBackfillScheduler();
+        Logger::log(QStringLiteral("backfill scheduler started (every 15 min)"));
+    }
+    if (deps_.makeRecapScheduler) {
+        recapScheduler_ = deps_.makeRecapScheduler(9, 18, [self] {
+            if (self && self->popoverController_)
+                self->popoverController_->markRecapPending();
+        });
+        Logger::log(QStringLiteral("recap scheduler started (cadence=") +
+                    recapCadenceText(defaults().stringForKey(QStringLiteral("recapCadence"))) + u')');
+    }
+    if (deps_.makeMentor) {
+        mentorCoordinator_ = deps_.makeMentor(*capture_);
+        Logger::log(QStringLiteral("MentorCoordinator: started (⌘⇧M registered)"));
+        Logger::log(QStringLiteral("mentor coordinator started (⌘⇧M live)"));
+    }
+    if (deps_.runMilestoneChecks)
+        deps_.runMilestoneChecks(todayTilesSnapshot(database()));
+
+    if (const std::optional<QString> debugOpen =
+            defaults().stringForKey(QStringLiteral("PONDREL_DEBUG_OPEN"))) {
+        const QString section = debugSection(*debugOpen);
+        QMetaObject::invokeMethod(
+            this,
+            [this, section] {
+                wireWindowRecapHandlers();
+                if (deps_.mainWindow)
+                    if (Runtime::MainWindow* window = deps_.mainWindow())
+                        window->show(section);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void AppDelegate::stopCaptureRuntime(bool keepStatusItem) {
+    if (promptWidgetController_)
+        promptWidgetController_->hideNow();
+    if (capture_)
+        capture_->stop();
+    (deps_.watchdog ? *deps_.watchdog : CaptureWatchdog::shared()).stop();
+    for (Runtime::Stoppable* part : {scheduler_.get(), backfillScheduler_.get(), recapScheduler_.get(),
+                                     static_cast<Runtime::Stoppable*>(mentorCoordinator_.get())})
+        if (part)
+            part->stop();
+    promptWidgetController_.reset();
+    capture_.reset();
+    (deps_.appHealth ? *deps_.appHealth : AppHealthTelemetry::shared())
+        .emitSnapshot(QStringLiteral("state_change"));
+    scheduler_.reset();
+    backfillScheduler_.reset();
+    recapScheduler_.reset();
+    mentorCoordinator_.reset();
+    if (keepStatusItem) {
+        if (popoverController_)
+            popoverController_->setSignedOutRecoveryMode(true);
+    } else {
+        popoverController_.reset();
+    }
+}
+
+void AppDelegate::presentReauthFlow() {
+    if (signedIn())
+        return;
+    if (!onboardingController_) {
+        if (!deps_.makeOnboardingWindow)
+            return;
+        Logger::log(QStringLiteral("reauth: presenting in-app sign-in window"));
+        QPointer<AppDelegate> self(this);
+        onboardingController_ = deps_.makeOnboardingWindow([self] {
+            if (!self)
+                return;
+            self->releaseLater(std::move(self->onboardingController_));
+            self->startCaptureAndPopover();
+        });
+    }
+    onboardingController_->present();
+}
+
+void AppDelegate::wireWindowRecapHandlers() {
+    if (!deps_.mainWindow)
+        return;
+    Runtime::MainWindow* window = deps_.mainWindow();
+    if (!window)
+        return;
+    QPointer<AppDelegate> self(this);
+    window->setRecapHandlers(
+        [self] {
+            if (!self || !self->popoverController_)
+                return;
+            Logger::log(QStringLiteral("daily-recap-share: direct daily invoked"));
+            if (!self->popoverController_->shareFromStatusItem())
+                Logger::log(QStringLiteral("daily-recap-share: no status-item button, cannot share"));
+        },
+        [] { Logger::log(QStringLiteral("weekly recap share: snapshot fallback fired")); },
+        [self](const QStringList& weekDates) {
+            if (!self || !self->defaults().boolForKey(QStringLiteral("alwaysClearAfterWeekly")))
+                return;
+            self->clearWeekPrompts(weekDates);
+            Logger::log(QStringLiteral("weekly recap: alwaysClearAfterWeekly applied on carry-forward"));
+        });
+}
+
+void AppDelegate::clearWeekPrompts(const QStringList& weekDates) {
+    if (weekDates.isEmpty())
+        return;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const std::optional<Database::DayBounds> first = Database::localDayBounds(weekDates.first(), zone);
+    const std::optional<Database::DayBounds> last = Database::localDayBounds(weekDates.last(), zone);
+    if (!first || !last)
+        return;
+    const int deleted = database().clearPromptsInRange(first->startISO, last->endISO);
+    Logger::log(QStringLiteral("weekly recap: cleared %1 prompts across ").arg(deleted) + weekDates.first() +
+                QStringLiteral("...") + weekDates.last());
+}
+
+QList<TileCanvas::Tile> AppDelegate::todayTilesSnapshot() {
+    return todayTilesSnapshot(Database::shared());
+}
+
+QList<TileCanvas::Tile> AppDelegate::todayTilesSnapshot(Database& database) {
+    const QList<Database::PromptRow> rows = database.todaysUnassistedPromptsChronological();
+    return DailyTileView::displayTiles(rows, QList<Database::RewriteEventRow>(),
+                                       database.measureUsageCounts(7),
+                                       TileScoreReads::scoresOf(database, rows))
+        .tiles;
+}

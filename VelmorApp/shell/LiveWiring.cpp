@@ -1,0 +1,330 @@
+#include "LiveWiring.h"
+
+#include "BackgroundWork.h"
+#include "CrashReporter.h"
+#include "DesktopIntegration.h"
+#include "HistoryHandOffs.h"
+#include "LiveMentor.h"
+#include "NativeMessagingHostInstaller.h"
+#include "PostScoringHandOffs.h"
+#include "SessionRestorer.h"
+#include "Updater.h"
+#include "Platform/accessibility/Accessibility.h"
+#include "Platform/foundation/Bundle.h"
+#include "Platform/notifications/UserNotifications.h"
+#include "Platform/presence/Presence.h"
+#include "Platform/singleinstance/SingleInstance.h"
+#include "analysis/BackfillScheduler.h"
+#include "analysis/InstantScorer.h"
+#include "analysis/Scheduler.h"
+#include "capture/CapturePauseManager.h"
+#include "capture/CapturePersistence.h"
+#include "core/Analytics.h"
+#include "core/AppAccessibility.h"
+#include "core/Config.h"
+#include "core/Legal.h"
+#include "core/Logger.h"
+#include "core/UserPresence.h"
+#include "recaps/FirstTenMilestone.h"
+#include "recaps/MilestoneDetector.h"
+#include "recaps/RecapScheduler.h"
+#include "services/AuthManager.h"
+#include "store/Database.h"
+#include "store/Keychain.h"
+#include "telemetry/AppHealthTelemetry.h"
+#include "telemetry/Funnel.h"
+#include "ui/design/AppAppearance.h"
+#include "ui/menubar/PopoverController.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+namespace {
+
+// Stoppable runtime parts over the schedulers of this build.
+template <typename T> class Stopping final : public Runtime::Stoppable {
+public:
+    explicit Stopping(std::unique_ptr<T> object) : object_(std::move(object)) {}
+    void stop() override { object_->stop(); }
+
+private:
+    std::unique_ptr<T> object_;
+};
+
+// The capture engine; its own persistence stores the confirmed sends and counts the outcomes.
+class AXCaptureEngine final : public Runtime::CaptureEngine {
+public:
+    AXCaptureEngine() : engine_(AXCapture::create(LiveWiring::captureEnvironment())) {
+        engine_->configureNativeTranscriptCapture();
+        engine_->start();
+    }
+    void stop() override { engine_->stop(); }
+    void clearWidgetCallbacks() override {
+        engine_->onFocusedPromptFieldChanged = {};
+        engine_->onDraftStarted = {};
+        engine_->onDraftCleared = {};
+    }
+    std::shared_ptr<AXCapture> axCapture() const override { return engine_; }
+
+private:
+    std::shared_ptr<AXCapture> engine_;
+};
+
+// The status item and its popover as the delegate drives them.
+class StatusItemPopover final : public Runtime::Popover {
+public:
+    explicit StatusItemPopover(PopoverController::Dependencies dependencies) : controller_(std::move(dependencies)) {}
+    void setSignedOutRecoveryMode(bool on) override { controller_.setSignedOutRecoveryMode(on); }
+    void markRecapPending() override {
+        controller_.recapPending = true;
+        controller_.refreshMenuBarIcon();
+    }
+    void showSummoned(const QString& source) override { controller_.showSummoned(source); }
+    void clearRecapPending() override {
+        controller_.recapPending = false;
+        controller_.refreshMenuBarIcon();
+    }
+    void openExpandWindow() override { controller_.openExpandWindowImpl(); }
+    void closePopover() override { controller_.closePopover(); }
+    bool shareFromStatusItem() override { return controller_.shareFromStatusItem(); }
+
+private:
+    PopoverController controller_;
+};
+
+class SharedUpdater final : public Runtime::Updater {
+public:
+    explicit SharedUpdater(::Updater& updater) : updater_(updater) {}
+    QString currentVersionDisplay() const override { return ::Updater::currentVersionDisplay(); }
+    void applicationWillTerminate() override { updater_.applicationWillTerminate(); }
+
+private:
+    ::Updater& updater_;
+};
+
+} // namespace
+
+AppDelegate::Dependencies AppDelegate::Dependencies::live() {
+    Dependencies d;
+    LiveWiring::wireAccount(d);
+    LiveWiring::wireStore(d);
+    LiveWiring::wireLaunch(d);
+    LiveWiring::wireDesktop(d);
+    LiveWiring::wireNotifications(d);
+    LiveWiring::wireCapture(d);
+    LiveWiring::wireSchedulers(d);
+    LiveWiring::wireMilestones(d);
+    LiveWiring::wirePopover(d);
+    LiveWiring::wireGlyph(d);
+    LiveWiring::wireMentor(d);
+    LiveWiring::wireMainWindow(d);
+    LiveWiring::wireOnboarding(d);
+    LiveWiring::wireLegal(d);
+    LiveWiring::wireAcknowledgements(d);
+    return d;
+}
+
+namespace LiveWiring {
+
+// ---- The account ------------------------------------------------------------------------------------
+
+void wireAccount(AppDelegate::Dependencies& d) {
+    d.loadAccount = [] { AuthManager::shared(); };
+    d.isSignedIn = [] {
+        const AuthManager& account = AuthManager::shared();
+        return account.isSignedIn() && account.user().has_value();
+    };
+    d.refreshSession = [] { return AuthManager::shared().refreshIfNeeded(); };
+    d.credentialLoadOutcome = [] {
+        return CredentialReadHealths::toString(AuthManager::shared().credentialLoadHealth());
+    };
+    d.sessionRestorer = [] { return SessionRestorer::live(); };
+}
+
+// ---- The store --------------------------------------------------------------------------------------
+
+void wireStore(AppDelegate::Dependencies& d) {
+    d.openStore = [] { Database::shared().open(); };
+    d.databaseKeyReadOutcome = [] { return CredentialReadHealths::toString(Keychain::lastReadHealth()); };
+}
+
+// ---- The launch steps -------------------------------------------------------------------------------
+
+void wireLaunch(AppDelegate::Dependencies& d) {
+    d.exitEventLoop = [] { QCoreApplication::exit(0); };
+    d.startAppearance = [] { AppAppearance::startObserving(); };
+    d.makeUpdater = [](std::function<void()> requestQuit) -> std::unique_ptr<Runtime::Updater> {
+        ::Updater::quitRequester = std::move(requestQuit);
+        return std::make_unique<SharedUpdater>(::Updater::shared());
+    };
+    d.installAccessibilityBridge = [] { AppAccessibility::installNotificationBridge(); };
+    d.installNativeHosts = [] {
+        NativeMessagingHostInstaller::installIfNeeded(Config::shared().nativeHostExtensionIDs());
+    };
+    d.configureAnalytics = [] { Analytics::shared().configureIfConsented(); };
+    d.installCrashReporter = [] { CrashReporter::installAndFlushPrior(); };
+    d.installHandOffs = [] {
+        UserPresence::setSources({[]() -> std::optional<bool> { return Presence::shared().screenLocked(); },
+                                  [] { return Presence::shared().idleSeconds(); }});
+        installHistoryClientHandOffs();
+        installPostScoringHandOffs();
+        CapturePauseManager::shared().setHooks(
+            {[](const QString& reason) { AppHealthTelemetry::shared().emitSnapshot(reason); },
+             [](const QString& text) {
+                 AppAccessibility::announce(text, AppAccessibility::Priority::medium);
+             }});
+    };
+}
+
+// ---- The desktop: bus name, requests, URL handler ---------------------------------------------------
+
+void wireDesktop(AppDelegate::Dependencies& d) {
+    d.claimSingleInstance = [] {
+        // Holding the bundle identifier's name on the session bus is how the browser's native host,
+        // and a second start, know that Pondrel runs.
+        const QString busName = Bundle::main().bundleIdentifier.value_or(QString());
+        const SingleInstance::Claim claim = SingleInstance::shared().claim(busName);
+        if (claim != SingleInstance::Claim::Claimed)
+            Logger::log(QStringLiteral("single-instance: %1 not claimed: %2")
+                            .arg(busName, QLatin1String(toString(claim))));
+    };
+    d.claimSingleInstance = nullptr; // the desktop integration claims, and answers the taps
+    d.makeDesktopIntegration = [](const ShellRoutes& routes, std::function<void()> requestQuit) {
+        DesktopIntegration::Dependencies desktop;
+        desktop.routes = routes;
+        desktop.quit = std::move(requestQuit);
+        desktop.busName = Bundle::main().bundleIdentifier.value_or(QString());
+        return std::make_unique<DesktopIntegration>(std::move(desktop));
+    };
+}
+
+// ---- Notifications and the funnel -------------------------------------------------------------------
+
+void wireNotifications(AppDelegate::Dependencies& d) {
+    d.postNotification = [](const UserNotifications::Request& request) {
+        UserNotifications::shared().add(request);
+    };
+    d.markCaptureEnabledIfFirst = [] { Funnel::markCaptureEnabledIfFirst(); };
+    d.notificationShown = [](const QString& kind) { Funnel::notificationShown(kind); };
+}
+
+// ---- The capture engine -----------------------------------------------------------------------------
+
+AXCapture::Environment captureEnvironment() {
+    AXCapture::Environment environment;
+    environment.persistence.scoreAndPulse = [](const Database::PromptRow& row, bool verifiedSubmission) {
+        InstantScorer::scoreAndPulse(row, verifiedSubmission);
+    };
+    return environment;
+}
+
+void wireCapture(AppDelegate::Dependencies& d) {
+    d.accessibilityTrusted = [](bool prompt) { return Accessibility::current()->isProcessTrusted(prompt); };
+    d.capturePaused = [] { return CapturePauseManager::shared().isPaused(QDateTime::currentDateTimeUtc()); };
+    d.waitForPersistsInFlight = [](std::chrono::milliseconds budget) {
+        return BackgroundWork::run<void>([budget] { CapturePersistence::waitForPersistsInFlight(budget); });
+    };
+    d.makeCapture = []() -> std::unique_ptr<Runtime::CaptureEngine> {
+        return std::make_unique<AXCaptureEngine>();
+    };
+}
+
+// ---- The schedulers ---------------------------------------------------------------------------------
+
+void wireSchedulers(AppDelegate::Dependencies& d) {
+    d.analysisHour = [] { return Config::shared().analysisHour(); };
+    d.makeScheduler = [](int hour) -> std::unique_ptr<Runtime::Stoppable> {
+        auto scheduler = std::make_unique<::Scheduler>(hour);
+        scheduler->start();
+        return std::make_unique<Stopping<::Scheduler>>(std::move(scheduler));
+    };
+    d.makeBackfillScheduler = []() -> std::unique_ptr<Runtime::Stoppable> {
+        auto backfill = std::make_unique<BackfillScheduler>();
+        backfill->start();
+        return std::make_unique<Stopping<BackfillScheduler>>(std::move(backfill));
+    };
+    d.makeRecapScheduler = [](int weeklyHour, int dailyHour,
+                              std::function<void()> onFire) -> std::unique_ptr<Runtime::Stoppable> {
+        auto recaps = std::make_unique<RecapScheduler>(weeklyHour, dailyHour);
+        recaps->onWeeklyFire = onFire;
+        recaps->onDailyFire = onFire;
+        recaps->start();
+        return std::make_unique<Stopping<RecapScheduler>>(std::move(recaps));
+    };
+}
+
+// ---- Milestones -------------------------------------------------------------------------------------
+
+void wireMilestones(AppDelegate::Dependencies& d) {
+    d.runMilestoneChecks = [](const QList<TileCanvas::Tile>& today) {
+        MilestoneDetector::runAllChecks(today);
+        FirstTenMilestone::seedIfExistingInstall();
+    };
+}
+
+// ---- The popover ------------------------------------------------------------------------------------
+
+void wirePopover(AppDelegate::Dependencies& d) {
+    d.makePopover = [](Runtime::CaptureEngine& capture, const ShellRoutes& routes,
+                       QMenu* statusMenu) -> std::unique_ptr<Runtime::Popover> {
+        PopoverController::Dependencies popover;
+        popover.statusMenu = statusMenu;
+        if (const std::shared_ptr<AXCapture> engine = capture.axCapture()) {
+            const std::weak_ptr<AXCapture> weak = engine;
+            popover.installTrustHandler = [weak](std::function<void(bool)> handler) {
+                if (const auto held = weak.lock())
+                    held->onTrustChanged = std::move(handler);
+            };
+        }
+        popover.activateApplication = routes.activateApplication;
+        const std::function<void(ShellRoutes::Section)> show = routes.showMainWindow;
+        if (show) {
+            popover.openMainWindow = [show] { show(ShellRoutes::Section::dailyRecap); };
+            popover.openSettings = [show] { show(ShellRoutes::Section::settings); };
+        }
+        // The expanded wall and the shares come with the sharing windows.
+        return std::make_unique<StatusItemPopover>(std::move(popover));
+    };
+}
+
+// ---- The glyph --------------------------------------------------------------------------------------
+
+void wireGlyph(AppDelegate::Dependencies& d) {
+    d.promptWidgetEnabled = [] { return Config::shared().promptWidgetEnabled(); };
+    // Will set makePromptWidget: the glyph beside the prompt field, wired to the engine both ways.
+}
+
+// ---- The mentor -------------------------------------------------------------------------------------
+
+void wireMentor(AppDelegate::Dependencies& d) {
+    d.makeMentor = [](Runtime::CaptureEngine& capture) -> std::unique_ptr<Runtime::Mentor> {
+        return std::make_unique<LiveMentor>(capture);
+    };
+}
+
+// ---- The main window --------------------------------------------------------------------------------
+
+void wireMainWindow(AppDelegate::Dependencies&) {
+    // Will set mainWindow: the one main window with its sections.
+}
+
+// ---- Onboarding -------------------------------------------------------------------------------------
+
+void wireOnboarding(AppDelegate::Dependencies&) {
+    // Will set makeOnboardingWindow: the onboarding and sign-in window.
+}
+
+// ---- Legal ------------------------------------------------------------------------------------------
+
+void wireLegal(AppDelegate::Dependencies& d) {
+    d.legalIsCurrent = [] { return LegalAcceptance::isCurrent(); };
+    // Will set makeLegalAcceptanceWindow: the acceptance window of changed terms.
+}
+
+// ---- Acknowledgements -------------------------------------------------------------------------------
+
+void wireAcknowledgements(AppDelegate::Dependencies&) {
+    // Will build the acknowledgements window that the menu's route opens.
+}
+
+} // namespace LiveWiring

@@ -1,0 +1,133 @@
+#include "Platform/foundation/UserDefaults.h"
+#include "Platform/hotkeys/testing/FakeGlobalHotKeys.h"
+#include "Platform/input/testing/FakeGlobalInputMonitor.h"
+#include "Platform/windowing/testing/FakeWindowing.h"
+#include "core/HotkeyManager.h"
+#include "analysis/InstantScorer.h"
+#include "shell/AppDelegate.h"
+#include "shell/LiveWiring.h"
+#include "support/Eventually.h"
+#include "support/TempRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace {
+
+// Capture no longer reaches into scoring itself: the production engine must get the hand-off from
+// the wiring, or every prompt would wait for the backfill.
+TEST(LiveWiring, TheCaptureEngineHandsItsStoredPromptsToInstantScoring) {
+    TempRoot root;
+    UserDefaults defaults;
+    std::mutex lock;
+    QList<Database::PromptRow> scored;
+    InstantScorer::resetStateForTesting();
+    InstantScorer::Services services;
+    services.promptWidgetEnabled = [] { return true; };
+    services.scoreBatch = [&](const QList<Database::PromptRow>& rows) {
+        std::lock_guard guard(lock);
+        scored += rows;
+        return 0;
+    };
+    services.defaults = &defaults;
+    services.postScoringChecks = [](int) {};
+    InstantScorer::setServicesForTesting(services);
+
+    const AXCapture::Environment environment = LiveWiring::captureEnvironment();
+    ASSERT_TRUE(environment.persistence.scoreAndPulse);
+    const Database::PromptRow row{7, QStringLiteral("2026-06-18T12:00:00.000Z"),
+                                  QStringLiteral("org.chromium.Chromium"),
+                                  QStringLiteral("a [REDACTED_EMAIL] prompt")};
+    environment.persistence.scoreAndPulse(row, true);
+    EXPECT_TRUE(eventually([&] {
+        std::lock_guard guard(lock);
+        return !scored.isEmpty();
+    }));
+    EXPECT_TRUE(eventually([] { return !InstantScorer::isDrainingForTesting(); }));
+    {
+        std::lock_guard guard(lock);
+        EXPECT_EQ(scored, QList<Database::PromptRow>{row});
+    }
+    InstantScorer::setServicesForTesting({});
+    InstantScorer::resetStateForTesting();
+}
+
+// The production set keeps every step the launch, the capture runtime and the quit use in this build.
+TEST(LiveWiring, FillsEveryStepThisBuildServes) {
+    const AppDelegate::Dependencies d = AppDelegate::Dependencies::live();
+    const struct {
+        const char* name;
+        bool filled;
+    } steps[] = {
+        {"loadAccount", bool(d.loadAccount)},
+        {"isSignedIn", bool(d.isSignedIn)},
+        {"refreshSession", bool(d.refreshSession)},
+        {"credentialLoadOutcome", bool(d.credentialLoadOutcome)},
+        {"sessionRestorer", bool(d.sessionRestorer)},
+        {"openStore", bool(d.openStore)},
+        {"databaseKeyReadOutcome", bool(d.databaseKeyReadOutcome)},
+        {"legalIsCurrent", bool(d.legalIsCurrent)},
+        {"accessibilityTrusted", bool(d.accessibilityTrusted)},
+        {"capturePaused", bool(d.capturePaused)},
+        {"postNotification", bool(d.postNotification)},
+        {"exitEventLoop", bool(d.exitEventLoop)},
+        {"waitForPersistsInFlight", bool(d.waitForPersistsInFlight)},
+        {"startAppearance", bool(d.startAppearance)},
+        {"makeUpdater", bool(d.makeUpdater)},
+        {"installAccessibilityBridge", bool(d.installAccessibilityBridge)},
+        {"installNativeHosts", bool(d.installNativeHosts)},
+        {"configureAnalytics", bool(d.configureAnalytics)},
+        {"installCrashReporter", bool(d.installCrashReporter)},
+        {"installHandOffs", bool(d.installHandOffs)},
+        {"makeDesktopIntegration", bool(d.makeDesktopIntegration)},
+        {"markCaptureEnabledIfFirst", bool(d.markCaptureEnabledIfFirst)},
+        {"notificationShown", bool(d.notificationShown)},
+        {"makeCapture", bool(d.makeCapture)},
+        {"makePopover", bool(d.makePopover)},
+        {"promptWidgetEnabled", bool(d.promptWidgetEnabled)},
+        {"analysisHour", bool(d.analysisHour)},
+        {"makeScheduler", bool(d.makeScheduler)},
+        {"makeBackfillScheduler", bool(d.makeBackfillScheduler)},
+        {"makeRecapScheduler", bool(d.makeRecapScheduler)},
+        {"runMilestoneChecks", bool(d.runMilestoneChecks)},
+        {"makeMentor", bool(d.makeMentor)},
+    };
+    for (const auto& step : steps)
+        EXPECT_TRUE(step.filled) << step.name;
+    // The desktop integration claims the bus name itself.
+    EXPECT_FALSE(d.claimSingleInstance);
+}
+
+// The mentor of this build registers its chord as it is made, and stop() releases it.
+TEST(LiveWiring, TheMentorRegistersItsChordUntilStopped) {
+    auto keys = std::make_shared<FakeGlobalHotKeys>();
+    GlobalHotKeys::setSharedForTesting(keys);
+    auto monitor = std::make_shared<FakeGlobalInputMonitor>();
+    GlobalInputMonitor::setSharedForTesting(monitor);
+    Windowing::install(std::make_shared<FakeWindowing>());
+
+    struct NoEngine final : Runtime::CaptureEngine {
+        void stop() override {}
+        void clearWidgetCallbacks() override {}
+    } capture;
+    const AppDelegate::Dependencies d = AppDelegate::Dependencies::live();
+    ASSERT_TRUE(d.makeMentor);
+    std::unique_ptr<Runtime::Mentor> mentor = d.makeMentor(capture);
+    ASSERT_EQ(keys->registered.size(), 1u);
+    EXPECT_EQ(keys->registered[0].keyCode, int(HotkeyManager::defaultKeyCode));
+    EXPECT_EQ(keys->registered[0].modifiers, HotkeyManager::defaultModifiers);
+    EXPECT_EQ(keys->registered[0].identifier.id, HotkeyManager::mentorHotkeyId);
+
+    mentor->stop();
+    EXPECT_TRUE(keys->registered.empty());
+    EXPECT_FALSE(keys->press(int(HotkeyManager::defaultKeyCode), HotkeyManager::defaultModifiers));
+    mentor->stop(); // the quit stops it again
+    mentor.reset();
+
+    GlobalHotKeys::setSharedForTesting(nullptr);
+    GlobalInputMonitor::setSharedForTesting(nullptr);
+    Windowing::install(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,179 @@
+#include "AtspiReader.h"
+#include "RequiredPrograms.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <functional>
+
+QDBusArgument& operator<<(QDBusArgument& a, const AtspiObject& o) {
+    a.beginStructure();
+    a << o.service << o.path;
+    a.endStructure();
+    return a;
+}
+const QDBusArgument& operator>>(const QDBusArgument& a, AtspiObject& o) {
+    a.beginStructure();
+    a >> o.service >> o.path;
+    a.endStructure();
+    return a;
+}
+
+Q_DECLARE_METATYPE(AtspiObject)
+Q_DECLARE_METATYPE(QList<AtspiObject>)
+
+namespace {
+
+const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+
+bool waitFor(const std::function<bool()>& condition, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+} // namespace
+
+AtspiReader::AtspiReader()
+    : connectionName_(QStringLiteral("atspi-reader-") + QUuid::createUuid().toString(QUuid::Id128)) {
+    qDBusRegisterMetaType<AtspiObject>();
+    qDBusRegisterMetaType<QList<AtspiObject>>();
+    QDBusMessage getAddress =
+        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    const QDBusMessage address = QDBusConnection::sessionBus().call(getAddress, QDBus::Block, 10000);
+    if (address.type() != QDBusMessage::ReplyMessage) {
+        error_ = QStringLiteral("no accessibility bus: ") + address.errorMessage();
+        return;
+    }
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(address.arguments().value(0).toString(), connectionName_);
+    if (!bus.isConnected()) {
+        error_ = QStringLiteral("the accessibility bus refused the connection: ") + bus.lastError().message();
+        return;
+    }
+    bus_ = bus;
+}
+
+AtspiReader::~AtspiReader() {
+    bus_.reset();
+    QDBusConnection::disconnectFromBus(connectionName_);
+}
+
+bool AtspiReader::isConnected() const {
+    return bus_ && bus_->isConnected();
+}
+
+QDBusMessage AtspiReader::call(const AtspiObject& o, const QString& interface, const QString& method,
+                               const QVariantList& args) {
+    if (!bus_)
+        return {};
+    QDBusMessage m = QDBusMessage::createMethodCall(o.service, o.path.path(), interface, method);
+    m.setArguments(args);
+    return bus_->call(m, QDBus::Block, 5000);
+}
+
+QVariant AtspiReader::property(const AtspiObject& o, const QString& interface, const QString& name) {
+    const QDBusMessage reply =
+        call(o, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), {interface, name});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().constFirst().value<QDBusVariant>().variant();
+}
+
+QList<AtspiObject> AtspiReader::children(const AtspiObject& o) {
+    const QDBusMessage reply = call(o, accessibleInterface, QStringLiteral("GetChildren"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return qdbus_cast<QList<AtspiObject>>(reply.arguments().constFirst());
+}
+
+QString AtspiReader::roleName(const AtspiObject& o) {
+    return call(o, accessibleInterface, QStringLiteral("GetRoleName")).arguments().value(0).toString();
+}
+
+QString AtspiReader::name(const AtspiObject& o) {
+    return property(o, accessibleInterface, QStringLiteral("Name")).toString();
+}
+
+std::optional<AtspiObject> AtspiReader::application(qint64 pid, int timeoutMs) {
+    if (!bus_)
+        return std::nullopt;
+    const AtspiObject root{QStringLiteral("org.a11y.atspi.Registry"),
+                           QDBusObjectPath("/org/a11y/atspi/accessible/root")};
+    std::optional<AtspiObject> app;
+    waitFor(
+        [&] {
+            for (const AtspiObject& candidate : children(root)) {
+                const QDBusReply<uint> owner = bus_->interface()->servicePid(candidate.service);
+                if (owner.isValid() && qint64(owner.value()) == pid)
+                    app = candidate;
+            }
+            return app.has_value();
+        },
+        timeoutMs);
+    return app;
+}
+
+std::optional<AtspiObject> AtspiReader::findNow(const AtspiObject& root, const QString& wanted, int depth,
+                                                int maxDepth) {
+    if (depth > maxDepth)
+        return std::nullopt;
+    for (const AtspiObject& child : children(root)) {
+        if (name(child) == wanted)
+            return child;
+        if (auto found = findNow(child, wanted, depth + 1, maxDepth))
+            return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<AtspiObject> AtspiReader::find(const AtspiObject& root, const QString& wanted, int timeoutMs,
+                                             int maxDepth) {
+    std::optional<AtspiObject> found;
+    waitFor(
+        [&] {
+            found = findNow(root, wanted, 0, maxDepth);
+            return found.has_value();
+        },
+        timeoutMs);
+    return found;
+}
+
+bool AtspiReader::doAction(const AtspiObject& o, const QString& actionName) {
+    const QString actionInterface = QStringLiteral("org.a11y.atspi.Action");
+    const int actions = property(o, actionInterface, QStringLiteral("NActions")).toInt();
+    for (int i = 0; i < actions; ++i) {
+        const QDBusMessage n = call(o, actionInterface, QStringLiteral("GetName"), {i});
+        if (n.arguments().value(0).toString().compare(actionName, Qt::CaseInsensitive) != 0)
+            continue;
+        const QDBusMessage done = call(o, actionInterface, QStringLiteral("DoAction"), {i});
+        return done.type() == QDBusMessage::ReplyMessage;
+    }
+    return false;
+}
+
+QString testDisplay() {
+    return qEnvironmentVariable("PONDREL_TEST_DISPLAY");
+}
+
+std::optional<QString> missingTestDesktop() {
+    if (auto missing = RequiredPrograms::missing(
+            {QStringLiteral("Xvfb"), QStringLiteral("/usr/libexec/at-spi-bus-launcher")}))
+        return missing;
+    if (testDisplay().isEmpty())
+        return QStringLiteral("no test desktop: run the tests through tests/run-in-session.sh");
+    return std::nullopt;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <optional>
+
+// One object on the accessibility bus: the owning connection's name and its object path.
+struct AtspiObject {
+    QString service;
+    QDBusObjectPath path;
+};
+
+// Reads another program's widgets as a screen reader does, over the session's accessibility bus
+// (AT-SPI's D-Bus protocol). For test processes reading the programs they start on the test
+// desktop; never aimed at this process itself (Qt answers such calls on the GUI thread that waits).
+class AtspiReader {
+public:
+    // Connects to the session's accessibility bus; `error()` says why when it cannot.
+    AtspiReader();
+    ~AtspiReader();
+    AtspiReader(const AtspiReader&) = delete;
+    AtspiReader& operator=(const AtspiReader&) = delete;
+
+    bool isConnected() const;
+    const QString& error() const { return error_; }
+
+    // The application the process `pid` registered, waited for up to `timeoutMs` (running events).
+    std::optional<AtspiObject> application(qint64 pid, int timeoutMs = 10000);
+    // Depth first below `root` (at most `maxDepth` levels), the first object named `name`, waited
+    // for up to `timeoutMs`.
+    std::optional<AtspiObject> find(const AtspiObject& root, const QString& name, int timeoutMs = 10000,
+                                    int maxDepth = 12);
+
+    QList<AtspiObject> children(const AtspiObject& object);
+    QString name(const AtspiObject& object);
+    QString roleName(const AtspiObject& object);
+    // A property of one of the object's interfaces ("org.a11y.atspi.Value", "CurrentValue").
+    QVariant property(const AtspiObject& object, const QString& interface, const QString& name);
+    // Runs the object's action of that name (case-insensitive); false when it has none or it failed.
+    bool doAction(const AtspiObject& object, const QString& actionName);
+    QDBusMessage call(const AtspiObject& object, const QString& interface, const QString& method,
+                      const QVariantList& args = {});
+
+private:
+    std::optional<AtspiObject> findNow(const AtspiObject& root, const QString& name, int depth, int maxDepth);
+
+    QString connectionName_;
+    std::optional<QDBusConnection> bus_;
+    QString error_;
+};
+
+// Why the test desktop cannot be used (a component is missing, or no display), or none.
+std::optional<QString> missingTestDesktop();
+// The test desktop's X display (tests/run-in-session.sh starts it); empty without one.
+QString testDisplay();
