@@ -291,13 +291,26 @@ public:
     // application's address, and watches that connection from GLib's default context, which is the
     // GUI thread's: every answer and event of the application would wake that thread, and a message
     // it took in would run libatspi there. The connection is watched from this thread's context instead.
+    // The move is made where the default context is iterated: it frees the watches that thread may be
+    // dispatching at that very moment.
     void adoptConnection(AtspiAccessible* object) {
         const AtspiObject* base = reinterpret_cast<const AtspiObject*>(object);
         DBusConnection* connection = base->app ? base->app->bus : nullptr;
         if (!connection || adopted_.contains(connection))
             return;
         adopted_.insert(dbus_connection_ref(connection)); // kept, so the address names only it
-        atspi_dbus_connection_setup_with_g_main(connection, context_);
+        struct Move {
+            DBusConnection* connection;
+            GMainContext* context;
+        };
+        g_main_context_invoke_full(
+            g_main_context_default(), G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                const auto* move = static_cast<const Move*>(data);
+                atspi_dbus_connection_setup_with_g_main(move->connection, move->context);
+                return G_SOURCE_REMOVE;
+            },
+            new Move{connection, context_}, [](gpointer data) { delete static_cast<Move*>(data); });
     }
 
     // Owner thread: a new reference to the object behind an element, or null.
@@ -2207,13 +2220,16 @@ AXResult<pid_t> AtspiAccessibility::pid(const AXElement& element) {
 namespace {
 
 template <typename R, typename F> R onOwner(const AXElement& element, F work, R timedOut) {
-    auto result = owner().run<R>(deadlineFor(element), [element, work]() -> R {
-        AtspiAccessible* object = Owner::object(element);
-        R answer = work(object);
-        if (object)
-            owner().adoptConnection(object); // the call may have opened the application's own
-        return answer;
-    }, element.busName());
+    auto result = owner().run<R>(
+        deadlineFor(element),
+        [element, work]() -> R {
+            AtspiAccessible* object = Owner::object(element);
+            R answer = work(object);
+            if (object)
+                owner().adoptConnection(object); // the call may have opened the application's own
+            return answer;
+        },
+        element.busName());
     return result ? *result : timedOut;
 }
 
