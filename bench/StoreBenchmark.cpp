@@ -4,6 +4,7 @@
 // - a write-and-read round trip through the serial queue (target: SQLCipher within 15% of plain).
 // The plain side is the same engine without a key, which is exactly SQLite without the cipher, with
 // SQLite's own default page size (the export into an unkeyed database uses it).
+#include "bench/support/SixtyDayHistory.h"
 #include "store/Database.h"
 #include "store/SQLCipherKey.h"
 #include "store/Statement.h"
@@ -42,38 +43,10 @@ struct History {
 const History& history() {
     static History* fixture = [] {
         auto* h = new History;
-        {
-            Database store(h->encrypted());
-            store.open(); // schema
-            store.close();
-        }
+        BenchHistory::writeSixtyDays(h->encrypted());
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(h->encrypted()).constData(), &db);
         executeSql(db, SQLCipherKey::keyingStatement(key).constData());
-        executeSql(db, "BEGIN;");
-        const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-60);
-        const QString text =
-            QStringLiteral("Please compare these two approaches to caching and tell me which one "
-                           "fits a read-heavy workload with occasional bulk writes.");
-        for (int i = 0; i < 60 * 200; ++i) {
-            const QDateTime ts = start.addSecs(static_cast<qint64>(i) * 432);
-            Statement insert(
-                db, "INSERT INTO prompts (ts, source, text, redacted_text, char_count, assistance_kind) "
-                    "VALUES (?, 'com.openai.chat', ?, ?, ?, 'none');");
-            insert.bindText(1, Iso8601::velmor().string(ts))
-                .bindText(2, text)
-                .bindText(3, text)
-                .bindInt(4, 120);
-            insert.run();
-            if (i % 10 != 0) {
-                Statement s(
-                    db, "INSERT INTO prompt_top_dimensions (prompt_id, dimension, rationale, scores_json) "
-                        "VALUES (?, 'task_management', 'because', '{\"task_management\":4}');");
-                s.bindInt64(1, sqlite3_last_insert_rowid(db));
-                s.run();
-            }
-        }
-        executeSql(db, "COMMIT;");
         // The same history without a key.
         const QByteArray attach = "ATTACH DATABASE '" + QFile::encodeName(h->plain()) + "' AS plain KEY '';";
         executeSql(db, attach.constData());

@@ -150,6 +150,9 @@ private:
             wanted |= monitor.mask;
         wanted_ = wanted;
         select(leftDown_ && (wanted & maskOf(EventType::LeftMouseDragged)));
+        // A round trip: once addMonitor returns, the server applies the selection to every later
+        // event, also to input another client sends at once.
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
 
     // Any thread. Motion is selected only while the left button is down for a drag monitor.

@@ -11,6 +11,7 @@
 #include "Platform/foundation/UserDefaults.h"
 #include "core/Analytics.h"
 #include "core/AnalyticsConsent.h"
+#include "core/DesktopReauthRequested.h"
 #include "core/Logger.h"
 #include "recaps/FirstTenMilestone.h"
 #include "services/AuthManager.h"
@@ -97,6 +98,23 @@ bool AppDelegate::signedIn() const { return accountLoaded_ && deps_.isSignedIn &
 
 bool AppDelegate::onboardingShouldShow() const {
     return !(defaults().boolForKey(onboardingCompletedKey) && signedIn());
+}
+
+Runtime::MainWindow* AppDelegate::mainWindow() {
+    if (!deps_.mainWindow)
+        return nullptr;
+    Runtime::MainWindow* window = deps_.mainWindow();
+    if (window && !mainWindowAccountSet_) {
+        mainWindowAccountSet_ = true;
+        QPointer<AppDelegate> self(this);
+        window->setAccount([self] { return self && self->signedIn(); },
+                           [self]() -> std::optional<AuthUser> {
+                               if (!self || !self->accountLoaded_ || !self->deps_.currentUser)
+                                   return std::nullopt;
+                               return self->deps_.currentUser();
+                           });
+    }
+    return window;
 }
 
 bool AppDelegate::backgroundWorkInFlight() const { return BackgroundWork::inFlight(); }
@@ -320,9 +338,8 @@ void AppDelegate::installObservers() {
         }
         Logger::log(QStringLiteral("auth signed out; stopping capture runtime"));
         self->stopCaptureRuntime(true);
-        if (self->deps_.mainWindow)
-            if (Runtime::MainWindow* window = self->deps_.mainWindow())
-                window->orderOut();
+        if (Runtime::MainWindow* window = self->mainWindow())
+            window->orderOut();
         if (!self->isDevelopmentBuild() && self->defaults().boolForKey(onboardingCompletedKey))
             self->presentReauthFlow();
     });
@@ -676,14 +693,12 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 ShellRoutes AppDelegate::shellRoutes() {
-    static const char* const sectionNames[] = {"log",         "rewrites", "dailyRecap", "weekly",
-                                               "thinkingLab", "measures", "settings",   "feedback"};
     QPointer<AppDelegate> self(this);
     ShellRoutes routes;
     routes.showMainWindow = [self](ShellRoutes::Section section) {
-        if (self && self->deps_.mainWindow)
-            if (Runtime::MainWindow* window = self->deps_.mainWindow())
-                window->show(QLatin1String(sectionNames[static_cast<int>(section)]));
+        if (self)
+            if (Runtime::MainWindow* window = self->mainWindow())
+                window->show(MainWindowSections::name(section));
     };
     routes.wireWindowRecapHandlers = [self] {
         if (self)

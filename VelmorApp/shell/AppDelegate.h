@@ -2,6 +2,7 @@
 
 #include "Platform/notifications/UserNotifications.h"
 #include "core/TileCanvas.h"
+#include "services/AccountRecords.h"
 
 #include <QFuture>
 #include <QList>
@@ -100,6 +101,12 @@ public:
     // Replaces the window's share and carry-forward callbacks.
     virtual void setRecapHandlers(std::function<void()> onShareDaily, std::function<void()> onShareWeekly,
                                   std::function<void(const QStringList& weekDates)> onCarryWeekly) = 0;
+    // The account as the window may read it without waiting for the keyring: whether one is signed
+    // in, and the user's profile for the sidebar's chip (both answer "no" until the account is read).
+    virtual void setAccount(std::function<bool()> signedIn, std::function<std::optional<AuthUser>()> user) {
+        (void)signedIn;
+        (void)user;
+    }
 };
 
 // The software updater.
@@ -141,6 +148,7 @@ public:
         // are called only after it has finished.
         std::function<void()> loadAccount;        // AuthManager::shared()
         std::function<bool()> isSignedIn;         // credentials and a user profile
+        std::function<std::optional<AuthUser>()> currentUser; // the user's profile
         std::function<bool()> refreshSession;     // blocking: AuthManager::shared().refreshIfNeeded()
         std::function<QString()> credentialLoadOutcome; // the account's credential read outcome as text
 
@@ -252,8 +260,6 @@ public:
     static Copy firstTenCopy(const QString& leading);
     static void migrateUserDefaultsFromLegacyDomainIfNeeded();
     static void migrateUserDefaultsFromLegacyDomainIfNeeded(UserDefaults& defaults);
-    // "com.quorrin.velmorith.desktopReauthRequested", no user info.
-    static inline const QString desktopReauthRequested = QStringLiteral("com.quorrin.velmorith.desktopReauthRequested");
 
     // Read-outs.
     bool isCaptureRunning() const { return capture_ != nullptr; }
@@ -277,6 +283,8 @@ private:
     bool isDevelopmentBuild() const;
     bool signedIn() const;
     bool onboardingShouldShow() const;
+    // The main window, handed the account readers the first time it is asked for.
+    Runtime::MainWindow* mainWindow();
 
     void openStoreAtLaunch();
     void loadAccountAtLaunch();
@@ -333,4 +341,5 @@ private:
     bool terminationPending_ = false;
     bool terminationReplied_ = false;
     bool willTerminateRan_ = false;
+    bool mainWindowAccountSet_ = false;
 };

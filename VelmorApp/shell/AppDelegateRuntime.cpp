@@ -129,9 +129,8 @@ void AppDelegate::startCaptureAndPopover() {
             this,
             [this, section] {
                 wireWindowRecapHandlers();
-                if (deps_.mainWindow)
-                    if (Runtime::MainWindow* window = deps_.mainWindow())
-                        window->show(section);
+                if (Runtime::MainWindow* window = mainWindow())
+                    window->show(section);
             },
             Qt::QueuedConnection);
     }
@@ -182,9 +181,7 @@ void AppDelegate::presentReauthFlow() {
 }
 
 void AppDelegate::wireWindowRecapHandlers() {
-    if (!deps_.mainWindow)
-        return;
-    Runtime::MainWindow* window = deps_.mainWindow();
+    Runtime::MainWindow* window = mainWindow();
     if (!window)
         return;
     QPointer<AppDelegate> self(this);

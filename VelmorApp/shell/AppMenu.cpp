@@ -1,6 +1,5 @@
 #include "AppMenu.h"
 
-#include "Platform/foundation/Localization.h"
 #include "Platform/foundation/NotificationCenter.h"
 #include "core/Config.h"
 #include "core/HotkeyManager.h"
@@ -18,28 +17,6 @@ namespace {
 constexpr quint32 defaultKeyCode = 46;
 constexpr quint32 popoverDefaultModifiers = HotkeyManager::carbonCommand | HotkeyManager::carbonOption;
 constexpr quint32 mentorDefaultModifiers = HotkeyManager::carbonCommand | HotkeyManager::carbonShift;
-
-QString sectionTitle(ShellRoutes::Section section) {
-    switch (section) {
-    case ShellRoutes::Section::log:
-        return L10n::text("window.section.prompts", "Prompts", "Sidebar item: the log of captured prompts");
-    case ShellRoutes::Section::rewrites:
-        return L10n::text("window.section.rewrites", "Rewrites", "Sidebar item: the mentor's rewrites");
-    case ShellRoutes::Section::dailyRecap:
-        return L10n::text("window.section.today", "Today", "Sidebar item: today's recap");
-    case ShellRoutes::Section::weekly:
-        return L10n::text("window.section.weekly", "This week", "Sidebar item: the week's recap");
-    case ShellRoutes::Section::thinkingLab:
-        return L10n::text("window.section.thinkingLab", "Thinking Lab", "Sidebar item: the thinking lab");
-    case ShellRoutes::Section::measures:
-        return L10n::text("window.section.measures", "Measures", "Sidebar item: the four measures explained");
-    case ShellRoutes::Section::settings:
-        return L10n::text("window.section.settings", "Settings", "Sidebar item: the settings page");
-    case ShellRoutes::Section::feedback:
-        return L10n::text("window.section.feedback", "Feedback", "Sidebar item: the feedback page");
-    }
-    return {};
-}
 
 QKeySequence keySequence(const HotkeyManager::MenuEquivalent& equivalent) {
     int modifiers = 0;
@@ -134,7 +111,7 @@ void AppMenu::installAppMainMenu() {
     for (const ShellRoutes::Section section :
          {ShellRoutes::Section::log, ShellRoutes::Section::rewrites, ShellRoutes::Section::dailyRecap,
           ShellRoutes::Section::weekly, ShellRoutes::Section::thinkingLab, ShellRoutes::Section::measures}) {
-        QAction* item = view->addAction(sectionTitle(section));
+        QAction* item = view->addAction(MainWindowSections::title(section));
         item->setData(static_cast<int>(section));
         connect(item, &QAction::triggered, this, [this, item] { openSection(item); });
     }

@@ -33,11 +33,17 @@
 #include "store/Keychain.h"
 #include "telemetry/AppHealthTelemetry.h"
 #include "telemetry/Funnel.h"
+#include "MainWindowRuntime.h"
 #include "ui/design/AppAppearance.h"
+#include "ui/mainwindow/LogPanelView.h"
+#include "ui/mentor/RewritesView.h"
+#include "ui/reports/MeasuresPage.h"
 #include "ui/menubar/PopoverController.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+
+#include <utility>
 
 namespace {
 
@@ -134,6 +140,7 @@ void wireAccount(AppDelegate::Dependencies& d) {
         const AuthManager& account = AuthManager::shared();
         return account.isSignedIn() && account.user().has_value();
     };
+    d.currentUser = [] { return AuthManager::shared().user(); };
     d.refreshSession = [] { return AuthManager::shared().refreshIfNeeded(); };
     d.credentialLoadOutcome = [] {
         return CredentialReadHealths::toString(AuthManager::shared().credentialLoadHealth());
@@ -304,8 +311,30 @@ void wireMentor(AppDelegate::Dependencies& d) {
 
 // ---- The main window --------------------------------------------------------------------------------
 
-void wireMainWindow(AppDelegate::Dependencies&) {
-    // Will set mainWindow: the one main window with its sections.
+// The window and its pages. A section's page is made at its first visit and kept; one without a
+// registered page shows an empty content area. Register a page here, one line each.
+std::unique_ptr<MainWindowController> makeMainWindowController() {
+    auto window = std::make_unique<MainWindowController>();
+    window->setPageFactory(MainWindowSection::log, [] { return std::make_unique<LogPanelView>(); });
+    window->setPageFactory(MainWindowSection::rewrites, [] { return std::make_unique<RewritesView>(); });
+    window->setPageFactory(MainWindowSection::measures, makeMeasuresPage);
+    return window;
+}
+
+void wireMainWindow(AppDelegate::Dependencies& d) {
+    d.mainWindow = []() -> Runtime::MainWindow* {
+        // One per process; its widgets go when the event loop ends, before the application object.
+        static MainWindowRuntime* window = nullptr;
+        static bool ended = false;
+        if (!window && !ended && QCoreApplication::instance()) {
+            window = new MainWindowRuntime(makeMainWindowController);
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+                ended = true;
+                delete std::exchange(window, nullptr);
+            });
+        }
+        return window;
+    };
 }
 
 // ---- Onboarding -------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "AppDelegate.h"
 #include "capture/AXCapture.h"
+#include "ui/mainwindow/MainWindowController.h"
 
 // The production set of the delegate's collaborators and factories: AppDelegate::Dependencies::live()
 // calls one function per area, in the order below. A window or widget of ui/ is made here, in its
@@ -35,6 +36,8 @@ void wireGlyph(AppDelegate::Dependencies& d);
 void wireMentor(AppDelegate::Dependencies& d);
 // The main window and its sections (ui/mainwindow/, ui/reports/, ui/lab/, ui/sharing/): mainWindow.
 void wireMainWindow(AppDelegate::Dependencies& d);
+// The main window's controller with every section page this build has.
+std::unique_ptr<MainWindowController> makeMainWindowController();
 // The onboarding and sign-in window (ui/onboarding/): makeOnboardingWindow.
 void wireOnboarding(AppDelegate::Dependencies& d);
 // The legal check and the acceptance window of changed terms (ui/panels/): makeLegalAcceptanceWindow.

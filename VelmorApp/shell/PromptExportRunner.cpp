@@ -1,21 +1,16 @@
 #include "PromptExportRunner.h"
 
+#include "Platform/foundation/PrivateFile.h"
 #include "core/DayKeys.h"
 #include "store/Database.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <stdexcept>
-#include <unistd.h>
+#include <exception>
 
 namespace {
 
@@ -25,26 +20,6 @@ void write(std::FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
     std::fflush(stream);
-}
-
-// Written to a private temporary file beside the target and renamed over it, so the export is
-// readable by its owner only and a link planted at the path is replaced, never followed.
-void writePrivately(const QString& path, const QByteArray& data) {
-    const QFileInfo target(path);
-    QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                        QStringLiteral(".XXXXXX"));
-    if (!file.open())
-        throw std::runtime_error(file.errorString().toStdString());
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(data) != data.size() || !file.flush())
-        throw std::runtime_error(file.errorString().toStdString());
-    if (::fsync(file.handle()) != 0)
-        throw std::runtime_error(std::strerror(errno));
-    const QByteArray from = QFile::encodeName(file.fileName());
-    const QByteArray to = QFile::encodeName(target.absoluteFilePath());
-    if (std::rename(from.constData(), to.constData()) != 0)
-        throw std::runtime_error(std::strerror(errno));
-    file.setAutoRemove(false);
 }
 
 QString describe(const std::exception& error) {
@@ -101,7 +76,7 @@ int runWith(const QStringList& arguments, Database& database, const QString& tod
                                        {QStringLiteral("text"), row.redactedText}});
         const QJsonObject document{{QStringLiteral("isoDate"), chosen->isoDate},
                                    {QStringLiteral("prompts"), prompts}};
-        writePrivately(chosen->path, QJsonDocument(document).toJson(QJsonDocument::Indented));
+        PrivateFile::write(chosen->path, QJsonDocument(document).toJson(QJsonDocument::Indented));
         write(out, QStringLiteral("exported %1 redacted prompt(s) for %2 -> %3\n")
                        .arg(rows.size())
                        .arg(chosen->isoDate, chosen->path));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/mainwindow/MainWindowSection.h"
+
 #include <QString>
 
 #include <functional>
@@ -11,21 +13,8 @@
 // nothing while there is no popover controller.
 struct ShellRoutes {
     // The main window's sections, by the raw values the menu keeps on its items.
-    enum class Section {
-        log = 0,
-        rewrites = 1,
-        dailyRecap = 2,
-        weekly = 3,
-        thinkingLab = 4,
-        measures = 5,
-        settings = 6,
-        feedback = 7
-    };
-    static std::optional<Section> section(int rawValue) {
-        if (rawValue < 0 || rawValue > 7)
-            return std::nullopt;
-        return static_cast<Section>(rawValue);
-    }
+    using Section = MainWindowSection;
+    static std::optional<Section> section(int rawValue) { return MainWindowSections::fromRawValue(rawValue); }
 
     std::function<void()> activateApplication;
     // Brings the main window forward on a section (without an account it asks for sign-in instead).

@@ -8,6 +8,7 @@
 #include "PromptExportRunner.h"
 #include "RescoreAllHistoryRunner.h"
 #include "SelfTestRunner.h"
+#include "ShareRenderTestRunner.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/TerminationSignals.h"
 #include "store/SQLCipherTestRunner.h"
@@ -30,14 +31,6 @@ int printBuildIdentity(const QStringList&) {
     std::fputc('\n', stdout);
     std::fflush(stdout);
     return 0;
-}
-
-// Stands in for a runner that this build does not carry yet.
-std::function<int(const QStringList&)> unavailable(const char* name) {
-    return [name](const QStringList&) {
-        std::fprintf(stderr, "%s: not available in this build\n", name);
-        return 2;
-    };
 }
 
 // The probe talks over the session bus: with an application object, Qt closes its bus connections
@@ -111,7 +104,7 @@ const std::vector<DiagnosticSwitch>& switches() {
         {"--build-identity", printBuildIdentity},
         {"--privacy-scan-test", PrivacyScanTestRunner::run},
         {"--self-test", SelfTestRunner::run},
-        {"--render-shares-test", unavailable("--render-shares-test")},
+        {"--render-shares-test", ShareRenderTestRunner::run},
         {"--sqlcipher-test", SQLCipherTestRunner::run},
         {"--export-prompts-json", PromptExportRunner::run},
         {"--pondrel-llm-smoke", PondrelLlmSmokeRunner::run},

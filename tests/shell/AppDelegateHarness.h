@@ -120,8 +120,16 @@ public:
         onShareWeekly = std::move(weekly);
         onCarryWeekly = std::move(carry);
     }
+    void setAccount(std::function<bool()> isSignedIn, std::function<std::optional<AuthUser>()> reader) override {
+        ++accountSets; // kept out of the trace: it comes with the first use of the window
+        signedIn = std::move(isSignedIn);
+        user = std::move(reader);
+    }
     std::function<void()> onShareDaily, onShareWeekly;
     std::function<void(const QStringList&)> onCarryWeekly;
+    std::function<bool()> signedIn;
+    std::function<std::optional<AuthUser>()> user;
+    int accountSets = 0;
 
 private:
     Trace& trace_;
@@ -198,6 +206,7 @@ public:
         d.runInBackground = [](std::function<void()> work) { work(); };
         d.loadAccount = [this] { trace.add("account.load"); };
         d.isSignedIn = [this] { return signedIn; };
+        d.currentUser = [this] { return user; };
         d.refreshSession = [this] {
             trace.add("account.refresh");
             return true;
@@ -292,6 +301,7 @@ public:
     HistoryClient* history = nullptr;
     std::optional<QString> bundleIdentifier = QStringLiteral("com.quorrin.velmorith");
     bool signedIn = true;
+    std::optional<AuthUser> user;
     bool legalCurrent = true;
     bool trusted = true;
     bool widgetEnabled = true;

@@ -1,6 +1,7 @@
 // The launch, the session decision and the capture runtime, on fakes of every collaborator.
 #include "AppDelegateHarness.h"
 #include "Platform/keychain/KeychainItems.h"
+#include "core/DesktopReauthRequested.h"
 #include "shell/BackgroundWork.h"
 #include "support/Eventually.h"
 #include "support/QtPrinting.h"
@@ -584,12 +585,12 @@ TEST(AppDelegateReauth, RequestShowsTheSignInWindowOnlyWhileSignedOutAndReusesIt
     TempRoot root;
     Harness h(root.path());
     h.launch();
-    NotificationCenter::shared().post(AppDelegate::desktopReauthRequested);
+    NotificationCenter::shared().post(desktopReauthRequested);
     pump();
     EXPECT_EQ(h.trace.count("onboarding.present"), 0) << "signed in: nothing to ask";
     h.signedIn = false;
-    NotificationCenter::shared().post(AppDelegate::desktopReauthRequested);
-    NotificationCenter::shared().post(AppDelegate::desktopReauthRequested);
+    NotificationCenter::shared().post(desktopReauthRequested);
+    NotificationCenter::shared().post(desktopReauthRequested);
     pump();
     EXPECT_EQ(h.trace.count("onboarding.present"), 2);
     EXPECT_EQ(logText().count("reauth: presenting in-app sign-in window"), 1) << "one window, presented again";
@@ -605,7 +606,7 @@ TEST(AppDelegateReauth, AfterTerminationTheDelegateNoLongerFollowsSignInChanges)
     h.trace.steps.clear();
     h.signedIn = false;
     NotificationCenter::shared().post(desktopAuthStateChanged);
-    NotificationCenter::shared().post(AppDelegate::desktopReauthRequested);
+    NotificationCenter::shared().post(desktopReauthRequested);
     pump();
     EXPECT_TRUE(h.trace.steps.isEmpty()) << h.trace.steps.join(", ").toStdString();
 }

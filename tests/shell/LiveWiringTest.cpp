@@ -92,6 +92,8 @@ TEST(LiveWiring, FillsEveryStepThisBuildServes) {
         {"makeRecapScheduler", bool(d.makeRecapScheduler)},
         {"runMilestoneChecks", bool(d.runMilestoneChecks)},
         {"makeMentor", bool(d.makeMentor)},
+        {"currentUser", bool(d.currentUser)},
+        {"mainWindow", bool(d.mainWindow)},
     };
     for (const auto& step : steps)
         EXPECT_TRUE(step.filled) << step.name;

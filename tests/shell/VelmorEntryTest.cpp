@@ -70,12 +70,25 @@ TEST(VelmorEntryProcess, BuildIdentityPrintsOneLineOfSortedJson) {
     EXPECT_FALSE(QFile::exists(home.path() + "/.velmor-coach/velmor.log")) << "a runner starts no application";
 }
 
-TEST(VelmorEntryProcess, RunnersOfLaterBuildsSayTheyAreUnavailable) {
+// The share images render on the offscreen platform, with no display to open: seven files in the
+// fixed folder, and one line naming it.
+TEST(VelmorEntryProcess, RenderSharesTestWritesItsImagesWithoutADisplay) {
     QTemporaryDir home;
-    const PondrelRun run = runPondrel({"--render-shares-test"}, home.path());
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, "--render-shares-test: not available in this build\n");
-    EXPECT_TRUE(run.out.isEmpty());
+    const QString folder = QStringLiteral("/tmp/quorrin-share-render-test");
+    for (const char* name : {"01-daily-static.png", "04-weekly-og.png", "07-milestone-firstpattern-og.png"})
+        QFile::remove(folder + "/" + name);
+    const PondrelRun run = runPondrel({"--render-shares-test"}, home.path(), [](QProcessEnvironment& env) {
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(name);
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(run.out), "rendered → " + folder + "\n");
+    const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    for (const char* name :
+         {"01-daily-static.png", "02-daily-og.png", "03-weekly-static.png", "04-weekly-og.png",
+          "05-milestone-total-og.png", "06-milestone-anniversary-og.png", "07-milestone-firstpattern-og.png"})
+        EXPECT_TRUE(files.contains(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(QFile::exists(home.path() + "/.velmor-coach/velmor.log")) << "a runner starts no application";
 }
 
 // Without a display the application says what it needs and ends with status 1; the switches that need

@@ -1,5 +1,7 @@
 #include "Layer.h"
 
+#include "ui/design/BoxBlur.h"
+
 #include "Platform/foundation/MainThread.h"
 
 #include <QCache>
@@ -51,50 +53,6 @@ int shadowMargin(double radius) {
     return int(std::ceil(radius * 1.5)) + 1;
 }
 
-// Three box passes approximate the Gaussian blur of a layer shadow.
-void boxBlur(QImage& image, int radius) {
-    if (radius < 1)
-        return;
-    const int w = image.width();
-    const int h = image.height();
-    std::vector<quint32> line(std::max(w, h));
-    auto pass = [&](bool horizontal) {
-        const int outer = horizontal ? h : w;
-        const int inner = horizontal ? w : h;
-        for (int o = 0; o < outer; ++o) {
-            auto px = [&](int i) -> quint32& {
-                return horizontal ? reinterpret_cast<quint32*>(image.scanLine(o))[i]
-                                  : reinterpret_cast<quint32*>(image.scanLine(i))[o];
-            };
-            for (int i = 0; i < inner; ++i)
-                line[i] = px(i);
-            int sum[4] = {0, 0, 0, 0};
-            const int window = 2 * radius + 1;
-            auto add = [&](int i, int sign) {
-                if (i < 0 || i >= inner)
-                    return;
-                const quint32 v = line[i];
-                for (int c = 0; c < 4; ++c)
-                    sum[c] += sign * int((v >> (8 * c)) & 0xff);
-            };
-            for (int i = -radius; i <= radius; ++i)
-                add(i, 1);
-            for (int i = 0; i < inner; ++i) {
-                quint32 v = 0;
-                for (int c = 0; c < 4; ++c)
-                    v |= quint32(sum[c] / window) << (8 * c);
-                px(i) = v;
-                add(i - radius, -1);
-                add(i + radius + 1, 1);
-            }
-        }
-    };
-    for (int n = 0; n < 3; ++n) {
-        pass(true);
-        pass(false);
-    }
-}
-
 const QImage& shadowImage(QSize size, double cornerRadius, const Layer::Shadow& shadow) {
     static QCache<QString, QImage> cache(512);
     const QString key = QStringLiteral("%1x%2/%3/%4/%5/%6")
@@ -120,7 +78,7 @@ const QImage& shadowImage(QSize size, double cornerRadius, const Layer::Shadow& 
         p.setBrush(c);
         p.drawRoundedRect(QRectF(m, m, size.width(), size.height()), cornerRadius, cornerRadius);
     }
-    boxBlur(*image, std::max(1, int(std::lround(shadow.radius / 2))));
+    BoxBlur::apply(*image, BoxBlur::radiusForBlur(shadow.radius));
     cache.insert(key, image);
     return *cache.object(key);
 }

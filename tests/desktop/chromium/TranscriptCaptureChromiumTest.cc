@@ -226,6 +226,13 @@ TEST_F(TranscriptCaptureChromiumTest, NewChatDropsThePendingDraft) {
     const auto before = reader->documentIdentity(*window).value;
     // The page's own button, pressed through its accessible action stand-in: focus and Return.
     ax->setAttributeValue(*button, QStringLiteral("AXFocused"), AXValue(true));
+    // Focus moves asynchronously; a Return sent before it lands goes to the emptied composer.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto focused = ax->copyAttributeValue(app(), QStringLiteral("AXFocusedUIElement"));
+            return focused.ok() && focused.value.element() == button;
+        },
+        5s));
     keys->chord({}, XTestDriver::Return);
     keys->sync();
     ASSERT_TRUE(waitUntil([&] { return reader->documentIdentity(*window).value != before; }, 5s));
