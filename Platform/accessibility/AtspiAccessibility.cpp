@@ -976,6 +976,26 @@ std::optional<AXResult<std::vector<AtspiAccessible*>>> childrenInOneCall(AtspiAc
     return AXResult<std::vector<AtspiAccessible*>>{AXError::success, std::move(children)};
 }
 
+// Whoever reads a list of children reads their roles next (a walk decides by them where to go): the
+// roles not known yet are asked together, one wait for the lot. A role never changes in an element's
+// life; one that does not come this way is read on its own when needed.
+void learnRoles(const std::vector<AtspiAccessible*>& children) {
+    std::vector<AtspiAccessible*> unknown;
+    for (AtspiAccessible* child : children)
+        if (!cacheOf(child).roleKnown)
+            unknown.push_back(child);
+    if (unknown.size() < 2 || !owner().arm())
+        return;
+    const auto roles = AtspiChildren::roles(unknown, owner().millisecondsLeft());
+    for (std::size_t i = 0; i < unknown.size(); ++i) {
+        if (!roles[i])
+            continue;
+        ObjectCache& cache = cacheOf(unknown[i]);
+        cache.role = *roles[i];
+        cache.roleKnown = true;
+    }
+}
+
 // The children, each a new reference: in one call where the application answers it, otherwise one
 // call each.
 AXResult<std::vector<AtspiAccessible*>> childrenOf(AtspiAccessible* object, int from = 0, int max = -1) {
@@ -983,8 +1003,11 @@ AXResult<std::vector<AtspiAccessible*>> childrenOf(AtspiAccessible* object, int 
     if (!owner().arm())
         return {AXError::cannotComplete, {}};
     bool refused = false;
-    if (auto inOneCall = childrenInOneCall(object, from, max, refused))
+    if (auto inOneCall = childrenInOneCall(object, from, max, refused)) {
+        if (inOneCall->ok())
+            learnRoles(inOneCall->value);
         return std::move(*inOneCall);
+    }
     if (!owner().arm())
         return {AXError::cannotComplete, {}};
     GError* error = nullptr;
