@@ -3,6 +3,7 @@
 // section that feels instant); a flick through the deck's cards, 40 px horizontal wheel steps 16 ms
 // apart from the first card past the last, then the settle and the snap, each frame (one step and a
 // render of the page) a median under 16.7 ms (60 frames a second). The slowest frame is printed.
+#include "bench/support/Timing.h"
 #include "ui/design/AppAppearance.h"
 #include "ui/reports/MeasureScienceDeck.h"
 #include "ui/reports/MeasuresExplainerView.h"
@@ -36,17 +37,8 @@ constexpr int stepIntervalMs = 16;
 
 std::shared_ptr<FakeAppearance> appearance;
 
-double milliseconds(const QElapsedTimer& timer) {
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+using BenchTiming::median;
+using BenchTiming::milliseconds;
 
 void renderPage(QWidget& page, QImage& canvas) {
     canvas.fill(Qt::transparent);

@@ -1,17 +1,23 @@
 // From an XTest press of the summon chord (Ctrl+Alt+M), and from an XTest click on the item in
 // trayer's tray, to the end of the popover's first paint with its content: the X server's delivery,
 // the hot-key reader or Qt's tray window, the summon (the on-demand gate reads a 60-day store whose
-// today is analysed), the show and the paint. Target: median under 50 ms for each. Needs the test
-// desktop: run it through tests/run-in-session.sh.
+// today is analysed), the content's render over that store, the show and the paint. Target: median
+// under 50 ms for each. Needs the test desktop: run it through tests/run-in-session.sh.
+#include "Platform/analytics/testing/RecordingAnalyticsClient.h"
 #include "Platform/appearance/testing/FakeAppearance.h"
 #include "Platform/foundation/Iso8601.h"
 #include "Platform/foundation/Paths.h"
+#include "Platform/foundation/UserDefaults.h"
 #include "Platform/input/testing/XTestDriver.h"
 #include "Platform/tray/testing/XTraySelection.h"
+#include "core/Analytics.h"
+#include "core/Config.h"
+#include "recaps/MilestoneStore.h"
 #include "store/Database.h"
 #include "store/SQLCipherKey.h"
 #include "store/Statement.h"
 #include "ui/design/AppAppearance.h"
+#include "ui/menubar/PopoverContentView.h"
 #include "ui/menubar/PopoverController.h"
 #include "ui/menubar/StatusPopoverWindow.h"
 
@@ -118,6 +124,18 @@ struct Desktop {
         };
         d.analysis.countUnassistedPromptsToday = [&store] { return store.countUnassistedPromptsToday(); };
         d.analysis.analyze = [](const QString&) {};
+        // The content over the same store, with a milestone waiting and the first-five card showing.
+        milestones.setPending({PendingMilestone::make(MilestoneKind::totalPrompts(1000), "2025-01-01")});
+        d.makeContent = [this, &store] {
+            PopoverContentView::Dependencies c;
+            c.store = &store;
+            c.milestones = &milestones;
+            c.appearance = appearance;
+            c.firstFive.defaults = &defaults;
+            c.firstFive.analytics = &analytics;
+            c.firstFive.config = &config;
+            return std::make_unique<PopoverContentView>(std::move(c));
+        };
         controller = std::make_unique<PopoverController>(std::move(d));
         content = controller->window()->content();
 
@@ -188,6 +206,10 @@ struct Desktop {
         settle(20);
     }
 
+    UserDefaults defaults;
+    MilestoneStore milestones{defaults, &*history().store};
+    Config config{Config::Values::compiledDefaults()};
+    Analytics analytics{std::make_shared<RecordingAnalyticsClient>(), config};
     XTraySelection selection;
     QProcess trayer;
     std::shared_ptr<FakeAppearance> appearance;

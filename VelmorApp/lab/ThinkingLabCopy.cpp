@@ -200,9 +200,14 @@ QString insight(Step step, const Facts& facts, const Answer& answer) {
                 gap = l;
         const double guessed = std::round(guess[gap]);
         const double actual = std::round(facts.mixPct[gap]);
-        return QStringLiteral("Biggest gap: ") + lensName(gap) + QStringLiteral(". You guessed ") +
-               rounded(guess[gap]) + QStringLiteral("%; your prompts say ") + rounded(facts.mixPct[gap]) +
-               QStringLiteral("%. ") +
+        const QString said = QStringLiteral("Biggest gap: ") + lensName(gap) +
+                             QStringLiteral(". You guessed ") + rounded(guess[gap]) +
+                             QStringLiteral("%; your prompts say ") + rounded(facts.mixPct[gap]) +
+                             QStringLiteral("%.");
+        // A guess that was right to the point gets no verdict on how it leans.
+        if (actual == guessed)
+            return said;
+        return said + QStringLiteral(" ") +
                (actual < guessed ? QStringLiteral("You feel like you reach for it more than you do.")
                                  : QStringLiteral("You use it more than you give yourself credit for."));
     }

@@ -5,6 +5,9 @@
 #include "lab/ThinkingLabCopy.h"
 #include "store/Database.h"
 
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 
 using namespace ThinkingLabComputer;
@@ -30,12 +33,36 @@ QString ThinkingLabState::todayKey() const {
 }
 
 void ThinkingLabState::adopt(ThinkingLabRound round) {
-    round_ = std::move(round);
-    prompts_ = round_->promptList();
-    facts_ = compute(prompts_, clock_(), zone_);
+    Adopted adopted;
+    adopted.prompts = round.promptList();
+    adopted.facts = compute(adopted.prompts, clock_(), zone_);
+    adopted.round = std::move(round);
+    take(std::move(adopted));
+}
+
+void ThinkingLabState::take(Adopted adopted) {
+    round_ = std::move(adopted.round);
+    prompts_ = std::move(adopted.prompts);
+    facts_ = std::move(adopted.facts);
+}
+
+std::optional<ThinkingLabState::Adopted> ThinkingLabState::loadStored() const {
+    auto stored = ThinkingLabRound::load(defaults_);
+    if (!stored)
+        return std::nullopt;
+    Adopted adopted;
+    adopted.prompts = stored->promptList();
+    adopted.facts = compute(adopted.prompts, clock_(), zone_);
+    adopted.round = std::move(*stored);
+    return adopted;
 }
 
 ThinkingLabState::Page ThinkingLabState::reload(const QList<Prompt>& livePrompts) {
+    return reload(livePrompts, [this] { return loadStored(); });
+}
+
+ThinkingLabState::Page ThinkingLabState::reload(const QList<Prompt>& livePrompts,
+                                                const std::function<std::optional<Adopted>()>& stored) {
     livePrompts_ = livePrompts;
     if (livePrompts_.size() < minimumPrompts) {
         // The stored round stays untouched and is continued once there are enough prompts again.
@@ -44,8 +71,8 @@ ThinkingLabState::Page ThinkingLabState::reload(const QList<Prompt>& livePrompts
         prompts_.clear();
         return render();
     }
-    if (auto stored = ThinkingLabRound::load(defaults_)) {
-        adopt(std::move(*stored));
+    if (auto adopted = stored()) {
+        take(std::move(*adopted));
     } else {
         ThinkingLabRound fresh(livePrompts_, todayKey(), ThinkingLabRound::loadSnapshot(defaults_));
         fresh.save(defaults_);
@@ -56,8 +83,13 @@ ThinkingLabState::Page ThinkingLabState::reload(const QList<Prompt>& livePrompts
 }
 
 ThinkingLabState::Page ThinkingLabState::reload(Database& database, Analytics& analytics) {
-    const QList<Prompt> live = labPrompts(database.scoredPromptsForLab());
-    Page page = reload(live);
+    // The store's read runs on a worker of the pool while this thread decodes the stored round and
+    // computes its facts, so a resumed round costs the longer of the two rather than their sum.
+    QFuture<QList<Database::LabPromptRow>> read =
+        QtConcurrent::run([&database] { return database.scoredPromptsForLab(); });
+    std::optional<Adopted> stored = loadStored();
+    const QList<Prompt> live = labPrompts(read.result());
+    Page page = reload(live, [&stored] { return std::move(stored); });
     analytics.track(QStringLiteral("thinking_lab_viewed"),
                     QVariantMap{{QStringLiteral("prompts"), qint64(live.size())}});
     return page;
@@ -124,8 +156,8 @@ ThinkingLabState::Page ThinkingLabState::finishPage() {
     page.meta = ThinkingLabCopy::endMeta(facts.count, page.firstDay, page.lastDay);
     if (const auto& previous = round_->previousSnapshot) {
         page.sinceDate = previous->date;
-        page.sinceBody = ThinkingLabCopy::sinceBody(std::max<std::int64_t>(facts.count - previous->count, 0),
-                                                    changesSince(*previous, facts));
+        page.sinceBody =
+            ThinkingLabCopy::sinceBody(promptsAddedSince(*previous), changesSince(*previous, facts));
     }
     for (const ThinkingLabRound::Entry& e : round_->entries) {
         page.chips.append(e.hit);
@@ -143,6 +175,22 @@ ThinkingLabState::Page ThinkingLabState::finishPage() {
     page.againLabel = again.label;
     page.againSub = again.sub;
     return page;
+}
+
+std::int64_t ThinkingLabState::promptsAddedSince(const Snapshot& snapshot) const {
+    const std::int64_t difference = std::max<std::int64_t>(facts_->count - snapshot.count, 0);
+    // The store prunes prompts after 60 days, so the two counts can match after months of prompting;
+    // the frozen prompts of days after the snapshot's day are new whatever was pruned.
+    if (!Database::isStrictHistoryISODate(snapshot.date))
+        return difference;
+    const QDateTime nextDay =
+        QDate::fromString(snapshot.date, QStringLiteral("yyyy-MM-dd")).addDays(1).startOfDay(zone_);
+    if (!nextDay.isValid())
+        return difference;
+    std::int64_t later = 0;
+    for (const Prompt& p : prompts_)
+        later += p.ts >= nextDay ? 1 : 0;
+    return std::max(difference, later);
 }
 
 bool ThinkingLabState::canShow(std::int64_t index) const {

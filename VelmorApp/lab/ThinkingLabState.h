@@ -92,9 +92,24 @@ public:
     std::int64_t viewIndex() const { return viewIndex_; }
 
 private:
+    // A round with its frozen prompts and their facts, ready to play.
+    struct Adopted {
+        ThinkingLabRound round;
+        QList<ThinkingLabComputer::Prompt> prompts;
+        std::optional<ThinkingLabComputer::Facts> facts;
+    };
+
     QString todayKey() const;
     void adopt(ThinkingLabRound round);
+    void take(Adopted adopted);
+    // The stored round, decoded and with its facts; none when nothing (valid) is stored.
+    std::optional<Adopted> loadStored() const;
+    // `stored` is asked only when there are enough live prompts to play.
+    Page reload(const QList<ThinkingLabComputer::Prompt>& livePrompts,
+                const std::function<std::optional<Adopted>()>& stored);
     Page finishPage();
+    // New prompts for the since card: the count's growth, or the frozen prompts of later days.
+    std::int64_t promptsAddedSince(const ThinkingLabComputer::Snapshot& snapshot) const;
 
     UserDefaults& defaults_;
     Clock clock_;

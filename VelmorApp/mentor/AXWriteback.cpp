@@ -25,6 +25,7 @@ namespace {
 constexpr int maxDocumentHops = 40;
 constexpr double focusSettleSeconds = 0.3;
 constexpr double focusPollSeconds = 0.025;
+constexpr double selectionSettleSeconds = 0.5;
 constexpr double restoreDelaySeconds = 2.0;
 constexpr int keyCodeA = 0; // select all
 constexpr int keyCodeV = 9; // paste
@@ -273,14 +274,39 @@ QMap<QString, QByteArray> saveClipboard(Pasteboard& board) {
     return saved;
 }
 
+// An application may accept a selection and apply it later (Chromium hands it to its renderer),
+// while the paste key takes another road: until the selection is applied, the paste would land at
+// the caret beside the draft. So the paste waits until the field reads a selection, at most
+// `selectionSettleSeconds`; a field that cannot read it back is taken at its word. A selection that
+// never reads is still pasted over after the wait: Chromium misreports a selection that passes an
+// astral character, and select-all could take more than the field in a web page.
+void awaitSelection(const AXElement& element, bool emptyDraft) {
+    if (emptyDraft)
+        return;
+    const auto deadline = now() + seconds(selectionSettleSeconds);
+    while (true) {
+        const auto read = ax().copyAttributeValue(element, QStringLiteral("AXSelectedTextRange"));
+        const auto range = read.ok() ? read.value.range() : std::nullopt;
+        if (!range || range->length > 0)
+            return;
+        if (now() >= deadline)
+            break;
+        sleepFor(focusPollSeconds);
+    }
+    Logger::log(
+        QStringLiteral("AXWriteback: selection did not read back within %1s").arg(selectionSettleSeconds));
+}
+
 // Selects the whole text of the focused field, so the paste replaces the draft instead of landing
 // at the caret beside it.
 bool selectWholeDraft(const AXElement& element) {
     if (const auto value = textAttribute(element, QStringLiteral("AXValue"))) {
         const AXTextRange all{0, value->size()};
         if (ax().setAttributeValue(element, QStringLiteral("AXSelectedTextRange"), AXValue(all)) ==
-            AXError::success)
+            AXError::success) {
+            awaitSelection(element, value->isEmpty());
             return true;
+        }
     }
     return keys().post(keyCodeA, KeyTable::EventFlags::Command);
 }

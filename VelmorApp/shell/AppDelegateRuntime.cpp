@@ -89,7 +89,9 @@ void AppDelegate::startCaptureAndPopover() {
                     if (self && self->popoverController_)
                         self->popoverController_->showSummoned(QStringLiteral("glyph_card"));
                 });
-            Logger::log(QStringLiteral("rewrite hint controller installed"));
+            // A factory may make none (no glyph on Wayland; it says why).
+            if (promptWidgetController_)
+                Logger::log(QStringLiteral("rewrite hint controller installed"));
         }
     } else {
         capture_->clearWidgetCallbacks();

@@ -7,6 +7,7 @@
 #include "LiveMentor.h"
 #include "NativeMessagingHostInstaller.h"
 #include "PostScoringHandOffs.h"
+#include "PromptWidgetRuntime.h"
 #include "SessionRestorer.h"
 #include "Updater.h"
 #include "Platform/accessibility/Accessibility.h"
@@ -36,9 +37,11 @@
 #include "MainWindowRuntime.h"
 #include "ui/design/AppAppearance.h"
 #include "ui/mainwindow/LogPanelView.h"
+#include "ui/lab/ThinkingLabPage.h"
 #include "ui/mentor/RewritesView.h"
-#include "ui/reports/MeasuresPage.h"
+#include "ui/menubar/PopoverContentView.h"
 #include "ui/menubar/PopoverController.h"
+#include "ui/reports/MeasuresPage.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -289,6 +292,12 @@ void wirePopover(AppDelegate::Dependencies& d) {
             popover.openMainWindow = [show] { show(ShellRoutes::Section::dailyRecap); };
             popover.openSettings = [show] { show(ShellRoutes::Section::settings); };
         }
+        // Today's view over the application's store; the greeting names the signed-in user.
+        popover.makeContent = [] {
+            PopoverContentView::Dependencies content;
+            content.currentUser = [] { return AuthManager::shared().user(); };
+            return std::make_unique<PopoverContentView>(std::move(content));
+        };
         // The expanded wall and the shares come with the sharing windows.
         return std::make_unique<StatusItemPopover>(std::move(popover));
     };
@@ -298,7 +307,7 @@ void wirePopover(AppDelegate::Dependencies& d) {
 
 void wireGlyph(AppDelegate::Dependencies& d) {
     d.promptWidgetEnabled = [] { return Config::shared().promptWidgetEnabled(); };
-    // Will set makePromptWidget: the glyph beside the prompt field, wired to the engine both ways.
+    d.makePromptWidget = PromptWidgetRuntime::make;
 }
 
 // ---- The mentor -------------------------------------------------------------------------------------
@@ -318,6 +327,7 @@ std::unique_ptr<MainWindowController> makeMainWindowController() {
     window->setPageFactory(MainWindowSection::log, [] { return std::make_unique<LogPanelView>(); });
     window->setPageFactory(MainWindowSection::rewrites, [] { return std::make_unique<RewritesView>(); });
     window->setPageFactory(MainWindowSection::measures, makeMeasuresPage);
+    window->setPageFactory(MainWindowSection::thinkingLab, [] { return makeThinkingLabPage(); });
     return window;
 }
 

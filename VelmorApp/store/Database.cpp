@@ -128,6 +128,9 @@ void Database::migrate() {
                         ");"));
     addColumnIfMissing(QStringLiteral("prompts"), QStringLiteral("assistance_kind"),
                        QStringLiteral("TEXT NOT NULL DEFAULT 'none'"));
+    // The unassisted prompts, counted or read by day on each popover open, come from this index rather
+    // than a walk over every prompt's text.
+    exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_prompts_kind_ts ON prompts(assistance_kind, ts);"));
 
     exec(QStringLiteral("CREATE TABLE IF NOT EXISTS daily_analyses (\n"
                         "  date TEXT PRIMARY KEY,\n"

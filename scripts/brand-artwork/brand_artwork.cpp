@@ -1,7 +1,10 @@
-// Draws the brand's own two images and writes each as an SVG source and as PNGs at 1x and @2x:
+// Draws the brand's own images and writes each as an SVG source and as PNGs at 1x and @2x:
 //   brain-color: a brain-like mark, two hemispheres of rounded strokes in the four lens colours;
-//   wordmark:    the word "Pondrel" in Inter Bold in the brand's primary colour, on transparent.
+//   wordmark:    the word "Pondrel" in Inter Bold in the brand's primary colour, on transparent;
+//   MenuBarIcon: the product mark's network of dots and lines (GlyphMarkData), black on transparent.
 // Usage: brand_artwork <output folder>. Needs only Inter (Debian's fonts-inter); no network.
+#include "ui/glyph/GlyphMarkData.h"
+
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -86,6 +89,26 @@ Artwork wordmark() {
     return {QStringLiteral("wordmark"), size, {{text, primary, 0}}};
 }
 
+// The mark's 100-unit box drawn 18 points wide: its lines a little heavier and its dots a little larger
+// than the mark's own radii, so the network still reads at that size.
+Artwork menuBarIcon() {
+    const double scale = 18.0 / 100.0;
+    const double lineWidth = 3.6;
+    const double dotScale = 1.3;
+    QPainterPath lines;
+    const auto& nodes = GlyphMarkData::nodes();
+    for (const auto& [a, b] : GlyphMarkData::edges()) {
+        lines.moveTo(nodes[a].x * scale, nodes[a].y * scale);
+        lines.lineTo(nodes[b].x * scale, nodes[b].y * scale);
+    }
+    QPainterPath dots;
+    dots.setFillRule(Qt::WindingFill);
+    for (const GlyphMarkData::Node& node : nodes)
+        dots.addEllipse(QPointF(node.x * scale, node.y * scale), node.r * dotScale * scale,
+                        node.r * dotScale * scale);
+    return {QStringLiteral("MenuBarIcon"), {18, 18}, {{lines, Qt::black, lineWidth * scale}, {dots, Qt::black, 0}}};
+}
+
 QString number(double value) {
     return QString::number(std::round(value * 100) / 100, 'g', 8);
 }
@@ -166,7 +189,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    for (const Artwork& art : {brain(), wordmark()}) {
+    for (const Artwork& art : {brain(), wordmark(), menuBarIcon()}) {
         if (!writeSvg(art, folder) || !writePng(art, folder, 1) || !writePng(art, folder, 2)) {
             std::fprintf(stderr, "brand_artwork: cannot write %s into %s\n", qPrintable(art.name), argv[1]);
             return 1;

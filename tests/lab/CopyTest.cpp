@@ -158,6 +158,11 @@ TEST(LabCopy, EveryTextAsWritten) {
         {Copy::insight(Step::mix, gap, mix(40, 10, 40, 10)),
          "Biggest gap: Task. You guessed 10%; your prompts say 25%. You use it more than you give yourself "
          "credit for."},
+        // Right to the point, or off by less than the rounding shows: no lean is claimed.
+        {Copy::insight(Step::mix, gap, mix(40, 25, 25, 10)),
+         "Biggest gap: Information. You guessed 40%; your prompts say 40%."},
+        {Copy::insight(Step::mix, gap, mix(40.4, 24.6, 25, 10)),
+         "Biggest gap: Information. You guessed 40%; your prompts say 40%."},
         {Copy::insight(Step::mix, gap, Answer::makeScore(1)), ""},
         {Copy::insight(Step::grammar, grammar, Answer{}),
          "You switch lenses on 62% of back-to-back prompts. And once Breadth starts, you stay with it 1.8× "

@@ -318,3 +318,36 @@ TEST_F(LabStateTest, ARoundAtTheEndsOfTheTimeRangeStillComputes) {
     EXPECT_EQ(state.facts()->count, 10);
     EXPECT_EQ(state.facts()->sessions.size(), 0);
 }
+
+TEST_F(LabStateTest, TheSinceCardCountsFrozenPromptsOfLaterDaysWhenPruningHidesTheGrowth) {
+    // 40 prompts two hours apart from 2025-03-01 13:30 Kolkata time: 6 on the 1st, 12 on the 2nd,
+    // 22 after it.
+    struct Case {
+        QString date;
+        std::int64_t count;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"2025-03-02", 40, "22 new prompts. "}, // pruning kept the count level
+        {"2025-03-01", 40, "34 new prompts. "},
+        {"2025-03-02", 10, "30 new prompts. "}, // the count's growth is larger
+        {"2025-3-02", 40, "0 new prompts. "},   // not a strict day key: the count alone
+        {"2025-03-40", 40, "0 new prompts. "},
+        {"2025-03-31", 40, "0 new prompts. "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date.toStdString());
+        Snapshot previous;
+        previous.date = c.date;
+        previous.count = c.count;
+        previous.rarest = "q";
+        ThinkingLabRound round(history(40), "2025-03-12", previous);
+        for (int i = 0; i < 7; ++i)
+            round.entries.append(ThinkingLabRound::Entry{i, std::nullopt, std::nullopt});
+        round.finished = true;
+        round.save(defaults);
+        const Page finish = state.reload(history(40));
+        ASSERT_EQ(finish.kind, Kind::finish);
+        EXPECT_TRUE(finish.sinceBody.startsWith(c.expected)) << finish.sinceBody.toStdString();
+    }
+}

@@ -436,6 +436,57 @@ TEST_F(AXWritebackTest, ASelectionTheFieldRefusesIsMadeWithSelectAll) {
     EXPECT_EQ(keys->posts[1].keyCode, 9);
 }
 
+// An application that accepts the selection and applies it later: the paste waits for it, a
+// bounded time; a selection that never reads back is pasted over without select-all.
+TEST_F(AXWritebackTest, ThePasteWaitsForTheSelectionToLand) {
+    struct Case {
+        const char* name;
+        int landsAfterSleeps; // -1: never
+        bool readable;
+        bool logged;
+    } cases[] = {
+        {"lands at once", 0, true, false},
+        {"lands after a few polls", 4, true, false},
+        {"never reads back", -1, true, true},
+        {"cannot be read back", -1, false, false},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) {
+            TearDown();
+            ax = std::make_shared<ScriptedAccessibility>();
+            keys = std::make_shared<FakeSyntheticKeys>();
+            SetUp();
+        }
+        first = false;
+        const Target target = pasteOnlyTarget();
+        pasteTarget = field;
+        const AXTextRange caret{draft.size(), 0};
+        ax->setAttribute(field, QStringLiteral("AXSelectedTextRange"), caret);
+        if (!c.readable)
+            ax->setError(field, QStringLiteral("AXSelectedTextRange"), AXError::attributeUnsupported);
+        if (c.landsAfterSleeps != 0)
+            ax->setWriteDeferred(field, QStringLiteral("AXSelectedTextRange"));
+        const int sleepsBefore = sleeps;
+        onSleep = [&] {
+            if (c.landsAfterSleeps > 0 && sleeps - sleepsBefore == c.landsAfterSleeps)
+                ax->setAttribute(field, QStringLiteral("AXSelectedTextRange"), AXTextRange{0, draft.size()});
+        };
+        const auto started = now;
+        EXPECT_EQ(acceptRewrite("A sharper prompt", target), Acceptance::pasted);
+        std::vector<int> posted;
+        for (const auto& post : keys->posts)
+            posted.push_back(post.keyCode);
+        EXPECT_EQ(posted, std::vector<int>{9}) << "the paste key alone, never select-all";
+        EXPECT_LE(now - started, std::chrono::milliseconds(530)) << "the wait is bounded";
+        if (c.landsAfterSleeps > 0)
+            EXPECT_GE(now - started, std::chrono::milliseconds(100)) << "the paste waited";
+        EXPECT_EQ(log().contains("AXWriteback: selection did not read back within 0.5s"), c.logged);
+        onSleep = nullptr;
+    }
+}
+
 TEST_F(AXWritebackTest, ClipboardRestore) {
     struct Case {
         const char* name;

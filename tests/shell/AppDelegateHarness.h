@@ -252,6 +252,8 @@ public:
                                     std::function<void()> openWall) -> std::unique_ptr<Runtime::PromptWidget> {
             onImprovePrompt = std::move(improve);
             onOpenWall = std::move(openWall);
+            if (!widgetMade)
+                return nullptr;
             return std::make_unique<FakeWidget>(trace);
         };
         d.promptWidgetEnabled = [this] { return widgetEnabled; };
@@ -305,6 +307,7 @@ public:
     bool legalCurrent = true;
     bool trusted = true;
     bool widgetEnabled = true;
+    bool widgetMade = true; // false: the factory makes none (a Wayland session)
     int failingOpens = 0;
     std::optional<SessionRestorer> restorer;
     QString temporaryFolder;

@@ -417,6 +417,17 @@ TEST_F(AppDelegateRun, WithTheWidgetOffNoWidgetExistsAndTheEngineFeedsNone) {
     EXPECT_FALSE(newLog().contains("rewrite hint controller installed"));
 }
 
+TEST_F(AppDelegateRun, AFactoryThatMakesNoWidgetLeavesTheRestOfTheRuntimeRunning) {
+    h_.widgetMade = false;
+    AppDelegate& delegate = h_.launch();
+    EXPECT_EQ(delegate.promptWidgetController(), nullptr);
+    EXPECT_FALSE(newLog().contains("rewrite hint controller installed"));
+    EXPECT_TRUE(newLog().contains("scheduler started (hour=7)"));
+    EXPECT_NE(delegate.mentorCoordinator(), nullptr);
+    delegate.stopCaptureRuntime(true); // nothing to hide
+    EXPECT_FALSE(delegate.isCaptureRunning());
+}
+
 TEST_F(AppDelegateRun, WidgetCallbacksReachTheMentorAndThePopover) {
     h_.launch();
     h_.onImprovePrompt();

@@ -1,13 +1,25 @@
+#include "Platform/accessibility/ScreenGeometry.h"
+#include "Platform/accessibility/testing/ScriptedAccessibility.h"
 #include "Platform/foundation/UserDefaults.h"
+#include "Platform/foundation/testing/ManualClock.h"
 #include "Platform/hotkeys/testing/FakeGlobalHotKeys.h"
+#include "Platform/input/DisplaySession.h"
 #include "Platform/input/testing/FakeGlobalInputMonitor.h"
 #include "Platform/windowing/testing/FakeWindowing.h"
+#include "Platform/workspace/testing/ScriptedWorkspace.h"
 #include "core/HotkeyManager.h"
 #include "analysis/InstantScorer.h"
+#include "core/Config.h"
+#include "core/Logger.h"
 #include "shell/AppDelegate.h"
 #include "shell/LiveWiring.h"
+#include "shell/PromptWidgetRuntime.h"
 #include "support/Eventually.h"
 #include "support/TempRoot.h"
+#include "transcript/CaptureWatchdog.h"
+#include "ui/glyph/PromptWidgetController.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +98,7 @@ TEST(LiveWiring, FillsEveryStepThisBuildServes) {
         {"makeCapture", bool(d.makeCapture)},
         {"makePopover", bool(d.makePopover)},
         {"promptWidgetEnabled", bool(d.promptWidgetEnabled)},
+        {"makePromptWidget", bool(d.makePromptWidget)},
         {"analysisHour", bool(d.analysisHour)},
         {"makeScheduler", bool(d.makeScheduler)},
         {"makeBackfillScheduler", bool(d.makeBackfillScheduler)},
@@ -99,6 +112,88 @@ TEST(LiveWiring, FillsEveryStepThisBuildServes) {
         EXPECT_TRUE(step.filled) << step.name;
     // The desktop integration claims the bus name itself.
     EXPECT_FALSE(d.claimSingleInstance);
+}
+
+// The glyph's factory: none on Wayland, and the log says why; otherwise a widget that capture's
+// callbacks reach (holding it weakly) and whose improve and wall actions reach the delegate's.
+TEST(LiveWiring, ThePromptWidgetIsWiredToTheEngineBothWaysAndNotMadeOnWayland) {
+    TempRoot root;
+    UserDefaults defaults;
+    Config config{Config::Values::compiledDefaults()};
+    CaptureWatchdog::Environment watch;
+    watch.defaults = &defaults;
+    watch.trusted = [] { return true; };
+    watch.paused = [](const QDateTime&) { return false; };
+    CaptureWatchdog watchdog(watch);
+    AXCapture::Environment env;
+    env.accessibility = std::make_shared<ScriptedAccessibility>();
+    env.workspace = std::make_shared<ScriptedWorkspace>();
+    env.config = &config;
+    env.defaults = &defaults;
+    env.clock = std::make_shared<ManualClock>(QDateTime::currentDateTimeUtc());
+    env.watchdog = &watchdog;
+    const std::shared_ptr<AXCapture> engine = AXCapture::create(env);
+    struct Engine final : Runtime::CaptureEngine {
+        std::shared_ptr<AXCapture> engine;
+        void stop() override {}
+        void clearWidgetCallbacks() override {}
+        std::shared_ptr<AXCapture> axCapture() const override { return engine; }
+    } capture;
+    capture.engine = engine;
+    const AppDelegate::Dependencies d = AppDelegate::Dependencies::live();
+    const auto logText = [] {
+        QFile file(Logger::fileURL());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+
+    DisplaySession::setWaylandForTesting(true);
+    EXPECT_EQ(d.makePromptWidget(capture, {}, {}), nullptr);
+    EXPECT_TRUE(logText().contains(QStringLiteral("glyph: not shown on Wayland")));
+    EXPECT_FALSE(engine->onFocusedPromptFieldChanged);
+    EXPECT_FALSE(engine->onDraftStarted);
+
+    DisplaySession::setWaylandForTesting(false);
+    const auto windowing = std::make_shared<FakeWindowing>();
+    Windowing::install(windowing);
+    ScreenGeometry::install(std::make_shared<FixedScreenGeometry>(
+        std::vector<ScreenInfo>{{QRectF(0, 0, 1440, 900), QRectF(0, 0, 1440, 875), 1}}));
+    const auto monitor = std::make_shared<FakeGlobalInputMonitor>();
+    GlobalInputMonitor::setSharedForTesting(monitor);
+    int improves = 0, walls = 0;
+    {
+        std::unique_ptr<Runtime::PromptWidget> widget = d.makePromptWidget(
+            capture, [&] { ++improves; }, [&] { ++walls; });
+        ASSERT_TRUE(widget);
+        ASSERT_TRUE(engine->onFocusedPromptFieldChanged && engine->onDraftStarted && engine->onDraftCleared);
+        PromptWidgetController& controller = static_cast<PromptWidgetRuntime&>(*widget).controller();
+        EXPECT_TRUE(controller.onFrameRefreshRequested);
+        FocusedPromptField field;
+        field.bundleID = QStringLiteral("com.openai.chat");
+        field.frame = QRectF(400, 100, 600, 80);
+        engine->onFocusedPromptFieldChanged(field);
+        EXPECT_EQ(controller.state(), PromptWidgetController::State::glyph);
+        EXPECT_EQ(controller.currentField(), field);
+        controller.invoke(QStringLiteral("unified_card"));
+        controller.openWall();
+        EXPECT_EQ(improves, 1);
+        EXPECT_EQ(walls, 1);
+        controller.setNudgeDeferred(true);
+        engine->onDraftCleared(field.bundleID);
+        EXPECT_FALSE(controller.nudgeDeferred());
+        controller.onFrameRefreshRequested(); // reaches the engine, which has no composer: nothing
+        widget->hideNow();
+        EXPECT_EQ(controller.state(), PromptWidgetController::State::hidden);
+    }
+    // The widget is gone: the engine's callbacks hold it weakly and do nothing.
+    FocusedPromptField later;
+    later.frame = QRectF(0, 0, 10, 10);
+    engine->onFocusedPromptFieldChanged(later);
+    engine->onDraftStarted(QStringLiteral("com.openai.chat"));
+    engine->onDraftCleared(QStringLiteral("com.openai.chat"));
+    GlobalInputMonitor::setSharedForTesting(nullptr);
+    ScreenGeometry::install(nullptr);
+    Windowing::install(nullptr);
+    DisplaySession::setWaylandForTesting(std::nullopt);
 }
 
 // The mentor of this build registers its chord as it is made, and stop() releases it.

@@ -8,7 +8,9 @@
 #include "support/Eventually.h"
 #include "support/QtPrinting.h"
 #include "support/TempRoot.h"
+#include "ui/design/BrandLabel.h"
 #include "ui/design/CloseOnCommandWWindow.h"
+#include "ui/lab/ThinkingLabView.h"
 #include "ui/mainwindow/LogPanelView.h"
 #include "ui/mentor/RewritesView.h"
 
@@ -137,6 +139,31 @@ TEST(MainWindowWiring, TheProductionWindowHasTheLogTheRewritesAndTheMeasures) {
     window->show(Section::feedback);
     EXPECT_EQ(window->page(Section::feedback), nullptr);
     EXPECT_EQ(window->hostedView(), nullptr);
+    window.reset();
+}
+
+// The Thinking Lab section hosts one lab view, made at the first visit, and every visit reloads it
+// (over a store that is not open here: the gate with no prompts).
+TEST(MainWindowWiring, TheThinkingLabSectionShowsOneLabViewThatEachVisitReloads) {
+    TempRoot root;
+    std::unique_ptr<MainWindowController> window = LiveWiring::makeMainWindowController();
+    window->setAccount([] { return true; }, [] { return std::optional<AuthUser>(); });
+    window->show(Section::thinkingLab);
+    ASSERT_NE(window->page(Section::thinkingLab), nullptr);
+    auto* lab = dynamic_cast<ThinkingLabView*>(window->page(Section::thinkingLab)->view());
+    ASSERT_NE(lab, nullptr);
+    EXPECT_EQ(window->hostedView(), lab);
+    EXPECT_EQ(lab->page().kind, ThinkingLabState::Page::Kind::gate);
+    EXPECT_EQ(lab->metaLabel()->text(), "You're at 0");
+
+    lab->metaLabel()->setText(QStringLiteral("stale"), lab->metaLabel()->runs().front().font,
+                              lab->metaLabel()->runs().front().color);
+    window->show(Section::measures);
+    window->show(Section::thinkingLab);
+    EXPECT_EQ(dynamic_cast<ThinkingLabView*>(window->page(Section::thinkingLab)->view()), lab)
+        << "the same view at every visit";
+    EXPECT_EQ(window->hostedView(), lab);
+    EXPECT_EQ(lab->metaLabel()->text(), "You're at 0") << "the visit drew the page again";
     window.reset();
 }
 

@@ -157,7 +157,7 @@ AXError ScriptedAccessibility::setAttributeValue(const AXElement& element, const
         return AXError::invalidUIElement;
     auto result = node->writeResults.find(attribute);
     const AXError error = result == node->writeResults.end() ? AXError::success : result->second;
-    if (error == AXError::success)
+    if (error == AXError::success && !node->deferredWrites.count(attribute))
         node->values[attribute] = value;
     return error;
 }
@@ -253,6 +253,12 @@ void ScriptedAccessibility::setWriteResult(const AXElement& element, const QStri
     std::lock_guard lock(mutex_);
     if (Node* node = find(element))
         node->writeResults[attribute] = result;
+}
+
+void ScriptedAccessibility::setWriteDeferred(const AXElement& element, const QString& attribute) {
+    std::lock_guard lock(mutex_);
+    if (Node* node = find(element))
+        node->deferredWrites.insert(attribute);
 }
 
 void ScriptedAccessibility::setFocusedElement(const AXElement& application, const AXElement& element) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 // An accessibility service a test scripts: a tree of elements per application with values (or
@@ -44,6 +45,9 @@ public:
     void setSettable(const AXElement& element, const QString& attribute, bool settable);
     // What a write answers (success stores the value).
     void setWriteResult(const AXElement& element, const QString& attribute, AXError result);
+    // Writes of `attribute` answer success and store nothing: an application that applies them
+    // later (the test sets the value) or never.
+    void setWriteDeferred(const AXElement& element, const QString& attribute);
     // The application's "AXFocusedUIElement".
     void setFocusedElement(const AXElement& application, const AXElement& element);
     // Hit tests of an application answer `hit(x, y)`.
@@ -64,6 +68,7 @@ private:
         std::map<QString, AXError> errors;
         std::map<QString, bool> settable;
         std::map<QString, AXError> writeResults;
+        std::set<QString> deferredWrites;
         bool removed = false;
     };
     class Observer;

@@ -9,6 +9,7 @@ public:
     bool isDark() const override { return dark_; }
     bool increaseContrast() const override { return contrast_; }
     bool reduceMotion() const override { return reduceMotion_; }
+    bool reduceTransparency() const override { return reduceTransparency_; }
 
     void setDark(bool dark) {
         if (dark_ == dark)
@@ -29,8 +30,16 @@ public:
         emit displayOptionsChanged();
     }
 
+    void setReduceTransparency(bool on) {
+        if (reduceTransparency_ == on)
+            return;
+        reduceTransparency_ = on;
+        emit displayOptionsChanged();
+    }
+
 private:
     bool dark_ = false;
+    bool reduceTransparency_ = false;
     bool contrast_ = false;
     bool reduceMotion_ = false;
 };

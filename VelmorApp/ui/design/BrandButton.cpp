@@ -66,6 +66,23 @@ QSize BrandButton::sizeHint() const {
     return QSize(int(std::ceil(width)), int(std::ceil(height))).expandedTo(minimumSize());
 }
 
+QString BrandButton::displayedTitle() const {
+    if (imagePosition_ == ImagePosition::imageOnly)
+        return {};
+    const QString t = title_ ? title_->text : text();
+    if (t.isEmpty())
+        return t;
+    // A title wider than the button (larger text in a fixed width) ends in "…" rather than being
+    // clipped at both sides.
+    // The room inside the contents margins; a title whose ink fits (as the size hint measures it)
+    // is whole even when its advance runs a pixel or two past.
+    const QFontMetricsF metrics(title_ ? title_->font : font());
+    const double room = contentsRect().width() - (image_ ? imageSize().width() + imageGap : 0.0);
+    if (metrics.horizontalAdvance(t) <= room || std::ceil(metrics.boundingRect(t).width()) <= room)
+        return t;
+    return metrics.elidedText(t, Qt::ElideRight, std::max(0.0, room));
+}
+
 void BrandButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -76,15 +93,14 @@ void BrandButton::paintEvent(QPaintEvent*) {
 
     const EffectiveAppearance appearance = AppAppearance::effectiveAppearance(this);
     const QFont f = title_ ? title_->font : font();
-    const QString t =
-        imagePosition_ == ImagePosition::imageOnly ? QString() : (title_ ? title_->text : text());
+    const QString t = displayedTitle();
     const QColor textColor =
         title_ ? title_->color.resolve(appearance) : palette().color(QPalette::ButtonText);
 
     const QFontMetricsF metrics(f);
-    const double textWidth = t.isEmpty() ? 0 : metrics.horizontalAdvance(t);
     const QSizeF imgSize = image_ ? imageSize() : QSizeF();
     const double gap = (image_ && !t.isEmpty()) ? imageGap : 0;
+    const double textWidth = t.isEmpty() ? 0 : metrics.horizontalAdvance(t);
     const double contentWidth = imgSize.width() + gap + textWidth;
     double x = (width() - contentWidth) / 2;
 

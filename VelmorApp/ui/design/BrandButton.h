@@ -42,6 +42,9 @@ public:
     std::optional<BrandColor> contentTint() const { return tint_; }
     void setContentTint(std::optional<BrandColor> tint);
 
+    // The title as painted at the current width: cut with "…" when it does not fit.
+    QString displayedTitle() const;
+
     QSize sizeHint() const override;
 
 protected:

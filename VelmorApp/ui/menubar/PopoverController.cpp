@@ -13,7 +13,7 @@
 #include "core/PopoverHotkey.h"
 #include "telemetry/Funnel.h"
 #include "ui/menubar/MenuBarGlyphRenderer.h"
-#include "ui/menubar/PlaceholderPopoverContent.h"
+#include "ui/menubar/PopoverContentView.h"
 #include "ui/menubar/PopoverKeyMonitor.h"
 #include "ui/menubar/PopoverPlacement.h"
 #include "ui/menubar/QtTrayIcon.h"
@@ -63,7 +63,7 @@ PopoverController::PopoverController(Dependencies dependencies, QObject* parent)
     if (!deps_.makeTrayIcon)
         deps_.makeTrayIcon = [] { return std::make_unique<QtTrayIcon>(); };
     if (!deps_.makeContent)
-        deps_.makeContent = [] { return std::make_unique<PlaceholderPopoverContent>(); };
+        deps_.makeContent = [] { return std::make_unique<PopoverContentView>(); };
     if (!deps_.isProcessTrusted)
         deps_.isProcessTrusted = [] { return Accessibility::current()->isProcessTrusted(false); };
     if (!deps_.popoverOpened)

@@ -49,7 +49,7 @@ public:
         std::shared_ptr<Appearance> appearance;   // Appearance::shared()
         UserDefaults* defaults = nullptr;         // UserDefaults::standard()
         std::function<std::unique_ptr<TrayIcon>()> makeTrayIcon;      // QtTrayIcon
-        std::function<std::unique_ptr<PopoverContent>()> makeContent; // PlaceholderPopoverContent
+        std::function<std::unique_ptr<PopoverContent>()> makeContent; // PopoverContentView
         // The expanded day wall for a day; none: an expand request only closes the popover.
         std::function<std::unique_ptr<ExpandWindow>(const QString& isoDate)> makeExpandWindow;
         // Today's share and a milestone's; none: nothing happens.

@@ -282,18 +282,25 @@ TEST_F(ImageFiles, UndecodableDoubleFileFallsBackToThePlainOneAndBadImagesAreAbs
 }
 
 TEST_F(ImageFiles, MenuBarIconIsABlackSilhouetteOfTheArtworkFlaggedAsAMask) {
-    EXPECT_FALSE(QuorrinBrand::menuBarIcon()); // no artwork yet
-
-    write(QStringLiteral("MenuBarIcon"), disc(36, QColor(200, 40, 40)));
+    // The shipped artwork (compiled in, so it wins over any file beside the program).
     const auto icon = QuorrinBrand::menuBarIcon();
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->deviceIndependentSize(), QSizeF(18, 18));
+    EXPECT_EQ(icon->devicePixelRatio(), 2.0) << "the @2x file is preferred";
     EXPECT_TRUE(QuorrinBrand::isMaskImage(*icon));
     const QImage pixels = icon->convertToFormat(QImage::Format_ARGB32);
-    const QColor centre = pixels.pixelColor(9, 9);
-    EXPECT_EQ(centre.alpha(), 255);
-    EXPECT_EQ(centre.rgb() & 0xFFFFFF, 0u);        // black, not the artwork's red
-    EXPECT_EQ(pixels.pixelColor(0, 0).alpha(), 0); // the disc's transparent corner stays so
+    int inked = 0;
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            if (const QColor c = pixels.pixelColor(x, y); c.alpha() > 0) {
+                ++inked;
+                EXPECT_EQ(c.rgb() & 0xFFFFFF, 0u) << x << "," << y;
+            }
+    EXPECT_GT(inked, 100);
+    // The mark's central dot (58.1, 38.1 of its 100-unit box) is solid; the box's corners are clear.
+    EXPECT_EQ(pixels.pixelColor(int(58.1 * 0.36), int(38.1 * 0.36)).alpha(), 255);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(35, 0), QPoint(0, 35), QPoint(35, 35)})
+        EXPECT_EQ(pixels.pixelColor(corner).alpha(), 0);
     EXPECT_FALSE(QuorrinBrand::isMaskImage(disc(4, Qt::red)));
 }
 

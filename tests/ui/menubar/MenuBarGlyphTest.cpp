@@ -96,15 +96,28 @@ TEST(MenuBarGlyph, TheIconHoldsTwentyTwoAndFortyFourPixelPixmapsWithTheImageCent
     const QList<QSize> sizes = icon.availableSizes();
     EXPECT_TRUE(sizes.contains(QSize(22, 22)));
     EXPECT_TRUE(sizes.contains(QSize(44, 44)));
-    // The circle spans points 3 to 15 and the dot 14 to 17 of the 18-point image.
-    const QImage small = icon.pixmap(QSize(22, 22)).toImage();
-    ASSERT_EQ(small.size(), QSize(22, 22));
-    EXPECT_EQ(inkedRows(small), std::make_pair(2 + 3, 2 + 16));
-    EXPECT_COLOR_NEAR(small.pixelColor(2 + 9, 2 + 9), darkPanelLabel);
-    EXPECT_COLOR_NEAR(small.pixelColor(2 + 15, 2 + 15), QuorrinBrand::systemBlue().dark);
-    const QImage large = icon.pixmap(QSize(44, 44)).toImage();
-    ASSERT_EQ(large.size(), QSize(44, 44));
-    EXPECT_EQ(inkedRows(large), std::make_pair(4 + 6, 4 + 33));
+    // Each pixmap holds the 18-point image (the artwork's silhouette, or the circle without it)
+    // unscaled in its middle, with a transparent rim of 2 points, and the dot at its place.
+    const auto inked = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y).alpha() > 0;
+        return count;
+    };
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const int rim = 2 * scale;
+        const QImage glyph =
+            plain(MenuBarGlyphRenderer::image(MenuBarState::capturing, darkPanelLabel, scale));
+        const QImage pixmap = plain(icon.pixmap(QSize(22 * scale, 22 * scale)).toImage());
+        ASSERT_EQ(pixmap.size(), QSize(22 * scale, 22 * scale));
+        ASSERT_GT(inked(glyph), 0);
+        EXPECT_EQ(pixmap.copy(rim, rim, 18 * scale, 18 * scale), glyph);
+        EXPECT_EQ(inked(pixmap), inked(glyph));
+        EXPECT_COLOR_NEAR(pixmap.pixelColor(rim + 15 * scale, rim + 15 * scale),
+                          QuorrinBrand::systemBlue().dark);
+    }
 }
 
 TEST(MenuBarGlyph, TheLabelColourFollowsThePanel) {

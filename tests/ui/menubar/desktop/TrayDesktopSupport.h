@@ -158,10 +158,11 @@ private:
     QProcess process_;
 };
 
-// A picture of the screen for people to look at: build/ui-gallery/menubar/<name>.png.
-inline void saveScreen(XTraySelection& x, const QRect& rect, const QString& name) {
+// A picture of the screen for people to look at: build/ui-gallery/<area>/<name>.png.
+inline void saveScreen(XTraySelection& x, const QRect& rect, const QString& name,
+                       const QString& area = QStringLiteral("menubar")) {
     QString build = qEnvironmentVariable("PONDREL_BUILD_DIR");
-    const QString dir = build + QStringLiteral("/ui-gallery/menubar");
+    const QString dir = build + QStringLiteral("/ui-gallery/") + area;
     QDir().mkpath(dir);
     x.grabRoot(rect).save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }

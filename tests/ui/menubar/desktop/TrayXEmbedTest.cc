@@ -7,6 +7,7 @@
 #include "Platform/input/testing/XTestDriver.h"
 
 #include <QElapsedTimer>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace traytest;
@@ -34,10 +35,28 @@ void tap(XTestDriver& x, uint8_t key) {
 }
 
 // Whether the screen shows the item's glyph (dark on trayer's light panel): it is mapped and painted.
+// The glyph's strongest pixel against the panel's colour round `centre`, above and left of the dot:
+// the mark is a thin network, so its exact middle may be bare.
+QColor strongestGlyphPixel(const QImage& picture, QPoint centre, const QColor& background) {
+    QColor glyph = background;
+    for (int y = centre.y() - 6; y <= centre.y() + 3; ++y)
+        for (int x = centre.x() - 6; x <= centre.x() + 3; ++x) {
+            const QColor here(picture.pixel(x, y));
+            if (std::abs(here.lightness() - background.lightness()) >
+                std::abs(glyph.lightness() - background.lightness()))
+                glyph = here;
+        }
+    return glyph;
+}
+
 bool glyphShows(const QRect& icon) {
     XTraySelection screen;
     const QImage picture = screen.grabRoot(icon);
-    return !picture.isNull() && QColor(picture.pixel(icon.width() / 2, icon.height() / 2)).lightness() < 128;
+    if (picture.isNull())
+        return false;
+    // The image's rim of 2 px is bare: the panel shows there.
+    const QColor panel(picture.pixel(0, icon.height() / 2));
+    return strongestGlyphPixel(picture, QPoint(icon.width() / 2, icon.height() / 2), panel).lightness() < 128;
 }
 
 // The item's place once trayer (120 x 24 at the top right) has docked it; before that Qt may report
@@ -116,6 +135,8 @@ TEST_F(TrayDesktopTest, TheChordOpensAtTheCornerUntilTrayerDocksTheItemWhoseClic
     EXPECT_EQ(below->right(), available->right()) << "centred on the item, kept on the screen";
     ASSERT_TRUE(probe.await(QStringLiteral("grabs held")));
     saveScreen(trayer.selection(), QRect(available->right() - 420, 0, 420, 660), "popover-under-trayer");
+    saveScreen(trayer.selection(), QRect(available->right() - 420, 0, 420, 660), "desktop-under-trayer",
+               "popover");
     click(*x, onIcon);
     ASSERT_TRUE(probe.await(QStringLiteral("closed")));
     click(*x, onIcon);
@@ -220,14 +241,16 @@ TEST_F(TrayDesktopTest, TheGlyphIsDrawnInTheColourOfThePanelItStandsOn) {
     ASSERT_TRUE(probe.started());
     const auto available = probe.awaitRect(QStringLiteral("ready"));
     ASSERT_TRUE(available);
-    // The glyph's middle (the circle's centre) and the panel beside it, on the screen.
+    // The glyph and the panel beside it, on the screen.
     const auto sample = [&](const QRect& icon) {
         XTraySelection screen;
         const QImage picture = screen.grabRoot(icon.adjusted(-2, 0, 0, 0));
         if (picture.isNull())
             return std::make_pair(QColor(), QColor());
-        return std::make_pair(QColor(picture.pixel(2 + icon.width() / 2, icon.height() / 2)),
-                              QColor(picture.pixel(0, icon.height() / 2)));
+        const QColor background(picture.pixel(0, icon.height() / 2));
+        return std::make_pair(
+            strongestGlyphPixel(picture, QPoint(2 + icon.width() / 2, icon.height() / 2), background),
+            background);
     };
     struct Panel {
         const char* name;

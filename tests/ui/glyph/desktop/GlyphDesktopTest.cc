@@ -1,0 +1,255 @@
+// The glyph beside the chat fixture on the test desktop, driven as a user would: it follows the
+// field, a click on it takes neither the keyboard nor the active window, its corners and a hidden
+// glyph pass clicks to the app below, it stays over a full-screen window, it hides while the user
+// drags elsewhere, and it keeps its size in points on a scaled screen.
+#include "GlyphDesktopSupport.h"
+
+#include "ui/design/QuorrinBrand.h"
+
+#include "Platform/windowing/testing/XClickTarget.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+using namespace glyph_desktop;
+
+const QColor primary = QuorrinBrand::primary().light;
+
+// The next "pressed X Y" the fixture prints within `ms`.
+std::optional<QPoint> nextPress(QProcess& fixture, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        while (fixture.canReadLine()) {
+            const QStringList parts = QString::fromUtf8(fixture.readLine()).trimmed().split(QLatin1Char(' '));
+            if (parts.value(0) == QLatin1String("pressed") && parts.size() == 3)
+                return QPoint(parts[1].toInt(), parts[2].toInt());
+        }
+        fixture.waitForReadyRead(20);
+    }
+    return std::nullopt;
+}
+
+class GlyphDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto missing = desktop::missingComponent())
+            GTEST_SKIP() << missing->toStdString();
+        REQUIRE_PROGRAMS(QStringLiteral("xdotool"), QStringLiteral("xprop"), QStringLiteral("import"),
+                         QStringLiteral("wmctrl"), QStringLiteral("xcompmgr"), QStringLiteral("xrdb"));
+        ASSERT_TRUE(desktop::enterTestDisplay());
+        x = std::make_unique<XTestDriver>();
+        ASSERT_TRUE(x->available());
+    }
+
+    // The fixture with a band above its prompt, focused, and the probe following it.
+    void start() {
+        fixture = std::make_unique<desktop::ChatFixture>(QStringList{QStringLiteral("CHAT_FIXTURE_TOP=60")});
+        ASSERT_TRUE(fixture->started());
+        fixtureWindow = windowOf(fixture->pid(), QStringLiteral("Chat fixture"));
+        ASSERT_NE(fixtureWindow, 0u);
+        ASSERT_TRUE(fixture->command(QStringLiteral("focus prompt")));
+        ASSERT_TRUE(activate(fixtureWindow)) << "the fixture's window never became active";
+        probe = std::make_unique<GlyphProbe>();
+        ASSERT_TRUE(probe->started());
+        ASSERT_TRUE(probe->waitForState(
+            [](const GlyphProbe::State& s) { return s.state == "glyph" && s.mapped; }, 10000))
+            << "the glyph never showed beside the fixture";
+    }
+
+    // Waits until the window system has the glyph's window where the probe says, and answers it.
+    GlyphProbe::Where settled() {
+        std::optional<GlyphProbe::Where> where;
+        desktop::waitUntil(
+            [&] {
+                where = probe->where();
+                return where && xGeometry(where->window) == where->frame;
+            },
+            3s);
+        return where.value_or(GlyphProbe::Where{});
+    }
+
+    std::unique_ptr<XTestDriver> x;
+    std::unique_ptr<desktop::ChatFixture> fixture;
+    quint64 fixtureWindow = 0;
+    std::unique_ptr<GlyphProbe> probe;
+};
+
+TEST_F(GlyphDesktop, TheGlyphFollowsTheFieldAndAClickOnItTakesNeitherFocusNorTheActiveWindow) {
+    start();
+    const auto docked = dockedWithin(*probe, 1, 1);
+    ASSERT_TRUE(docked) << "the glyph never stood above the field";
+    EXPECT_NEAR(docked->field.x(), fixture->field().x(), 2) << "the fixture's prompt is the field followed";
+    EXPECT_NEAR(docked->field.width(), fixture->field().width(), 2);
+    GlyphProbe::Where where = docked->where;
+    EXPECT_EQ(where.frame, where.content) << "no compositor: the window is the glyph";
+
+    // Read from outside over the accessibility bus: the glyph's own element, 30 × 30 where it is.
+    AtspiReader reader;
+    ASSERT_TRUE(reader.isConnected()) << reader.error().toStdString();
+    const auto app = reader.application(probe->pid());
+    ASSERT_TRUE(app);
+    const auto element = reader.find(*app, QStringLiteral("Strengthen this prompt"));
+    ASSERT_TRUE(element) << "no element named \"Strengthen this prompt\"";
+    const auto extents = extentsOf(reader, *element);
+    ASSERT_TRUE(extents);
+    EXPECT_TRUE(near(*extents, where.content, 1))
+        << extents->x() << "," << extents->y() << " " << extents->width() << "x" << extents->height();
+
+    // Two moves of the fixture's window: the glyph is at its new place within half a second.
+    for (const QPoint to : {QPoint(240, 200), QPoint(160, 300)}) {
+        const QRect before = *xGeometry(fixtureWindow);
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(fixtureWindow),
+                                        QString::number(to.x()), QString::number(to.y())});
+        ASSERT_TRUE(
+            desktop::waitUntil([&] { return xGeometry(fixtureWindow)->topLeft() != before.topLeft(); }, 3s));
+        const QPoint delta = xGeometry(fixtureWindow)->topLeft() - before.topLeft();
+        const QRect expected = where.content.translated(delta);
+        QElapsedTimer timer;
+        timer.start();
+        const bool followed = desktop::waitUntil(
+            [&] {
+                const auto now = xGeometry(where.window);
+                return now && near(*now, expected, 1);
+            },
+            2s);
+        EXPECT_TRUE(followed);
+        EXPECT_LT(timer.elapsed(), 500) << "after a move to " << to.x() << "," << to.y();
+        where = settled();
+    }
+
+    // A click on the disc opens the card; the fixture keeps the active window and its field the focus.
+    const quint64 active = activeWindow();
+    ASSERT_EQ(active, fixtureWindow);
+    click(*x, where.content.center());
+    EXPECT_TRUE(probe->waitForState([](const GlyphProbe::State& s) { return s.state == "card"; }));
+    EXPECT_FALSE(nextPress(fixture->process(), 200)) << "the click went to the glyph";
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(fixtureWindow),
+                                    QStringLiteral("200"), QStringLiteral("260")});
+    desktop::waitUntil([] { return false; }, 300ms);
+    EXPECT_EQ(activeWindow(), active);
+    const auto fixtureApp = reader.application(fixture->pid());
+    ASSERT_TRUE(fixtureApp);
+    const auto prompt = reader.find(*fixtureApp, QStringLiteral("Prompt"));
+    ASSERT_TRUE(prompt);
+    EXPECT_TRUE(isFocused(reader, *prompt));
+    type(*x, QStringLiteral("abc"));
+    EXPECT_TRUE(desktop::waitUntil([&] { return textOf(reader, *prompt) == QLatin1String("abc"); }, 3s))
+        << textOf(reader, *prompt).toStdString();
+}
+
+TEST_F(GlyphDesktop, CornersPassClicksAndADragElsewhereHidesTheGlyphWithAndWithoutACompositor) {
+    start();
+    // A plain window away from the fixture, where drags begin: pressing it moves no focus.
+    XClickTarget elsewhere(QRect(900, 700, 200, 200), 0x808080);
+    ASSERT_TRUE(elsewhere.available());
+    ASSERT_TRUE(activate(fixtureWindow));
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "xcompmgr -n" : "no compositor");
+        std::optional<Compositor> compositor;
+        if (composited) {
+            compositor.emplace();
+            ASSERT_TRUE(compositor->running());
+        }
+        ASSERT_TRUE(probe->waitForState(
+            [&](const GlyphProbe::State& s) {
+                return s.compositing == composited && s.mapped && s.alpha == 1;
+            },
+            5000));
+        const GlyphProbe::Where where = settled();
+        EXPECT_EQ(where.frame, composited ? where.content.adjusted(-14, -14, 14, 14) : where.content);
+
+        // 2 px inside the window's corner: the press reaches the fixture's band below.
+        nextPress(fixture->process(), 0); // forget earlier presses
+        const QPoint corner = where.frame.topLeft() + QPoint(2, 2);
+        click(*x, corner);
+        EXPECT_EQ(nextPress(fixture->process(), 2000), corner);
+        EXPECT_EQ(probe->state()->state, QStringLiteral("glyph"));
+        // And the corner shows the band, not black.
+        const QImage cornerPixels = rootGrab(QRect(where.content.topLeft(), QSize(4, 4)));
+        ASSERT_FALSE(cornerPixels.isNull());
+        EXPECT_GT(cornerPixels.pixelColor(1, 1).lightness(), 120)
+            << qPrintable(cornerPixels.pixelColor(1, 1).name());
+        EXPECT_GT(pixelsNear(rootGrab(where.content), primary), 20) << "the mark shows";
+
+        // A drag of 10 px from elsewhere: gone until the release, back within half a second of it.
+        const QPoint from(1000, 800);
+        x->moveTo(from.x(), from.y());
+        x->button(1, true);
+        x->sync();
+        // A hand moves after it pressed: the press reaches the probe first.
+        desktop::waitUntil([] { return false; }, 150ms);
+        for (int step = 1; step <= 10; ++step) {
+            x->moveTo(from.x() + step, from.y());
+            x->sync();
+            QThread::msleep(10);
+        }
+        EXPECT_TRUE(probe->waitForState([](const GlyphProbe::State& s) { return s.alpha == 0; }, 2000));
+        EXPECT_EQ(pixelsNear(rootGrab(where.content), primary), 0) << "off screen while dragging";
+        EXPECT_EQ(activeWindow(), fixtureWindow);
+        QElapsedTimer sinceRelease;
+        x->button(1, false);
+        x->sync();
+        sinceRelease.start();
+        EXPECT_TRUE(
+            probe->waitForState([](const GlyphProbe::State& s) { return s.alpha == 1 && s.mapped; }, 2000));
+        EXPECT_LT(sinceRelease.elapsed(), 500);
+        EXPECT_GT(pixelsNear(rootGrab(where.content), primary), 20) << "back on screen";
+        EXPECT_EQ(elsewhere.takePresses(100), 1);
+    }
+}
+
+TEST_F(GlyphDesktop, AFullScreenWindowStaysBelowTheGlyph) {
+    start();
+    const QRect windowed = *xGeometry(fixtureWindow);
+    const auto before = probe->field();
+    ASSERT_TRUE(before);
+    run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(fixtureWindow),
+                                   QStringLiteral("-b"), QStringLiteral("add,fullscreen")});
+    ASSERT_TRUE(
+        desktop::waitUntil([&] { return xGeometry(fixtureWindow)->width() > windowed.width() + 200; }, 5s));
+    // The field moved with the window: the glyph follows it.
+    std::optional<QRectF> field;
+    ASSERT_TRUE(desktop::waitUntil(
+        [&] {
+            field = probe->field();
+            const auto where = probe->where();
+            return field && *field != *before && where && near(where->content, dockedGlyph(*field, 1), 1);
+        },
+        5s));
+    const GlyphProbe::Where where = settled();
+    // A click into the full-screen window raises it; the glyph stays in sight over it.
+    click(*x, field->center().toPoint());
+    desktop::waitUntil([] { return false; }, 400ms);
+    EXPECT_EQ(activeWindow(), fixtureWindow);
+    EXPECT_GT(pixelsNear(rootGrab(where.content), primary), 20) << "the mark in its primary colour";
+    // The window manager raising the app's window again (activated anew, the field where it was).
+    run(QStringLiteral("wmctrl"),
+        {QStringLiteral("-i"), QStringLiteral("-a"), QString::number(fixtureWindow)});
+    desktop::waitUntil([] { return false; }, 400ms);
+    EXPECT_GT(pixelsNear(rootGrab(where.content), primary), 20) << "still over the raised window";
+}
+
+TEST_F(GlyphDesktop, OnAScaledScreenTheGlyphIsThirtyPointsAndOnlyItsDiscTakesClicks) {
+    ASSERT_TRUE(mergeResources("Xft.dpi: 144\n"));
+    struct Restore {
+        ~Restore() { mergeResources("Xft.dpi: 96\n"); }
+    } restore;
+    start();
+    ASSERT_NEAR(fixture->ratio(), 1.5, 0.01) << "the fixture did not scale";
+    const auto docked = dockedWithin(*probe, 1.5, 2);
+    ASSERT_TRUE(docked) << "the glyph never stood 45 device pixels wide above the field";
+    const QRect x11 = docked->x11;
+    EXPECT_EQ(x11.size(), QSize(45, 45));
+
+    nextPress(fixture->process(), 0);
+    const QPoint corner = x11.topLeft() + QPoint(2, 2);
+    click(*x, corner);
+    EXPECT_TRUE(nextPress(fixture->process(), 2000)) << "the corner passes the click";
+    click(*x, x11.center());
+    EXPECT_TRUE(probe->waitForState([](const GlyphProbe::State& s) { return s.state == "card"; }))
+        << "the disc takes it";
+    EXPECT_FALSE(nextPress(fixture->process(), 200));
+}
+
+} // namespace
