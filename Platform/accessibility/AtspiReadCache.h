@@ -30,7 +30,9 @@ public:
 
     struct Ages {
         std::chrono::milliseconds text{5000};
-        std::chrono::milliseconds extents{1000};
+        // A window moved by the window manager tells nothing over AT-SPI: what is on screen follows
+        // a move within a poll or so.
+        std::chrono::milliseconds extents{100};
         std::chrono::milliseconds document{5000};
         std::chrono::milliseconds attributes{5000};
         std::chrono::milliseconds windowState{5000};

@@ -176,7 +176,9 @@ TEST(AtspiReadCache, AnApplicationThatChangesATextWithoutAnEventHasItsTextsReadE
 }
 
 TEST(AtspiReadCache, AnElementSeenMovingDropsTheExtentsKeptOfItsApplication) {
-    AtspiReadCache cache;
+    AtspiReadCache::Ages ages;
+    ages.extents = 1000ms; // long enough that only the move can drop them
+    AtspiReadCache cache(ages);
     const AXElement field = element("7");
     const AXElement window = element("1");
     const AXElement elsewhere = element("1", other);
