@@ -62,11 +62,16 @@ void SystemBrowserAuthSession::setDefaultCallbackCheck(std::function<bool(const 
 SystemBrowserAuthSession::~SystemBrowserAuthSession() {
     cancel();
     joinTimer();
+    // Destroyed from a completion on the timer's own thread: that thread cannot join itself.
+    for (std::thread* thread : {&timer_, &retired_})
+        if (thread->joinable())
+            thread->detach();
 }
 
 void SystemBrowserAuthSession::joinTimer() {
-    if (timer_.joinable() && timer_.get_id() != std::this_thread::get_id())
-        timer_.join();
+    for (std::thread* thread : {&timer_, &retired_})
+        if (thread->joinable() && thread->get_id() != std::this_thread::get_id())
+            thread->join();
 }
 
 bool SystemBrowserAuthSession::start(const QUrl& url, const QString& callbackScheme, Completion completion) {
@@ -85,6 +90,8 @@ bool SystemBrowserAuthSession::start(const QUrl& url, const QString& callbackSch
     {
         // Waiting before the page opens: a callback may come back before open() returns.
         std::lock_guard lock(mutex_);
+        if (awaitedScheme_)
+            return false; // another start came first
         awaitedScheme_ = callbackScheme;
         completion_ = std::move(completion);
         generation = ++generation_;
@@ -99,7 +106,24 @@ bool SystemBrowserAuthSession::start(const QUrl& url, const QString& callbackSch
         return false;
     }
 
-    std::lock_guard lock(mutex_);
+    // A thread object still holding a thread ends the process when assigned over: earlier timers
+    // are joined (outside the lock, which they take to finish); this very thread, a completion
+    // signing in again, is kept to be joined later.
+    std::unique_lock lock(mutex_);
+    auto joinUnlocked = [&](std::thread& thread) {
+        while (thread.joinable() && thread.get_id() != std::this_thread::get_id()) {
+            std::thread earlier = std::move(thread);
+            lock.unlock();
+            earlier.join();
+            lock.lock();
+        }
+    };
+    joinUnlocked(timer_);
+    joinUnlocked(retired_);
+    if (generation_ != generation)
+        return true; // already answered or cancelled: nothing to time out
+    if (timer_.joinable())
+        retired_ = std::move(timer_);
     timer_ = std::thread([this, generation] {
         std::unique_lock wait(mutex_);
         if (changed_.wait_for(wait, dependencies_.timeout, [&] { return generation_ != generation; }))

@@ -86,4 +86,5 @@ private:
     Completion completion_;
     quint64 generation_ = 0;
     std::thread timer_;
+    std::thread retired_; // a timer whose completion started the next sign-in
 };

@@ -718,6 +718,7 @@ ShellRoutes AppDelegate::shellRoutes() {
         if (self && self->popoverController_)
             self->popoverController_->clearRecapPending();
     };
+    routes.openAcknowledgements = deps_.openAcknowledgements;
     routes.openPopoverExpandWindow = [self] {
         if (self && self->popoverController_)
             self->popoverController_->openExpandWindow();

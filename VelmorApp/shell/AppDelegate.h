@@ -196,6 +196,8 @@ public:
         std::function<std::unique_ptr<Runtime::Window>(std::function<void()> onFinish)> makeOnboardingWindow;
         std::function<std::unique_ptr<Runtime::Window>(std::function<void()> onAccept)> makeLegalAcceptanceWindow;
         std::function<Runtime::MainWindow*()> mainWindow;
+        // The acknowledgements window of the menu's Help item: one kept instance, brought to the front.
+        std::function<void()> openAcknowledgements;
 
         // The capture runtime, in its start order.
         std::function<std::unique_ptr<Runtime::CaptureEngine>()> makeCapture;

@@ -15,6 +15,7 @@
 #include "Platform/notifications/UserNotifications.h"
 #include "Platform/presence/Presence.h"
 #include "Platform/singleinstance/SingleInstance.h"
+#include "Platform/workspace/Workspace.h"
 #include "analysis/BackfillScheduler.h"
 #include "analysis/InstantScorer.h"
 #include "analysis/Scheduler.h"
@@ -36,11 +37,18 @@
 #include "telemetry/Funnel.h"
 #include "MainWindowRuntime.h"
 #include "ui/design/AppAppearance.h"
+#include "ui/panels/AcknowledgementsWindowController.h"
+#include "ui/panels/SettingsPage.h"
 #include "ui/mainwindow/LogPanelView.h"
 #include "ui/lab/ThinkingLabPage.h"
 #include "ui/mentor/RewritesView.h"
 #include "ui/menubar/PopoverContentView.h"
 #include "ui/menubar/PopoverController.h"
+#include "ui/onboarding/LauncherOfferWindow.h"
+#include "ui/onboarding/OnboardingWindow.h"
+#include "transcript/ChromiumLaunchers.h"
+#include "core/HotkeyManager.h"
+#include "core/PopoverHotkey.h"
 #include "ui/reports/MeasuresPage.h"
 
 #include <QCoreApplication>
@@ -99,6 +107,32 @@ public:
 
 private:
     PopoverController controller_;
+};
+
+// The onboarding window as the delegate holds it.
+class OnboardingWindowHost final : public Runtime::Window {
+public:
+    explicit OnboardingWindowHost(std::function<void()> onFinish) {
+        OnboardingWindow::Dependencies d;
+        d.signedIn = [] {
+            const AuthManager& account = AuthManager::shared();
+            return account.isSignedIn() && account.user().has_value();
+        };
+        // The demo names the default chord whatever the user rebound: its monitor takes that one.
+        d.rewriteChord =
+            HotkeyManager::displayString(HotkeyManager::defaultKeyCode, HotkeyManager::defaultModifiers);
+        const Config::Hotkey popover = Config::shared().globalHotkey().value_or(
+            Config::Hotkey{PopoverHotkey::defaultKeyCode, PopoverHotkey::defaultModifiers});
+        d.popoverChord = HotkeyManager::displayString(popover.keyCode, popover.modifierFlags);
+        d.launchers = std::make_shared<ChromiumLaunchers>(ChromiumLaunchers::environmentPaths(),
+                                                          Accessibility::current());
+        window_ = std::make_unique<OnboardingWindow>(std::move(d));
+        window_->onFinish = std::move(onFinish);
+    }
+    void present() override { window_->present(); }
+
+private:
+    std::unique_ptr<OnboardingWindow> window_;
 };
 
 class SharedUpdater final : public Runtime::Updater {
@@ -292,15 +326,37 @@ void wirePopover(AppDelegate::Dependencies& d) {
             popover.openMainWindow = [show] { show(ShellRoutes::Section::dailyRecap); };
             popover.openSettings = [show] { show(ShellRoutes::Section::settings); };
         }
-        // Today's view over the application's store; the greeting names the signed-in user.
+        // Today's view over the application's store.
         popover.makeContent = [] {
-            PopoverContentView::Dependencies content;
-            content.currentUser = [] { return AuthManager::shared().user(); };
-            return std::make_unique<PopoverContentView>(std::move(content));
+            return std::make_unique<PopoverContentView>(popoverContentDependencies());
         };
         // The expanded wall and the shares come with the sharing windows.
         return std::make_unique<StatusItemPopover>(std::move(popover));
     };
+}
+
+PopoverContentView::Dependencies popoverContentDependencies() {
+    PopoverContentView::Dependencies content;
+    // The greeting names the signed-in user.
+    content.currentUser = [] { return AuthManager::shared().user(); };
+    // Accessibility on, yet a browser still shows no page: the launchers' override, in one window
+    // made at the first offer and kept; it goes when the event loop ends, before the application.
+    content.offerChromiumLaunchers = [] {
+        static LauncherOfferWindow* window = nullptr;
+        static bool ended = false;
+        if (ended || !QCoreApplication::instance())
+            return false;
+        if (!window) {
+            window = new LauncherOfferWindow(std::make_shared<ChromiumLaunchers>(
+                ChromiumLaunchers::environmentPaths(), Accessibility::current()));
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+                ended = true;
+                delete std::exchange(window, nullptr);
+            });
+        }
+        return window->offer();
+    };
+    return content;
 }
 
 // ---- The glyph --------------------------------------------------------------------------------------
@@ -327,6 +383,8 @@ std::unique_ptr<MainWindowController> makeMainWindowController() {
     window->setPageFactory(MainWindowSection::log, [] { return std::make_unique<LogPanelView>(); });
     window->setPageFactory(MainWindowSection::rewrites, [] { return std::make_unique<RewritesView>(); });
     window->setPageFactory(MainWindowSection::measures, makeMeasuresPage);
+    window->setPageFactory(MainWindowSection::settings,
+                           [] { return makeSettingsPage(settingsPageServices()); });
     window->setPageFactory(MainWindowSection::thinkingLab, [] { return makeThinkingLabPage(); });
     return window;
 }
@@ -349,8 +407,11 @@ void wireMainWindow(AppDelegate::Dependencies& d) {
 
 // ---- Onboarding -------------------------------------------------------------------------------------
 
-void wireOnboarding(AppDelegate::Dependencies&) {
-    // Will set makeOnboardingWindow: the onboarding and sign-in window.
+void wireOnboarding(AppDelegate::Dependencies& d) {
+    // The sign-in screen comes with the account forms; until then screen 3 stays empty.
+    d.makeOnboardingWindow = [](std::function<void()> onFinish) -> std::unique_ptr<Runtime::Window> {
+        return std::make_unique<OnboardingWindowHost>(std::move(onFinish));
+    };
 }
 
 // ---- Legal ------------------------------------------------------------------------------------------
@@ -362,8 +423,46 @@ void wireLegal(AppDelegate::Dependencies& d) {
 
 // ---- Acknowledgements -------------------------------------------------------------------------------
 
-void wireAcknowledgements(AppDelegate::Dependencies&) {
-    // Will build the acknowledgements window that the menu's route opens.
+void wireAcknowledgements(AppDelegate::Dependencies& d) {
+    d.openAcknowledgements = [] {
+        // One window for the menu, made at its first use and kept at its size and scroll position;
+        // it goes when the event loop ends, before the application object.
+        static AcknowledgementsWindowController* window = nullptr;
+        static bool ended = false;
+        if (ended || !QCoreApplication::instance())
+            return;
+        if (!window) {
+            window = new AcknowledgementsWindowController;
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+                ended = true;
+                delete std::exchange(window, nullptr);
+            });
+        }
+        window->show();
+        window->raise();
+        window->activateWindow();
+    };
+}
+
+SettingsPanelView::Services settingsPageServices() {
+    SettingsPanelView::Services services;
+    services.checkForUpdates = [] { ::Updater::shared().checkForUpdatesFromMenu(); };
+    services.autoInstallEnabled = [] { return ::Updater::shared().autoInstallEnabled(); };
+    services.setAutoInstallEnabled = [](bool on) { ::Updater::shared().setAutoInstallEnabled(on); };
+    services.betaChannelEnabled = [] { return ::Updater::betaChannelEnabled(); };
+    services.setBetaChannelEnabled = [](bool on) { ::Updater::setBetaChannelEnabled(on); };
+    services.currentVersionDisplay = [] { return ::Updater::currentVersionDisplay(); };
+    // The delegate's quit request, as the updater has it.
+    services.quit = [] {
+        if (::Updater::quitRequester)
+            ::Updater::quitRequester();
+    };
+    services.openURL = [](const QUrl& url) { return Workspace::current()->open(url); };
+    // The page exists only once the account was read, so these never wait for the keyring.
+    services.isSignedIn = [] { return AuthManager::shared().isSignedIn(); };
+    services.user = [] { return AuthManager::shared().user(); };
+    services.startGoogleConsentSync = [] { AuthManager::shared().startGoogleConsentSync(); };
+    return services;
 }
 
 } // namespace LiveWiring

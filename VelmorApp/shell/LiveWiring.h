@@ -2,6 +2,8 @@
 
 #include "AppDelegate.h"
 #include "capture/AXCapture.h"
+#include "ui/menubar/PopoverContentView.h"
+#include "ui/panels/SettingsPanelView.h"
 #include "ui/mainwindow/MainWindowController.h"
 
 // The production set of the delegate's collaborators and factories: AppDelegate::Dependencies::live()
@@ -30,6 +32,9 @@ void wireMilestones(AppDelegate::Dependencies& d);
 // The windows and widgets (ui/), one area each.
 // The status item and its popover (ui/menubar/): makePopover.
 void wirePopover(AppDelegate::Dependencies& d);
+// What the popover's content reads of the application: the signed-in user and, after a banner tap
+// with accessibility on, the browser launchers' override (ui/onboarding/).
+PopoverContentView::Dependencies popoverContentDependencies();
 // The prompt widget's glyph beside the prompt field (ui/glyph/): makePromptWidget, and its switch.
 void wireGlyph(AppDelegate::Dependencies& d);
 // The rewrite mentor and its panel (mentor/, ui/mentor/): makeMentor.
@@ -42,8 +47,11 @@ std::unique_ptr<MainWindowController> makeMainWindowController();
 void wireOnboarding(AppDelegate::Dependencies& d);
 // The legal check and the acceptance window of changed terms (ui/panels/): makeLegalAcceptanceWindow.
 void wireLegal(AppDelegate::Dependencies& d);
-// The acknowledgements window (ui/panels/), opened from the menu.
+// The acknowledgements window (ui/panels/), opened from the menu: openAcknowledgements.
 void wireAcknowledgements(AppDelegate::Dependencies& d);
+// What the Settings page (ui/panels/) uses of the application: the shared updater, the workspace's
+// opener, the account client, the store and the quit request.
+SettingsPanelView::Services settingsPageServices();
 
 // The capture engine's environment in this build: every real prompt it stores is handed to instant
 // scoring (InstantScorer::scoreAndPulse).

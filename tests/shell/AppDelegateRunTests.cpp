@@ -1,8 +1,11 @@
 // The launch, the session decision and the capture runtime, on fakes of every collaborator.
 #include "AppDelegateHarness.h"
 #include "Platform/keychain/KeychainItems.h"
+#include "Platform/singleinstance/testing/FakeSingleInstance.h"
 #include "core/DesktopReauthRequested.h"
 #include "shell/BackgroundWork.h"
+#include "shell/DesktopIntegration.h"
+#include "shell/ShellRoutes.h"
 #include "support/Eventually.h"
 #include "support/QtPrinting.h"
 #include "support/TempRoot.h"
@@ -126,6 +129,29 @@ TEST_F(AppDelegateRun, AcceptingChangedTermsContinuesTheLaunch) {
     pump();
     EXPECT_TRUE(h_.delegate->isCaptureRunning());
     EXPECT_EQ(h_.trace.count("account.refresh"), 1);
+}
+
+// The menu's Help → Acknowledgements reaches the window the wiring names.
+TEST_F(AppDelegateRun, TheRoutesOpenTheAcknowledgementsWindow) {
+    int opened = 0;
+    ShellRoutes routes;
+    FakeSingleInstance instance(SingleInstance::Claim::Claimed);
+    AppDelegate::Dependencies d = h_.dependencies();
+    d.openAcknowledgements = [&] { ++opened; };
+    d.makeDesktopIntegration = [&](const ShellRoutes& given, std::function<void()>) {
+        routes = given;
+        DesktopIntegration::Dependencies desktop;
+        desktop.routes = given;
+        desktop.instance = &instance;
+        desktop.registerSchemes = false;
+        return std::make_unique<DesktopIntegration>(std::move(desktop));
+    };
+    h_.delegate = std::make_unique<AppDelegate>(std::move(d));
+    h_.delegate->applicationDidFinishLaunching();
+    pump();
+    ASSERT_TRUE(routes.openAcknowledgements);
+    routes.openAcknowledgements();
+    EXPECT_EQ(opened, 1);
 }
 
 // The seven operations, in their order, and the four reported properties.

@@ -14,16 +14,26 @@
 #include "shell/AppDelegate.h"
 #include "shell/LiveWiring.h"
 #include "shell/PromptWidgetRuntime.h"
+#include "shell/Updater.h"
 #include "support/Eventually.h"
 #include "support/TempRoot.h"
 #include "transcript/CaptureWatchdog.h"
 #include "ui/glyph/PromptWidgetController.h"
+#include "ui/design/BrandButton.h"
+#include "ui/menubar/PopoverContentTestSupport.h"
+#include "ui/onboarding/LauncherOfferWindow.h"
+#include "ui/onboarding/LauncherRows.h"
+#include "ui/panels/AcknowledgementsWindowController.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -104,6 +114,7 @@ TEST(LiveWiring, FillsEveryStepThisBuildServes) {
         {"makeBackfillScheduler", bool(d.makeBackfillScheduler)},
         {"makeRecapScheduler", bool(d.makeRecapScheduler)},
         {"runMilestoneChecks", bool(d.runMilestoneChecks)},
+        {"openAcknowledgements", bool(d.openAcknowledgements)},
         {"makeMentor", bool(d.makeMentor)},
         {"currentUser", bool(d.currentUser)},
         {"mainWindow", bool(d.mainWindow)},
@@ -112,6 +123,29 @@ TEST(LiveWiring, FillsEveryStepThisBuildServes) {
         EXPECT_TRUE(step.filled) << step.name;
     // The desktop integration claims the bus name itself.
     EXPECT_FALSE(d.claimSingleInstance);
+}
+
+// Help → Acknowledgements: one window, made at the first request and kept, in front at every one.
+TEST(LiveWiring, TheMenusAcknowledgementsKeepOneWindow) {
+    const AppDelegate::Dependencies d = AppDelegate::Dependencies::live();
+    const auto shown = [] {
+        QList<AcknowledgementsWindowController*> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<AcknowledgementsWindowController*>(w);
+                window && window->isVisible())
+                windows << window;
+        return windows;
+    };
+    d.openAcknowledgements();
+    const QList<AcknowledgementsWindowController*> first = shown();
+    ASSERT_EQ(first.size(), 1);
+    first[0]->resize(500, 400);
+    first[0]->close();
+    d.openAcknowledgements();
+    d.openAcknowledgements();
+    EXPECT_EQ(shown(), first);
+    EXPECT_EQ(first[0]->size(), QSize(500, 400));
+    first[0]->close();
 }
 
 // The glyph's factory: none on Wayland, and the log says why; otherwise a widget that capture's
@@ -225,6 +259,97 @@ TEST(LiveWiring, TheMentorRegistersItsChordUntilStopped) {
     GlobalHotKeys::setSharedForTesting(nullptr);
     GlobalInputMonitor::setSharedForTesting(nullptr);
     Windowing::install(nullptr);
+}
+
+// What the Settings page is handed: the updater's beta channel and version, the workspace's opener and
+// the shell's quit request, each reaching the real one.
+TEST(LiveWiring, TheSettingsPageReachesTheUpdaterTheWorkspaceAndTheQuit) {
+    TempRoot root;
+    auto workspace = std::make_shared<ScriptedWorkspace>();
+    Workspace::install(workspace);
+    int quits = 0;
+    const std::function<void()> previousQuit = std::exchange(::Updater::quitRequester, [&] { ++quits; });
+
+    const SettingsPanelView::Services services = LiveWiring::settingsPageServices();
+    for (const bool filled : {bool(services.checkForUpdates), bool(services.autoInstallEnabled),
+                              bool(services.setAutoInstallEnabled), bool(services.isSignedIn),
+                              bool(services.user), bool(services.startGoogleConsentSync)})
+        EXPECT_TRUE(filled);
+    services.setBetaChannelEnabled(true);
+    EXPECT_TRUE(UserDefaults::standard().boolForKey(::Updater::betaChannelKey));
+    EXPECT_TRUE(services.betaChannelEnabled());
+    services.setBetaChannelEnabled(false);
+    EXPECT_FALSE(services.betaChannelEnabled());
+    EXPECT_EQ(services.currentVersionDisplay(), ::Updater::currentVersionDisplay());
+    EXPECT_TRUE(services.currentVersionDisplay().startsWith(QLatin1Char('v')));
+
+    const QUrl page(QStringLiteral("https://example.invalid/privacy.html"));
+    EXPECT_TRUE(services.openURL(page));
+    workspace->setOpenResult(false);
+    EXPECT_FALSE(services.openURL(page));
+    EXPECT_EQ(workspace->openedURLs().size(), 2u);
+    services.quit();
+    EXPECT_EQ(quits, 1);
+
+    ::Updater::quitRequester = previousQuit;
+    Workspace::install(nullptr);
+}
+
+// The popover's content as the shell makes it: a tap on the accessibility banner that turns the
+// bus on reaches the browser launchers' offer, which comes forward with the row of a launcher
+// lacking the flag (the desktop's own entries here: a private XDG tree); the settings stay shut.
+TEST(LiveWiring, ThePopoversBannerTapWithAccessibilityOnOffersTheBrowserLaunchers) {
+    ContentFixture fixture;
+    QTemporaryDir xdg;
+    QDir().mkpath(xdg.filePath("home/applications"));
+    QDir().mkpath(xdg.filePath("system/applications"));
+    {
+        QFile entry(xdg.filePath("system/applications/chromium.desktop"));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nName=Chromium\nExec=/usr/bin/chromium %U\n");
+    }
+    const QByteArray previousHome = qgetenv("XDG_DATA_HOME"), previousDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_HOME", xdg.filePath("home").toLocal8Bit());
+    qputenv("XDG_DATA_DIRS", xdg.filePath("system").toLocal8Bit());
+    const auto accessibility = std::make_shared<PromptableAccessibility>();
+    accessibility->grantOnPrompt = true;
+    Accessibility::install(accessibility);
+    const auto offered = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<LauncherOfferWindow*>(w); window && window->isVisible())
+                return window;
+        return static_cast<LauncherOfferWindow*>(nullptr);
+    };
+
+    PopoverContentView::Dependencies d = LiveWiring::popoverContentDependencies();
+    ASSERT_TRUE(d.offerChromiumLaunchers);
+    EXPECT_TRUE(d.currentUser);
+    EXPECT_FALSE(d.accessibility); // the application's own, installed above
+    d.store = &fixture.store;
+    d.milestones = &fixture.milestones;
+    d.workspace = fixture.workspace;
+    d.appearance = fixture.appearance;
+    d.firstFive.defaults = &fixture.defaults;
+    d.firstFive.analytics = &fixture.analytics;
+    d.firstFive.config = &fixture.config;
+    {
+        PopoverContentView view(std::move(d));
+        view.setAccessibilityBannerVisible(true);
+        view.axBanner()->click();
+        EXPECT_EQ(accessibility->prompts, 1);
+        ASSERT_TRUE(eventually([&] { return offered() != nullptr; }));
+        LauncherOfferWindow* window = offered();
+        ASSERT_NE(window->rows(), nullptr);
+        EXPECT_TRUE(window->rows()->rowTexts().contains(
+            "Chromium shows pages to Pondrel only when started with accessibility on. Add that to its "
+            "launcher, for your account only? Undo puts it back."));
+        EXPECT_TRUE(fixture.workspace->openedURLs().empty());
+        window->close();
+    }
+
+    Accessibility::install(nullptr);
+    qputenv("XDG_DATA_HOME", previousHome);
+    qputenv("XDG_DATA_DIRS", previousDirs);
 }
 
 } // namespace

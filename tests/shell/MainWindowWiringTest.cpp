@@ -1,9 +1,12 @@
 #include "AppDelegateHarness.h"
 #include "Platform/notifications/testing/FakeUserNotifications.h"
+#include "Platform/foundation/UserDefaults.h"
 #include "Platform/singleinstance/testing/FakeSingleInstance.h"
 #include "shell/AppMenu.h"
 #include "shell/DesktopIntegration.h"
 #include "shell/LiveWiring.h"
+#include "ui/design/BrandControls.h"
+#include "ui/panels/SettingsPage.h"
 #include "shell/MainWindowRuntime.h"
 #include "support/Eventually.h"
 #include "support/QtPrinting.h"
@@ -119,9 +122,9 @@ TEST_F(WindowRuntime, HandlersAndTheAccountSetBeforeTheWindowExistsReachIt) {
     EXPECT_FALSE(runtime.controller().onShareWeekly);
 }
 
-// The production controller has the log's, the rewrites' and the measures' pages; the other sections
-// stay empty until their pages are registered.
-TEST(MainWindowWiring, TheProductionWindowHasTheLogTheRewritesAndTheMeasures) {
+// The production controller has the log's, the rewrites', the measures' and the settings' pages; the
+// other sections stay empty until their pages are registered.
+TEST(MainWindowWiring, TheProductionWindowHasTheLogTheRewritesTheMeasuresAndTheSettings) {
     TempRoot root;
     std::unique_ptr<MainWindowController> window = LiveWiring::makeMainWindowController();
     window->setAccount([] { return true; }, [] { return std::optional<AuthUser>(); });
@@ -136,6 +139,18 @@ TEST(MainWindowWiring, TheProductionWindowHasTheLogTheRewritesAndTheMeasures) {
     window->show(Section::measures);
     ASSERT_NE(window->page(Section::measures), nullptr);
     EXPECT_EQ(window->hostedView(), window->page(Section::measures)->view());
+    // Settings: the page over its panel, refreshed at each visit (a voice chosen elsewhere shows).
+    window->show(Section::settings);
+    auto* settings = dynamic_cast<SettingsPage*>(window->page(Section::settings));
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(settings->panel(), nullptr);
+    EXPECT_EQ(window->hostedView(), settings->panel());
+    EXPECT_EQ(settings->panel()->voicePopup()->title(), QStringLiteral("Socratic"));
+    UserDefaults::standard().set(QStringLiteral("coachingVoice"), QStringLiteral("minimal"));
+    window->show(Section::log);
+    window->show(Section::settings);
+    EXPECT_EQ(window->page(Section::settings), settings);
+    EXPECT_EQ(settings->panel()->voicePopup()->title(), QStringLiteral("Minimal"));
     window->show(Section::feedback);
     EXPECT_EQ(window->page(Section::feedback), nullptr);
     EXPECT_EQ(window->hostedView(), nullptr);

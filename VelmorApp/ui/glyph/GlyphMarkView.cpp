@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 GlyphMarkView::GlyphMarkView(std::optional<QImage> mark, QWidget* parent)
     : QWidget(parent), mark_(std::move(mark)), tint_(BrandColor::fixed(Qt::black)) {
     setAttribute(Qt::WA_TransparentForMouseEvents); // clicks and hover belong to the glyph
@@ -13,6 +15,14 @@ void GlyphMarkView::setTint(const BrandColor& tint) {
     if (tint == tint_)
         return;
     tint_ = tint;
+    update();
+}
+
+void GlyphMarkView::setOpacity(double opacity) {
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    if (opacity == opacity_)
+        return;
+    opacity_ = opacity;
     update();
 }
 
@@ -33,6 +43,7 @@ void GlyphMarkView::paintEvent(QPaintEvent*) {
         return;
     const QRectF target = markRect();
     QPainter p(this);
+    p.setOpacity(opacity_);
     // The mark's alpha in the tint, at the pixel density of what is painted on.
     const qreal ratio = p.device()->devicePixelRatioF();
     QImage tinted(QSize(qRound(target.width() * ratio), qRound(target.height() * ratio)),

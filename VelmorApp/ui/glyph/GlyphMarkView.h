@@ -20,6 +20,9 @@ public:
     // The rectangle the mark is drawn in.
     QRectF markRect() const;
     const BrandColor& tint() const { return tint_; }
+    // The mark's opacity, 0...1 (the win's breathing moves it).
+    void setOpacity(double opacity);
+    double opacity() const { return opacity_; }
     bool hasImage() const { return mark_.has_value(); }
 
 protected:
@@ -29,4 +32,5 @@ private:
     std::optional<QImage> mark_;
     BrandColor tint_;
     double markSize_ = 0;
+    double opacity_ = 1;
 };

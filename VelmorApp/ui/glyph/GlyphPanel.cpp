@@ -56,8 +56,11 @@ GlyphPanel::~GlyphPanel() {
 }
 
 void GlyphPanel::build() {
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                   Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint);
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                            Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint;
+    if (level_ == Level::overlay)
+        flags |= Qt::WindowTransparentForInput; // an overlay never takes a click
+    setWindowFlags(flags);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_AlwaysShowToolTips);
     setAttribute(Qt::WA_TranslucentBackground, compositing_);
@@ -221,6 +224,12 @@ void GlyphPanel::applyGeometry(bool force) {
 void GlyphPanel::applyShape() {
     if (!testAttribute(Qt::WA_WState_Created))
         return;
+    if (level_ == Level::overlay) {
+        clearMask();
+        inputOpen_ = false;
+        windowing_->setInputShape(winId(), QRegion()); // clicks pass everywhere
+        return;
+    }
     if (compositing_) {
         // The margin and the corners pass clicks through; a transparent panel passes them all.
         clearMask();
@@ -251,7 +260,7 @@ void GlyphPanel::applyShadow() {
 void GlyphPanel::applyAlpha() {
     if (compositing_) {
         setWindowOpacity(alpha_);
-        if ((alpha_ > 0) != inputOpen_)
+        if ((alpha_ > 0) != inputOpen_ && level_ == Level::floating)
             applyShape();
     }
     applyVisibility();

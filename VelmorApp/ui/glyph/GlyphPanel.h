@@ -29,6 +29,7 @@ class GlyphPanel : public QWidget {
     Q_OBJECT
 public:
     // Stacking: overlays stand above the floating panels and are raised again after one of them.
+    // An overlay passes every click to what lies below it.
     enum class Level { floating = 3, overlay = 4 };
 
     static constexpr double shadowMargin = 14;
@@ -82,7 +83,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    double margin() const { return compositing_ ? shadowMargin : 0; }
+    // Overlays cast no shadow and need no margin for one.
+    double margin() const { return compositing_ && level_ == Level::floating ? shadowMargin : 0; }
     void build();
     void rebuild(bool compositing);
     void applyGeometry(bool force = false);

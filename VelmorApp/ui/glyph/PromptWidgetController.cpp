@@ -4,6 +4,7 @@
 #include "GlyphMarkView.h"
 #include "GlyphPanel.h"
 #include "HintRootView.h"
+#include "ScoreMomentOverlays.h"
 
 #include "ui/design/AppAppearance.h"
 #include "ui/design/Layer.h"
@@ -17,6 +18,7 @@
 #include "core/HotkeyManager.h"
 #include "core/Logger.h"
 #include "core/NextDraftNudge.h"
+#include "store/Database.h"
 #include "telemetry/Funnel.h"
 
 #include "Platform/accessibility/ScreenGeometry.h"
@@ -82,6 +84,10 @@ PromptWidgetController::PromptWidgetController(Environment environment, QObject*
         env_.windowing = Windowing::current();
     if (!env_.config)
         env_.config = &Config::shared();
+    if (!env_.database)
+        env_.database = &Database::shared();
+    if (!env_.overlays)
+        env_.overlays = ScoreMomentOverlays::desktop(env_.screens, env_.windowing);
 
     panel_ = std::make_unique<GlyphPanel>(env_.screens, env_.windowing);
     panel_->setFrame(QRectF(QPointF(0, 0), glyphSize));
@@ -115,8 +121,8 @@ PromptWidgetController::~PromptWidgetController() {
         NotificationCenter::shared().removeObserver(*scoredObserver_);
     if (dragMonitor_)
         env_.inputMonitor->removeMonitor(*dragMonitor_);
-    for (auto* timer :
-         {&hideTimer_, &readoutDecayTimer_, &cardAutoCollapseTimer_, &hoverIntentTimer_, &dragResumeTimer_})
+    for (auto* timer : {&hideTimer_, &readoutDecayTimer_, &cardAutoCollapseTimer_, &hoverIntentTimer_,
+                        &dragResumeTimer_, &breatheTimer_})
         cancel(*timer);
 }
 

@@ -13,6 +13,7 @@
 #include "Platform/foundation/NotificationCenter.h"
 #include "Platform/input/GlobalInputMonitor.h"
 
+#include <QDateTime>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -28,7 +29,9 @@
 
 class Analytics;
 class Config;
+class Database;
 class GlyphPanel;
+class ScoreMomentOverlays;
 class QWidget;
 class ScreenGeometry;
 class UserDefaults;
@@ -57,14 +60,25 @@ public:
 
     // An empty member takes the default named beside it.
     struct Environment {
-        std::shared_ptr<Clock> clock;               // Clock::system()
-        UserDefaults* defaults = nullptr;           // UserDefaults::standard()
-        Analytics* analytics = nullptr;             // Analytics::shared()
-        GlobalInputMonitor* inputMonitor = nullptr; // GlobalInputMonitor::shared()
-        std::shared_ptr<ScreenGeometry> screens;    // ScreenGeometry::current()
-        std::shared_ptr<Windowing> windowing;       // Windowing::current()
-        const Config* config = nullptr;             // Config::shared(): the mentor's chord
-        std::function<QPointF()> mouseLocation;     // QCursor::pos() in screen coordinates
+        std::shared_ptr<Clock> clock;                  // Clock::system()
+        UserDefaults* defaults = nullptr;              // UserDefaults::standard()
+        Analytics* analytics = nullptr;                // Analytics::shared()
+        GlobalInputMonitor* inputMonitor = nullptr;    // GlobalInputMonitor::shared()
+        std::shared_ptr<ScreenGeometry> screens;       // ScreenGeometry::current()
+        std::shared_ptr<Windowing> windowing;          // Windowing::current()
+        const Config* config = nullptr;                // Config::shared(): the mentor's chord
+        std::function<QPointF()> mouseLocation;        // QCursor::pos() in screen coordinates
+        Database* database = nullptr;                  // Database::shared(): the scored prompt's scores
+        std::shared_ptr<ScoreMomentOverlays> overlays; // ScoreMomentOverlays::desktop()
+    };
+
+    // What a scored prompt's moment plays and queues.
+    struct ScoreMoment {
+        std::optional<double> strength; // the led measure's score / 5; absent without scores
+        QMap<QString, int> scores;
+        bool firstReading = false;
+        bool exceptional = false; // more than two of the four measures above 2
+        bool introduceMeasure = false;
     };
 
     static constexpr double hideDelay = 0.25; // seconds without a composer
@@ -72,6 +86,9 @@ public:
     static constexpr double dragResumeDelay = 0.15;
     static constexpr double fadeDuration = 0.12;
     static constexpr double readoutLifetime = 25;
+    static constexpr double breatheHalfPeriod = 1.1; // the win's mark: opacity 1 -> 0.55 -> 1
+    static constexpr double breatheLowOpacity = 0.55;
+    static constexpr double breatheInterval = 0.016;
     static constexpr double defaultCardHeight = 232;
     static constexpr double nudgeDismissalSeconds = 604800;
     static inline const QString userHiddenKey = QStringLiteral("rewriteHint.userHidden");
@@ -145,6 +162,8 @@ public:
     HintRootView* glyphRoot() const { return glyphRoot_; }
     GlyphMarkView* glyphMark() const { return glyphMark_; }
     bool hasMouseMonitor() const { return dragMonitor_.has_value(); }
+    bool isBreathing() const { return breatheTimer_.has_value(); }
+    bool readoutViewed() const { return readoutViewed_; }
     // The mentor's chord as this desktop writes it ("Ctrl+Shift+M").
     QString mentorChord() const;
 
@@ -181,6 +200,14 @@ private:
     // The score moment and the cards (PromptWidgetScoreMoment.cpp).
     void stopScoreMoment();
     void handlePromptScored(const Notification& notification);
+    void pulse(const QString& measure, bool isWin, const std::optional<QString>& rationale,
+               const std::optional<QString>& reason, std::optional<qint64> promptId, bool verifiedSubmission,
+               const std::optional<QMap<QString, int>>& debugScores, bool promptFirstReading);
+    void runScoreMoment(const ScoreMoment& moment, const QString& measure, const BrandColor& color,
+                        bool verifiedSubmission);
+    QPointF markCenterOnScreen() const;
+    void stopWinBreathing();
+    void breatheStep();
     void armReadoutDecay();
     void clearReadout();
     bool showPendingCards();
@@ -223,4 +250,6 @@ private:
     std::optional<Clock::Token> dragResumeTimer_;
     std::optional<NotificationCenter::Token> prefObserver_;
     std::optional<NotificationCenter::Token> scoredObserver_;
+    std::optional<Clock::Token> breatheTimer_;
+    QDateTime breatheStart_;
 };

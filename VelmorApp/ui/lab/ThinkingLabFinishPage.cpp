@@ -5,6 +5,7 @@
 #include "lab/ThinkingLabCopy.h"
 #include "ui/design/BrandLabel.h"
 #include "ui/design/QuorrinBrand.h"
+#include "ui/glyph/FingerprintGlyph.h"
 #include "ui/lab/LabButton.h"
 #include "ui/lab/LabCard.h"
 #include "ui/lab/LabChip.h"
@@ -82,9 +83,10 @@ QWidget* ThinkingLabView::leanRow() {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(22);
 
-    // The score fingerprint of the four lenses (`facts.normMean`, no ring) stands here once its view
-    // exists; until then an empty square of its size keeps the row's shape.
-    auto* glyph = new QWidget;
+    // The score fingerprint of the four lenses, without a milestone ring.
+    auto* glyph = new FingerprintGlyph;
+    glyph->scores = {facts.normMean[Lens::im], facts.normMean[Lens::tm], facts.normMean[Lens::bo],
+                     facts.normMean[Lens::q]};
     glyph->setFixedSize(glyphSide, glyphSide);
     glyph->setObjectName(QStringLiteral("leanGlyph"));
     line->addWidget(glyph, 0, Qt::AlignVCenter);

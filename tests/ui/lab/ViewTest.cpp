@@ -4,6 +4,7 @@
 
 #include "lab/ThinkingLabCopy.h"
 #include "ui/design/QuorrinBrand.h"
+#include "ui/glyph/FingerprintGlyph.h"
 #include "ui/lab/LabLens.h"
 #include "ui/lab/LabBar.h"
 #include "ui/lab/LabCard.h"
@@ -339,9 +340,12 @@ TEST_F(LabViewTest, TheFinishPageOfAFirstRound) {
     EXPECT_EQ(sentence->runs()[2].color, QuorrinBrand::gray500());
     EXPECT_EQ(sentence->runs()[3].color, LabLens::color(facts.second));
     EXPECT_EQ(sentence->runs()[1].font, QuorrinBrand::systemFont(20, 600));
-    auto* glyph = view->content()->findChild<QWidget*>("leanGlyph");
+    auto* glyph = view->content()->findChild<FingerprintGlyph*>("leanGlyph");
     ASSERT_TRUE(glyph);
     EXPECT_EQ(glyph->size(), QSize(110, 110));
+    EXPECT_EQ(glyph->scores, (FingerprintGlyph::Scores{facts.normMean[Lens::im], facts.normMean[Lens::tm],
+                                                       facts.normMean[Lens::bo], facts.normMean[Lens::q]}));
+    EXPECT_FALSE(glyph->milestoneRing);
 
     EXPECT_TRUE(contentHas(ThinkingLabCopy::endCount(3, 5, 2)));
     EXPECT_TRUE(contentHas(ThinkingLabCopy::endCountSub(2)));

@@ -253,3 +253,57 @@ TEST_F(GlyphDesktop, OnAScaledScreenTheGlyphIsThirtyPointsAndOnlyItsDiscTakesCli
 }
 
 } // namespace
+
+TEST_F(GlyphDesktop, AScoredSendShowersTheScreenWithoutTakingClicksOrTheActiveWindow) {
+    start();
+    for (const bool composited : {true, false}) {
+        SCOPED_TRACE(composited ? "xcompmgr -n" : "no compositor");
+        std::optional<Compositor> compositor;
+        if (composited) {
+            compositor.emplace();
+            ASSERT_TRUE(compositor->running());
+        }
+        ASSERT_TRUE(probe->waitForState(
+            [&](const GlyphProbe::State& s) { return s.compositing == composited && s.mapped; }, 5000));
+        const GlyphProbe::Where where = settled();
+        x->moveTo(5, 5); // the pointer away from the glyph: no hover opens a card
+        x->sync();
+        // A measure not yet introduced: the new-lens shower and its intro card.
+        const QString measure =
+            composited ? QStringLiteral("task_management") : QStringLiteral("quantitative");
+        ASSERT_TRUE(probe->ask(QStringLiteral("scored ") + measure + QStringLiteral(" 0 1")));
+        std::optional<QString> shower;
+        desktop::waitUntil(
+            [&] {
+                shower = probe->ask(QStringLiteral("shower"));
+                return shower && *shower != QLatin1String("none");
+            },
+            composited ? 2s : 300ms);
+        if (!composited) {
+            EXPECT_EQ(shower, QStringLiteral("none")) << "without a compositor no overlay is mapped";
+        } else {
+            ASSERT_TRUE(shower && *shower != QLatin1String("none"));
+            const quint64 showerWindow = shower->toULongLong();
+            EXPECT_TRUE(desktop::waitUntil(
+                [&] { return xGeometry(showerWindow).value_or(QRect()).width() > 0; }, 2s));
+            // A click through the falling tiles reaches the fixture below; it keeps the active window.
+            nextPress(fixture->process(), 0);
+            const QPoint band = where.content.topLeft() - QPoint(200, 0);
+            click(*x, band);
+            EXPECT_EQ(nextPress(fixture->process(), 2000), band) << "the shower passes clicks";
+            EXPECT_EQ(activeWindow(), fixtureWindow);
+        }
+        // The intro card opens once the moment is over (3.25 s; at once without a compositor), and
+        // the shower goes with the moment.
+        QElapsedTimer sincePost;
+        sincePost.start();
+        EXPECT_TRUE(probe->waitForState([](const GlyphProbe::State& s) { return s.state == "card"; }, 6000));
+        if (composited) {
+            EXPECT_GT(sincePost.elapsed(), 2000);
+            EXPECT_EQ(probe->ask(QStringLiteral("shower")), QStringLiteral("none"));
+        } else {
+            EXPECT_LT(sincePost.elapsed(), 1500);
+        }
+        EXPECT_EQ(activeWindow(), fixtureWindow);
+    }
+}
