@@ -2,6 +2,7 @@
 
 #include "Platform/signin/AppleIdAuthorization.h"
 #include "Platform/signin/WebAuthSession.h"
+#include "Platform/foundation/Localization.h"
 #include "Platform/workspace/Workspace.h"
 #include "core/Analytics.h"
 #include "core/Legal.h"
@@ -35,9 +36,16 @@ enum StatusRole { danger, muted, primary };
 
 constexpr int wrapWidth = 480;
 
-const QString legalText = QStringLiteral("I've read and agree to the Terms of Service and Privacy Policy.");
-const QString legalRequired =
-    QStringLiteral("Please accept the Terms of Service and Privacy Policy to continue.");
+QString legalText() {
+    return L10n::text("onboarding.login.legal",
+                      "I've read and agree to the Terms of Service and Privacy Policy.",
+                      "Inline Terms & Privacy acceptance on the sign-in screen");
+}
+QString legalRequired() {
+    return L10n::text("onboarding.login.legal.required",
+                      "Please accept the Terms of Service and Privacy Policy to continue.",
+                      "Shown when the user tries to sign in without accepting the terms");
+}
 
 // Characters as the user sees them: grapheme clusters.
 qsizetype characterCount(const QString& text) {
@@ -258,13 +266,13 @@ QWidget* OnboardingSignInScreen::makeLoginLegalRow() {
     line->setSpacing(10);
     legalSwitch_ = new BrandSwitch;
     legalSwitch_->setOn(legalAccepted_);
-    legalSwitch_->setAccessibleName(legalText);
+    legalSwitch_->setAccessibleName(legalText());
     connect(legalSwitch_, &BrandSwitch::activated, this, [this] {
         if (legalSwitch_)
             loginLegalToggled(legalSwitch_->isOn());
     });
     // The text is ours: each phrase present gets its link, a missing one none.
-    QString html = legalText.toHtmlEscaped();
+    QString html = legalText().toHtmlEscaped();
     const auto link = [&html](const QString& phrase, const QUrl& url) {
         const qsizetype at = html.indexOf(phrase);
         if (at < 0)
@@ -456,7 +464,7 @@ void OnboardingSignInScreen::submit() {
     }
     if (legalNeeded_) {
         if (!legalAccepted_) {
-            showLoginError(legalRequired);
+            showLoginError(legalRequired());
             return;
         }
         if (!s_.legalIsCurrent()) {

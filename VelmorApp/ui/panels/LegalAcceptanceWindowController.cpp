@@ -1,10 +1,13 @@
 #include "ui/panels/LegalAcceptanceWindowController.h"
 
+#include "Platform/foundation/Localization.h"
 #include "core/Legal.h"
 #include "core/Logger.h"
+#include "ui/design/AppAppearance.h"
 #include "ui/design/BrandButton.h"
 #include "ui/design/BrandControls.h"
 #include "ui/design/BrandLabel.h"
+#include "ui/design/Layer.h"
 #include "ui/design/QuorrinBrand.h"
 
 #include <QCloseEvent>
@@ -36,35 +39,48 @@ LegalAcceptanceWindowController::LegalAcceptanceWindowController(const Bundle& b
     : CloseOnCommandWWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Before you get started"));
     setFixedSize(600, 660);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QuorrinBrand::surface().light);
-    setPalette(pal);
+    setAdaptiveColors(this, QuorrinBrand::surface(), std::nullopt);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(36, 28, 36, 22);
     root->setSpacing(0);
-    root->addWidget(wrappingLabel(QStringLiteral("Before you get started"), scaledFont(22, 600),
-                                  QuorrinBrand::textOnLight(), 528));
-    root->addSpacing(8);
     root->addWidget(wrappingLabel(
-        QStringLiteral("Please review and accept our Terms of Service and Privacy Policy below."),
-        scaledFont(13), QuorrinBrand::textMuted(), 520));
+        L10n::text("legal.accept.title", "Before you get started", "Legal acceptance window — title"),
+        scaledFont(22, 600), QuorrinBrand::textOnLight(), 528));
+    root->addSpacing(8);
+    root->addWidget(
+        wrappingLabel(L10n::text("legal.accept.subtitle",
+                                 "Please review and accept our Terms of Service and Privacy Policy below.",
+                                 "Legal acceptance window — subtitle"),
+                      scaledFont(13), QuorrinBrand::textMuted(), 520));
     root->addSpacing(18);
 
-    text_ = new QTextEdit;
+    auto* frame = new QWidget;
+    Layer* frameLayer = Layer::ensure(frame);
+    frameLayer->setBorderWidth(1);
+    frameLayer->setCornerRadius(8);
+    frameLayer->setMasksToBounds(true);
+    setAdaptiveColors(frame, QuorrinBrand::surface(), QuorrinBrand::gray200());
+    frame->setFixedHeight(372);
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(1, 1, 1, 1);
+    text_ = new QTextEdit(frame);
     text_->setReadOnly(true);
     text_->setAcceptRichText(false);
-    text_->setPlainText(documentText(bundle));
+    text_->setFrameShape(QFrame::NoFrame);
     text_->setFont(scaledFont(13));
+    text_->setPlainText(documentText(bundle));
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    text_->setFixedHeight(372);
+    // No background of its own: the frame's shows through.
+    QPalette palette = text_->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    text_->setPalette(palette);
     text_->document()->setDocumentMargin(14);
-    text_->setStyleSheet(
-        QStringLiteral("QTextEdit { border: 1px solid %1; border-radius: 8px; color: %2; }")
-            .arg(QuorrinBrand::gray200().light.name(), QuorrinBrand::textOnLight().light.name()));
-    root->addWidget(text_);
+    text_->setContentsMargins(2, 0, 2, 0);
+    setAdaptiveTextColor(text_, QuorrinBrand::textOnLight());
+    frameLayout->addWidget(text_);
+    root->addWidget(frame);
     QScrollBar* bar = text_->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, [this] { checkScrolledToBottom(); });
     connect(bar, &QScrollBar::rangeChanged, this, [this] { checkScrolledToBottom(); });
@@ -95,10 +111,12 @@ LegalAcceptanceWindowController::LegalAcceptanceWindowController(const Bundle& b
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(-12, 0, -12, 0);
-    decline_ = new BrandButton(QStringLiteral("Decline and Quit"));
+    decline_ = new BrandButton(L10n::text("legal.accept.decline", "Decline and Quit",
+                                          "Legal acceptance window — decline button (quits the app)"));
     QuorrinBrand::styleGhostButton(decline_, QuorrinBrand::textMuted());
     connect(decline_, &QAbstractButton::clicked, this, [this] { declineTapped(); });
-    accept_ = new BrandButton(QStringLiteral("Accept and Continue"));
+    accept_ = new BrandButton(L10n::text("legal.accept.primary", "Accept and Continue",
+                                         "Legal acceptance window — primary button"));
     QuorrinBrand::stylePrimaryButton(accept_, 32);
     accept_->setMinimumWidth(180);
     connect(accept_, &QAbstractButton::clicked, this, [this] { acceptTapped(); });
