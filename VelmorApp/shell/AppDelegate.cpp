@@ -463,6 +463,11 @@ void AppDelegate::legalGate() {
                 return;
             self->releaseLater(std::move(self->legalAcceptanceController_));
             self->continuePostLegalAcceptance();
+        }, [self] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
+                if (self)
+                    self->requestQuit();
+            }, Qt::QueuedConnection);
         });
         legalAcceptanceController_->present();
         return;

@@ -192,9 +192,11 @@ public:
         std::function<void(const QUrl& url)> recordAttribution;
 
         // Windows. makeOnboardingWindow's onFinish runs once the user is through; makeLegalAcceptance's
-        // onAccept once the changed terms are accepted. mainWindow answers the one main window.
+        // onAccept once the changed terms are accepted, its requestQuit when they are declined.
+        // mainWindow answers the one main window.
         std::function<std::unique_ptr<Runtime::Window>(std::function<void()> onFinish)> makeOnboardingWindow;
-        std::function<std::unique_ptr<Runtime::Window>(std::function<void()> onAccept)> makeLegalAcceptanceWindow;
+        std::function<std::unique_ptr<Runtime::Window>(std::function<void()> onAccept, std::function<void()> requestQuit)>
+            makeLegalAcceptanceWindow;
         std::function<Runtime::MainWindow*()> mainWindow;
         // The acknowledgements window of the menu's Help item: one kept instance, brought to the front.
         std::function<void()> openAcknowledgements;

@@ -49,6 +49,8 @@
 #include "ui/menubar/PopoverContentView.h"
 #include "ui/menubar/PopoverController.h"
 #include "ui/onboarding/LauncherOfferWindow.h"
+#include "ui/onboarding/OnboardingSignInScreen.h"
+#include "ui/panels/LegalAcceptanceWindowController.h"
 #include "ui/onboarding/OnboardingWindow.h"
 #include "transcript/ChromiumLaunchers.h"
 #include "core/HotkeyManager.h"
@@ -129,6 +131,9 @@ public:
         d.popoverChord = HotkeyManager::displayString(popover.keyCode, popover.modifierFlags);
         d.launchers = std::make_shared<ChromiumLaunchers>(ChromiumLaunchers::environmentPaths(),
                                                           Accessibility::current());
+        d.loginScreen = [](const OnboardingLoginScreen::Frame& frame) -> std::unique_ptr<OnboardingLoginScreen> {
+            return std::make_unique<OnboardingSignInScreen>(frame, OnboardingSignInScreen::Services{});
+        };
         window_ = std::make_unique<OnboardingWindow>(std::move(d));
         window_->onFinish = std::move(onFinish);
     }
@@ -136,6 +141,24 @@ public:
 
 private:
     std::unique_ptr<OnboardingWindow> window_;
+};
+
+// The acceptance window of changed terms as the delegate holds it.
+class LegalWindowHost final : public Runtime::Window {
+public:
+    LegalWindowHost(std::function<void()> onAccept, std::function<void()> requestQuit) {
+        window_ = std::make_unique<LegalAcceptanceWindowController>();
+        window_->onAccept = std::move(onAccept);
+        window_->requestQuit = std::move(requestQuit);
+    }
+    void present() override {
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    }
+
+private:
+    std::unique_ptr<LegalAcceptanceWindowController> window_;
 };
 
 class SharedUpdater final : public Runtime::Updater {
@@ -429,7 +452,10 @@ void wireOnboarding(AppDelegate::Dependencies& d) {
 
 void wireLegal(AppDelegate::Dependencies& d) {
     d.legalIsCurrent = [] { return LegalAcceptance::isCurrent(); };
-    // Will set makeLegalAcceptanceWindow: the acceptance window of changed terms.
+    d.makeLegalAcceptanceWindow = [](std::function<void()> onAccept,
+                                     std::function<void()> requestQuit) -> std::unique_ptr<Runtime::Window> {
+        return std::make_unique<LegalWindowHost>(std::move(onAccept), std::move(requestQuit));
+    };
 }
 
 // ---- Acknowledgements -------------------------------------------------------------------------------

@@ -238,7 +238,7 @@ public:
             onboarding = window.get();
             return window;
         };
-        d.makeLegalAcceptanceWindow = [this](std::function<void()> onAccept) -> std::unique_ptr<Runtime::Window> {
+        d.makeLegalAcceptanceWindow = [this](std::function<void()> onAccept, std::function<void()>) -> std::unique_ptr<Runtime::Window> {
             auto window = std::make_unique<FakeWindow>(trace, "legal", std::move(onAccept));
             legal = window.get();
             return window;

@@ -23,6 +23,8 @@
 #include "ui/menubar/PopoverContentTestSupport.h"
 #include "ui/onboarding/LauncherOfferWindow.h"
 #include "ui/onboarding/LauncherRows.h"
+#include "ui/onboarding/OnboardingSignInScreen.h"
+#include "ui/onboarding/OnboardingWindow.h"
 #include "ui/panels/AcknowledgementsWindowController.h"
 
 #include <QApplication>
@@ -353,3 +355,21 @@ TEST(LiveWiring, ThePopoversBannerTapWithAccessibilityOnOffersTheBrowserLauncher
 }
 
 } // namespace
+
+// The onboarding window the delegate makes carries the account screen, so a signed-out user (a
+// re-authentication included) gets the form on screen 3 rather than an empty page.
+TEST(LiveWiring, TheOnboardingWindowHostsTheSignInScreen) {
+    TempRoot root;
+    const AppDelegate::Dependencies d = AppDelegate::Dependencies::live();
+    std::unique_ptr<Runtime::Window> host = d.makeOnboardingWindow([] {});
+    host->present();
+    OnboardingWindow* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* candidate = qobject_cast<OnboardingWindow*>(w); candidate && candidate->isVisible())
+            window = candidate;
+    ASSERT_NE(window, nullptr);
+    auto* screen = dynamic_cast<OnboardingSignInScreen*>(window->loginScreen());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->mode(), OnboardingLoginMode::signUp);
+    host.reset();
+}

@@ -111,8 +111,10 @@ OnboardingFlow::PrimaryButton OnboardingFlow::primaryButton(const LoginState& lo
             const bool consent = !login.present || login.legalHolds;
             return {true, next, consent && !busy};
         }
-        const QString title = login.mode == OnboardingLoginMode::signIn ? QStringLiteral("Sign in")
-                                                                        : QStringLiteral("Create account");
+        const bool signIn = login.mode == OnboardingLoginMode::signIn;
+        const QString title = login.present && login.inFlight
+                                  ? (signIn ? QStringLiteral("Signing in…") : QStringLiteral("Creating account…"))
+                                  : (signIn ? QStringLiteral("Sign in") : QStringLiteral("Create account"));
         return {true, title, login.present && login.legalHolds && !login.inFlight};
     }
     case OnboardingScreen::capture:

@@ -125,7 +125,7 @@ TEST_F(OnboardingFlowTest, ChromeAndPrimaryButtonPerScreen) {
         {Screen::login, false, signUp, false, "Create account", "Step 3 ", true, false, true,
          "Create account", true},
         {Screen::login, false, signInMode, false, "Sign in", "Step 3 ", true, false, true, "Sign in", true},
-        {Screen::login, false, busy, false, "Create account", "Step 3 ", true, false, true, "Create account",
+        {Screen::login, false, busy, false, "Create account", "Step 3 ", true, false, true, "Creating account…",
          false},
         {Screen::login, false, noConsent, false, "Create account", "Step 3 ", true, false, true,
          "Create account", false},
