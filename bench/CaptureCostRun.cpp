@@ -2,8 +2,13 @@
 // 10 s (and 1.5 s without typing after each), into the Chromium chat page and into the chat fixture, once
 // with the capture engine running and once with it stopped. Prints the engine's CPU (the difference of this
 // process's CPU time between the two runs, as a share of one core), and for every send the time from the
-// Return key to the stored row and from the confirmation to the row (median, 95th percentile). Run inside the
-// test desktop: tests/run-in-session.sh build-release/bench/CaptureCostRun [--seconds N]
+// Return key to the stored row and from the confirmation to the row (median, 95th percentile).
+// Then what it costs when nothing happens: a minute with the engine running, the prompt field focused and
+// nothing typed, this process doing nothing else but its event loop; the whole process's CPU (from
+// /proc/self/stat) as a share of one core.
+// Run inside the test desktop:
+//   tests/run-in-session.sh build-release/bench/CaptureCostRun [--seconds N] [--idle-seconds N]
+//       [--only chromium|qt] [--phase typing|idle]
 #include "capture/AXCapture.h"
 #include "capture/CapturePersistence.h"
 #include "core/Config.h"
@@ -21,12 +26,15 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <mutex>
 #include <unistd.h>
 #include <vector>
@@ -51,6 +59,34 @@ double cpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// The whole process's CPU time as the kernel accounts it, in seconds: user and system.
+struct ProcessTimes {
+    double user = 0;
+    double system = 0;
+    double total() const { return user + system; }
+    ProcessTimes operator-(const ProcessTimes& o) const { return {user - o.user, system - o.system}; }
+};
+
+ProcessTimes processTimes() {
+    std::ifstream stat("/proc/self/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The command name may hold spaces: the fields that follow start after its closing parenthesis.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14)
+            utime = std::stoull(field);
+        if (index == 15) {
+            stime = std::stoull(field);
+            break;
+        }
+    }
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    return {double(utime) / tick, double(stime) / tick};
 }
 
 void pump(std::chrono::milliseconds span) {
@@ -92,36 +128,42 @@ struct RunResult {
     int sends = 0;
 };
 
+// A started engine whose confirmed sends are stored in `store` and noted in `sends`.
+std::shared_ptr<AXCapture> startEngine(const Config& config, Database& store,
+                                       const std::shared_ptr<Sends>& sends) {
+    AXCapture::Environment environment;
+    environment.config = &config;
+    std::shared_ptr<AXCapture> engine = AXCapture::create(environment);
+    CapturePersistence::Services p;
+    p.config = &config;
+    p.store = &store;
+    p.markCaptureVerified = [] {};
+    p.track = [](const QString&, const QVariantMap&) {};
+    p.scoreAndPulse = [sends](const Database::PromptRow&, bool) {
+        std::lock_guard guard(sends->mutex);
+        sends->stored.push_back(Clock::now());
+    };
+    auto persistence = std::make_shared<CapturePersistence>(p);
+    engine->setPersistHook([persistence, sends](const QString& text, const QString& bundleID,
+                                                const CaptureHealthContext& context,
+                                                std::optional<quint64> token, bool verified) {
+        {
+            std::lock_guard guard(sends->mutex);
+            sends->confirmed.push_back(Clock::now());
+        }
+        persistence->persistOnBackground(text, bundleID, context, token, verified);
+    });
+    engine->configureNativeTranscriptCapture();
+    engine->start();
+    return engine;
+}
+
 // One run of `seconds` typing into the app in front, with or without the engine.
 RunResult run(bool engineOn, int seconds, const Config& config, Database& store, XTestDriver& keys) {
     auto sends = std::make_shared<Sends>();
     std::shared_ptr<AXCapture> engine;
-    if (engineOn) {
-        AXCapture::Environment environment;
-        environment.config = &config;
-        engine = AXCapture::create(environment);
-        CapturePersistence::Services p;
-        p.config = &config;
-        p.store = &store;
-        p.markCaptureVerified = [] {};
-        p.track = [](const QString&, const QVariantMap&) {};
-        p.scoreAndPulse = [sends](const Database::PromptRow&, bool) {
-            std::lock_guard guard(sends->mutex);
-            sends->stored.push_back(Clock::now());
-        };
-        auto persistence = std::make_shared<CapturePersistence>(p);
-        engine->setPersistHook([persistence, sends](const QString& text, const QString& bundleID,
-                                                    const CaptureHealthContext& context,
-                                                    std::optional<quint64> token, bool verified) {
-            {
-                std::lock_guard guard(sends->mutex);
-                sends->confirmed.push_back(Clock::now());
-            }
-            persistence->persistOnBackground(text, bundleID, context, token, verified);
-        });
-        engine->configureNativeTranscriptCapture();
-        engine->start();
-    }
+    if (engineOn)
+        engine = startEngine(config, store, sends);
     const QString sentence =
         QStringLiteral("please look at the numbers in the report and tell me what moved ");
     const double cpuBefore = cpuSeconds();
@@ -182,6 +224,31 @@ void report(const char* name, const RunResult& on, const RunResult& off, int sec
     allConfirmToRow.insert(allConfirmToRow.end(), on.confirmToRow.begin(), on.confirmToRow.end());
 }
 
+// A minute of nothing with the engine running on the app in front: only the event loop turns, as in
+// the application. Returns the whole process's CPU time over that span.
+ProcessTimes idle(int seconds, const Config& config, Database& store) {
+    auto sends = std::make_shared<Sends>();
+    const std::shared_ptr<AXCapture> engine = startEngine(config, store, sends);
+    QEventLoop settle;
+    QTimer::singleShot(2000, &settle, &QEventLoop::quit); // the composer is bound and first read
+    settle.exec();
+    const ProcessTimes before = processTimes();
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const ProcessTimes spent = processTimes() - before;
+    engine->stop();
+    return spent;
+}
+
+void reportIdle(const char* name, const ProcessTimes& spent, int seconds) {
+    const double share = spent.total() / double(seconds) * 100.0;
+    std::printf("%s idle: whole process CPU %.2f%% of a core (%.2f s in %d s: user %.2f s, system %.2f s) "
+                "bound 0.3%% %s\n",
+                name, share, spent.total(), seconds, spent.user, spent.system,
+                share <= 0.3 ? "met" : "MISSED");
+}
+
 bool waitForFront(pid_t pid) {
     QElapsedTimer timer;
     timer.start();
@@ -202,9 +269,22 @@ int main(int argc, char** argv) {
         qputenv("DISPLAY", display);
     QApplication app(argc, argv);
     int seconds = 60;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (QByteArray(argv[i]) == "--seconds")
+    int idleSeconds = 60;
+    QByteArray only;  // one app alone: "chromium" or "qt"
+    QByteArray phase; // one phase alone: "typing" or "idle"
+    for (int i = 1; i + 1 < argc; ++i) {
+        const QByteArray option(argv[i]);
+        if (option == "--seconds")
             seconds = std::max(12, atoi(argv[i + 1]));
+        else if (option == "--idle-seconds")
+            idleSeconds = std::max(10, atoi(argv[i + 1]));
+        else if (option == "--only")
+            only = argv[i + 1];
+        else if (option == "--phase")
+            phase = argv[i + 1];
+    }
+    const bool typing = phase.isEmpty() || phase == "typing";
+    const bool resting = phase.isEmpty() || phase == "idle";
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "no display: run inside tests/run-in-session.sh\n");
         return 2;
@@ -224,7 +304,7 @@ int main(int argc, char** argv) {
     std::vector<double> allSendToRow, allConfirmToRow;
 
     // Chromium.
-    {
+    if (only.isEmpty() || only == "chromium") {
         LoopbackServer web;
         auto reply = LoopbackServer::Reply::text(200, page);
         reply.contentType = "text/html; charset=utf-8";
@@ -260,16 +340,20 @@ int main(int argc, char** argv) {
             return 1;
         }
         pump(std::chrono::milliseconds(3000)); // the page loads and focuses its field
-        const RunResult on = run(true, seconds, config, store, keys);
-        const RunResult off = run(false, seconds, config, store, keys);
-        report("chromium", on, off, seconds, 1.5, allSendToRow, allConfirmToRow);
+        if (typing) {
+            const RunResult on = run(true, seconds, config, store, keys);
+            const RunResult off = run(false, seconds, config, store, keys);
+            report("chromium", on, off, seconds, 1.0, allSendToRow, allConfirmToRow);
+        }
+        if (resting)
+            reportIdle("chromium", idle(idleSeconds, config, store), idleSeconds);
         browser.terminate();
         if (!browser.waitForFinished(5000))
             browser.kill();
         browser.waitForFinished(5000);
     }
     // The chat fixture (Qt).
-    {
+    if (only.isEmpty() || only == "qt") {
         QProcess fixture;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
@@ -284,14 +368,20 @@ int main(int argc, char** argv) {
             return 1;
         }
         pump(std::chrono::milliseconds(1000));
-        const RunResult on = run(true, seconds, config, store, keys);
-        const RunResult off = run(false, seconds, config, store, keys);
-        report("qt", on, off, seconds, 1.0, allSendToRow, allConfirmToRow);
+        if (typing) {
+            const RunResult on = run(true, seconds, config, store, keys);
+            const RunResult off = run(false, seconds, config, store, keys);
+            report("qt", on, off, seconds, 1.0, allSendToRow, allConfirmToRow);
+        }
+        if (resting)
+            reportIdle("qt", idle(idleSeconds, config, store), idleSeconds);
         fixture.terminate();
         if (!fixture.waitForFinished(5000))
             fixture.kill();
         fixture.waitForFinished(5000);
     }
+    if (allSendToRow.empty())
+        return 0;
     const double sendP95 = percentile(allSendToRow, 0.95);
     const double confirmP95 = percentile(allConfirmToRow, 0.95);
     std::printf(

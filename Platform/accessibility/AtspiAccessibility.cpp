@@ -5,11 +5,14 @@
 #include "AtspiAccessibility.h"
 
 #include "AtspiChildren.h"
+#include "AtspiReadCache.h"
 #include "AtspiTextOffsets.h"
 #include "ScreenGeometry.h"
 
 #include "Platform/foundation/MainThread.h"
+#include "Platform/workspace/DBusSignalRelay.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -24,6 +27,7 @@
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -34,7 +38,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto hungPause = std::chrono::seconds(2);
 constexpr auto unknownAppPause = std::chrono::seconds(1);
 constexpr auto trustRefresh = std::chrono::milliseconds(1000);
+constexpr auto watchedTrustRefresh = std::chrono::seconds(10); // while the bus launcher tells of changes
 constexpr auto resultGrace = std::chrono::milliseconds(10);
+constexpr auto settleAllowance = std::chrono::microseconds(200);
 constexpr int focusWalkNodes = 600;
 constexpr int focusWalkDepth = 24;
 constexpr int valueDepth = 4;
@@ -55,6 +61,7 @@ struct Job {
     std::condition_variable finished;
     bool done = false;
     std::atomic<bool> abandoned{false};
+    QString bus; // the application asked; empty: none in particular
 };
 
 // What we remember of one AT-SPI object, attached to it (so it lives and dies with the object).
@@ -65,6 +72,7 @@ struct ObjectCache {
     QString axSubrole;
     bool parentKnown = false;
     AtspiAccessible* parent = nullptr; // ref held
+    bool documentNoted = false;        // told to the read cache
     ~ObjectCache() {
         if (parent)
             g_object_unref(parent);
@@ -104,29 +112,9 @@ QString takeString(gchar* text) {
 
 class ObserverImpl;
 
-// What does not change in an element's life (its role, role description and parent), and its
-// extents for a moment, kept where any thread can read them: answering these needs no trip to the
-// owner thread, which is most of what a poll costs.
-struct Facts {
-    QString axRole;
-    QString axSubrole;
-    bool isDocument = false;
-    std::optional<QString> roleDescription;
-    bool parentKnown = false;
-    AXElement parent; // null: none
-    std::optional<QRectF> extents;
-    Clock::time_point extentsAt;
-    std::optional<AXResult<AXValue>> placeholder;
-    std::optional<AXResult<AXValue>> domIdentifier;
-    Clock::time_point attributesAt;
-};
-
-constexpr auto extentsFresh = std::chrono::milliseconds(100);
 // A children list read in one call answers the reads of that list that follow it at once (a count,
 // then the members in runs) without asking again.
 constexpr auto childrenFresh = std::chrono::milliseconds(50);
-constexpr auto attributesFresh = std::chrono::seconds(1);
-constexpr int factsLimit = 20000;
 
 // The one owner of libatspi in the process. Made once and kept for the program's life (its thread
 // is never joined), so elements and observers can outlive any one back-end object.
@@ -137,8 +125,11 @@ public:
         return *owner;
     }
 
-    // Runs `work` on the owner thread unless `deadline` passes first; none when it did.
-    template <typename R> std::optional<R> run(Clock::time_point deadline, std::function<R()> work) {
+    // Runs `work` on the owner thread unless `deadline` passes first; none when it did, or when the
+    // application on `bus` was found hung while the work waited for its turn (a caller that gave up
+    // on an earlier call may ask again before the owner thread has seen that call fail).
+    template <typename R>
+    std::optional<R> run(Clock::time_point deadline, std::function<R()> work, const QString& bus = {}) {
         if (std::this_thread::get_id() == threadId_) {
             deadline_ = deadline;
             return work();
@@ -146,6 +137,7 @@ public:
         auto result = std::make_shared<std::optional<R>>();
         auto job = std::make_shared<Job>();
         job->deadline = deadline;
+        job->bus = bus;
         job->work = [result, work = std::move(work)] { *result = work(); };
         post(job);
         std::unique_lock lock(job->mutex);
@@ -226,7 +218,8 @@ public:
         g_error_free(error);
         if (message.contains(QLatin1String("NoReply")) ||
             message.contains(QLatin1String("Did not receive a reply")) ||
-            message.contains(QLatin1String("imed out")) || message.contains(QLatin1String("Timeout"))) {
+            message.contains(QLatin1String("imed out")) ||
+            message.contains(QLatin1String("timeout"), Qt::CaseInsensitive)) { // "timeout from dbind" too
             markHung(bus);
             return AXError::cannotComplete;
         }
@@ -255,6 +248,14 @@ public:
         hungUntil_[bus] = Clock::now() + hungPause;
     }
 
+    bool isHung(const QString& bus) {
+        if (bus.isEmpty())
+            return false;
+        std::lock_guard lock(stateMutex_);
+        const auto hung = hungUntil_.constFind(bus);
+        return hung != hungUntil_.cend() && Clock::now() < hung.value();
+    }
+
     bool isGone(const QString& bus) {
         std::lock_guard lock(stateMutex_);
         return gone_.contains(bus);
@@ -269,6 +270,7 @@ public:
     AXElement wrap(AtspiAccessible* object) {
         if (!object)
             return {};
+        adoptConnection(object);
         const QString bus = busOf(object);
         const pid_t processId = pidForBus(object, bus);
         std::weak_ptr<std::mutex> weakMutex = unrefMutex_;
@@ -283,6 +285,32 @@ public:
             }
         });
         return AXElement(bus, pathOf(object), processId, std::move(ref));
+    }
+
+    // Owner thread: libatspi talks to an application over a connection of its own once it knows the
+    // application's address, and watches that connection from GLib's default context, which is the
+    // GUI thread's: every answer and event of the application would wake that thread, and a message
+    // it took in would run libatspi there. The connection is watched from this thread's context instead.
+    // The move is made where the default context is iterated: it frees the watches that thread may be
+    // dispatching at that very moment.
+    void adoptConnection(AtspiAccessible* object) {
+        const AtspiObject* base = reinterpret_cast<const AtspiObject*>(object);
+        DBusConnection* connection = base->app ? base->app->bus : nullptr;
+        if (!connection || adopted_.contains(connection))
+            return;
+        adopted_.insert(dbus_connection_ref(connection)); // kept, so the address names only it
+        struct Move {
+            DBusConnection* connection;
+            GMainContext* context;
+        };
+        g_main_context_invoke_full(
+            g_main_context_default(), G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                const auto* move = static_cast<const Move*>(data);
+                atspi_dbus_connection_setup_with_g_main(move->connection, move->context);
+                return G_SOURCE_REMOVE;
+            },
+            new Move{connection, context_}, [](gpointer data) { delete static_cast<Move*>(data); });
     }
 
     // Owner thread: a new reference to the object behind an element, or null.
@@ -390,21 +418,36 @@ public:
         return it == focusByBus_.end() ? nullptr : static_cast<AtspiAccessible*>(g_object_ref(it.value()));
     }
 
-    static QString key(const QString& bus, const QString& path) { return bus + QLatin1Char('\n') + path; }
+    // Any thread: the answers kept from earlier reads (facts, and recent answers events keep true).
+    AtspiReadCache& cache() { return cache_; }
 
-    std::optional<Facts> facts(const AXElement& element) {
-        std::lock_guard lock(factsMutex_);
-        auto it = facts_.find(key(element.busName(), element.path()));
-        if (it == facts_.end())
-            return std::nullopt;
-        return it.value();
+    // Any thread: whether everything the applications sent so far has been handled, so that an answer
+    // kept under the watch of their events is as true as a fresh read. So only while this thread
+    // waits for input outside any call, with no event left to handle and nothing to read.
+    bool settled() {
+        // Just after a call it made, this thread is on its way back to its wait: a moment is allowed.
+        const auto giveUp = Clock::now() + settleAllowance;
+        while (!waiting_.load(std::memory_order_acquire) && Clock::now() < giveUp)
+            std::this_thread::yield();
+        if (!waiting_.load(std::memory_order_acquire) || unhandled_.load(std::memory_order_acquire) != 0)
+            return false;
+        std::vector<pollfd> fds;
+        {
+            std::lock_guard lock(pollMutex_);
+            fds = pollFds_;
+        }
+        if (::poll(fds.data(), nfds_t(fds.size()), 0) != 0)
+            return false;
+        return waiting_.load(std::memory_order_acquire);
     }
 
-    template <typename F> void updateFacts(AtspiAccessible* object, F change) {
-        std::lock_guard lock(factsMutex_);
-        if (facts_.size() > factsLimit)
-            facts_.clear();
-        change(facts_[key(busOf(object), pathOf(object))]);
+    // Owner thread: whether a text event of the application is queued but not handled yet.
+    bool textEventQueued(const QString& bus) const {
+        for (AtspiEvent* event : events_)
+            if (event->source && event->type && g_str_has_prefix(event->type, "object:text-changed") &&
+                busOf(event->source) == bus)
+                return true;
+        return false;
     }
 
     std::optional<AXElement> knownApplication(pid_t processId) {
@@ -439,6 +482,7 @@ public:
 
 private:
     Owner() {
+        instance_ = this;
         std::unique_lock lock(stateMutex_);
         thread_ = std::thread([this] { loop(); });
         thread_.detach();
@@ -456,6 +500,7 @@ private:
     void loop() {
         threadId_ = std::this_thread::get_id();
         context_ = g_main_context_new();
+        g_main_context_set_poll_func(context_, &Owner::pollNoting);
         g_main_context_push_thread_default(context_);
         const int init = atspi_init();
         bool ok = init == 0 || init == 1;
@@ -502,9 +547,11 @@ private:
                 job = jobs_.front();
                 jobs_.pop_front();
             }
-            if (!job->abandoned && Clock::now() < job->deadline) {
+            if (!job->abandoned && Clock::now() < job->deadline && !isHung(job->bus)) {
                 deadline_ = job->deadline;
+                inJob_ = true;
                 job->work();
+                inJob_ = false;
             }
             {
                 std::lock_guard lock(job->mutex);
@@ -541,7 +588,27 @@ private:
 
     // libatspi delivers events from inside its own calls: only queue them here.
     static void onEvent(AtspiEvent* event, void* data) {
-        static_cast<Owner*>(data)->events_.push_back(event);
+        auto* self = static_cast<Owner*>(data);
+        self->events_.push_back(event);
+        self->unhandled_.fetch_add(1, std::memory_order_release);
+    }
+
+    // The context's poll, noting when this thread waits for input with nothing else to do (a call
+    // in progress iterates the context too: that wait does not count).
+    static gint pollNoting(GPollFD* fds, guint count, gint timeout) {
+        Owner* self = instance_;
+        const bool waiting = timeout != 0 && !self->inJob_;
+        if (waiting) {
+            std::vector<pollfd> watched;
+            for (guint i = 0; i < count; ++i)
+                watched.push_back({fds[i].fd, short(fds[i].events), 0});
+            std::lock_guard lock(self->pollMutex_);
+            self->pollFds_ = std::move(watched);
+        }
+        self->waiting_.store(waiting, std::memory_order_release);
+        const gint ready = g_poll(fds, count, timeout);
+        self->waiting_.store(false, std::memory_order_release);
+        return ready;
     }
 
     void handleEvents();
@@ -552,6 +619,13 @@ private:
     bool initialized_ = false;
     QHash<QString, Clock::time_point> hungUntil_;
     QSet<QString> gone_;
+    QSet<DBusConnection*> adopted_; // owner thread
+    static inline Owner* instance_ = nullptr;
+    bool inJob_ = false;               // owner thread
+    std::atomic<bool> waiting_{false}; // in the context's poll, outside any call
+    std::atomic<int> unhandled_{0};    // events queued, not handled yet
+    std::mutex pollMutex_;
+    std::vector<pollfd> pollFds_; // what that poll watches
 
     std::mutex queueMutex_;
     std::deque<std::shared_ptr<Job>> jobs_;
@@ -572,8 +646,10 @@ private:
     QHash<QString, QRect> windowBounds_; // bus + path
     QSet<QString> refusesChildrenCall_;
 
+    static QString key(const QString& bus, const QString& path) { return bus + QLatin1Char('\n') + path; }
+
+    AtspiReadCache cache_;
     std::mutex factsMutex_;
-    QHash<QString, Facts> facts_;
     QHash<pid_t, AXElement> applications_;
     QHash<QString, AXElement> focusMirror_;
     struct {
@@ -591,6 +667,11 @@ private:
 
 Owner& owner() {
     return Owner::shared();
+}
+
+// The read cache's name for an object (it needs no reference to it).
+AXElement keyOf(AtspiAccessible* object) {
+    return AXElement(busOf(object), pathOf(object), 0);
 }
 
 AXResult<AtspiRole> roleOf(AtspiAccessible* object) {
@@ -666,8 +747,10 @@ AXResult<bool> isWindow(AtspiAccessible* object) {
 // The role and subrole the rest of the program knows, from the AT-SPI role and states.
 AXResult<std::pair<QString, QString>> axRoleOf(AtspiAccessible* object) {
     ObjectCache& cache = cacheOf(object);
-    if (!cache.axRole.isEmpty())
+    if (!cache.axRole.isEmpty()) {
+        owner().cache().noteRole(keyOf(object), cache.axRole, cache.axSubrole);
         return {AXError::success, {cache.axRole, cache.axSubrole}};
+    }
     const auto role = roleOf(object);
     if (!role.ok())
         return {role.error, {}};
@@ -829,12 +912,7 @@ AXResult<std::pair<QString, QString>> axRoleOf(AtspiAccessible* object) {
     }
     cache.axRole = axRole;
     cache.axSubrole = subrole;
-    const bool document = role.value == ATSPI_ROLE_DOCUMENT_WEB || role.value == ATSPI_ROLE_DOCUMENT_FRAME;
-    owner().updateFacts(object, [&](Facts& f) {
-        f.axRole = axRole;
-        f.axSubrole = subrole;
-        f.isDocument = document;
-    });
+    owner().cache().noteRole(keyOf(object), axRole, subrole);
     return {AXError::success, {axRole, subrole}};
 }
 
@@ -898,6 +976,26 @@ std::optional<AXResult<std::vector<AtspiAccessible*>>> childrenInOneCall(AtspiAc
     return AXResult<std::vector<AtspiAccessible*>>{AXError::success, std::move(children)};
 }
 
+// Whoever reads a list of children reads their roles next (a walk decides by them where to go): the
+// roles not known yet are asked together, one wait for the lot. A role never changes in an element's
+// life; one that does not come this way is read on its own when needed.
+void learnRoles(const std::vector<AtspiAccessible*>& children) {
+    std::vector<AtspiAccessible*> unknown;
+    for (AtspiAccessible* child : children)
+        if (!cacheOf(child).roleKnown)
+            unknown.push_back(child);
+    if (unknown.size() < 2 || !owner().arm())
+        return;
+    const auto roles = AtspiChildren::roles(unknown, owner().millisecondsLeft());
+    for (std::size_t i = 0; i < unknown.size(); ++i) {
+        if (!roles[i])
+            continue;
+        ObjectCache& cache = cacheOf(unknown[i]);
+        cache.role = *roles[i];
+        cache.roleKnown = true;
+    }
+}
+
 // The children, each a new reference: in one call where the application answers it, otherwise one
 // call each.
 AXResult<std::vector<AtspiAccessible*>> childrenOf(AtspiAccessible* object, int from = 0, int max = -1) {
@@ -905,8 +1003,11 @@ AXResult<std::vector<AtspiAccessible*>> childrenOf(AtspiAccessible* object, int 
     if (!owner().arm())
         return {AXError::cannotComplete, {}};
     bool refused = false;
-    if (auto inOneCall = childrenInOneCall(object, from, max, refused))
+    if (auto inOneCall = childrenInOneCall(object, from, max, refused)) {
+        if (inOneCall->ok())
+            learnRoles(inOneCall->value);
         return std::move(*inOneCall);
+    }
     if (!owner().arm())
         return {AXError::cannotComplete, {}};
     GError* error = nullptr;
@@ -1432,13 +1533,11 @@ std::vector<AXElement> wrapAll(std::vector<AtspiAccessible*>& list) {
     return out;
 }
 
-AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribute, bool useEvents) {
+// Reads an attribute of `object` (named `self`), telling the read cache what it learnt.
+AXResult<AXValue> readAttribute(AtspiAccessible* object, const AXElement& self, const QString& attribute,
+                                bool useEvents) {
     using R = AXResult<AXValue>;
-    auto element = [](AXResult<AtspiAccessible*> r) -> R {
-        if (!r.ok())
-            return {r.error, {}};
-        return {AXError::success, AXValue(owner().wrap(r.value))};
-    };
+    AtspiReadCache& kept = owner().cache();
     if (attribute == QLatin1String("AXManualAccessibility") ||
         attribute == QLatin1String("AXEnhancedUserInterface"))
         return {AXError::attributeUnsupported, {}};
@@ -1455,16 +1554,21 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
     if (!role.ok())
         return {role.error, {}};
     const bool isApplication = role.value == ATSPI_ROLE_APPLICATION;
+    if (ObjectCache& facts = cacheOf(object); !facts.documentNoted) {
+        // Only a web document has an address: no later read of another element's AXURL asks for one.
+        facts.documentNoted = true;
+        kept.noteDocument(self,
+                          role.value == ATSPI_ROLE_DOCUMENT_WEB || role.value == ATSPI_ROLE_DOCUMENT_FRAME);
+    }
     if (attribute == QLatin1String("AXParent")) {
-        if (isApplication)
+        if (isApplication) {
+            kept.noteParent(self, AXElement());
             return {AXError::noValue, {}};
+        }
         const auto parent = parentOf(object);
         if (parent.ok() || parent.error == AXError::noValue) {
             const AXElement wrapped = parent.ok() ? owner().wrap(parent.value) : AXElement();
-            owner().updateFacts(object, [&](Facts& f) {
-                f.parentKnown = true;
-                f.parent = wrapped;
-            });
+            kept.noteParent(self, wrapped);
             if (wrapped.isNull())
                 return {AXError::noValue, {}};
             return {AXError::success, AXValue(wrapped)};
@@ -1484,7 +1588,7 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
         QString text = takeString(atspi_accessible_get_localized_role_name(object, &error));
         if (error)
             return {owner().classify(error, busOf(object)), {}};
-        owner().updateFacts(object, [&](Facts& f) { f.roleDescription = text; });
+        kept.noteRoleDescription(self, text);
         return {AXError::success, AXValue(text)};
     }
     if (attribute == QLatin1String("AXTitle") || attribute == QLatin1String("AXDescription")) {
@@ -1533,11 +1637,7 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
         };
         const auto placeholder = pick(QStringLiteral("placeholder-text"));
         const auto domIdentifier = pick(QStringLiteral("id"));
-        owner().updateFacts(object, [&](Facts& f) {
-            f.placeholder = placeholder;
-            f.domIdentifier = domIdentifier;
-            f.attributesAt = Clock::now();
-        });
+        kept.noteAttributes(self, placeholder, domIdentifier, Clock::now());
         return attribute == QLatin1String("AXDOMIdentifier") ? domIdentifier : placeholder;
     }
     if (attribute == QLatin1String("AXValue")) {
@@ -1546,8 +1646,19 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
         if (role.value == ATSPI_ROLE_PUSH_BUTTON || role.value == ATSPI_ROLE_MENU_ITEM)
             return {AXError::attributeUnsupported, {}}; // a button's label is its title
         const auto text = textOf(object, 0);
-        if (text.ok())
+        if (text.ok()) {
+            // Only editable text is kept: toolkits tell of each of its changes (screen readers echo
+            // typing from them), where a label may change with no text event at all.
+            const QString& known = cacheOf(object).axRole;
+            if (known == QLatin1String("AXTextArea") || known == QLatin1String("AXTextField")) {
+                // A change told while this read waited is handled after it: this text may already be
+                // the changed one, or not.
+                if (owner().textEventQueued(self.busName()))
+                    kept.textChanged(self.busName());
+                kept.noteText(self, text.value, Clock::now());
+            }
             return {AXError::success, AXValue(text.value)};
+        }
         if (text.error != AXError::attributeUnsupported)
             return {text.error, {}};
         AtspiValue* value = atspi_accessible_get_value_iface(object);
@@ -1566,7 +1677,9 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
         const auto uri = documentURI(object);
         if (!uri.ok())
             return {uri.error, {}};
-        return {AXError::success, AXValue(QUrl(uri.value))};
+        const R address{AXError::success, AXValue(QUrl(uri.value))};
+        kept.noteDocumentURI(self, address, Clock::now());
+        return address;
     }
     const bool window = !isApplication && isWindow(object).value;
     if (attribute == QLatin1String("AXDocument")) {
@@ -1584,16 +1697,31 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
     if (attribute == QLatin1String("AXWindow")) {
         if (isApplication)
             return {AXError::attributeUnsupported, {}};
-        return element(windowOf(object));
+        const auto found = windowOf(object);
+        if (!found.ok())
+            return {found.error, {}};
+        const AXElement window = owner().wrap(found.value);
+        kept.noteWindow(self, window);
+        return {AXError::success, AXValue(window)};
     }
     if (attribute == QLatin1String("AXWindows") || attribute == QLatin1String("AXFocusedWindow")) {
         if (!isApplication)
             return {AXError::attributeUnsupported, {}};
         if (attribute == QLatin1String("AXFocusedWindow")) {
+            // The window active last time, when it still is, without looking at every window.
+            if (const auto previous = kept.lastActiveWindow(self)) {
+                if (AtspiAccessible* last = Owner::object(*previous);
+                    last && States(last).has(ATSPI_STATE_ACTIVE)) {
+                    kept.noteActiveWindow(self, *previous, Clock::now());
+                    return {AXError::success, AXValue(*previous)};
+                }
+            }
             AtspiAccessible* window = activeWindowOf(object);
             if (!window)
                 return {AXError::noValue, {}};
-            return {AXError::success, AXValue(owner().wrap(window))};
+            const AXElement active = owner().wrap(window);
+            kept.noteActiveWindow(self, active, Clock::now());
+            return {AXError::success, AXValue(active)};
         }
         auto children = childrenOf(object);
         if (!children.ok())
@@ -1622,16 +1750,17 @@ AXResult<AXValue> readAttribute(AtspiAccessible* object, const QString& attribut
     if (attribute == QLatin1String("AXMinimized")) {
         if (!window)
             return {AXError::attributeUnsupported, {}};
-        return {AXError::success, AXValue(States(object).has(ATSPI_STATE_ICONIFIED))};
+        const States states(object);
+        const bool minimized = states.has(ATSPI_STATE_ICONIFIED);
+        if (states.set)
+            kept.noteMinimized(self, minimized, Clock::now());
+        return {AXError::success, AXValue(minimized)};
     }
     if (attribute == QLatin1String("AXPosition") || attribute == QLatin1String("AXSize")) {
         const auto extents = extentsOf(object);
         if (!extents.ok())
             return {extents.error, {}};
-        owner().updateFacts(object, [&](Facts& f) {
-            f.extents = extents.value;
-            f.extentsAt = Clock::now();
-        });
+        kept.noteExtents(self, extents.value, Clock::now());
         if (attribute == QLatin1String("AXPosition"))
             return {AXError::success, AXValue(extents.value.topLeft())};
         return {AXError::success, AXValue(extents.value.size())};
@@ -1690,6 +1819,7 @@ AXError writeAttribute(AtspiAccessible* object, const QString& attribute, const 
         const gboolean ok =
             atspi_editable_text_set_text_contents(editable, text->toUtf8().constData(), &error);
         g_object_unref(editable);
+        owner().cache().textChanged(busOf(object)); // whatever came of it, the kept text is old
         if (error)
             return owner().classify(error, busOf(object));
         return ok ? AXError::success : AXError::failure;
@@ -1872,8 +2002,20 @@ void Owner::handleEvents() {
                 g_boxed_free(ATSPI_TYPE_EVENT, event);
                 continue;
             }
+            adoptConnection(event->source);
             const QString type = QString::fromUtf8(event->type);
             const QString bus = busOf(event->source);
+            // What the event changes is read afresh from now on.
+            if (type.startsWith(QLatin1String("object:text-changed")))
+                cache_.textChanged(bus);
+            else if (type.startsWith(QLatin1String("object:bounds-changed")))
+                cache_.boundsChanged(bus);
+            else if (type.startsWith(QLatin1String("window:")))
+                cache_.windowChanged(bus);
+            if (type.startsWith(QLatin1String("window:activate")))
+                cache_.noteActiveWindow(AXElement(bus, rootPath, 0),
+                                        wrap(static_cast<AtspiAccessible*>(g_object_ref(event->source))),
+                                        Clock::now());
             if (type.startsWith(QLatin1String("object:state-changed:focused"))) {
                 if (event->detail1) {
                     rememberFocus(bus, event->source);
@@ -1951,6 +2093,7 @@ void Owner::handleEvents() {
             }
             g_boxed_free(ATSPI_TYPE_EVENT, event);
         }
+        unhandled_.fetch_sub(int(batch.size()), std::memory_order_release);
         deadline_ = savedDeadline;
     }
 }
@@ -1962,6 +2105,9 @@ struct TrustState {
     Clock::time_point checkedAt;
     bool checked = false;
     bool enabled = false;
+    bool watchTried = false;
+    bool watching = false;    // the bus launcher's change signals reach us
+    QObject* relay = nullptr; // their receiver, kept for the program's life
 };
 
 TrustState& trustState() {
@@ -1981,6 +2127,28 @@ std::optional<bool> readIsEnabled() {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     return reply.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+
+// Asks the bus launcher to tell of changes of its status, so that trust needs no question per poll.
+// The signals are handled on the main thread; without a Qt application nothing is watched.
+void watchTrust(TrustState& state) {
+    QCoreApplication* app = QCoreApplication::instance();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!app || !bus.isConnected())
+        return;
+    auto* relay = new DBusSignalRelay(nullptr, [&state](const QDBusMessage& message) {
+        if (message.arguments().value(0).toString() != QLatin1String("org.a11y.Status"))
+            return;
+        std::lock_guard lock(state.mutex);
+        state.checked = false; // asked again at the next use
+    });
+    relay->moveToThread(app->thread()); // kept for the program's life, like the state it writes
+    const bool connected = bus.connect(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                       QStringLiteral("PropertiesChanged"), relay, SLOT(relay(QDBusMessage)));
+    std::lock_guard lock(state.mutex);
+    state.watching = connected;
+    state.relay = relay;
 }
 
 bool enableAccessibility() {
@@ -2014,10 +2182,19 @@ void AtspiAccessibility::setWindowActivationHandler(WindowActivationHandler hand
 
 bool AtspiAccessibility::isProcessTrusted(bool prompt) {
     TrustState& state = trustState();
+    bool watch = false;
+    {
+        std::lock_guard lock(state.mutex);
+        watch = !state.watchTried;
+        state.watchTried = true;
+    }
+    if (watch)
+        watchTrust(state);
     bool enabled;
     {
         std::unique_lock lock(state.mutex);
-        if (!state.checked || Clock::now() - state.checkedAt >= trustRefresh || prompt) {
+        const auto refresh = state.watching ? watchedTrustRefresh : trustRefresh;
+        if (!state.checked || Clock::now() - state.checkedAt >= refresh || prompt) {
             lock.unlock();
             const auto read = readIsEnabled();
             lock.lock();
@@ -2066,10 +2243,16 @@ AXResult<pid_t> AtspiAccessibility::pid(const AXElement& element) {
 namespace {
 
 template <typename R, typename F> R onOwner(const AXElement& element, F work, R timedOut) {
-    auto result = owner().run<R>(deadlineFor(element), [element, work]() -> R {
-        AtspiAccessible* object = Owner::object(element);
-        return work(object);
-    });
+    auto result = owner().run<R>(
+        deadlineFor(element),
+        [element, work]() -> R {
+            AtspiAccessible* object = Owner::object(element);
+            R answer = work(object);
+            if (object)
+                owner().adoptConnection(object); // the call may have opened the application's own
+            return answer;
+        },
+        element.busName());
     return result ? *result : timedOut;
 }
 
@@ -2090,43 +2273,22 @@ AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElement& elemen
         if (auto focused = owner().knownFocus(element.busName()); focused && !owner().precheck(*focused))
             return {AXError::success, AXValue(*focused)};
     }
-    if (const auto facts = owner().facts(element)) {
-        if (!facts->axRole.isEmpty()) {
-            if (attribute == QLatin1String("AXRole"))
-                return {AXError::success, AXValue(facts->axRole)};
-            if (attribute == QLatin1String("AXSubrole")) {
-                if (facts->axSubrole.isEmpty())
-                    return {AXError::noValue, {}};
-                return {AXError::success, AXValue(facts->axSubrole)};
-            }
-            if (attribute == QLatin1String("AXURL") && !facts->isDocument)
-                return {AXError::attributeUnsupported, {}};
-        }
-        if (attribute == QLatin1String("AXRoleDescription") && facts->roleDescription)
-            return {AXError::success, AXValue(*facts->roleDescription)};
-        if (attribute == QLatin1String("AXParent") && facts->parentKnown) {
-            if (facts->parent.isNull())
-                return {AXError::noValue, {}};
-            return {AXError::success, AXValue(facts->parent)};
-        }
-        if (Clock::now() - facts->attributesAt < attributesFresh) {
-            if (attribute == QLatin1String("AXPlaceholderValue") && facts->placeholder)
-                return *facts->placeholder;
-            if (attribute == QLatin1String("AXDOMIdentifier") && facts->domIdentifier)
-                return *facts->domIdentifier;
-        }
-        if ((attribute == QLatin1String("AXPosition") || attribute == QLatin1String("AXSize")) &&
-            facts->extents && Clock::now() - facts->extentsAt < extentsFresh &&
-            ScreenGeometry::current()->globalPositionsAvailable()) {
-            if (attribute == QLatin1String("AXPosition"))
-                return {AXError::success, AXValue(facts->extents->topLeft())};
-            return {AXError::success, AXValue(facts->extents->size())};
-        }
-    }
-    return onOwner<AXResult<AXValue>>(
-        element,
-        [attribute, events](AtspiAccessible* object) { return readAttribute(object, attribute, events); },
-        {AXError::cannotComplete, {}});
+    // Where nothing tells where another application's elements are, no extents are kept either.
+    const bool placeless =
+        (attribute == QLatin1String("AXPosition") || attribute == QLatin1String("AXSize")) &&
+        !ScreenGeometry::current()->globalPositionsAvailable();
+    // What events keep true is given only once every event sent so far has been handled.
+    const bool watched = attribute == QLatin1String("AXValue") || attribute == QLatin1String("AXPosition") ||
+                         attribute == QLatin1String("AXSize") || attribute == QLatin1String("AXMinimized") ||
+                         attribute == QLatin1String("AXFocusedWindow");
+    if (!placeless && (!watched || owner().settled()))
+        if (auto kept = owner().cache().answer(element, attribute, Clock::now()))
+            return *kept;
+    return onOwner<AXResult<AXValue>>(element,
+                                      [element, attribute, events](AtspiAccessible* object) {
+                                          return readAttribute(object, element, attribute, events);
+                                      },
+                                      {AXError::cannotComplete, {}});
 }
 
 AXResult<int> AtspiAccessibility::attributeValueCount(const AXElement& element, const QString& attribute) {

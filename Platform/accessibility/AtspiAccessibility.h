@@ -8,8 +8,10 @@
 // so every call runs on one owner thread of the process with a GLib main context of its own (Qt's
 // GUI thread iterates GLib's default one); callers wait at most their element's time-out. Events
 // (focus, text, bounds, window activation) are queued while libatspi delivers them and handled after
-// the call in progress. A node's children come in one call where the application answers it. Text
-// ranges ("AXSelectedTextRange") count the value's UTF-16 units whatever the application counts.
+// the call in progress. Answers that cannot have changed come without a call (AtspiReadCache): what an
+// element is, and recent answers that the applications' events would have contradicted. A node's
+// children come in one call where the application answers it. Text ranges ("AXSelectedTextRange")
+// count the value's UTF-16 units whatever the application counts.
 class AtspiAccessibility : public Accessibility {
 public:
     struct Options {

@@ -91,4 +91,38 @@ Answer read(AtspiAccessible* parent, int timeoutMs) {
     return answer;
 }
 
+std::vector<std::optional<AtspiRole>> roles(const std::vector<AtspiAccessible*>& elements, int timeoutMs) {
+    std::vector<std::optional<AtspiRole>> answers(elements.size());
+    std::vector<DBusPendingCall*> pending(elements.size(), nullptr);
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const AtspiObject* base = reinterpret_cast<const AtspiObject*>(elements[i]);
+        AtspiApplication* app = base->app;
+        if (!app || !app->bus || !app->bus_name || !base->path)
+            continue;
+        DBusMessage* call =
+            dbus_message_new_method_call(app->bus_name, base->path, accessibleInterface, "GetRole");
+        if (!call)
+            continue;
+        if (!dbus_connection_send_with_reply(app->bus, call, &pending[i], std::max(1, timeoutMs)))
+            pending[i] = nullptr;
+        dbus_message_unref(call);
+    }
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (!pending[i])
+            continue;
+        dbus_pending_call_block(pending[i]);
+        DBusMessage* reply = dbus_pending_call_steal_reply(pending[i]);
+        dbus_pending_call_unref(pending[i]);
+        if (!reply)
+            continue;
+        dbus_uint32_t role = 0;
+        if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
+            dbus_message_get_args(reply, nullptr, DBUS_TYPE_UINT32, &role, DBUS_TYPE_INVALID) &&
+            role < ATSPI_ROLE_LAST_DEFINED)
+            answers[i] = AtspiRole(role);
+        dbus_message_unref(reply);
+    }
+    return answers;
+}
+
 } // namespace AtspiChildren

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // A node's children in one call to its application ("GetChildren" of org.a11y.atspi.Accessible),
@@ -25,5 +26,10 @@ struct Answer {
 // Asks the application of `parent` on libatspi's own connection to it, waiting at most `timeoutMs`.
 // The elements are libatspi's own (shared with what its other calls return), never duplicates.
 Answer read(AtspiAccessible* parent, int timeoutMs);
+
+// The roles of `elements` (all of one application), asked all at once and then awaited, so that a
+// list costs about one round trip rather than one each; none for an element whose answer failed or
+// did not come within `timeoutMs` (its own read tells why).
+std::vector<std::optional<AtspiRole>> roles(const std::vector<AtspiAccessible*>& elements, int timeoutMs);
 
 } // namespace AtspiChildren

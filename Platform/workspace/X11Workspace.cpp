@@ -203,8 +203,8 @@ struct X11Workspace::Impl {
         const int fd = xcb_get_file_descriptor(connection);
         while (!stopping) {
             // Replies read on this connection (here or by frontmostWindowNumber on another thread)
-            // may have queued events already: drain them before waiting on the socket, and never
-            // wait long.
+            // may have queued events already: drain them before waiting on the socket; a reader on
+            // another thread wakes this one when it is done.
             bool changed = false;
             while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
                 if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
@@ -221,8 +221,12 @@ struct X11Workspace::Impl {
                 continue;
             }
             pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-            if (poll(fds, 2, 250) < 0 && errno != EINTR)
+            if (poll(fds, 2, -1) < 0 && errno != EINTR)
                 return;
+            if (fds[1].revents & POLLIN) {
+                std::uint64_t count = 0;
+                [[maybe_unused]] const auto taken = read(wakeFd, &count, sizeof count);
+            }
         }
     }
 
@@ -406,6 +410,14 @@ std::uint32_t X11Workspace::frontmostWindowNumber(pid_t pid) {
     xcb_connection_t* c = impl_->connection;
     if (!c || pid <= 0)
         return 0;
+    // The replies read here may queue the watcher's events: it looks at them once this is done.
+    struct WakeWatcher {
+        int fd;
+        ~WakeWatcher() {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const auto written = write(fd, &one, sizeof one);
+        }
+    } wake{impl_->wakeFd};
     const auto stacking = cardinals(c, impl_->root, impl_->clientListStacking, XCB_ATOM_WINDOW);
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) { // top first
         const xcb_window_t window = *it;

@@ -254,4 +254,8 @@ private:
     std::shared_ptr<NativeTranscriptEngine> nativeTranscript;
     // Observer failures already logged, by bundle identifier, error and step (logged once each).
     std::set<QString> loggedObserverFailures;
+    // A composer whose value change waits on the poll queue: more notices of it before that read runs
+    // are answered by the same read. Set on the main thread, cleared on the poll queue.
+    std::mutex queuedValueChangeLock;
+    std::optional<AXElement> queuedValueChange;
 };

@@ -105,8 +105,18 @@ std::optional<FocusedPromptField> PromptFieldPublisher::measure(const PromptFiel
         return std::nullopt;
 
     const std::optional<QRectF> editorFrame = geometry_.frameForElement(anchor.element);
-    const std::optional<QRectF> windowFrame = geometry_.frameForElement(*anchor.window);
-    if (!editorFrame || !windowFrame || isEmpty(*editorFrame) || isEmpty(*windowFrame))
+    if (!editorFrame || isEmpty(*editorFrame))
+        return std::nullopt;
+    // A composer that stayed where it was measured keeps its window's frame too (a window that moves
+    // or is resized moves the composer or sends a notice).
+    const auto measuredAt = monotonicNow();
+    const bool reuse =
+        !remeasure && geometryMemo_ && geometryMemo_->element == anchor.element &&
+        geometryMemo_->bundleID == bundleID && same(geometryMemo_->editorFrame, *editorFrame) &&
+        geometryMemo_->zenGemini == zenGemini && measuredAt - geometryMemo_->measuredAt < geometryReuse;
+    const std::optional<QRectF> windowFrame =
+        reuse ? std::optional<QRectF>(geometryMemo_->windowFrame) : geometry_.frameForElement(*anchor.window);
+    if (!windowFrame || isEmpty(*windowFrame))
         return std::nullopt;
     const std::optional<QRectF> shown = intersection(*editorFrame, *windowFrame);
     if (!shown || isEmpty(*shown))
@@ -117,11 +127,7 @@ std::optional<FocusedPromptField> PromptFieldPublisher::measure(const PromptFiel
     if (!onScreen)
         return std::nullopt;
 
-    const auto measuredAt = monotonicNow();
-    if (!remeasure && geometryMemo_ && geometryMemo_->element == anchor.element &&
-        geometryMemo_->bundleID == bundleID && same(geometryMemo_->editorFrame, *editorFrame) &&
-        same(geometryMemo_->windowFrame, *windowFrame) && geometryMemo_->zenGemini == zenGemini &&
-        measuredAt - geometryMemo_->measuredAt < geometryReuse)
+    if (reuse)
         return geometryMemo_->field;
 
     FocusedPromptField field;

@@ -37,10 +37,11 @@ public:
         std::function<std::chrono::steady_clock::time_point()> monotonicNow;
     };
 
-    // While the composer and its window keep their frames, the box and button searches (the costly
-    // walks through a foreign tree) are reused for this long; window notices and refresh requests
-    // always measure afresh.
-    static constexpr std::chrono::milliseconds geometryReuse{1000};
+    // While the composer keeps its frame, the box and button searches (the costly walks through a
+    // foreign tree) and the window's frame are reused for this long; a draft begun or cleared (the
+    // usual reason for a composer's buttons to change), window notices and refresh requests measure
+    // afresh.
+    static constexpr std::chrono::milliseconds geometryReuse{10000};
 
     PromptFieldPublisher(std::shared_ptr<Accessibility> accessibility,
                          std::shared_ptr<ScreenGeometry> screens, Hooks hooks,
@@ -60,6 +61,8 @@ public:
     // Poll queue: an accessibility notice of the observed app. Window moves and resizes republish the
     // anchored composer; other notices are not this object's.
     void handleWindowNotice(const QString& notification);
+    // Poll queue: the composer's draft began or was cleared; its layout is measured again next time.
+    void draftPresenceChanged() { geometryMemo_.reset(); }
 
     // A copy of the mentor's handle, taken under the handle lock; any thread.
     std::optional<PromptFieldHandle> promptFieldHandle() const;

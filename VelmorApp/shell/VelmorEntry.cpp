@@ -33,6 +33,17 @@ int printBuildIdentity(const QStringList&) {
     return 0;
 }
 
+// The probe talks over the session bus: with an application object, Qt closes its bus connections
+// when that object goes, not while the program's statics are being torn down (which printed Qt's
+// warnings after the probe's own lines now and then).
+int runChromeProbe(const QStringList&) {
+    static int argc = 1;
+    static char name[] = "Pondrel";
+    static char* argv[] = {name, nullptr};
+    const QCoreApplication application(argc, argv);
+    return ChromeAXAdapter::runProbe();
+}
+
 // Qt ends the process (abort, status 134) when the application object finds no display to open. While
 // it is being built, that fatal message becomes a plain one and status 1 instead.
 QtMessageHandler qtMessageHandler = nullptr;
@@ -98,7 +109,7 @@ const std::vector<DiagnosticSwitch>& switches() {
         {"--export-prompts-json", PromptExportRunner::run},
         {"--pondrel-llm-smoke", PondrelLlmSmokeRunner::run},
         {"--rescore-all-history", RescoreAllHistoryRunner::run},
-        {"--chrome-ax-probe", [](const QStringList&) { return ChromeAXAdapter::runProbe(); }},
+        {"--chrome-ax-probe", runChromeProbe},
     };
     return table;
 }

@@ -2,6 +2,8 @@
 // replaced composer in the desktop chat apps.
 #include "CaptureEngineHarness.h"
 
+#include <future>
+
 using Access = AXCaptureTestAccess;
 using Counter = CaptureHealthTelemetry::Counter;
 
@@ -95,6 +97,42 @@ TEST_F(CaptureEngineTest, ValueChangeNoticesPassOnlyTheirGates) {
         engine.reset();
     }
     EXPECT_EQ(logCount(QStringLiteral("text read via AXValueChanged in com.example.chat: 22 chars")), 1);
+}
+
+TEST_F(CaptureEngineTest, NoticesQueuedBehindABusyPollQueueAreReadOnce) {
+    started();
+    type(composer, QStringLiteral("first reading"));
+    poll();
+    ASSERT_TRUE(Access::observed(*engine));
+    auto valueReads = [&] {
+        int n = 0;
+        for (const auto& call : ax->calls())
+            n += call.operation == QLatin1String("read") && call.element == composer &&
+                 call.attribute == QLatin1String("AXValue");
+        return n;
+    };
+    // The poll queue is held (a poll or a transcript scan in progress) while the notices come.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    Access::queue(*engine).async([released] { released.wait(); });
+    type(composer, QStringLiteral("first reading, changed"));
+    ax->clearCalls();
+    for (int i = 0; i < 5; ++i)
+        ax->postNotification(composer, QStringLiteral("AXValueChanged"));
+    QCoreApplication::processEvents();
+    release.set_value();
+    settle();
+    EXPECT_EQ(valueReads(), 1) << "one read answers every notice that waited";
+    EXPECT_EQ(Access::active(*engine).lastSeenValue, QStringLiteral("first reading, changed"));
+    // Once that read ran, the next notice is read again.
+    type(composer, QStringLiteral("first reading, changed again"));
+    ax->clearCalls();
+    ax->postNotification(composer, QStringLiteral("AXValueChanged"));
+    settle();
+    EXPECT_EQ(valueReads(), 1);
+    EXPECT_EQ(Access::active(*engine).lastSeenValue, QStringLiteral("first reading, changed again"));
+    EXPECT_EQ(logCount(QStringLiteral("text read via AXValueChanged in com.example.chat: 22 chars")), 1);
+    EXPECT_EQ(logCount(QStringLiteral("text read via AXValueChanged in com.example.chat: 28 chars")), 1);
 }
 
 TEST_F(CaptureEngineTest, BrowserPagesAreReadOnlyOnChatSites) {

@@ -457,27 +457,33 @@ TEST_F(PublisherFixture, WhilePausedWindowNoticesAndRefreshesReadNothing) {
 
 namespace {
 
-TEST_F(PublisherFixture, SearchesAreReusedForASecondWhileNothingMovesButNoticesMeasureAfresh) {
+TEST_F(PublisherFixture, SearchesAreReusedWhileTheComposerStaysButNoticesAndDraftsMeasureAfresh) {
     const QRectF box(90, 90, 440, 60);
     const AXElement container = element(window, "AXGroup", box);
     const AXElement editor = composer(container, editorFrame);
     auto publisher = makePublisher("com.anthropic.claudefordesktop");
+    const auto reuse = PromptFieldPublisher::geometryReuse;
     publisher->anchorPromptField(editor, "com.anthropic.claudefordesktop", 42);
     const auto first = deliver();
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0]->trailingAction, std::nullopt);
-    // A send button appears; the editor and the window stay where they were.
+    // A send button appears; the editor stays where it was: neither the searches nor the window's
+    // frame are read again.
     const AXElement send = element(container, "AXButton", QRectF(505, 110, 20, 20));
     monotonic += std::chrono::milliseconds(400);
+    ax->clearCalls();
     publisher->publishRetainedPromptField("com.anthropic.claudefordesktop", 42);
     EXPECT_TRUE(deliver().empty());
+    for (const auto& call : ax->calls())
+        EXPECT_FALSE(call.element == window && call.attribute == QLatin1String("AXPosition"))
+            << "the window's frame was read again";
     publisher->handleWindowNotice("AXWindowResized");
     const auto noticed = deliver();
     ASSERT_EQ(noticed.size(), 1u);
     EXPECT_EQ(noticed[0]->trailingAction, QRectF(505, 110, 20, 20));
-    // The button moves: seen once the reuse has run out, or at once when the editor moves.
+    // The button moves: seen once the reuse has run out.
     place(send, QRectF(505, 112, 20, 20));
-    monotonic += std::chrono::milliseconds(900);
+    monotonic += reuse - std::chrono::milliseconds(100);
     publisher->publishRetainedPromptField("com.anthropic.claudefordesktop", 42);
     EXPECT_TRUE(deliver().empty());
     monotonic += std::chrono::milliseconds(200);
@@ -485,9 +491,22 @@ TEST_F(PublisherFixture, SearchesAreReusedForASecondWhileNothingMovesButNoticesM
     const auto aged = deliver();
     ASSERT_EQ(aged.size(), 1u);
     EXPECT_EQ(aged[0]->trailingAction, QRectF(505, 112, 20, 20));
+    // A draft begun or cleared (a send button comes and goes with it) is measured at once.
+    place(send, QRectF(505, 113, 20, 20));
+    publisher->draftPresenceChanged();
+    publisher->publishRetainedPromptField("com.anthropic.claudefordesktop", 42);
+    const auto drafted = deliver();
+    ASSERT_EQ(drafted.size(), 1u);
+    EXPECT_EQ(drafted[0]->trailingAction, QRectF(505, 113, 20, 20));
+    // So is an editor that moved, its window's frame with it.
     place(send, QRectF(505, 114, 20, 20));
     place(editor, editorFrame.translated(0, 1));
+    place(window, QRectF(3000, 0, 1200, 900));
     publisher->publishRetainedPromptField("com.anthropic.claudefordesktop", 42);
+    EXPECT_EQ(deliver(), (std::vector<std::optional<FocusedPromptField>>{std::nullopt}))
+        << "a window moved off every screen";
+    place(window, QRectF(0, 0, 1200, 900));
+    publisher->anchorPromptField(editor, "com.anthropic.claudefordesktop", 42);
     const auto moved = deliver();
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_EQ(moved[0]->trailingAction, QRectF(505, 114, 20, 20));

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 
 using namespace desktop;
@@ -194,6 +195,28 @@ TEST_F(AtspiQtTest, WritesTextAndReportsValueChanges) {
     EXPECT_TRUE(seen.empty());
 }
 
+TEST_F(AtspiQtTest, AKeptTextIsNeverOlderThanTheApplicationsLastWord) {
+    const AXElement prompt = byTitle(QStringLiteral("Prompt"));
+    ASSERT_EQ(textAttribute(*ax, prompt, QStringLiteral("AXRole")), QStringLiteral("AXTextArea"));
+    std::atomic<int> told{0};
+    auto observer = ax->createObserver(fixture->pid(), [&](const AXElement&, const QString&) { ++told; });
+    ASSERT_TRUE(observer.ok());
+    ASSERT_EQ(observer.value->addNotification(prompt, QStringLiteral("AXValueChanged")), AXError::success);
+    ASSERT_TRUE(fixture->command(QStringLiteral("set the first draft")));
+    ASSERT_TRUE(waitUntil(
+        [&] { return textAttribute(*ax, prompt, QStringLiteral("AXValue")) == "the first draft"; }, 2s));
+    for (int i = 0; i < 10; ++i) {
+        const QString text = QStringLiteral("draft number %1").arg(i);
+        // Read while nothing changes (so it is kept), then changed by the application itself.
+        EXPECT_NE(textAttribute(*ax, prompt, QStringLiteral("AXValue")), text);
+        const int before = told;
+        ASSERT_TRUE(fixture->command(QStringLiteral("set ") + text));
+        ASSERT_TRUE(waitUntil([&] { return told > before; }, 2s)) << "no AXValueChanged for " << i;
+        // Once the application has said so, no read gives the old text.
+        EXPECT_EQ(textAttribute(*ax, prompt, QStringLiteral("AXValue")), text);
+    }
+}
+
 TEST_F(AtspiQtTest, SelectionsBeyondTheBasicPlaneCountInTheValuesUnits) {
     // Qt's bridge counts UTF-16 units where AT-SPI counts characters: a range in the wrong unit would
     // stop short of the draft, as the fixture's own selection shows.
@@ -305,17 +328,24 @@ TEST_F(AtspiQtTest, OwnProcessAndUnknownProcessesAnswerWithoutACall) {
 TEST_F(AtspiQtTest, ZZAHungApplicationCostsOneTimeOut) {
     const AXElement prompt = byTitle(QStringLiteral("Prompt"));
     ASSERT_TRUE(ax->copyAttributeValue(prompt, QStringLiteral("AXValue")).ok());
+    // A time-out long beside a loaded machine's delays, so that the time taken counts time-outs.
+    constexpr qint64 timeOutMs = 1000;
+    prompt.setMessagingTimeout(timeOutMs / 1000.0);
     ASSERT_EQ(::kill(fixture->pid(), SIGSTOP), 0);
     QElapsedTimer timer;
     timer.start();
-    const auto first = ax->copyAttributeValue(prompt, QStringLiteral("AXValue"));
+    // (The text read before is kept: a question only the application can answer.)
+    const auto first = ax->copyAttributeValue(prompt, QStringLiteral("AXSelectedTextRange"));
     const qint64 firstMs = timer.elapsed();
     EXPECT_EQ(first.error, AXError::cannotComplete);
-    EXPECT_LE(firstMs, 400) << "one time-out (0.25 s) and no more";
+    EXPECT_GE(firstMs, timeOutMs - 50) << "it waited its time-out";
+    EXPECT_LT(firstMs, timeOutMs * 3 / 2) << "one time-out and no more";
+    // Asked again at once, before or after the owner thread has seen the first call fail.
     timer.restart();
-    const auto second = ax->copyAttributeValue(prompt, QStringLiteral("AXTitle"));
-    EXPECT_EQ(second.error, AXError::cannotComplete);
-    EXPECT_LE(timer.elapsed(), 20) << "a hung application fails fast";
+    const auto second = ax->copyAttributeValue(prompt, QStringLiteral("AXValue"));
+    const qint64 secondMs = timer.elapsed();
+    EXPECT_EQ(second.error, AXError::cannotComplete) << "nothing kept is given for a hung application";
+    EXPECT_LT(secondMs, timeOutMs / 4) << "a hung application fails without another time-out";
     ::kill(fixture->pid(), SIGCONT);
     // After the pause it answers again.
     EXPECT_TRUE(

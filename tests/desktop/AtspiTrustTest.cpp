@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -23,7 +24,11 @@ public:
     std::atomic<bool> enabled{false};
     std::atomic<bool> screenReader{false};
     std::atomic<int> screenReaderWrites{0};
-    bool isEnabled() const { return enabled; }
+    mutable std::atomic<int> enabledReads{0};
+    bool isEnabled() const {
+        ++enabledReads;
+        return enabled;
+    }
     void setIsEnabled(bool on) { enabled = on; }
     bool screenReaderEnabled() const { return screenReader; }
     void setScreenReaderEnabled(bool on) {
@@ -67,6 +72,54 @@ TEST(AtspiTrustTest, AskingEnablesAccessibilityButNeverTheScreenReader) {
     ax.isProcessTrusted(true);
     EXPECT_TRUE(status.enabled);
     EXPECT_EQ(status.screenReaderWrites, 0) << "a screen reader would start";
+    connection.unregisterService(QStringLiteral("org.a11y.Bus"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-a11y"));
+    thread.quit();
+    thread.wait();
+}
+
+TEST(AtspiTrustTest, TrustIsAskedAgainWhenTheBusLauncherTellsOfAChangeAndNotPerPoll) {
+    if (!qEnvironmentVariableIsSet("PONDREL_TRUST_CHILD")) {
+        runChild("AtspiTrustTest.TrustIsAskedAgainWhenTheBusLauncherTellsOfAChangeAndNotPerPoll");
+        return;
+    }
+    QThread thread;
+    thread.start();
+    FakeStatus status;
+    status.enabled = true;
+    status.moveToThread(&thread);
+    QDBusConnection connection = QDBusConnection::connectToBus(
+        qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("fake-a11y"));
+    ASSERT_TRUE(connection.registerObject(QStringLiteral("/org/a11y/bus"), &status,
+                                          QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(connection.registerService(QStringLiteral("org.a11y.Bus")));
+    AtspiAccessibility ax;
+    ax.isProcessTrusted();
+    const int asked = status.enabledReads;
+    EXPECT_EQ(asked, 1);
+    // A poll five times a second for well over a second asks nothing more.
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 1500) {
+        ax.isProcessTrusted();
+        QCoreApplication::processEvents();
+        QThread::msleep(200);
+    }
+    EXPECT_EQ(status.enabledReads, asked);
+    // The launcher says its status changed: the next use asks again.
+    QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/a11y/bus"),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("PropertiesChanged"));
+    changed << QStringLiteral("org.a11y.Status") << QVariantMap{{QStringLiteral("IsEnabled"), false}}
+            << QStringList();
+    ASSERT_TRUE(connection.send(changed));
+    timer.restart();
+    while (status.enabledReads == asked && timer.elapsed() < 3000) {
+        QCoreApplication::processEvents();
+        ax.isProcessTrusted();
+        QThread::msleep(20);
+    }
+    EXPECT_EQ(status.enabledReads, asked + 1);
     connection.unregisterService(QStringLiteral("org.a11y.Bus"));
     QDBusConnection::disconnectFromBus(QStringLiteral("fake-a11y"));
     thread.quit();

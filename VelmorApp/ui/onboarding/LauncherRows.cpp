@@ -36,9 +36,16 @@ void LauncherRows::rescan() {
     QtConcurrent::run([launchers] {
         return launchers->scan();
     }).then(this, [this](const ChromiumLaunchers::Scan& scan) {
-        scanning_ = false;
-        show(scan);
-        emit scanned();
+        // Always on a later turn: a scan done before this continuation was attached would run it
+        // at once, inside the constructor, before whoever made the rows could connect to them.
+        QMetaObject::invokeMethod(
+            this,
+            [this, scan] {
+                scanning_ = false;
+                show(scan);
+                emit scanned();
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -7,9 +7,13 @@
 #include "support/ChromiumBrowser.h"
 #include "support/LoopbackServer.h"
 
+#include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <unistd.h>
 
 using namespace desktop;
@@ -274,6 +278,36 @@ TEST_F(ChromiumPageTest, ExtentsAndHitTestFindTheField) {
     const auto hit = ax->elementAtPosition(app(), float(frame.center().x()), float(frame.center().y()));
     ASSERT_TRUE(hit.ok()) << toCode(hit.error);
     EXPECT_EQ(hit.value, field);
+}
+
+// This thread's voluntary context switches so far: how often it went to sleep and was woken.
+long voluntarySwitches() {
+    QFile status(QStringLiteral("/proc/thread-self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().toLong();
+    return -1;
+}
+
+TEST_F(ChromiumPageTest, ThePagesAnswersNeverWakeTheGuiThread) {
+    const AXElement send = byDomId(QStringLiteral("send"));
+    ASSERT_EQ(textAttribute(*ax, send, QStringLiteral("AXTitle")), QStringLiteral("Send message"));
+    // The GUI thread turns its event loop while another thread asks the page 60 questions.
+    QEventLoop loop;
+    std::atomic<int> answered{0};
+    const long before = voluntarySwitches();
+    std::thread reader([&] {
+        for (int i = 0; i < 60; ++i)
+            answered += ax->copyAttributeValue(send, QStringLiteral("AXTitle")).ok() ? 1 : 0;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    reader.join();
+    const long woken = voluntarySwitches() - before;
+    EXPECT_EQ(answered, 60);
+    EXPECT_LT(woken, 15) << "the GUI thread was woken " << woken << " times for 60 answers";
 }
 
 bool mergeResources(const QByteArray& resources) {
