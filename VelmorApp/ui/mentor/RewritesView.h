@@ -27,7 +27,7 @@ public:
     struct Dependencies {
         Database* database = nullptr; // Database::shared()
         QThreadPool* pool = nullptr;  // QThreadPool::globalInstance()
-        // The mentor's chord as the user stored it ("⌘⇧M" by default): HotkeyManager::displayString.
+        // The mentor's chord as the user stored it ("Ctrl+Shift+M" by default): HotkeyManager::displayString.
         std::function<QString()> chord;
     };
 
