@@ -1,4 +1,5 @@
 #include "TrayHostWatch.h"
+#include "Platform/windowing/XcbQueries.h"
 
 #include "Platform/input/DisplaySession.h"
 
@@ -78,23 +79,9 @@ public:
     bool present() const { return present_; }
 
 private:
-    xcb_atom_t atom(const QByteArray& name) {
-        auto* reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, uint16_t(name.size()), name.constData()), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return value;
-    }
+    xcb_atom_t atom(const QByteArray& name) { return Xcb::atom(connection_, name); }
 
-    bool ownerPresent() {
-        if (selection_ == XCB_ATOM_NONE)
-            return false;
-        auto* reply = xcb_get_selection_owner_reply(
-            connection_, xcb_get_selection_owner(connection_, selection_), nullptr);
-        const bool owned = reply && reply->owner != XCB_NONE;
-        std::free(reply);
-        return owned;
-    }
+    bool ownerPresent() { return Xcb::selectionOwner(connection_, selection_) != XCB_NONE; }
 
     void drain() {
         if (xcb_connection_has_error(connection_)) {

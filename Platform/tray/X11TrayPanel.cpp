@@ -1,4 +1,5 @@
 #include "TrayPanel.h"
+#include "Platform/windowing/XcbQueries.h"
 
 #include "Platform/input/DisplaySession.h"
 
@@ -49,10 +50,7 @@ public:
     std::optional<QColor> trayForeground() override {
         if (!connect())
             return std::nullopt;
-        auto* owner = xcb_get_selection_owner_reply(
-            connection_, xcb_get_selection_owner(connection_, selection_), nullptr);
-        const xcb_window_t window = owner ? owner->owner : xcb_window_t(XCB_NONE);
-        std::free(owner);
+        const xcb_window_t window = Xcb::selectionOwner(connection_, selection_);
         if (window == XCB_NONE || colors_ == XCB_ATOM_NONE)
             return std::nullopt;
         auto* property = xcb_get_property_reply(
@@ -137,13 +135,7 @@ private:
         return true;
     }
 
-    xcb_atom_t atom(const QByteArray& name) {
-        auto* reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, uint16_t(name.size()), name.constData()), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return value;
-    }
+    xcb_atom_t atom(const QByteArray& name) { return Xcb::atom(connection_, name); }
 
     void read(const QRect& part, std::vector<quint32>& pixels) {
         if (bitsPerPixel_ != 32 && bitsPerPixel_ != 24)

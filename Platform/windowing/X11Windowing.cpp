@@ -1,4 +1,5 @@
 #include "Windowing.h"
+#include "XcbQueries.h"
 
 #include "Platform/input/DisplaySession.h"
 
@@ -33,10 +34,7 @@ public:
             xcb_screen_next(&it);
         root_ = it.data->root;
         const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
-        auto* atom =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
-        selection_ = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(atom);
+        selection_ = Xcb::atom(c, name);
 
         if (xcb_get_extension_data(c, &xcb_shape_id)->present) {
             auto* v = xcb_shape_query_version_reply(c, xcb_shape_query_version(c), nullptr);
@@ -124,15 +122,7 @@ private:
         return ok;
     }
 
-    bool ownerPresent() {
-        if (selection_ == XCB_ATOM_NONE)
-            return false;
-        auto* reply = xcb_get_selection_owner_reply(
-            connection_, xcb_get_selection_owner(connection_, selection_), nullptr);
-        const bool owned = reply && reply->owner != XCB_NONE;
-        std::free(reply);
-        return owned;
-    }
+    bool ownerPresent() { return Xcb::selectionOwner(connection_, selection_) != XCB_NONE; }
 
     // The watcher thread: each selection notice re-reads the owner and reports a change. xcb wakes it
     // for events that replies read on other threads have queued, too.

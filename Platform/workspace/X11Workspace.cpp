@@ -2,6 +2,7 @@
 #include <xcb/xcb.h>
 
 #include "X11Workspace.h"
+#include "Platform/windowing/XcbQueries.h"
 
 #include "AppIdentity.h"
 #include "DBusSignalRelay.h"
@@ -34,11 +35,7 @@
 namespace {
 
 xcb_atom_t intern(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return atom;
+    return Xcb::atom(c, QByteArray(name));
 }
 
 std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
