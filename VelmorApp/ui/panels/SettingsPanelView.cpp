@@ -365,12 +365,13 @@ BrandButton* SettingsPanelView::actionButton(const QString& title, std::function
     return button;
 }
 
-BrandButton* SettingsPanelView::linkButton(const QString& title, const QString& tooltip,
-                                           std::function<void()> action) {
-    BrandButton* button = actionButton(title, std::move(action));
+QWidget* SettingsPanelView::linkRow(const QString& name, const QString& buttonTitle, const QString& tooltip,
+                                    std::function<void()> action) {
+    BrandButton* button = actionButton(buttonTitle, std::move(action));
     if (!tooltip.isEmpty())
         button->setToolTip(tooltip);
-    return button;
+    rowButtons_.insert(name, button);
+    return settingsRow(name, QString(), button);
 }
 
 QWidget* SettingsPanelView::versionRow() {

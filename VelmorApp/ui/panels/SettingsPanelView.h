@@ -151,7 +151,9 @@ private:
     // The destructive actions' card; none in this build.
     QWidget* dangerZoneCard() { return nullptr; }
     BrandButton* actionButton(const QString& title, std::function<void()> action);
-    BrandButton* linkButton(const QString& title, const QString& tooltip, std::function<void()> action);
+    // A row named `name` whose one control is a button (kept in rowButtons_ by that name).
+    QWidget* linkRow(const QString& name, const QString& buttonTitle, const QString& tooltip,
+                     std::function<void()> action);
     void buildLayout();
 
     // Preference rows.

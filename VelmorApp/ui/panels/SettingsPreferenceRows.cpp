@@ -248,14 +248,12 @@ void SettingsPanelView::nextDraftNudgeChanged() {
 QWidget* SettingsPanelView::checkForUpdatesRow() {
     const QString name =
         L10n::text("settings.updates.title", "Check for updates", "Settings row: check for updates");
-    BrandButton* button = linkButton(
-        L10n::text("settings.updates.checkNow", "Check now", "Settings button: check for updates now"),
+    return linkRow(
+        name, L10n::text("settings.updates.checkNow", "Check now", "Settings button: check for updates now"),
         L10n::text("settings.updates.tooltip", "Look for a newer Pondrel build on %1.",
                    "Tooltip on Check now; %1 = the update download host")
             .arg(hostOf(BuildInfo::updateFeedURL)),
         [this] { checkForUpdatesTapped(); });
-    rowButtons_.insert(name, button);
-    return settingsRow(name, QString(), button);
 }
 
 void SettingsPanelView::checkForUpdatesTapped() {
@@ -336,27 +334,23 @@ void SettingsPanelView::telemetryToggleChanged() {
 QWidget* SettingsPanelView::emailSupportRow() {
     const QString name =
         L10n::text("settings.support.email.title", "Email support", "Settings row: email support");
-    BrandButton* button = linkButton(
-        L10n::text("settings.support.email.button", "Email", "Settings button: write to support"),
+    return linkRow(
+        name, L10n::text("settings.support.email.button", "Email", "Settings button: write to support"),
         L10n::text("settings.support.email.tooltip", "Opens your default mail app addressed to %1.",
                    "Tooltip on the Email button; %1 = the support address")
             .arg(QString::fromUtf8(BuildInfo::supportEmail)),
         [this] { emailSupportTapped(); });
-    rowButtons_.insert(name, button);
-    return settingsRow(name, QString(), button);
 }
 
 QWidget* SettingsPanelView::reportIssueRow() {
     const QString name =
         L10n::text("settings.support.report.title", "Report an issue", "Settings row: bug report");
-    BrandButton* button = linkButton(
-        L10n::text("settings.support.report.button", "Report", "Settings button: write a bug report"),
+    return linkRow(
+        name, L10n::text("settings.support.report.button", "Report", "Settings button: write a bug report"),
         L10n::text("settings.support.report.tooltip",
                    "Opens a pre-filled bug report with your app version and Linux version.",
                    "Tooltip on the Report button"),
         [this] { reportIssueTapped(); });
-    rowButtons_.insert(name, button);
-    return settingsRow(name, QString(), button);
 }
 
 // ---- About ----------------------------------------------------------------------------------------
@@ -395,38 +389,32 @@ void SettingsPanelView::adMeasurementToggleChanged() {
 QWidget* SettingsPanelView::privacyPolicyRow() {
     const QString name =
         L10n::text("settings.about.privacy.title", "Privacy Policy", "Settings row: privacy policy");
-    BrandButton* button = linkButton(
-        L10n::text("settings.about.privacy.button", "Open", "Settings button: open the privacy policy"),
+    return linkRow(
+        name, L10n::text("settings.about.privacy.button", "Open", "Settings button: open the privacy policy"),
         L10n::text("settings.about.privacy.tooltip",
                    "Opens the Privacy Policy at %1 in your default browser.",
                    "Tooltip on the privacy policy's Open button; %1 = its address")
             .arg(LegalVersions::privacyURL().toString()),
         [this] { openPrivacyPolicy(); });
-    rowButtons_.insert(name, button);
-    return settingsRow(name, QString(), button);
 }
 
 QWidget* SettingsPanelView::termsOfServiceRow() {
     const QString name =
         L10n::text("settings.about.terms.title", "Terms of Service", "Settings row: terms of service");
-    BrandButton* button = linkButton(
-        L10n::text("settings.about.terms.button", "Open", "Settings button: open the terms of service"),
+    return linkRow(
+        name, L10n::text("settings.about.terms.button", "Open", "Settings button: open the terms of service"),
         L10n::text("settings.about.terms.tooltip",
                    "Opens the Terms of Service at %1 in your default browser.",
                    "Tooltip on the terms of service's Open button; %1 = its address")
             .arg(LegalVersions::termsURL().toString()),
         [this] { openTermsOfService(); });
-    rowButtons_.insert(name, button);
-    return settingsRow(name, QString(), button);
 }
 
 QWidget* SettingsPanelView::acknowledgementsRow() {
     const QString name =
         L10n::text("settings.about.ack.title", "Acknowledgements", "Settings row: acknowledgements");
-    BrandButton* button = linkButton(
-        L10n::text("settings.about.ack.button", "View", "Settings button: open the acknowledgements"),
+    return linkRow(
+        name, L10n::text("settings.about.ack.button", "View", "Settings button: open the acknowledgements"),
         acknowledgementsTooltip(LegalDocs::loadMarkdown(QStringLiteral("Acknowledgements"))),
         [this] { openAcknowledgements(); });
-    rowButtons_.insert(name, button);
-    return settingsRow(name, QString(), button);
 }
