@@ -104,18 +104,9 @@ QWidget* DailyRecapScrollView::buildHeader() {
 }
 
 QWidget* DailyRecapScrollView::buildWallCard() {
-    QWidget* wallCard = borderedCard();
+    QWidget* wallCard = nullptr;
+    QVBoxLayout* stack = tileWallCard(wallCard, QStringLiteral("TODAY'S WALL"));
     wallCard->setObjectName(QStringLiteral("wallCard"));
-    auto* stack = new QVBoxLayout(wallCard);
-    stack->setContentsMargins(22, 18, 22, 18);
-    stack->setSpacing(0);
-    auto* eyebrows = new QHBoxLayout;
-    eyebrows->addWidget(label(QStringLiteral("TODAY'S WALL"), 11, 500, QuorrinBrand::textMuted(), 1.6));
-    eyebrows->addStretch(1);
-    eyebrows->addWidget(
-        label(QStringLiteral("EACH TILE IS ONE PROMPT"), 11, 500, QuorrinBrand::textMuted(), 1.6));
-    stack->addLayout(eyebrows);
-    stack->addSpacing(14);
 
     wallView_ = new RecapDailyWallView;
     TileCanvasView* canvas = wallView_->canvas();

@@ -61,6 +61,21 @@ QWidget* borderedCard() {
     return view;
 }
 
+QVBoxLayout* tileWallCard(QWidget*& card, const QString& eyebrow) {
+    card = borderedCard();
+    auto* stack = new QVBoxLayout(card);
+    stack->setContentsMargins(22, 18, 22, 18);
+    stack->setSpacing(0);
+    auto* eyebrows = new QHBoxLayout;
+    eyebrows->addWidget(label(eyebrow, 11, 500, QuorrinBrand::textMuted(), 1.6));
+    eyebrows->addStretch(1);
+    eyebrows->addWidget(
+        label(QStringLiteral("EACH TILE IS ONE PROMPT"), 11, 500, QuorrinBrand::textMuted(), 1.6));
+    stack->addLayout(eyebrows);
+    stack->addSpacing(14);
+    return stack;
+}
+
 void fixedBorder(QWidget* view, const BrandColor& color, double alpha, double width) {
     QColor c = color.resolve(AppAppearance::effectiveAppearance(view));
     c.setAlphaF(float(alpha));

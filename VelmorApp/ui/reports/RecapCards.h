@@ -4,6 +4,8 @@
 #include "ui/design/BrandColor.h"
 
 #include <QString>
+
+class QVBoxLayout;
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,9 @@ QWidget* hairline();
 QWidget* card(const BrandColor& background, double radius);
 // The surface card with the gray200 border.
 QWidget* borderedCard();
+// A bordered card of tiles: `eyebrow` and "EACH TILE IS ONE PROMPT" above whatever the caller adds
+// to the returned column.
+QVBoxLayout* tileWallCard(QWidget*& card, const QString& eyebrow);
 // A border resolved once, when the card is built.
 void fixedBorder(QWidget* view, const BrandColor& color, double alpha, double width);
 // The four lens swatches with their names in capitals, in the order given.

@@ -113,19 +113,9 @@ QWidget* WeeklyRecapScrollView::buildHeader() {
 }
 
 QWidget* WeeklyRecapScrollView::buildMuralCard() {
-    QWidget* view = borderedCard();
+    QWidget* view = nullptr;
+    QVBoxLayout* stack = tileWallCard(view, QStringLiteral("THE WEEK, AS A WALL"));
     view->setObjectName(QStringLiteral("muralCard"));
-    auto* stack = new QVBoxLayout(view);
-    stack->setContentsMargins(22, 18, 22, 18);
-    stack->setSpacing(0);
-    auto* eyebrows = new QHBoxLayout;
-    eyebrows->addWidget(
-        label(QStringLiteral("THE WEEK, AS A WALL"), 11, 500, QuorrinBrand::textMuted(), 1.6));
-    eyebrows->addStretch(1);
-    eyebrows->addWidget(
-        label(QStringLiteral("EACH TILE IS ONE PROMPT"), 11, 500, QuorrinBrand::textMuted(), 1.6));
-    stack->addLayout(eyebrows);
-    stack->addSpacing(14);
     mural_ = new RecapWeeklyMuralView;
     QList<RecapWeeklyMuralView::Block> blocks;
     for (const RecapInsights::DayBlock& day : snapshot_.dayBlocks)
