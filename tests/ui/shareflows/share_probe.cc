@@ -11,6 +11,7 @@
 #include "Platform/appearance/testing/FakeAppearance.h"
 #include "Platform/foundation/Iso8601.h"
 #include "Platform/foundation/Paths.h"
+#include "Platform/keychain/testing/InMemoryKeychain.h"
 #include "core/Config.h"
 #include "sharing/ShareLandingClient.h"
 #include "store/Database.h"
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
     Appearance::setShared(appearance);
     AppAppearance::startObserving();
 
+    // A store of its own, keyed in memory: the desktop's keyring is not the probe's business.
+    ScopedInMemoryKeychain keychain;
     QTemporaryDir data;
     Database store(data.filePath(QStringLiteral("store.db")));
     store.open();

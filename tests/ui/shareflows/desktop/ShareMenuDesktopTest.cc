@@ -26,6 +26,7 @@ public:
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral(SHARE_PROBE_PATH),
                        {QStringLiteral("--prompts"), QString::number(prompts)});
+        process_.waitForStarted(5000);
     }
     ~ShareProbe() {
         if (process_.state() == QProcess::NotRunning)
@@ -40,18 +41,19 @@ public:
         process_.write((command + QLatin1Char('\n')).toUtf8());
         process_.waitForBytesWritten(2000);
     }
+    // The rest of the first line not taken yet that starts with `prefix` (lines come in any order).
     std::optional<QString> await(const QString& prefix, int ms = 8000) {
         std::optional<QString> found;
         waitUntil(
             [&] {
-                while (process_.canReadLine()) {
-                    const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-                    seen_ << line;
-                    if (line.startsWith(prefix)) {
-                        found = line.mid(prefix.size()).trimmed();
+                while (process_.canReadLine())
+                    seen_ << QString::fromUtf8(process_.readLine()).trimmed();
+                for (qsizetype i = taken_; i < seen_.size(); ++i)
+                    if (seen_[i].startsWith(prefix)) {
+                        found = seen_[i].mid(prefix.size()).trimmed();
+                        seen_.move(i, taken_++);
                         return true;
                     }
-                }
                 return process_.state() != QProcess::Running;
             },
             ms);
@@ -60,6 +62,14 @@ public:
     std::optional<QRect> awaitRect(const QString& prefix, int ms = 8000) {
         const auto rest = await(prefix + QLatin1Char(' '), ms);
         return rest ? parseRect(*rest) : std::nullopt;
+    }
+    // What went on, for a failure's message.
+    std::string describe() const {
+        return QStringLiteral("state %1 exit %2, read: %3")
+            .arg(int(process_.state()))
+            .arg(process_.exitCode())
+            .arg(seen_.join(QStringLiteral(" | ")))
+            .toStdString();
     }
     QStringList seen(int ms) {
         waitUntil(
@@ -76,6 +86,7 @@ private:
     QTemporaryDir home_;
     QProcess process_;
     QStringList seen_;
+    qsizetype taken_ = 0; // lines before this one were answered
 };
 
 // What another program reads from the desktop's clipboard.
@@ -88,6 +99,7 @@ QString readClipboard(bool image) {
     reader.setProcessEnvironment(env);
     reader.start(QStringLiteral(CLIPBOARD_READER_PATH),
                  image ? QStringList{QStringLiteral("--image")} : QStringList{});
+    reader.waitForStarted(5000);
     // The probe answers the selection request from its own event loop, so wait without blocking ours.
     waitUntil([&] { return reader.state() == QProcess::NotRunning || reader.canReadLine(); }, 10000);
     reader.waitForFinished(5000);
@@ -121,7 +133,7 @@ TEST_F(ShareMenuDesktopTest, UnderTrayerTheMenuOpensAtTheItemAndItsTextReachesOt
     ASSERT_TRUE(trayer.running());
     ShareProbe probe(16);
     const auto available = probe.awaitRect(QStringLiteral("ready"));
-    ASSERT_TRUE(available);
+    ASSERT_TRUE(available) << probe.describe();
     const auto icon = probe.awaitRect(QStringLiteral("icon"));
     ASSERT_TRUE(icon) << "trayer never docked the item";
 
@@ -145,7 +157,7 @@ TEST_F(ShareMenuDesktopTest, UnderTrayerTheMenuOpensAtTheItemAndItsTextReachesOt
 TEST_F(ShareMenuDesktopTest, WithoutATrayTheImageMenuOpensAtTheCornerCopiesThePictureAndEscCopiesNothing) {
     ShareProbe probe(2); // too few for a caption: the image
     const auto available = probe.awaitRect(QStringLiteral("ready"));
-    ASSERT_TRUE(available);
+    ASSERT_TRUE(available) << probe.describe();
 
     probe.send("share");
     ASSERT_TRUE(probe.await(QStringLiteral("caption")));
