@@ -47,9 +47,16 @@ BrandColor withAlpha(const BrandColor& color, double alpha) {
     return {light, dark};
 }
 
-void setSecondaryTitle(BrandButton* button, const QString& title) {
+// A day button: the secondary style, its title faded while it is disabled.
+void setDayButton(BrandButton* button, const QString& title, bool enabled) {
     button->setText(title);
+    button->setEnabled(enabled);
     QuorrinBrand::styleSecondaryButton(button, 32);
+    if (!enabled && button->brandedTitle()) {
+        BrandButton::Title faded = *button->brandedTitle();
+        faded.color = withAlpha(faded.color, 0.4);
+        button->setBrandedTitle(faded);
+    }
 }
 
 // The wordmark at 24 px high (at most 220 wide) and 70 % opacity.
@@ -116,7 +123,7 @@ void ExpandWallContentView::setupLayout() {
     textStack->addWidget(metaLabel_);
 
     for (BrandButton* button : {prevButton_, todayButton_, nextButton_})
-        setSecondaryTitle(button, button->text());
+        setDayButton(button, button->text(), true);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(6);
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -198,14 +205,13 @@ void ExpandWallContentView::refresh(const QString& isoDate, const std::optional<
     wallTopLabel_->setText(meta, QuorrinBrand::systemFont(QuorrinBrand::scaled(13)),
                            withAlpha(QuorrinBrand::textMuted(), 0.8));
 
-    if (prevLabel)
-        setSecondaryTitle(prevButton_, L10n::text("expand.nav.prevFormat", "\u2039 %@", "Previous-day button")
-                                           .replace(QStringLiteral("%@"), *prevLabel));
-    else
-        setSecondaryTitle(prevButton_, QStringLiteral("\u2039"));
-    prevButton_->setEnabled(prevLabel.has_value());
-    todayButton_->setEnabled(!isToday);
-    nextButton_->setEnabled(!isToday);
+    setDayButton(prevButton_,
+                 prevLabel ? L10n::text("expand.nav.prevFormat", "\u2039 %@", "Previous-day button")
+                                 .replace(QStringLiteral("%@"), *prevLabel)
+                           : QStringLiteral("\u2039"),
+                 prevLabel.has_value());
+    setDayButton(todayButton_, todayButton_->text(), !isToday);
+    setDayButton(nextButton_, nextButton_->text(), !isToday);
 
     const QList<Database::RewriteEventRow> rewrites = store.rewritesForDate(isoDate);
     const DailyTileView::ScoresOf scores = TileScoreReads::scoresOf(store, prompts);

@@ -206,10 +206,13 @@ TEST_F(ExpandWindowTest, ClosedDuringAShareItShowsNothing) {
     window->wallContent()->handleShare();
     window.reset();
     release.release();
+    ASSERT_TRUE(eventually([&] {
+        client.waitForBackgroundWork();
+        return service.callCount("POST", "/api/share-create") == 1;
+    })) << "the road runs to its end";
     QThreadPool::globalInstance()->waitForDone();
     for (int i = 0; i < 20; ++i)
         settle();
-    EXPECT_EQ(posts().size(), 1u) << "the road runs to its end";
     EXPECT_TRUE(sheet->shown.empty());
     EXPECT_TRUE(alerts.empty());
 }
