@@ -18,6 +18,7 @@
 #include "ui/menubar/PopoverShare.h"
 #include "ui/sharing/ExpandWallContentView.h"
 #include "ui/sharing/ExpandWindowController.h"
+#include "ui/sharing/PrimaryActionButton.h"
 #include "ui/sharing/SharePicker.h"
 
 #include <QApplication>
@@ -36,10 +37,6 @@
 namespace {
 
 constexpr double boundMs = 300;
-
-void executeSql(sqlite3* db, const char* sql) {
-    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-}
 
 // The real share menu, timed: the clock stops when it is about to show.
 class TimedShareSheet final : public ShareSheet {

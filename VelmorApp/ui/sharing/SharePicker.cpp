@@ -153,9 +153,3 @@ void SharePicker::saveImage() {
                             "Alert title when saving a shared picture fails"),
                  why, true});
 }
-
-void MenuShareSheet::present(const ShareItem& item, const ShareAnchor& anchor) {
-    auto* picker = new SharePicker(item, deps_);
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker->popupAt(anchor);
-}

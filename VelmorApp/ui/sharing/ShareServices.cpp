@@ -7,7 +7,7 @@
 #include "recaps/MilestoneStore.h"
 #include "sharing/ShareLandingClient.h"
 #include "store/Database.h"
-#include "ui/sharing/SharePicker.h"
+#include "ui/sharing/MenuShareSheet.h"
 
 #include <QFile>
 #include <QAbstractButton>
