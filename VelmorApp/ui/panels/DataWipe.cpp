@@ -177,9 +177,12 @@ DataWipe::UninstallOutcome DataWipe::uninstall(const UninstallSteps& steps) {
     failures << d_.removeLauncherOverrides();
     failures << removeTree(Paths::dataDirectory());
     for (UserDefaults* domain : {d_.defaults, d_.legacyDefaults}) {
+        const QString file = domain->filePath();
         domain->removePersistentDomain();
-        if (present(domain->filePath()))
-            failures << domain->filePath();
+        if (present(file))
+            failures << file;
+        // What runs until the quit (a window's frame, a last snapshot) must not write it again.
+        domain->stopPersisting();
     }
     const QString preferences = Paths::preferencesDirectory();
     const QString ours = QFileInfo(preferences).absolutePath();

@@ -4,6 +4,8 @@
 
 #include "ui/design/AppAppearance.h"
 #include "ui/design/QuorrinBrand.h"
+#include "ui/panels/AccessibilityPanelView.h"
+#include "ui/panels/FeedbackPanelView.h"
 #include "ui/panels/PanelDialog.h"
 
 #include "Platform/foundation/NotificationCenter.h"
@@ -119,6 +121,40 @@ TEST_F(SettingsDialogsGallery, SavesEachDialogAlertAndTheCard) {
             return frame;
         },
         area, "danger-zone");
+}
+
+TEST_F(SettingsDialogsGallery, SavesTheAccessibilityAndFeedbackPages) {
+    const auto onBackground = [](QWidget* view, QSize size) {
+        auto frame = std::make_unique<QWidget>();
+        setAdaptiveColors(frame.get(), QuorrinBrand::gray50(), std::nullopt);
+        auto* layout = new QVBoxLayout(frame.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        frame->resize(size);
+        return frame;
+    };
+    saveGalleryVariants(
+        [&] {
+            return onBackground(new AccessibilityPanelView([](const QUrl&) { return true; }), {400, 520});
+        },
+        area, "accessibility-page");
+    saveGalleryVariants(
+        [&] {
+            auto* panel = new FeedbackPanelView(
+                [](FeedbackClient::Kind, std::optional<int>, const std::optional<QString>&) {});
+            panel->starTapped(4);
+            return onBackground(panel, {600, 820});
+        },
+        area, "feedback-page");
+    saveGalleryVariants(
+        [&] {
+            // An idea: no rating card.
+            auto* panel = new FeedbackPanelView(
+                [](FeedbackClient::Kind, std::optional<int>, const std::optional<QString>&) {});
+            panel->segmented()->segmentButtons()[1]->click();
+            return onBackground(panel, {600, 820});
+        },
+        area, "feedback-page-empty");
 }
 
 } // namespace

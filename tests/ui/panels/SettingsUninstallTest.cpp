@@ -236,6 +236,8 @@ TEST_F(Uninstall, NothingOfOursIsLeftAndTheirsIsUntouched) {
     EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.join(", ").toStdString();
     EXPECT_EQ(outcome.programFolder, std::nullopt) << "a user installation goes with the rest";
 
+    // What the quit still writes (a window's frame) stays in memory.
+    UserDefaults::standard().set("windowFrame.QuorrinMainWindow", "10 10 800 600");
     EXPECT_EQ(theirs(), before);
     EXPECT_EQ(root.keychain().itemCount(), 0);
     for (const QString& gone :
