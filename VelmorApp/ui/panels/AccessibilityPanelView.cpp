@@ -219,6 +219,11 @@ QWidget* AccessibilityPanelView::labeledRow(const QString& name, const QString& 
         description, textFont(13, 400, true),
         increaseContrastInEffect() ? QuorrinBrand::textOnLight() : QuorrinBrand::textMuted(), 0, 172, labels);
     descriptionLabel->setObjectName(QStringLiteral("rowDescription"));
+    // As tall as their rows at that width: a larger text size wraps them further.
+    for (BrandLabel* label : {nameLabel, descriptionLabel}) {
+        label->setFixedWidth(172);
+        label->setMinimumHeight(label->heightForWidth(172));
+    }
     labelStack->addWidget(descriptionLabel);
     layout->addWidget(labels, 1);
     control->setParent(row);
@@ -236,6 +241,9 @@ void AccessibilityPanelView::refreshFromConfig() {
     selectValue(contrastPopup_, Config::toString(config.increaseContrastOverride()));
     selectValue(textSizePopup_, Config::toString(config.textScaleOverride()));
     announcementsSwitch_->setOn(config.accessibilityAnnouncementsEnabled());
+    // Built already in place: no slide when the page first shows.
+    if (QVariantAnimation* slide = announcementsSwitch_->animation())
+        slide->setCurrentTime(slide->duration());
 }
 
 void AccessibilityPanelView::announcementsToggled() {

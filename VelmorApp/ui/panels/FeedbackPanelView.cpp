@@ -39,6 +39,13 @@ QFont starFont() {
     return font;
 }
 
+// A wrapping label as wide as the column and as tall as its rows there, so the stack around it
+// never squeezes the cards below when a larger text size wraps it.
+void holdWrappedHeight(BrandLabel* label) {
+    label->setFixedWidth(FeedbackPanelView::columnWidth);
+    label->setMinimumHeight(label->heightForWidth(FeedbackPanelView::columnWidth));
+}
+
 } // namespace
 
 FeedbackPanelView::FeedbackPanelView(Submit submit, QWidget* parent)
@@ -74,9 +81,11 @@ FeedbackPanelView::FeedbackPanelView(Submit submit, QWidget* parent)
     headerStack->setSpacing(6);
     headerStack->addWidget(
         SettingsText::label(QStringLiteral("FEEDBACK"), textFont(11, 500), QuorrinBrand::gray500(), header));
-    headerStack->addWidget(SettingsText::wrapping(QStringLiteral("Share your Pondrel experience with us."),
-                                                  textFont(22, 600), QuorrinBrand::textOnLight(), 0,
-                                                  columnWidth, header));
+    BrandLabel* title =
+        SettingsText::wrapping(QStringLiteral("Share your Pondrel experience with us."), textFont(22, 600),
+                               QuorrinBrand::textOnLight(), 0, columnWidth, header);
+    holdWrappedHeight(title);
+    headerStack->addWidget(title);
     stack->addWidget(header);
 
     segmented_ =
@@ -119,7 +128,7 @@ FeedbackPanelView::FeedbackPanelView(Submit submit, QWidget* parent)
             "and note, plus your app version to help us debug. You can leave feedback even with analytics "
             "turned off."),
         textFont(11), QuorrinBrand::gray500(), 0, columnWidth, column);
-    footer->setFixedWidth(columnWidth);
+    holdWrappedHeight(footer);
     stack->addWidget(footer);
 
     setWidget(document);
@@ -241,6 +250,7 @@ void FeedbackPanelView::setSubmitTitle(const QString& title) {
 
 void FeedbackPanelView::showStatus(const QString& text, bool success) {
     statusLabel_->setText(text, textFont(13), success ? QuorrinBrand::success() : QuorrinBrand::danger());
+    holdWrappedHeight(statusLabel_);
     statusLabel_->show();
 }
 
