@@ -183,16 +183,19 @@ bool SignedInPondrel::start() {
     if (running())
         return true;
     failure_.clear();
-    QDir().mkpath(root() + QStringLiteral("/data/applications"));
-    QDir().mkpath(root() + QStringLiteral("/cache"));
-    QDir().mkpath(dataDirectory());
-    if (!prepareKeyring() || !prepareStore())
-        return false;
-    preparePreferences();
-    // What this process logged while it wrote the store is kept apart from the program's own log.
-    const QString log = dataDirectory() + QStringLiteral("/velmor.log");
-    QFile::remove(root() + QStringLiteral("/preparation.log"));
-    QFile::rename(log, root() + QStringLiteral("/preparation.log"));
+    // A second start (after quit()) runs on what the first one left.
+    if (!prepared_) {
+        QDir().mkpath(root() + QStringLiteral("/data/applications"));
+        QDir().mkpath(root() + QStringLiteral("/cache"));
+        QDir().mkpath(dataDirectory());
+        if (!prepareKeyring() || !prepareStore())
+            return false;
+        preparePreferences();
+        prepared_ = true;
+        // What this process logged while it wrote the store is kept apart from the program's own log.
+        QFile::rename(dataDirectory() + QStringLiteral("/velmor.log"),
+                      root() + QStringLiteral("/preparation.log"));
+    }
 
     environment_ = QProcessEnvironment::systemEnvironment();
     environment_.insert(QStringLiteral("HOME"), home());

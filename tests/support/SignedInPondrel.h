@@ -67,8 +67,8 @@ public:
     // Why the test desktop cannot host the program (a component missing, no display), or none.
     static std::optional<QString> missingDesktop();
 
-    // Prepares the folders, keyring and store, starts the program and waits for the ready line. False
-    // when any step fails; `failure()` says which, with the program's log.
+    // Prepares the folders, keyring and store (at the first call only), starts the program and waits
+    // for the ready line. False when any step fails; `failure()` says which, with the program's log.
     bool start();
     const QString& failure() const { return failure_; }
 
@@ -119,4 +119,5 @@ private:
     QProcess process_;
     QByteArray out_, err_;
     QString failure_;
+    bool prepared_ = false;
 };
