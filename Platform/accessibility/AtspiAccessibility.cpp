@@ -8,6 +8,7 @@
 #include "AtspiGeometry.h"
 #include "AtspiNodes.h"
 #include "AtspiObserver.h"
+#include "AtspiReadsTogether.h"
 #include "AtspiTrust.h"
 #include "ScreenGeometry.h"
 
@@ -98,6 +99,11 @@ AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElement& elemen
         if (auto focused = owner().knownFocus(element.busName()); focused && !owner().precheck(*focused))
             return {AXError::success, AXValue(*focused)};
     }
+    if (auto ahead = owner().readAhead().take(element, attribute, Clock::now())) {
+        if (const auto list = ahead->value.list())
+            owner().rememberChildren(element, *list); // its count and members follow
+        return *ahead;
+    }
     // Where nothing tells where another application's elements are, no extents are kept either.
     const bool placeless =
         (attribute == QLatin1String("AXPosition") || attribute == QLatin1String("AXSize")) &&
@@ -135,6 +141,13 @@ AXResult<int> AtspiAccessibility::attributeValueCount(const AXElement& element, 
     // count again all describe the one moment it was read.
     if (const auto recent = owner().recentChildren(element))
         return {AXError::success, int(recent->size())};
+    if (auto ahead = owner().readAhead().take(element, attribute, Clock::now())) {
+        if (const auto list = ahead->value.list()) {
+            const int count = int(list->size());
+            owner().rememberChildren(element, *list);
+            return {AXError::success, count};
+        }
+    }
     return onOwner<AXResult<int>>(element,
                                   [](AtspiAccessible* object) -> AXResult<int> {
                                       if (!owner().arm())
@@ -181,6 +194,9 @@ AXResult<std::vector<AXElement>> AtspiAccessibility::copyAttributeValues(const A
             out.push_back((*list)[i]);
         return {AXError::success, out};
     }
+    if (auto ahead = owner().readAhead().take(element, attribute, Clock::now()))
+        if (const auto list = ahead->value.list())
+            owner().rememberChildren(element, *list);
     if (const auto recent = owner().recentChildren(element)) {
         std::vector<AXElement> out;
         for (int i = index; i < int(recent->size()) && int(out.size()) < maxValues; ++i)
@@ -325,4 +341,35 @@ AXResult<std::shared_ptr<AXObserver>> AtspiAccessibility::createObserver(pid_t p
     auto observer = std::make_shared<Observer>(pid, std::move(callback));
     owner().addObserver(observer);
     return {AXError::success, observer};
+}
+
+std::vector<AXResult<AXValue>> AtspiAccessibility::readAhead(const std::vector<AXRead>& reads) {
+    std::vector<AXResult<AXValue>> none(reads.size(), AXResult<AXValue>{AXError::cannotComplete, {}});
+    if (reads.empty() || !isProcessTrusted())
+        return none;
+    // Elements that cannot be asked are left to their own reads, which say why.
+    std::vector<AXRead> asked;
+    std::vector<std::size_t> indices;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        if (!owner().precheck(reads[i].element) && reads[i].element.backendRef()) {
+            asked.push_back(reads[i]);
+            indices.push_back(i);
+        }
+    }
+    if (asked.empty())
+        return none;
+    auto answers = owner().run<std::vector<AXResult<AXValue>>>(
+        deadlineFor(asked.front().element),
+        [asked]() {
+            std::vector<AtspiAccessible*> objects;
+            for (const AXRead& read : asked)
+                objects.push_back(Owner::object(read.element));
+            return readTogether(asked, objects);
+        },
+        asked.front().element.busName());
+    if (!answers)
+        return none;
+    for (std::size_t k = 0; k < indices.size(); ++k)
+        none[indices[k]] = std::move((*answers)[k]);
+    return none;
 }

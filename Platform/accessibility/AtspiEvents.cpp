@@ -39,9 +39,10 @@ void Owner::handleEvents() {
             const QString type = QString::fromUtf8(event->type);
             const QString bus = busOf(event->source);
             // What the event changes is read afresh from now on.
-            if (type.startsWith(QLatin1String("object:text-changed")))
+            if (type.startsWith(QLatin1String("object:text-changed"))) {
                 cache_.textChanged(bus);
-            else if (type.startsWith(QLatin1String("object:bounds-changed")))
+                readAhead_.textChanged(bus);
+            } else if (type.startsWith(QLatin1String("object:bounds-changed")))
                 cache_.boundsChanged(bus);
             else if (type.startsWith(QLatin1String("window:")))
                 cache_.windowChanged(bus);

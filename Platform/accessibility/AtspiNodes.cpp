@@ -43,26 +43,6 @@ std::optional<AXResult<std::vector<AtspiAccessible*>>> childrenInOneCall(AtspiAc
     return AXResult<std::vector<AtspiAccessible*>>{AXError::success, std::move(children)};
 }
 
-// Whoever reads a list of children reads their roles next (a walk decides by them where to go): the
-// roles not known yet are asked together, one wait for the lot. A role never changes in an element's
-// life; one that does not come this way is read on its own when needed.
-void learnRoles(const std::vector<AtspiAccessible*>& children) {
-    std::vector<AtspiAccessible*> unknown;
-    for (AtspiAccessible* child : children)
-        if (!cacheOf(child).roleKnown)
-            unknown.push_back(child);
-    if (unknown.size() < 2 || !owner().arm())
-        return;
-    const auto roles = AtspiChildren::roles(unknown, owner().millisecondsLeft());
-    for (std::size_t i = 0; i < unknown.size(); ++i) {
-        if (!roles[i])
-            continue;
-        ObjectCache& cache = cacheOf(unknown[i]);
-        cache.role = *roles[i];
-        cache.roleKnown = true;
-    }
-}
-
 // A bounded walk through showing children for a focused element (new reference), or null.
 AtspiAccessible* walkForFocus(AtspiAccessible* root) {
     std::vector<std::pair<AtspiAccessible*, int>> stack{
@@ -128,6 +108,25 @@ std::optional<AtspiAccessible*> collectionFocus(AtspiAccessible* window) {
 }
 
 } // namespace
+
+// A walk decides by the roles where to go. A role never changes in an element's life; one that does
+// not come this way is read on its own when needed.
+void learnRoles(const std::vector<AtspiAccessible*>& children) {
+    std::vector<AtspiAccessible*> unknown;
+    for (AtspiAccessible* child : children)
+        if (!cacheOf(child).roleKnown)
+            unknown.push_back(child);
+    if (unknown.size() < 2 || !owner().arm())
+        return;
+    const auto roles = AtspiChildren::roles(unknown, owner().millisecondsLeft());
+    for (std::size_t i = 0; i < unknown.size(); ++i) {
+        if (!roles[i])
+            continue;
+        ObjectCache& cache = cacheOf(unknown[i]);
+        cache.role = *roles[i];
+        cache.roleKnown = true;
+    }
+}
 
 AXElement keyOf(AtspiAccessible* object) {
     return AXElement(busOf(object), pathOf(object), 0);

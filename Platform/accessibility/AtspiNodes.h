@@ -45,6 +45,10 @@ AXResult<std::vector<AtspiAccessible*>> childrenOf(AtspiAccessible* object, int 
 
 void unrefAll(std::vector<AtspiAccessible*>& list);
 
+// Whoever reads a list of children reads their roles next: the roles not known yet are asked
+// together, one wait for the lot.
+void learnRoles(const std::vector<AtspiAccessible*>& children);
+
 // Elements for a list of objects, taking over their references.
 std::vector<AXElement> wrapAll(std::vector<AtspiAccessible*>& list);
 

@@ -92,6 +92,13 @@ void Owner::rememberChildren(AtspiAccessible* object, std::vector<AXElement> chi
     recentChildren_ = {key(busOf(object), pathOf(object)), std::move(children), Clock::now()};
 }
 
+void Owner::rememberChildren(const AXElement& element, std::vector<AXElement> children) {
+    std::vector<AXElement> previous;
+    std::lock_guard lock(factsMutex_);
+    previous.swap(recentChildren_.children);
+    recentChildren_ = {key(element.busName(), element.path()), std::move(children), Clock::now()};
+}
+
 AXError Owner::classify(GError* error, const QString& bus) {
     const QString message = QString::fromUtf8(error->message);
     g_error_free(error);

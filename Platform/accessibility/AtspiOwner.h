@@ -4,6 +4,7 @@
 #include <atspi/atspi.h>
 
 #include "AtspiAccessibility.h"
+#include "AtspiReadAhead.h"
 #include "AtspiReadCache.h"
 
 #include <QHash>
@@ -133,6 +134,8 @@ public:
     std::optional<std::vector<AXElement>> recentChildren(const AXElement& element);
 
     void rememberChildren(AtspiAccessible* object, std::vector<AXElement> children);
+    // Any thread: the same, for a list read ahead.
+    void rememberChildren(const AXElement& element, std::vector<AXElement> children);
 
     // Owner thread: what a failed call means, and what it says about its application.
     AXError classify(GError* error, const QString& bus);
@@ -179,6 +182,8 @@ public:
 
     // Any thread: the answers kept from earlier reads (facts, and recent answers events keep true).
     AtspiReadCache& cache() { return cache_; }
+    // Any thread: answers read ahead of the reads that will ask for them.
+    AtspiReadAhead& readAhead() { return readAhead_; }
 
     // Any thread: whether everything the applications sent so far has been handled, so that an answer
     // kept under the watch of their events is as true as a fresh read. So only while this thread
@@ -259,6 +264,7 @@ private:
     static QString key(const QString& bus, const QString& path) { return bus + QLatin1Char('\n') + path; }
 
     AtspiReadCache cache_;
+    AtspiReadAhead readAhead_;
     std::mutex factsMutex_;
     QHash<pid_t, AXElement> applications_;
     QHash<QString, AXElement> focusMirror_;
