@@ -1,6 +1,9 @@
 #include "AtspiOwner.h"
 
 #include "AtspiObserver.h"
+#include "AtspiWindowWatch.h"
+
+#include <glib-unix.h>
 
 #include <algorithm>
 #include <unistd.h>
@@ -380,6 +383,7 @@ void Owner::loop() {
             if (error)
                 g_error_free(error);
         }
+        watchWindows();
     }
     {
         std::lock_guard lock(stateMutex_);
@@ -463,6 +467,29 @@ gint Owner::pollNoting(GPollFD* fds, guint count, gint timeout) {
     const gint ready = g_poll(fds, count, timeout);
     self->waiting_.store(false, std::memory_order_release);
     return ready;
+}
+
+void Owner::watchWindows() {
+    windowWatch_ = std::make_unique<AtspiWindowWatch>();
+    if (windowWatch_->fd() < 0)
+        return;
+    GSource* source = g_unix_fd_source_new(windowWatch_->fd(), GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR));
+    GUnixFDSourceFunc ready = [](gint, GIOCondition, gpointer data) -> gboolean {
+        return static_cast<Owner*>(data)->onWindowEvents();
+    };
+    g_source_set_callback(source, G_SOURCE_FUNC(ready), this, nullptr);
+    g_source_attach(source, context_);
+    g_source_unref(source);
+    cache_.watchWindows(true);
+}
+
+gboolean Owner::onWindowEvents() {
+    if (windowWatch_->drain())
+        cache_.windowsMoved();
+    if (!windowWatch_->broken())
+        return G_SOURCE_CONTINUE;
+    cache_.watchWindows(false); // moves are no longer told: extents are kept only briefly again
+    return G_SOURCE_REMOVE;
 }
 
 } // namespace Atspi

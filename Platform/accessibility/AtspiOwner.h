@@ -6,6 +6,7 @@
 #include "AtspiAccessibility.h"
 #include "AtspiReadAhead.h"
 #include "AtspiReadCache.h"
+#include "AtspiWindowWatch.h"
 
 #include <QHash>
 #include <QRect>
@@ -226,6 +227,10 @@ private:
     // in progress iterates the context too: that wait does not count).
     static gint pollNoting(GPollFD* fds, guint count, gint timeout);
 
+    // Top-level windows' moves from the X server, so that extents are kept until a window moves.
+    void watchWindows();
+    gboolean onWindowEvents();
+
     void handleEvents();
 
     std::mutex stateMutex_;
@@ -252,6 +257,7 @@ private:
     std::thread::id threadId_;
     GMainContext* context_ = nullptr;
     AtspiEventListener* listener_ = nullptr;
+    std::unique_ptr<AtspiWindowWatch> windowWatch_;
     Clock::time_point deadline_;
     std::vector<AtspiEvent*> events_;
     QHash<QString, pid_t> pidByBus_;
