@@ -505,6 +505,23 @@ TEST_F(GlyphCardsTest, AStandaloneGlyphsCardGrowsOutOfItsMarkWhichFollowsTheComp
     EXPECT_EQ(c().panel().frame().size(), QSizeF(200, height));
 }
 
+// X11 reports a leave when the glyph's window is reshaped into the card under the pointer: only a
+// pointer that has left the card's frame closes it.
+TEST_F(GlyphCardsTest, APlainCardClosesOnlyWhenThePointerHasLeftIt) {
+    c().update(composer());
+    c().glyphRoot()->onClick();
+    ASSERT_EQ(c().state(), State::card);
+    GlyphCardView* card = shownCard();
+    ASSERT_TRUE(card && card->isVisible());
+    QEvent leave(QEvent::Leave);
+    mouse = c().panel().frame().center();
+    QCoreApplication::sendEvent(card, &leave);
+    EXPECT_EQ(c().state(), State::card);
+    mouse = QPointF(5, 5);
+    QCoreApplication::sendEvent(card, &leave);
+    EXPECT_EQ(c().state(), State::glyph);
+}
+
 TEST_F(GlyphCardsTest, ACardClosedFromItsOwnButtonGoesOnALaterTurn) {
     const struct {
         const char* name;

@@ -380,7 +380,8 @@ TEST_F(GlyphDesktop, TheScoreMomentPlaysOverTheAppAndItsCardsAnswerClicksAndTheS
 
         // Typing and a click go to the app through both overlays; it stays the active window.
         type(*x, QStringLiteral("abc"));
-        EXPECT_TRUE(desktop::waitUntil([&] { return textOf(reader, *prompt).endsWith(QLatin1String("abc")); }, 3s))
+        EXPECT_TRUE(
+            desktop::waitUntil([&] { return textOf(reader, *prompt).endsWith(QLatin1String("abc")); }, 3s))
             << textOf(reader, *prompt).toStdString();
         nextPress(fixture->process(), 0);
         const QPoint band = glyph.content.topLeft() - QPoint(200, 0);
@@ -415,7 +416,8 @@ TEST_F(GlyphDesktop, TheScoreMomentPlaysOverTheAppAndItsCardsAnswerClicksAndTheS
                         const auto field = probe->field();
                         const auto now = probe->where();
                         // The composer followed is where the window took it.
-                        if (!field || !now || (field->topLeft() - (fieldBefore.topLeft() + delta)).manhattanLength() > 2)
+                        if (!field || !now ||
+                            (field->topLeft() - (fieldBefore.topLeft() + delta)).manhattanLength() > 2)
                             return false;
                         const QRect glyphThere = dockedGlyph(*field, 1);
                         seen = QStringLiteral("card %1,%2 %3x%4 glyph %5,%6 %7")
@@ -444,7 +446,12 @@ TEST_F(GlyphDesktop, TheScoreMomentPlaysOverTheAppAndItsCardsAnswerClicksAndTheS
         const QPoint margin(placed->content.left() - 6, placed->content.bottom() - 10);
         click(*x, margin);
         const auto rectText = [](const QRect& r) {
-            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+            return QStringLiteral("%1,%2 %3x%4")
+                .arg(r.x())
+                .arg(r.y())
+                .arg(r.width())
+                .arg(r.height())
+                .toStdString();
         };
         EXPECT_EQ(nextPress(fixture->process(), 2000), margin)
             << "the margin passes the click; fixture " << rectText(xGeometry(fixtureWindow).value_or(QRect()))
@@ -458,13 +465,15 @@ TEST_F(GlyphDesktop, TheScoreMomentPlaysOverTheAppAndItsCardsAnswerClicksAndTheS
 
         // Close: the glyph again, the app still active with its prompt focused.
         const auto close = probe->ask(QStringLiteral("part Close"));
-        ASSERT_TRUE(close && *close != "none") << probe->ask(QStringLiteral("state")).value_or("?").toStdString();
+        ASSERT_TRUE(close && *close != "none")
+            << probe->ask(QStringLiteral("state")).value_or("?").toStdString();
         const QStringList c = close->split(' ');
         click(*x, QRect(c[0].toInt(), c[1].toInt(), c[2].toInt(), c[3].toInt()).center());
         EXPECT_TRUE(probe->waitForState([](const GlyphProbe::State& s) { return s.state == "glyph"; }, 2000));
         EXPECT_EQ(activeWindow(), fixtureWindow);
         type(*x, QStringLiteral("d"));
-        EXPECT_TRUE(desktop::waitUntil([&] { return textOf(reader, *prompt).endsWith(QLatin1String("abcd")); }, 3s))
+        EXPECT_TRUE(
+            desktop::waitUntil([&] { return textOf(reader, *prompt).endsWith(QLatin1String("abcd")); }, 3s))
             << "the prompt kept the keyboard: " << textOf(reader, *prompt).toStdString();
         EXPECT_TRUE(isFocused(reader, *prompt));
     }
