@@ -7,12 +7,13 @@
 #include "Platform/accessibility/ScreenGeometry.h"
 #include "Platform/windowing/Windowing.h"
 
+#include <utility>
+
 GlyphBurstOverlay::GlyphBurstOverlay(std::shared_ptr<ScreenGeometry> screens,
-                                     std::shared_ptr<Windowing> windowing, QObject* parent)
-    : QObject(parent), screens_(std::move(screens)), windowing_(std::move(windowing)) {
-    frames_.setTimerType(Qt::PreciseTimer);
-    frames_.setInterval(16);
-    connect(&frames_, &QTimer::timeout, this, &GlyphBurstOverlay::tick);
+                                     std::shared_ptr<Windowing> windowing,
+                                     std::shared_ptr<OverlayFrameClock> frames, QObject* parent)
+    : QObject(parent), screens_(std::move(screens)), windowing_(std::move(windowing)),
+      frames_(frames ? std::move(frames) : std::make_shared<OverlayFrameClock>()) {
     clock_.start();
 }
 
@@ -60,12 +61,17 @@ void GlyphBurstOverlay::lightUp(const ScoreMomentOverlays::Burst& burst, std::fu
     if (!burst.reduced)
         view->startSparks(timeline.forwardEnd / 1000);
     view->startBloom(total_ / 1000);
-    frames_.start();
+    QPointer<GlyphBurstOverlay> self(this);
+    listening_ = frames_->subscribe([self] {
+        if (self)
+            self->tick();
+    });
 }
 
 void GlyphBurstOverlay::stop() {
     ++generation_;
-    frames_.stop();
+    if (listening_)
+        frames_->unsubscribe(*std::exchange(listening_, std::nullopt));
     running_ = false;
     done_ = nullptr;
     if (panel_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OverlayFrameClock.h"
 #include "ScoreMomentOverlays.h"
 
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class GlyphPanel;
 class MorphView;
@@ -23,8 +25,9 @@ class Windowing;
 class GlyphBurstOverlay : public QObject {
     Q_OBJECT
 public:
+    // `frames` ticks it (a clock of its own when null).
     GlyphBurstOverlay(std::shared_ptr<ScreenGeometry> screens, std::shared_ptr<Windowing> windowing,
-                      QObject* parent = nullptr);
+                      std::shared_ptr<OverlayFrameClock> frames = nullptr, QObject* parent = nullptr);
     ~GlyphBurstOverlay() override;
 
     void lightUp(const ScoreMomentOverlays::Burst& burst, std::function<void()> done);
@@ -49,7 +52,8 @@ private:
     std::shared_ptr<Windowing> windowing_;
     std::unique_ptr<GlyphPanel> panel_;
     QPointer<QWidget> view_;
-    QTimer frames_;
+    std::shared_ptr<OverlayFrameClock> frames_;
+    std::optional<OverlayFrameClock::Token> listening_;
     QElapsedTimer clock_;
     std::function<double()> mediaTime_;
     QRandomGenerator* random_ = nullptr;

@@ -32,8 +32,10 @@ private:
 // The burst over the glyph and the shower over its screen, each where a compositor runs.
 class DesktopOverlays final : public ScoreMomentOverlays {
 public:
+    // One frame clock for both, so their frames are painted together.
     DesktopOverlays(std::shared_ptr<ScreenGeometry> screens, std::shared_ptr<Windowing> windowing)
-        : burst_(screens, windowing), shower_(std::move(screens), std::move(windowing)) {}
+        : frames_(std::make_shared<OverlayFrameClock>()), burst_(screens, windowing, frames_),
+          shower_(std::move(screens), std::move(windowing), frames_) {}
     void lightUp(const Burst& burst, std::function<void()> done) override {
         burst_.lightUp(burst, std::move(done));
     }
@@ -47,6 +49,7 @@ public:
     }
 
 private:
+    std::shared_ptr<OverlayFrameClock> frames_;
     GlyphBurstOverlay burst_;
     TileShowerOverlay shower_;
 };

@@ -487,6 +487,7 @@ TEST_F(GlyphCardsTest, AStandaloneGlyphsCardGrowsOutOfItsMarkWhichFollowsTheComp
     GlyphCardView* card = shownCard();
     EXPECT_EQ(card->geometry(), QRect(0, 0, 200, int(height)));
     EXPECT_FALSE(card->onHoverChange) << "the container reports the hover";
+    saveGallery(content(), "glyph", "card-anchored-hint");
 
     // The button rises to 8 above the bottom: the same mark moves down within the taller frame.
     field.trailingAction = QRectF(950, 110, 30, 30);

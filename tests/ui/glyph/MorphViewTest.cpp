@@ -10,12 +10,14 @@
 #include "ui/glyph/GlyphPanel.h"
 #include "ui/glyph/MorphMotion.h"
 #include "ui/glyph/MorphView.h"
+#include "ui/glyph/OverlayFrameClock.h"
 
 #include "Platform/accessibility/ScreenGeometry.h"
 #include "Platform/windowing/testing/FakeWindowing.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTest>
 
 #include <cmath>
 
@@ -255,6 +257,26 @@ TEST_F(GlyphBurstOverlayTest, AClickThroughWindowOnTheGlyphPlaysTheMomentsFullLe
     overlay.tick();
     EXPECT_EQ(old, 0);
     EXPECT_EQ(fresh, 1);
+}
+
+// One clock for the burst and the shower: it runs while someone listens, and a listener leaving
+// (or making another leave) inside a tick is safe.
+TEST(OverlayFrameClockTest, RunsWhileListenedToAndListenersMayLeaveInsideATick) {
+    OverlayFrameClock clock;
+    EXPECT_FALSE(clock.isRunning());
+    int first = 0, second = 0;
+    OverlayFrameClock::Token secondToken = 0;
+    const OverlayFrameClock::Token firstToken = clock.subscribe([&] {
+        if (++first == 1)
+            clock.unsubscribe(secondToken);
+    });
+    secondToken = clock.subscribe([&] { ++second; });
+    EXPECT_TRUE(clock.isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(first >= 2, 5000);
+    EXPECT_EQ(second, 0) << "left in the first tick, before its turn";
+    clock.unsubscribe(firstToken);
+    EXPECT_FALSE(clock.isRunning());
+    clock.unsubscribe(firstToken); // gone already: nothing
 }
 
 TEST_F(MorphViewTest, Gallery) {
