@@ -15,6 +15,8 @@
 #include "shell/RegionGate.h"
 #include "shell/SessionRestorer.h"
 #include "store/Database.h"
+
+#include <QThreadPool>
 #include "telemetry/AnalysisHealthTelemetry.h"
 #include "telemetry/AppHealthTelemetry.h"
 #include "transcript/CaptureWatchdog.h"
@@ -176,6 +178,8 @@ public:
     }
     ~Harness() {
         delegate.reset();
+        // A health snapshot asked for before may still be reading this harness's store on a pool thread.
+        QThreadPool::globalInstance()->waitForDone();
         ownHistory.reset();
         analytics.waitUntilIdle();
         RegionGate::setRegionSourceForTesting({});
