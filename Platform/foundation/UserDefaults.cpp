@@ -128,8 +128,9 @@ struct SharedDomains {
 };
 
 SharedDomains& sharedDomains() {
-    static SharedDomains domains;
-    return domains;
+    // Never released: another thread may still read a preference while statics are torn down.
+    static auto* domains = new SharedDomains;
+    return *domains;
 }
 
 QString domainFile(const QString& name) { return Paths::preferencesDirectory() + QLatin1Char('/') + name + ".json"; }

@@ -1,5 +1,7 @@
 #include "Analytics.h"
 
+#include <atomic>
+
 #include "Platform/foundation/Paths.h"
 
 #include "AnalyticsConsent.h"
@@ -27,12 +29,21 @@ const char* boolText(bool value) { return value ? "true" : "false"; }
 
 } // namespace
 
+namespace {
+std::atomic<Analytics*> sharedInstance{nullptr};
+}
+
 Analytics& Analytics::shared() {
     // Never released: events may still be tracked while statics are torn down.
-    static Analytics* instance =
-        new Analytics(std::make_shared<HttpAnalyticsClient>(HttpTransport::shared()), Config::shared());
+    static Analytics* instance = [] {
+        auto* made = new Analytics(std::make_shared<HttpAnalyticsClient>(HttpTransport::shared()), Config::shared());
+        sharedInstance.store(made, std::memory_order_release);
+        return made;
+    }();
     return *instance;
 }
+
+Analytics* Analytics::sharedIfCreated() { return sharedInstance.load(std::memory_order_acquire); }
 
 Analytics::Analytics(std::shared_ptr<AnalyticsClient> client, const Config& config, const Bundle& bundle)
     : client_(std::move(client)), config_(config), bundle_(bundle) {}

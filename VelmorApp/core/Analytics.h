@@ -20,6 +20,8 @@ class Config;
 class Analytics {
 public:
     static Analytics& shared();
+    // The shared instance when something has used it, else null (never creates it).
+    static Analytics* sharedIfCreated();
 
     Analytics(std::shared_ptr<AnalyticsClient> client, const Config& config, const Bundle& bundle = Bundle::main());
     ~Analytics();

@@ -1,6 +1,7 @@
 #include "VelmorEntry.h"
 
 #include "AppDelegate.h"
+#include "core/Analytics.h"
 #include "core/BuildEnvironment.h"
 #include "core/Logger.h"
 #include "PondrelLlmSmokeRunner.h"
@@ -126,8 +127,14 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (auto index = selectSwitch(arguments))
-        return switches()[*index].run(arguments);
+    if (auto index = selectSwitch(arguments)) {
+        const int status = switches()[*index].run(arguments);
+        // An event tracked at the end still runs on the analytics queue, and it reads statics that
+        // exit destroys.
+        if (Analytics* analytics = Analytics::sharedIfCreated())
+            analytics->waitUntilIdle();
+        return status;
+    }
     return startApplication(argc, argv);
 }
 

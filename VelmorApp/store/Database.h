@@ -368,7 +368,8 @@ private:
     bool columnExists(const QString& table, const QString& name);
 
     QString recoverOrMintEncryptionKey();
-    static QString mintEncryptionKey(const QString& databaseURL);
+    enum class MintMode { Replace, AddOnly };
+    static QString mintEncryptionKey(const QString& databaseURL, MintMode mode);
     static void finishInterruptedConversion(const QString& path, const QString& key);
 
     // The current time zone and "now" of every day-scoped operation.

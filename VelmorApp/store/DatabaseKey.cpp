@@ -36,14 +36,31 @@ QString Database::recoverOrMintEncryptionKey() {
         const QString folder = quarantineDatabase(fileURL_);
         Logger::log(QStringLiteral("database: missing encryption key — preserved database and sidecars at ") + folder);
     }
-    return mintEncryptionKey(fileURL_);
+    // A value that is there but unusable is replaced; with none there, another process of ours may be
+    // minting at the same moment, and replacing its key would lock it out of the store it just made.
+    const MintMode mode = outcome.itemExists ? MintMode::Replace : MintMode::AddOnly;
+    try {
+        return mintEncryptionKey(fileURL_, mode);
+    } catch (const DatabaseEncryptionKeyRecovery::RecoveryError& error) {
+        if (error.kind() != DatabaseEncryptionKeyRecovery::RecoveryError::Kind::KeychainWrite ||
+            mode != MintMode::AddOnly)
+            throw;
+        const auto stored = Keychain::readOutcome(Keychain::Account::DatabaseEncryptionKey);
+        if (stored.kind != Kind::Found || stored.text.size() != 64)
+            throw;
+        Logger::log(QStringLiteral("database: another process stored a key first; using it"));
+        return stored.text;
+    }
 }
 
-QString Database::mintEncryptionKey(const QString& databaseURL) {
+QString Database::mintEncryptionKey(const QString& databaseURL, MintMode mode) {
     return DatabaseEncryptionKeyRecovery::recoverOrMint(
         databaseURL, [] { return std::optional<QString>(); },
-        [](const QString& key) {
-            const bool stored = Keychain::write(Keychain::Account::DatabaseEncryptionKey, key);
+        [mode](const QString& key) {
+            const bool stored = mode == MintMode::Replace
+                                    ? Keychain::write(Keychain::Account::DatabaseEncryptionKey, key)
+                                    : Keychain::add(Keychain::Account::DatabaseEncryptionKey, key) ==
+                                          Keychain::AddOutcome::Added;
             if (stored)
                 Logger::log(QStringLiteral("database: minted new SQLCipher key and stored in Keychain"));
             return stored;

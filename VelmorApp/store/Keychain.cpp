@@ -59,7 +59,7 @@ ReadOutcome readOutcome(Account account) {
     const QString text = utf8.decode(result.data);
     if (utf8.hasError()) {
         setLastReadHealth(CredentialReadHealth::InvalidData);
-        return ReadOutcome::notFound();
+        return ReadOutcome::unreadable();
     }
     return ReadOutcome::found(text);
 }
@@ -82,6 +82,19 @@ bool write(Account account, const QString& secret) {
         return true;
     Logger::log(QStringLiteral("keychain: add(%1) failed: %2").arg(name).arg(added));
     return false;
+}
+
+AddOutcome add(Account account, const QString& secret) {
+    if (secret.isEmpty())
+        return AddOutcome::Refused;
+    const QString name = accountName(account);
+    const std::int32_t added = KeychainItems::current()->add(service(), name, secret.toUtf8());
+    if (added == KeychainStatus::success)
+        return AddOutcome::Added;
+    if (added == KeychainStatus::duplicateItem)
+        return AddOutcome::Taken;
+    Logger::log(QStringLiteral("keychain: add(%1) failed: %2").arg(name).arg(added));
+    return AddOutcome::Refused;
 }
 
 bool deleteAll() {

@@ -191,6 +191,37 @@ printf 'KEY=%s\n' "$(secret-tool lookup service com.quorrin.velmorith account da
     EXPECT_FALSE(bytes.contains(key.captured(1).toLatin1()));
 }
 
+// Several of our processes start at once on a keyring without a key (the runners beside the app, say):
+// every one opens its store, and they all keep the one key stored first.
+TEST(SecretServiceKeychainSession, ProcessesMintingTheKeyAtOnceAllOpenUnderTheFirstOne) {
+    QTemporaryDir root;
+    QProcessEnvironment extra;
+    extra.insert("PONDREL", qEnvironmentVariable("PONDREL_BUILD_DIR") + "/VelmorApp/Pondrel");
+    const ProcessResult run = runInPrivateSession(root.path(), R"sh(start_keyring
+for round in 1 2 3; do
+  secret-tool clear service com.quorrin.velmorith account database_encryption_key
+  started=()
+  for p in 1 2 3 4; do
+    home="$HOME/r$round-$p"; mkdir -p "$home"
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=offscreen "$PONDREL" --rescore-all-history \
+      >"$home/out" 2>"$home/err" & started+=($!)
+  done
+  for p in "${started[@]}"; do wait "$p"; echo "status $?"; done
+  echo "key $(secret-tool lookup service com.quorrin.velmorith account database_encryption_key | wc -c)"
+done
+)sh", extra);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+    EXPECT_EQ(run.out.count("status 0\n"), 12) << run.out.toStdString();
+    EXPECT_EQ(run.out.count("key 64\n"), 3) << run.out.toStdString();
+    for (int round = 1; round <= 3; ++round) {
+        for (int p = 1; p <= 4; ++p) {
+            QFile err(QStringLiteral("%1/home/r%2-%3/err").arg(root.path()).arg(round).arg(p));
+            ASSERT_TRUE(err.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(err.readAll().contains("could not be opened")) << round << "-" << p;
+        }
+    }
+}
+
 // A Secret Service that takes every call and never answers: each call ends at its limit and says the
 // keychain is not available, never that the item is missing (the store would mint a second key).
 TEST(SecretServiceKeychainSession, ServiceThatNeverAnswersIsCutOffAsNotAvailable) {

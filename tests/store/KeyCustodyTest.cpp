@@ -10,6 +10,10 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 using namespace StoreFixtures;
 using Recovery = DatabaseEncryptionKeyRecovery::RecoveryError;
 
@@ -196,6 +200,77 @@ TEST(KeyCustody, RecoverOrMintGuardsEveryFileThatMightNeedTheOldKey) {
     EXPECT_THROW(store.open(), Recovery);
     EXPECT_FALSE(store.isOpen());
     EXPECT_FALSE(QFileInfo::exists(store.fileURL())) << "no database is created under a key that was not kept";
+}
+
+namespace {
+
+// Another process of ours mints and stores its key between this one's read and its own write.
+class RivalMintsFirst : public InMemoryKeychain {
+public:
+    explicit RivalMintsFirst(QByteArray rival) : rival_(std::move(rival)) {}
+    std::int32_t update(const QString& service, const QString& account, const QByteArray& data) override {
+        rivalStores(service, account);
+        return InMemoryKeychain::update(service, account, data);
+    }
+    std::int32_t add(const QString& service, const QString& account, const QByteArray& data) override {
+        rivalStores(service, account);
+        return InMemoryKeychain::add(service, account, data);
+    }
+
+private:
+    void rivalStores(const QString& service, const QString& account) {
+        if (std::exchange(stored_, true))
+            return;
+        set(service, account, rival_);
+    }
+    QByteArray rival_;
+    bool stored_ = false;
+};
+
+} // namespace
+
+// Two processes starting on a keyring with no key: the first key stored is the one both keep, so
+// neither fails to open and neither locks the other out of the store it made.
+TEST(KeyCustody, AProcessMintingAtTheSameMomentAsAnotherKeepsTheKeyStoredFirst) {
+    const QString rival(64, 'e');
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> before; // what the keychain held when the process read it
+        bool usesRival;
+    };
+    const std::vector<Case> cases{
+        {"nothing stored", std::nullopt, true},
+        // A short value is replaced: there is nothing another process could have opened with it.
+        {"a short value stored", QByteArray(63, 'c'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempRoot root;
+        auto keychain = std::make_shared<RivalMintsFirst>(rival.toUtf8());
+        if (c.before)
+            keychain->set(Keychain::service(), account, *c.before);
+        const std::shared_ptr<KeychainItems> previous = KeychainItems::current();
+        KeychainItems::install(keychain);
+        const qsizetype logBefore = logSize();
+        {
+            Database store;
+            ASSERT_NO_THROW(store.open());
+            EXPECT_TRUE(store.isOpen());
+            store.close();
+        }
+        const auto item = keychain->item(Keychain::service(), account);
+        ASSERT_TRUE(item);
+        if (c.usesRival) {
+            EXPECT_EQ(*item, rival.toUtf8()) << "the key stored first stays";
+            EXPECT_TRUE(logSince(logBefore).contains("database: another process stored a key first; using it"));
+            RawDb reopened(root.dataDirectory() + "/data.db", rival);
+            EXPECT_TRUE(reopened.exec("SELECT count(*) FROM sqlite_master;")) << "the store is under that key";
+        } else {
+            EXPECT_NE(*item, rival.toUtf8());
+            EXPECT_TRUE(QRegularExpression("^[0-9a-f]{64}$").match(QString::fromUtf8(*item)).hasMatch());
+        }
+        KeychainItems::install(previous);
+    }
 }
 
 TEST(KeyCustody, QuarantineMovesTheDatabaseAndItsJournalFilesTogether) {
