@@ -85,7 +85,8 @@ bool SystemBrowserAuthSession::start(const QUrl& url, const QString& callbackSch
     if (callbackScheme.isEmpty() || !completion || !dependencies_.canReceiveCallbacks ||
         !dependencies_.canReceiveCallbacks(callbackScheme))
         return false;
-    joinTimer();
+    // Earlier timers are joined only once this start has won (below): joining here could wait out the
+    // whole time limit of a login another thread has just begun.
     quint64 generation = 0;
     {
         // Waiting before the page opens: a callback may come back before open() returns.

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -86,6 +88,36 @@ TEST(SystemBrowserAuthSessionTest, OfTwoStartsAtOnceOneWaits) {
         session.cancel();
         EXPECT_EQ(completed.load(), 1) << "round " << round;
     }
+}
+
+// A start that was still checking its way back when another start won is refused at once: it must
+// not wait out the winner's whole time limit and then open a second page.
+TEST(SystemBrowserAuthSessionTest, AStartOvertakenWhileCheckingIsRefusedAtOnce) {
+    std::promise<void> checking, overtaken;
+    std::shared_future<void> overtakenDone = overtaken.get_future().share();
+    std::atomic<int> checks{0};
+    std::atomic<int> completed{0};
+    SystemBrowserAuthSession session({[](const QUrl&) { return true; },
+                                      [&](const QString&) {
+                                          if (checks++ == 0) {
+                                              checking.set_value();
+                                              overtakenDone.wait();
+                                          }
+                                          return true;
+                                      },
+                                      10s});
+    std::optional<bool> late;
+    std::thread slow([&] {
+        late = session.start(page, scheme, [&](const std::optional<QUrl>&, std::exception_ptr) { ++completed; });
+    });
+    checking.get_future().wait();
+    EXPECT_TRUE(session.start(page, scheme, [&](const std::optional<QUrl>&, std::exception_ptr) { ++completed; }));
+    overtaken.set_value();
+    slow.join();
+    EXPECT_EQ(late, false);
+    EXPECT_EQ(completed.load(), 0) << "the winner's login is still waiting";
+    session.cancel();
+    EXPECT_EQ(completed.load(), 1);
 }
 
 } // namespace

@@ -17,11 +17,17 @@ QByteArray resourceName(const QString& name) {
 
 // The libraries' resources (the legal texts of velmor, the brand fonts of velmor_ui) reach the
 // program only when their objects are linked in; a static library's resources alone would be
-// dropped without a word, and the texts and fonts would be missing at run time.
+// dropped without a word, and the texts and fonts would be missing at run time. A build whose floors
+// are shared libraries carries them in those libraries, which the program loads.
 TEST(ProgramResources, PondrelCarriesTheLegalTextsAndTheBrandFonts) {
     QFile program(QStringLiteral(PONDREL_BUILD_DIR "/VelmorApp/Pondrel"));
     ASSERT_TRUE(program.open(QIODevice::ReadOnly)) << "Pondrel is not built";
-    const QByteArray image = program.readAll();
+    QByteArray image = program.readAll();
+    for (const char* library : {"/VelmorApp/libvelmor.so", "/VelmorApp/libvelmor_ui.so"}) {
+        QFile shared(QStringLiteral(PONDREL_BUILD_DIR) + QLatin1String(library));
+        if (shared.open(QIODevice::ReadOnly))
+            image += shared.readAll();
+    }
     for (const char* name : {"Legal", "Acknowledgements.md", "Terms_v2026-06-18.md", "Privacy_v2026-06-18.md",
                              "fonts", "Inter-Regular.otf", "Inter-Bold.otf", "DejaVuSans.ttf",
                              "DejaVuSansMono.ttf", "Roboto-Medium.ttf"})
