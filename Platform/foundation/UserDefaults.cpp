@@ -318,6 +318,11 @@ void UserDefaults::removePersistentDomain() {
         QFile::remove(filePath_);
 }
 
+void UserDefaults::stopPersisting() {
+    std::lock_guard lock(mutex_);
+    filePath_.clear();
+}
+
 QString UserDefaults::filePath() const {
     std::lock_guard lock(mutex_);
     return filePath_;

@@ -51,6 +51,8 @@ public:
 
     QVariantMap dictionaryRepresentation() const;
     void removePersistentDomain(); // every key gone, file deleted
+    // From now on changes stay in memory: nothing writes the file again (after an uninstall).
+    void stopPersisting();
 
     QString filePath() const;
 

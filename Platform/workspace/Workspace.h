@@ -36,6 +36,9 @@ public:
     // are refused. The system's accessibility settings address opens the desktop's accessibility
     // settings where there are any.
     virtual bool open(const QUrl& url) = 0;
+    // Opens one of our own files (a regular file in the data folder, not a link) with the desktop's
+    // handler for it; anything else is refused.
+    virtual bool openFile(const QString& path) = 0;
     virtual bool isScreenLocked() = 0;
 
     Token addObserver(Notice notice, Observer observer);

@@ -2,6 +2,8 @@
 #include <xcb/xcb.h>
 
 #include "X11Workspace.h"
+
+#include "Platform/foundation/Paths.h"
 #include "Platform/windowing/XcbQueries.h"
 
 #include "AppIdentity.h"
@@ -482,6 +484,22 @@ bool X11Workspace::open(const QUrl& url) {
     if (argument.startsWith(QLatin1Char('-')))
         return false;
     return QProcess::startDetached(opener, {argument});
+}
+
+bool X11Workspace::openFile(const QString& path) {
+    const QFileInfo file(path);
+    // lstat: a link could lead the opener anywhere.
+    if (path.isEmpty() || file.isSymLink() || !file.isFile())
+        return false;
+    const QString folder = QFileInfo(::Paths::dataDirectory()).canonicalFilePath();
+    const QString real = file.canonicalFilePath();
+    if (folder.isEmpty() || real.isEmpty() || !real.startsWith(folder + QLatin1Char('/')))
+        return false;
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return false;
+    // One absolute path as the one argument, no shell: it cannot become an option or a command.
+    return QProcess::startDetached(opener, {real});
 }
 
 bool X11Workspace::isScreenLocked() {

@@ -28,6 +28,7 @@ public:
     std::uint32_t frontmostWindowNumber(pid_t pid) override;
     bool activate(std::uint32_t windowNumber) override;
     bool open(const QUrl& url) override;
+    bool openFile(const QString& path) override;
     bool isScreenLocked() override;
 
     // The running application for a process, as the table names it.

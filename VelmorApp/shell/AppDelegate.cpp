@@ -46,12 +46,18 @@ constexpr int maximumStoreAttempts = 5;
 constexpr double storeRetryStepSeconds = 0.4;
 constexpr double quitLimitSeconds = 5;
 
+AppDelegate* currentDelegate = nullptr;
+
 QString infoText(const char* key) {
     const QVariant value = Bundle::main().infoDictionary.value(QLatin1String(key));
     return value.typeId() == QMetaType::QString ? value.toString() : QStringLiteral("unknown");
 }
 
 } // namespace
+
+AppDelegate* AppDelegate::current() {
+    return currentDelegate;
+}
 
 // What the delegate's background work hands back to it: the delegate may be gone by then.
 struct AppDelegate::Background {
@@ -63,6 +69,7 @@ AppDelegate::AppDelegate(QObject* parent) : AppDelegate(Dependencies::live(), pa
 AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps_(std::move(dependencies)), background_(std::make_shared<Background>()) {
     background_->owner = this;
+    currentDelegate = this;
     if (!deps_.clock)
         deps_.clock = Clock::system();
     if (!deps_.bundleIdentifier)
@@ -74,6 +81,8 @@ AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
 }
 
 AppDelegate::~AppDelegate() {
+    if (currentDelegate == this)
+        currentDelegate = nullptr;
     NotificationCenter& center = NotificationCenter::shared();
     for (auto* token : {&authObserver_, &healthTrustObserver_, &reauthObserver_, &firstReadObserver_,
                         &firstTenObserver_, &stalledObserver_})

@@ -167,6 +167,8 @@ public:
         // Waits for the prompts the stopped capture engine is still storing, at most until the budget
         // runs out; empty: nothing to wait for.
         std::function<QFuture<void>(std::chrono::milliseconds budget)> waitForPersistsInFlight;
+        // Blocking: the cohort requests sent so far have ended (each has its own time-out).
+        std::function<void()> awaitCohortRequests; // CohortClient::shared().waitForBackgroundWork()
 
         // Launch steps; an empty one is skipped.
         std::function<void()> startAppearance;            // AppAppearance::startObserving()
@@ -247,6 +249,16 @@ public:
     void finishQuitAfterEventLoopEnded();
     // Background work that may wait for the keyring or the network is still running.
     bool backgroundWorkInFlight() const;
+
+    // Uninstall. The delegate of this process (none before it is made and after it went).
+    static AppDelegate* current();
+    // Capture, the schedulers and the mentor stop before the files go (the status item stays);
+    // the prompts being stored land first (at most 2 s).
+    void stopRuntimeForUninstall();
+    // The quit after an uninstall: no history upload, analytics flush or update install, so nothing
+    // of ours is written again; it waits for the cohort deletion and ends the event loop with 0.
+    void quitAfterUninstall();
+    bool uninstalled() const { return uninstalled_; }
 
     // The capture runtime.
     void startCaptureAndPopover();
@@ -345,5 +357,6 @@ private:
     bool terminationPending_ = false;
     bool terminationReplied_ = false;
     bool willTerminateRan_ = false;
+    bool uninstalled_ = false;
     bool mainWindowAccountSet_ = false;
 };

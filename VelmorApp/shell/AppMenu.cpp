@@ -1,6 +1,12 @@
 #include "AppMenu.h"
 
 #include "Platform/foundation/NotificationCenter.h"
+#include "Platform/foundation/UserDefaults.h"
+#include "Platform/input/Pasteboard.h"
+#include "Platform/workspace/Workspace.h"
+#include "services/AuthManager.h"
+#include "store/Database.h"
+#include "ui/panels/DiagnosticsReport.h"
 #include "core/Config.h"
 #include "core/HotkeyManager.h"
 #include "core/Logger.h"
@@ -146,6 +152,27 @@ void AppMenu::installAppMainMenu() {
     help->addAction(QStringLiteral("Acknowledgements"), this, [this] {
         if (actions_.routes.openAcknowledgements)
             actions_.routes.openAcknowledgements();
+    });
+    help->addSeparator();
+    help->addAction(QStringLiteral("Copy Diagnostics"), this, [this] {
+        if (actions_.copyDiagnostics) {
+            actions_.copyDiagnostics();
+            return;
+        }
+        DiagnosticsReport::copy(Pasteboard::shared(),
+                                DiagnosticsReport::gather(Database::shared(), config_,
+                                                          UserDefaults::standard(),
+                                                          AuthManager::shared().isSignedIn()),
+                                DiagnosticsReport::readLog());
+    });
+    help->addAction(QStringLiteral("Edit Allowlist\u2026"), this, [this] {
+        if (actions_.editAllowlist) {
+            actions_.editAllowlist();
+            return;
+        }
+        DiagnosticsReport::editAllowlist(
+            [] { Config::shared().reloadFromDisk(); },
+            [](const QString& path) { return Workspace::current()->openFile(path); });
     });
 
     menu.addSeparator();

@@ -24,6 +24,9 @@ public:
         std::function<void()> checkForUpdates; // the updater's own check, with its interface
         std::function<void()> quit;            // the quit request
         std::function<void()> showAbout;       // the standard about box when empty
+        // Help's support tools; empty: the diagnostics report on the clipboard, the allowlist file.
+        std::function<void()> copyDiagnostics;
+        std::function<void()> editAllowlist;
     };
 
     static inline const QString rewriteToolTip = QStringLiteral(

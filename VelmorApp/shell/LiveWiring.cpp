@@ -37,9 +37,13 @@
 #include "telemetry/AppHealthTelemetry.h"
 #include "telemetry/Funnel.h"
 #include "MainWindowRuntime.h"
+#include "UninstallLeftovers.h"
+#include "services/CohortClient.h"
 #include "ui/design/AppAppearance.h"
 #include "ui/panels/AcknowledgementsWindowController.h"
 #include "ui/panels/SettingsPage.h"
+#include "ui/panels/AccessibilityPage.h"
+#include "ui/panels/FeedbackPage.h"
 #include "ui/mainwindow/LogPanelView.h"
 #include "ui/mainwindow/TodayRecapPage.h"
 #include "ui/lab/ThinkingLabPage.h"
@@ -291,6 +295,7 @@ AXCapture::Environment captureEnvironment() {
 void wireCapture(AppDelegate::Dependencies& d) {
     d.accessibilityTrusted = [](bool prompt) { return Accessibility::current()->isProcessTrusted(prompt); };
     d.capturePaused = [] { return CapturePauseManager::shared().isPaused(QDateTime::currentDateTimeUtc()); };
+    d.awaitCohortRequests = [] { CohortClient::shared().waitForBackgroundWork(); };
     d.waitForPersistsInFlight = [](std::chrono::milliseconds budget) {
         return BackgroundWork::run<void>([budget] { CapturePersistence::waitForPersistsInFlight(budget); });
     };
@@ -412,6 +417,8 @@ std::unique_ptr<MainWindowController> makeMainWindowController() {
     window->setPageFactory(MainWindowSection::settings,
                            [] { return makeSettingsPage(settingsPageServices()); });
     window->setPageFactory(MainWindowSection::thinkingLab, [] { return makeThinkingLabPage(); });
+    window->setPageFactory(MainWindowSection::feedback, [] { return makeFeedbackPage(); });
+    window->setAccessibilityPageFactory([] { return makeAccessibilityPage(); });
     window->setTodayPageFactory([](const QString& today, std::function<void()> share) {
         return makeTodayRecapPage(today, std::move(share), Database::shared());
     });
@@ -499,6 +506,20 @@ SettingsPanelView::Services settingsPageServices() {
     services.isSignedIn = [] { return AuthManager::shared().isSignedIn(); };
     services.user = [] { return AuthManager::shared().user(); };
     services.startGoogleConsentSync = [] { AuthManager::shared().startGoogleConsentSync(); };
+    services.account = &AuthManager::shared();
+    services.stopRuntimeForUninstall = [] {
+        if (AppDelegate* delegate = AppDelegate::current())
+            delegate->stopRuntimeForUninstall();
+    };
+    services.removeDesktopFiles = [] {
+        return UninstallLeftovers::remove(UninstallLeftovers::defaultLocations());
+    };
+    services.quitAfterUninstall = [] {
+        if (AppDelegate* delegate = AppDelegate::current())
+            delegate->quitAfterUninstall();
+        else
+            QCoreApplication::exit(0);
+    };
     return services;
 }
 

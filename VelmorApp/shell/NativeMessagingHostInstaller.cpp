@@ -107,6 +107,14 @@ QFuture<void> installIfNeeded(const QString& hostPath, const QStringList& extraE
     });
 }
 
+QStringList manifestFolders(const QString& configDirectory) {
+    QStringList folders;
+    for (const QString& relativeRoot : browserRoots())
+        folders << configDirectory + QLatin1Char('/') + relativeRoot +
+                       QStringLiteral("/NativeMessagingHosts");
+    return folders;
+}
+
 QStringList install(const QString& hostPath, const QString& configDirectory,
                     const QStringList& extraExtensionIDs) {
     const QByteArray data = manifestData(hostPath, extraExtensionIDs);

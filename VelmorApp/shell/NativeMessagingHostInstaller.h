@@ -29,6 +29,9 @@ QFuture<void> installIfNeeded(const QString& hostPath, const QStringList& extraE
 QStringList install(const QString& hostPath, const QString& configDirectory,
                     const QStringList& extraExtensionIDs);
 
+// The folders a manifest goes into below `configDirectory`, present browsers or not.
+QStringList manifestFolders(const QString& configDirectory);
+
 // The manifest's bytes: pretty-printed, keys sorted, so equal inputs give equal bytes.
 QByteArray manifestData(const QString& hostPath, const QStringList& extraExtensionIDs);
 

@@ -87,6 +87,11 @@ int startApplication(int argc, char** argv) {
     const int status = app.exec();
     // Whatever ended the event loop, the quit runs to its end: the pending history is uploaded first.
     delegate.finishQuitAfterEventLoopEnded();
+    if (delegate.uninstalled()) {
+        // Nothing of ours may be written again: no destructor gets the chance to save anything.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     if (delegate.backgroundWorkInFlight()) {
         // A keyring or network call that has not answered must not hold the process: everything of
         // ours is closed, so the end skips the waits for those threads.

@@ -40,10 +40,12 @@ void saveData(const QByteArray& data, const QString& account) {
 
 void deleteItem(const QString& account) { KeychainItems::current()->remove(service(), account); }
 
-void deleteAll() {
+bool deleteAll() {
     const std::int32_t status = KeychainItems::current()->remove(service(), std::nullopt);
-    if (status != KeychainStatus::success && status != KeychainStatus::itemNotFound)
-        Logger::log(QStringLiteral("KeychainStore: deleteAll failed: %1").arg(status));
+    if (status == KeychainStatus::success || status == KeychainStatus::itemNotFound)
+        return true;
+    Logger::log(QStringLiteral("KeychainStore: deleteAll failed: %1").arg(status));
+    return false;
 }
 
 } // namespace KeychainStore

@@ -19,7 +19,7 @@ std::optional<QByteArray> readData(const QString& account);
 void saveData(const QByteArray& data, const QString& account);
 // Deletes one item; never fails.
 void deleteItem(const QString& account);
-// Deletes every item of service(); never fails (a failure is logged).
-void deleteAll();
+// Deletes every item of service(); true when none is left (a failure is logged).
+bool deleteAll();
 
 } // namespace KeychainStore

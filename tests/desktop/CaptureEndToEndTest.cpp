@@ -3,6 +3,8 @@
 // follows the window.
 #include "CaptureEndToEnd.h"
 
+#include "ui/panels/DiagnosticsReport.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -73,6 +75,15 @@ TEST_F(CaptureEndToEndTest, ASentPromptIsStoredRedactedAndScoredOnce) {
     ASSERT_TRUE(field.has_value());
     EXPECT_EQ(field->bundleID, fixtureID);
     EXPECT_FALSE(field->usesStandaloneGlyph);
+
+    // The diagnostics report over this run's log holds neither the prompt, its address nor the token.
+    const QString report = DiagnosticsReport::build(DiagnosticsReport::Facts{}, DiagnosticsReport::readLog());
+    ASSERT_FALSE(report.contains("(log unavailable)"));
+    const QByteArray token = requests[0].header("Authorization").mid(7);
+    ASSERT_FALSE(token.isEmpty());
+    for (const QString& secret : {QStringLiteral("summarise the thread"), QStringLiteral("jane.doe"),
+                                  QStringLiteral("example.com"), QString::fromLatin1(token)})
+        EXPECT_FALSE(report.contains(secret)) << secret.toStdString();
 }
 
 TEST_F(CaptureEndToEndTest, APausedSendIsNeverStoredAndTheNextOneIs) {

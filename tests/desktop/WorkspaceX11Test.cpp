@@ -1,8 +1,13 @@
 // The application in front, from the X server and from AT-SPI window activation, on the test desktop.
 #include "DesktopSupport.h"
 
+#include "Platform/foundation/Paths.h"
 #include "Platform/workspace/X11Workspace.h"
+#include "support/Eventually.h"
+#include "support/TempRoot.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -100,6 +105,59 @@ TEST(WorkspaceOpenTest, OpensOnlyRealAddressesAndKnowsNoSettingsWithoutADesktop)
     if (!hasSettings) {
         EXPECT_FALSE(workspace.open(QUrl(Workspace::accessibilitySettingsURL)));
     }
+}
+
+// Only a regular file of our data folder reaches the opener, as its one argument; links, folders and
+// anything outside are refused.
+TEST(WorkspaceOpenTest, OpensOnlyOurOwnRegularFiles) {
+    TempRoot root;
+    const QString data = Paths::dataDirectory();
+    ASSERT_TRUE(QDir().mkpath(data));
+    const auto write = [](const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write("x\n");
+    };
+    write(data + "/allowlist.txt");
+    write(root.path() + "/outside.txt");
+    ASSERT_TRUE(QFile::link(root.path() + "/outside.txt", data + "/link.txt"));
+    ASSERT_TRUE(QDir().mkpath(data + "/folder"));
+
+    // A stand-in opener on the PATH writes down its arguments.
+    const QString bin = root.path() + "/bin";
+    QDir().mkpath(bin);
+    const QString record = root.path() + "/opened";
+    {
+        QFile opener(bin + "/xdg-open");
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '%1'\n")
+                         .arg(record)
+                         .toUtf8());
+    }
+    QFile::setPermissions(bin + "/xdg-open",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ':' + path);
+
+    X11Workspace::Options options;
+    options.watchFrontmost = false;
+    X11Workspace workspace(options);
+    for (const QString& refused : {data + "/link.txt", data + "/folder", root.path() + "/outside.txt",
+                                   data + "/../outside.txt", data + "/missing.txt", QString()})
+        EXPECT_FALSE(workspace.openFile(refused)) << refused.toStdString();
+    EXPECT_TRUE(workspace.openFile(data + "/allowlist.txt"));
+    EXPECT_TRUE(eventually([&] { return QFile::exists(record); }));
+    QFile opened(record);
+    EXPECT_TRUE(eventually([&] {
+        opened.open(QIODevice::ReadOnly);
+        const bool done =
+            opened.readAll() == QFileInfo(data + "/allowlist.txt").canonicalFilePath().toUtf8() + "\n";
+        opened.close();
+        return done;
+    }));
+    // open() still refuses files.
+    EXPECT_FALSE(workspace.open(QUrl::fromLocalFile(data + "/allowlist.txt")));
+    qputenv("PATH", path);
 }
 
 } // namespace

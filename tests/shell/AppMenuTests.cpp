@@ -42,7 +42,9 @@ protected:
             menu_ = std::make_unique<AppMenu>(
                 AppMenu::Actions{recorder.routes(), [this] { recorder.events.append("check for updates"); },
                                  [this] { recorder.events.append("quit"); },
-                                 [this] { recorder.events.append("about"); }},
+                                 [this] { recorder.events.append("about"); },
+                                 [this] { recorder.events.append("copy diagnostics"); },
+                                 [this] { recorder.events.append("edit allowlist"); }},
                 &config);
             menu_->installAppMainMenu();
         }
@@ -67,7 +69,8 @@ TEST_F(AppMenuTest, TheMenuHoldsTheApplicationViewActionsAndHelpItemsOnce) {
               (QStringList{"Prompts", "Rewrites", "Today", "This week", "Thinking Lab", "Measures", "-",
                            "Expand Today’s Wall"}));
     EXPECT_EQ(titles(*submenu(*built, "Actions")), (QStringList{"Show Pondrel", "Rewrite Selection"}));
-    EXPECT_EQ(titles(*submenu(*built, "Help")), (QStringList{"Send Feedback", "Acknowledgements"}));
+    EXPECT_EQ(titles(*submenu(*built, "Help")),
+              (QStringList{"Send Feedback", "Acknowledgements", "-", "Copy Diagnostics", "Edit Allowlist…"}));
 
     // The default chords as key equivalents: Option-Command-M and Command-Shift-M.
     EXPECT_EQ(item(*submenu(*built, "Actions"), "Show Pondrel")->shortcut(),
@@ -97,6 +100,8 @@ TEST_F(AppMenuTest, EachItemEndsWhereItsActionSays) {
         {submenu(built, "Actions"), "Rewrite Selection", {}},
         {submenu(built, "Help"), "Send Feedback", {"activate", "show feedback"}},
         {submenu(built, "Help"), "Acknowledgements", {"acknowledgements"}},
+        {submenu(built, "Help"), "Copy Diagnostics", {"copy diagnostics"}},
+        {submenu(built, "Help"), "Edit Allowlist…", {"edit allowlist"}},
     };
     for (const Row& row : rows) {
         recorder.events.clear();

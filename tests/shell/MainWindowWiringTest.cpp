@@ -6,6 +6,8 @@
 #include "shell/DesktopIntegration.h"
 #include "shell/LiveWiring.h"
 #include "ui/design/BrandControls.h"
+#include "ui/panels/AccessibilityPage.h"
+#include "ui/panels/FeedbackPage.h"
 #include "ui/panels/SettingsPage.h"
 #include "shell/MainWindowRuntime.h"
 #include "shell/NotificationResponseRouter.h"
@@ -127,8 +129,8 @@ TEST_F(WindowRuntime, HandlersAndTheAccountSetBeforeTheWindowExistsReachIt) {
     EXPECT_FALSE(runtime.controller().onShareWeekly);
 }
 
-// The production controller has the log's, the rewrites', the measures' and the settings' pages; the
-// other sections stay empty until their pages are registered.
+// The production controller has the log's, the rewrites', the measures', the settings', the
+// feedback and the accessibility pages.
 TEST(MainWindowWiring, TheProductionWindowHasTheLogTheRewritesTheMeasuresAndTheSettings) {
     TempRoot root;
     std::unique_ptr<MainWindowController> window = LiveWiring::makeMainWindowController();
@@ -156,9 +158,25 @@ TEST(MainWindowWiring, TheProductionWindowHasTheLogTheRewritesTheMeasuresAndTheS
     window->show(Section::settings);
     EXPECT_EQ(window->page(Section::settings), settings);
     EXPECT_EQ(settings->panel()->voicePopup()->title(), QStringLiteral("Minimal"));
+    // Feedback: one panel, its form reset at every visit.
     window->show(Section::feedback);
-    EXPECT_EQ(window->page(Section::feedback), nullptr);
-    EXPECT_EQ(window->hostedView(), nullptr);
+    auto* feedback = dynamic_cast<FeedbackPage*>(window->page(Section::feedback));
+    ASSERT_NE(feedback, nullptr);
+    EXPECT_EQ(window->hostedView(), feedback->panel());
+    feedback->panel()->starTapped(4);
+    window->show(Section::log);
+    window->show(Section::feedback);
+    EXPECT_EQ(window->page(Section::feedback), feedback);
+    EXPECT_EQ(feedback->panel()->rating(), 0);
+    // Accessibility: the settings row leads to it, its back button to Settings again.
+    window->show(Section::settings);
+    ASSERT_TRUE(settings->panel()->onAccessibilityTapped);
+    settings->panel()->onAccessibilityTapped();
+    auto* accessibility = dynamic_cast<AccessibilityPage*>(window->accessibilityPage());
+    ASSERT_NE(accessibility, nullptr);
+    EXPECT_EQ(window->hostedView(), accessibility->panel());
+    accessibility->panel()->backButton()->click();
+    EXPECT_EQ(window->hostedView(), settings->panel());
     window.reset();
 }
 

@@ -364,10 +364,11 @@ TEST(KeychainWrappers, KeychainStoreReplacesItemsInPlaceAndReportsFailures) {
     KeychainStore::deleteItem("pondrel.credentials");
     KeychainStore::deleteItem("pondrel.credentials");
     EXPECT_EQ(keychain.itemCount(), 0);
+    EXPECT_TRUE(KeychainStore::deleteAll()) << "nothing to delete is no failure";
 
     keychain.failWith(InMemoryKeychain::Operation::Remove, KeychainStatus::authFailed);
     const qsizetype before = logSize();
-    KeychainStore::deleteAll();
+    EXPECT_FALSE(KeychainStore::deleteAll());
     EXPECT_TRUE(logSince(before).contains("KeychainStore: deleteAll failed: -25293"));
 }
 

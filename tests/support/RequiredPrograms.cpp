@@ -27,6 +27,8 @@ const std::map<QString, QString>& packages() {
         {QStringLiteral("gio"), QStringLiteral("libglib2.0-bin")},
         {QStringLiteral("gdbus"), QStringLiteral("libglib2.0-bin")},
         {QStringLiteral("python3"), QStringLiteral("python3")},
+        {QStringLiteral("bash"), QStringLiteral("bash")},
+        {QStringLiteral("secret-tool"), QStringLiteral("libsecret-tools")},
         {QStringLiteral("/usr/libexec/xdg-desktop-portal"), QStringLiteral("xdg-desktop-portal")},
         {QStringLiteral("/usr/libexec/xdg-desktop-portal-gtk"), QStringLiteral("xdg-desktop-portal-gtk")},
     };

@@ -69,3 +69,14 @@ std::vector<std::uint32_t> ScriptedWorkspace::activatedWindows() const {
     std::lock_guard lock(mutex_);
     return activated_;
 }
+
+bool ScriptedWorkspace::openFile(const QString& path) {
+    std::lock_guard lock(mutex_);
+    openedFiles_.push_back(path);
+    return openResult_;
+}
+
+std::vector<QString> ScriptedWorkspace::openedFiles() const {
+    std::lock_guard lock(mutex_);
+    return openedFiles_;
+}

@@ -16,6 +16,7 @@ public:
     std::uint32_t frontmostWindowNumber(pid_t pid) override;
     bool activate(std::uint32_t windowNumber) override;
     bool open(const QUrl& url) override;
+    bool openFile(const QString& path) override; // recorded; answers what setOpenResult set
     bool isScreenLocked() override;
 
     // Puts `application` in front (none: nothing) and posts the activation notice.
@@ -26,6 +27,7 @@ public:
     void postWake();
 
     std::vector<QUrl> openedURLs() const;
+    std::vector<QString> openedFiles() const;
     std::vector<std::uint32_t> activatedWindows() const;
 
 private:
@@ -35,5 +37,6 @@ private:
     bool openResult_ = true;
     bool locked_ = false;
     std::vector<QUrl> opened_;
+    std::vector<QString> openedFiles_;
     std::vector<std::uint32_t> activated_;
 };

@@ -368,7 +368,8 @@ void OnboardingSignInScreen::loginLegalToggled(bool on) {
 }
 
 std::pair<bool, QString> OnboardingSignInScreen::passwordStrengthMessage(const QString& password,
-                                                                         const QStringList& userInputs) {
+                                                                         const QStringList& userInputs,
+                                                                         const QString& classMessage) {
     if (characterCount(password) < 12)
         return {false, QStringLiteral("Use at least 12 characters.")};
     const QString lowered = password.toLower();
@@ -398,7 +399,7 @@ std::pair<bool, QString> OnboardingSignInScreen::passwordStrengthMessage(const Q
     }
     if (int(lower) + int(upper) + int(digit) + int(symbol) >= 3)
         return {true, QStringLiteral("Strong enough.")};
-    return {false, QStringLiteral("Use uppercase, lowercase, numbers, and symbols.")};
+    return {false, classMessage};
 }
 
 QVariantMap OnboardingSignInScreen::signInFailureProperties(const std::exception_ptr& error,

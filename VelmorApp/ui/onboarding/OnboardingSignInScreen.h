@@ -57,9 +57,11 @@ public:
     void cancelGoogleTapped();
     void showLoginError(const QString& message);
 
-    // The sign-up password rule, on the password as typed.
-    static std::pair<bool, QString> passwordStrengthMessage(const QString& password,
-                                                            const QStringList& userInputs);
+    // The sign-up password rule, on the password as typed. `classMessage` is what a password with
+    // too few kinds of characters is told (the settings page words it its own way).
+    static std::pair<bool, QString> passwordStrengthMessage(
+        const QString& password, const QStringList& userInputs,
+        const QString& classMessage = QStringLiteral("Use uppercase, lowercase, numbers, and symbols."));
     // The "sign_in_failed" properties for an error.
     static QVariantMap signInFailureProperties(const std::exception_ptr& error, const QString& method,
                                                const QString& mode);

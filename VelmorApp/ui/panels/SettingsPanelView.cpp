@@ -28,6 +28,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -94,6 +95,7 @@ void SettingsPanelView::Services::useAccount(AuthManager& account) {
     isSignedIn = [&account] { return account.isSignedIn(); };
     user = [&account] { return account.user(); };
     startGoogleConsentSync = [&account] { account.startGoogleConsentSync(); };
+    this->account = &account;
 }
 
 SettingsPanelView::SettingsPanelView(Services services, QWidget* parent)
@@ -107,11 +109,29 @@ SettingsPanelView::SettingsPanelView(Services services, QWidget* parent)
         services_.now = [] { return QDateTime::currentDateTimeUtc(); };
     if (!services_.openURL)
         services_.openURL = [](const QUrl& url) { return Workspace::current()->open(url); };
+    // Alerts stand on their own while the page's window is hidden (a sign-out hides it), so the
+    // outcome of an action that signed out still shows.
+    const auto alertParent = [this]() -> QWidget* { return window()->isVisible() ? this : nullptr; };
     if (!services_.alert)
-        services_.alert = [this](const QString& title, const QString& text) {
-            QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
-            box.exec();
+        services_.alert = [alertParent](const QString& title, const QString& text) {
+            const std::unique_ptr<QWidget> box = makeAlertBox(title, text, {}, false);
+            box->setParent(alertParent(), box->windowFlags());
+            static_cast<QMessageBox*>(box.get())->exec();
         };
+    if (!services_.choose)
+        services_.choose = [alertParent](const QString& title, const QString& text,
+                                         const QStringList& buttons) {
+            const std::unique_ptr<QWidget> widget = makeAlertBox(title, text, buttons, false);
+            auto* box = static_cast<QMessageBox*>(widget.get());
+            box->setParent(alertParent(), box->windowFlags());
+            box->exec();
+            for (int i = 0; i < buttons.size(); ++i)
+                if (box->clickedButton() && box->clickedButton()->text() == buttons[i])
+                    return i;
+            return -1;
+        };
+    if (!services_.runDialog)
+        services_.runDialog = [](QDialog& dialog) { return dialog.exec(); };
 
     // The controls first, so every card, row and refresh step finds them.
     voicePopup_ = new BrandDropdown;
@@ -174,6 +194,24 @@ bool SettingsPanelView::signedIn() const {
 
 std::optional<AuthUser> SettingsPanelView::signedInUser() const {
     return services_.user ? services_.user() : std::nullopt;
+}
+
+std::unique_ptr<QWidget> SettingsPanelView::makeAlertBox(const QString& title, const QString& text,
+                                                         const QStringList& buttons, bool critical) {
+    auto box = std::make_unique<QMessageBox>(critical ? QMessageBox::Critical : QMessageBox::Information,
+                                             title, title, QMessageBox::NoButton);
+    box->setInformativeText(text);
+    if (buttons.isEmpty()) {
+        box->setStandardButtons(QMessageBox::Ok);
+    } else {
+        for (int i = 0; i < buttons.size(); ++i) {
+            QPushButton* b =
+                box->addButton(buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+            if (i == 0)
+                box->setDefaultButton(b);
+        }
+    }
+    return box;
 }
 
 BrandButton* SettingsPanelView::rowButton(const QString& rowName) const {

@@ -6,11 +6,14 @@
 #include <QMap>
 #include <QScrollArea>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class AcknowledgementsWindowController;
@@ -22,7 +25,9 @@ class BrandLabel;
 class BrandSwitch;
 class CapturePauseManager;
 class Config;
+class DataWipe;
 class Database;
+class QDialog;
 class HotkeyRecorderControl;
 class InsetLineEdit;
 class Pasteboard;
@@ -64,8 +69,26 @@ public:
         Pasteboard* pasteboard = nullptr;            // Pasteboard::shared(): the mail fallback
         // A modal message (a message box over the page).
         std::function<void(const QString& title, const QString& text)> alert;
+        // A modal message with buttons; the index of the one pressed (-1: closed otherwise).
+        std::function<int(const QString& title, const QString& text, const QStringList& buttons)> choose;
+        // Runs a modal dialog to its end (QDialog::exec); answers its result.
+        std::function<int(QDialog& dialog)> runDialog;
 
-        // The account client's sign-in state, profile and consent sync.
+        // The support tools: opening one of our files, and re-reading the configuration files.
+        std::function<bool(const QString& path)> openFile; // Workspace::current()->openFile
+        std::function<void()> reloadConfiguration;         // Config::shared().reloadFromDisk()
+
+        // The account client of the account actions (none: every action asks for a sign-in).
+        AuthManager* account = nullptr;
+
+        // The destructive actions' collaborators (the shared ones when empty), and the shell's part
+        // of an uninstall.
+        std::shared_ptr<DataWipe> wipe;
+        std::function<void()> stopRuntimeForUninstall;   // capture and the schedulers stop first
+        std::function<QStringList()> removeDesktopFiles; // the shell's leftovers; what could not go
+        std::function<void()> quitAfterUninstall;        // a quit that stores and sends nothing more
+
+        // The account client's sign-in state, profile, consent sync and account actions.
         void useAccount(AuthManager& account);
     };
 
@@ -80,11 +103,46 @@ public:
     // The accessibility row's target; set by the host.
     std::function<void()> onAccessibilityTapped;
 
-    // The account actions and the destructive actions (built by the account and danger-zone code).
-    void accountButtonTapped() {}
-    void editProfileTapped() {}
-    void changePasswordTapped() {}
-    void resendVerificationTapped() {}
+    // The account actions. Service calls run on a worker; their outcome comes back to the page
+    // (dropped when the page is gone) and ends in one alert.
+    void accountButtonTapped();
+    void editProfileTapped();
+    void changePasswordTapped();
+    void resendVerificationTapped();
+    // What an alert says of a failed account call.
+    static QString accountErrorText(const std::exception_ptr& error);
+    // The dialogs' fields and their labelled stack.
+    static InsetLineEdit* makeDialogTextField(const QString& value, bool secure);
+    static QWidget* dialogStack(const std::vector<std::pair<QString, InsetLineEdit*>>& fields);
+    // The sign-up password rule, in the settings page's words.
+    static std::pair<bool, QString> passwordStrengthMessage(const QString& password,
+                                                            const QStringList& userInputs);
+
+    // The destructive actions: each opens its type-to-confirm dialog.
+    void clearDataPressed();
+    void forgetEverythingPressed();
+    void uninstallPressed();
+    // The modal type-to-confirm dialog; `onConfirm` runs once it closed on its confirm button with
+    // exactly the word typed.
+    void runTypeToConfirm(const QString& title, const QString& body, const QString& requiredWord,
+                          const QString& confirmTitle, const std::function<void()>& onConfirm);
+    // The sequences behind the dialogs (no dialog of their own but the closing alert).
+    void performClearData();
+    void performForgetEverything();
+    void performLocalForgetEverything(const QString& priorInstallId);
+    void performUninstall();
+    // True while a destructive sequence runs (its buttons are disabled until its alert).
+    bool destructiveActionRunning() const { return destructiveRunning_; }
+    QWidget* dangerZone() const { return dangerZone_; }
+    // The danger zone's buttons by title ("Clear data", "Forget everything", "Uninstall").
+    BrandButton* dangerButton(const QString& title) const;
+    // The final uninstall alert's title and text for what is left.
+    static std::pair<QString, QString> uninstallSummary(const QStringList& failures,
+                                                        const std::optional<QString>& programFolder);
+
+    // The alert box the default alert seams show (also for pictures).
+    static std::unique_ptr<QWidget> makeAlertBox(const QString& title, const QString& text,
+                                                 const QStringList& buttons, bool critical);
 
     // Support and legal links.
     void openPrivacyPolicy();
@@ -98,6 +156,13 @@ public:
     static QUrl mailtoURL(const QString& address, const QString& subject, const std::optional<QString>& body);
     // The bug report's body for a version display and the system's name.
     static QString bugReportBody(const QString& versionDisplay, const QString& systemName);
+
+    // The support tools (no control of the page leads to them; the tray's Help menu does): the
+    // diagnostics report on the clipboard, and the allowlist file opened for editing.
+    void copyDiagnostics();
+    void editAllowlist();
+    static bool lineSafeForDiagnostics(const QString& line);
+    static QStringList filterLogLinesForDiagnostics(const QStringList& lines);
 
     // The acknowledgements row: the page's own window, brought forward while it is shown.
     void openAcknowledgements();
@@ -148,8 +213,15 @@ private:
     QWidget* accountCard();
     QWidget* accountStatusRow();
     QWidget* captureCard();
-    // The destructive actions' card; none in this build.
-    QWidget* dangerZoneCard() { return nullptr; }
+    // The destructive actions' card.
+    QWidget* dangerZoneCard();
+    BrandButton* makeDangerButton(const QString& title, std::function<void()> action, const QString& tooltip);
+    QWidget* makeDangerLegend(const QStringList& lines);
+    void setDangerButtonsEnabled(bool enabled);
+    // Runs `work` on a worker thread and `done` back on the GUI thread with what it threw, unless
+    // the page is gone by then.
+    void runOnWorker(std::function<void()> work, std::function<void(std::exception_ptr)> done);
+    DataWipe& wipe();
     BrandButton* actionButton(const QString& title, std::function<void()> action);
     // A row named `name` whose one control is a button (kept in rowButtons_ by that name).
     QWidget* linkRow(const QString& name, const QString& buttonTitle, const QString& tooltip,
@@ -231,4 +303,7 @@ private:
     std::optional<quint64> hotkeyObserver_;
     std::optional<quint64> accessibilitySummaryObserver_;
     std::optional<quint64> authObserver_;
+    QWidget* dangerZone_ = nullptr;
+    QMap<QString, BrandButton*> dangerButtons_;
+    bool destructiveRunning_ = false;
 };

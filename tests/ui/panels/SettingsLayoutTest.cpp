@@ -50,7 +50,7 @@ TEST_F(SettingsLayout, CardsEyebrowsRowsAndDividers) {
         EXPECT_EQ(c->width(), SettingsPanelView::columnWidth) << order.last().toStdString();
     }
     EXPECT_EQ(order, (QStringList{"<hotkeyCard>", "ACCOUNT", "COACHING", "SHARING", "CAPTURE", "UPDATES",
-                                  "TELEMETRY", "SUPPORT", "ABOUT", "<accessibilityCard>",
+                                  "TELEMETRY", "SUPPORT", "ABOUT", "<accessibilityCard>", "<dangerZoneCard>",
                                   "<footerActionsRow>", "<brandLinkFooter>"}));
 
     // Dividers are 1 px of gray100; cards 16 px apart.

@@ -20,3 +20,6 @@ if(panels_desktop_sources)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120 LABELS desktop RESOURCE_LOCK desktop)
 endif()
+
+# The uninstall test installs with scripts/install-user.sh from the source tree.
+target_compile_definitions(${suite} PRIVATE PONDREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -1,0 +1,288 @@
+// The danger zone: the card, the type-to-confirm rule, and what clear and forget leave behind on
+// a real store, keychain, preferences and the fake service.
+#include "SettingsTestSupport.h"
+
+#include "ui/panels/DataWipe.h"
+#include "ui/panels/PanelDialog.h"
+
+#include "Platform/foundation/Paths.h"
+#include "core/InstallShareId.h"
+#include "mentor/RewriteTracker.h"
+#include "recaps/MilestoneStore.h"
+#include "services/AuthManager.h"
+#include "services/CohortClient.h"
+#include "shell/BlockingTask.h"
+#include "store/Keychain.h"
+#include "store/KeychainStore.h"
+#include "support/Eventually.h"
+#include "support/FakePondrelService.h"
+#include "telemetry/AppHealthTelemetry.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+#include <functional>
+
+using namespace settings_test;
+
+namespace {
+
+UserDefaults& prefs() {
+    return UserDefaults::standard();
+}
+
+class DangerZone : public SettingsFixture {
+protected:
+    DangerZone() {
+        account = std::make_unique<AuthManager>([&] {
+            AuthManager::Dependencies d;
+            d.config = &serviceConfig;
+            d.analytics = analytics.get();
+            d.health = &health;
+            return d;
+        }());
+    }
+    ~DangerZone() override {
+        page.reset();
+        account->waitForBackgroundWork();
+        cohort.waitForBackgroundWork();
+    }
+
+    std::shared_ptr<DataWipe> wipeOver(Database& db) {
+        DataWipe::Dependencies d;
+        d.store = &db;
+        d.analytics = analytics.get();
+        d.cohort = &cohort;
+        d.rewrites = &rewrites;
+        d.milestones = &milestones;
+        return std::make_shared<DataWipe>(std::move(d));
+    }
+    // The page over `db`; every type-to-confirm dialog gets `typed` and is confirmed.
+    SettingsPanelView& buildOver(Database& db, const QString& typed) {
+        SettingsPanelView::Services s = services();
+        s.useAccount(*account);
+        s.wipe = wipeOver(db);
+        s.runDialog = [typed](QDialog& dialog) {
+            QTest::keyClicks(dialog.findChild<QLineEdit*>(), typed);
+            static_cast<PanelDialog&>(dialog).confirmButton()->click();
+            return dialog.result();
+        };
+        return build(std::move(s));
+    }
+    void signIn() {
+        BlockingTask::run(
+            [&] { account->signInNative(service.account().email, service.account().password); });
+        account->waitForBackgroundWork();
+        service.clearCalls();
+    }
+    // The cohort deletions the fake service saw, by install identifier.
+    QStringList cohortDeletions() {
+        cohort.waitForBackgroundWork();
+        QStringList ids;
+        for (const auto& request : service.allCalls())
+            if (request.method == "DELETE")
+                ids << request.path.section(u'/', -1);
+        return ids;
+    }
+    void fillStore(Database& db) {
+        const std::int64_t id = db.insertPrompt(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs),
+                                                "com.anthropic.claudefordesktop", "text", "text", "none");
+        db.setTopDimension(id, "task_management", std::nullopt,
+                           QMap<QString, int>{{"information_management", 3},
+                                              {"task_management", 4},
+                                              {"breadth_of_approach", 2},
+                                              {"quantitative", 1}});
+        const std::int64_t other =
+            db.insertPrompt(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs),
+                            "com.anthropic.claudefordesktop", "more", "more", "none");
+        db.quarantineFromScoring(other, "http", 500);
+        db.upsertDailyAnalysis("2026-06-17", "v0.2", "{}", std::nullopt, std::nullopt, std::nullopt, 2,
+                               std::nullopt, std::nullopt);
+        db.recordRewriteEvent("task_management", "before", "after");
+    }
+
+    FakePondrelService service;
+    Config serviceConfig{service.configValues()};
+    AppHealthTelemetry health;
+    std::unique_ptr<AuthManager> account;
+    CohortClient cohort{[&] {
+        CohortClient::Dependencies d;
+        d.config = &serviceConfig;
+        return d;
+    }()};
+    RewriteTracker rewrites;
+    MilestoneStore milestones{prefs(), &store, nullptr};
+};
+
+TEST_F(DangerZone, TheCardOffersTwoButtonsAndTheMendedLegend) {
+    build();
+    QWidget* card = page->dangerZone();
+    ASSERT_TRUE(card);
+    QStringList shown;
+    for (BrandButton* b : card->findChildren<BrandButton*>())
+        if (b->isVisibleTo(card))
+            shown << b->text();
+    EXPECT_EQ(shown, (QStringList{"Clear data", "Uninstall"}));
+    ASSERT_TRUE(page->dangerButton("Forget everything"));
+    EXPECT_FALSE(page->dangerButton("Forget everything")->isVisibleTo(card));
+    EXPECT_EQ(page->dangerButton("Uninstall")->toolTip(),
+              "Wipe data, settings, and this computer's sign-in, then remove Pondrel and quit.");
+    QStringList legend;
+    for (BrandLabel* l : card->findChild<QWidget*>("dangerLegend")->findChildren<BrandLabel*>())
+        legend << l->text();
+    EXPECT_EQ(legend, (QStringList{"Clear data — keeps your account.",
+                                   "Uninstall — wipes this computer's sign-in too, then quits the app."}));
+    // The danger zone is the last card before the footer.
+    const auto all = cards();
+    const auto at = std::find(all.begin(), all.end(), card);
+    ASSERT_NE(at, all.end());
+    EXPECT_EQ((*(at + 1))->objectName(), "footerActionsRow");
+}
+
+// Only the whole word, exactly, enables the button; Cancel and Escape run nothing after it.
+TEST_F(DangerZone, TypeToConfirmNeedsTheExactWord) {
+    SettingsPanelView::Services s = services();
+    struct Seen {
+        QString typed;
+        bool enabled;
+    };
+    std::vector<Seen> seen;
+    QString ending;
+    int confirmed = 0;
+    s.runDialog = [&](QDialog& dialog) {
+        auto& d = static_cast<PanelDialog&>(dialog);
+        EXPECT_EQ(d.titleText(), "Clear data?");
+        EXPECT_TRUE(
+            d.informativeText().endsWith("This cannot be undone.\n\nType CLEAR to enable the button."));
+        EXPECT_TRUE(d.findChild<QWidget*>("criticalSymbol"));
+        auto* field = d.findChild<QLineEdit*>();
+        EXPECT_EQ(field->placeholderText(), "Type CLEAR to confirm");
+        EXPECT_EQ(field->accessibleName(), "Type CLEAR to confirm");
+        EXPECT_FALSE(d.confirmButton()->isEnabled());
+        for (const char* typed : {"", "clear", " CLEAR", "CLEAR ", "CLEARX", "CLEAR"}) {
+            field->setText(QString::fromLatin1(typed));
+            seen.push_back({field->text(), d.confirmButton()->isEnabled()});
+        }
+        QTest::keyClick(field, Qt::Key_Backspace);
+        seen.push_back({field->text(), d.confirmButton()->isEnabled()});
+        QTest::keyClicks(field, "R");
+        if (ending == "cancel")
+            d.cancelButton()->click();
+        else if (ending == "escape")
+            QTest::keyClick(&d, Qt::Key_Escape);
+        else
+            QTest::keyClick(field, Qt::Key_Return);
+        return d.result();
+    };
+    build(std::move(s));
+    for (const QString& how :
+         {QStringLiteral("cancel"), QStringLiteral("escape"), QStringLiteral("return")}) {
+        seen.clear();
+        ending = how;
+        page->runTypeToConfirm(
+            "Clear data?",
+            "This deletes every captured prompt, score, and recap from your local database. "
+            "Your account and settings are preserved. This cannot be undone.",
+            "CLEAR", "Clear data", [&] { ++confirmed; });
+        ASSERT_EQ(seen.size(), 7u);
+        const bool expected[] = {false, false, false, false, false, true, false};
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            EXPECT_EQ(seen[i].enabled, expected[i]) << "'" << seen[i].typed.toStdString() << "'";
+        EXPECT_EQ(confirmed, how == "return" ? 1 : 0) << how.toStdString();
+    }
+}
+
+TEST_F(DangerZone, ClearEmptiesTheHistoryAndKeepsTheRest) {
+    fillStore(store);
+    prefs().set("coachingVoice", "direct");
+    prefs().set("pondrel.thinkingLab.round", 3);
+    prefs().set(MilestoneStore::pendingKey, QVariantList{});
+    const QString id = InstallShareId::current();
+    const qsizetype logAt = StoreFixtures::logSize();
+    buildOver(store, "CLEAR");
+    page->dangerButton("Clear data")->click();
+    EXPECT_TRUE(page->destructiveActionRunning());
+    ASSERT_TRUE(eventually([&] { return !alerts.isEmpty(); }));
+    EXPECT_EQ(alerts.takeFirst(),
+              "Data cleared.|Your captured prompts and analyses are gone. Your account and "
+              "settings are unchanged.");
+    EXPECT_FALSE(page->destructiveActionRunning());
+    EXPECT_TRUE(page->dangerButton("Clear data")->isEnabled());
+
+    StoreFixtures::RawDb raw(store.fileURL(), QString::fromLatin1(Database::testKey));
+    for (const char* table : {"prompts", "prompt_top_dimensions", "prompt_growth_rewrites", "daily_analyses",
+                              "day_wins", "practice_days", "history_sync_state"})
+        EXPECT_EQ(raw.rows((QByteArray("SELECT COUNT(*) FROM ") + table + ";").constData()), QStringList{"0"})
+            << table;
+    EXPECT_EQ(raw.rows("SELECT COUNT(*) FROM rewrite_events;"), QStringList{"1"});
+    EXPECT_EQ(raw.rows("SELECT COUNT(*) FROM prompt_score_quarantine;"), QStringList{"1"});
+    EXPECT_EQ(prefs().stringForKey("coachingVoice"), "direct");
+    EXPECT_EQ(prefs().stringForKey("share.installId"), id);
+    EXPECT_FALSE(prefs().contains("pondrel.thinkingLab.round"));
+    EXPECT_FALSE(prefs().contains(MilestoneStore::pendingKey));
+    EXPECT_EQ(cohortDeletions(), QStringList{id});
+    EXPECT_TRUE(StoreFixtures::logSince(logAt).contains(
+        "user cleared data (DB + RewriteTracker + MilestoneStore + cohort " + id +
+        "; UserDefaults preserved)"));
+}
+
+// An unreachable service leaves everything; a deletion wipes all local state and the store opens
+// afresh under a new key.
+TEST_F(DangerZone, ForgetDeletesTheAccountThenEverythingLocal) {
+    Database production; // "data.db" in the data folder, key in the (in-memory) keychain
+    production.open();
+    fillStore(production);
+    signIn();
+    prefs().set("coachingVoice", "direct");
+    const QString prior = InstallShareId::current();
+    buildOver(production, "FORGET");
+
+    service.script("POST", FakePondrelService::api("/auth/delete-account"),
+                   FakePondrelService::message(503, QStringLiteral("Service unavailable")));
+    page->forgetEverythingPressed();
+    ASSERT_TRUE(eventually([&] { return !alerts.isEmpty(); }));
+    EXPECT_EQ(alerts.takeFirst(), "Account deletion failed|Service unavailable");
+    EXPECT_TRUE(account->isSignedIn());
+    EXPECT_EQ(prefs().stringForKey("coachingVoice"), "direct");
+    EXPECT_EQ(production.countPromptsToday(), 2);
+    EXPECT_TRUE(cohortDeletions().isEmpty());
+
+    service.restore("POST", FakePondrelService::api("/auth/delete-account"));
+    const qsizetype logAt = StoreFixtures::logSize();
+    page->forgetEverythingPressed();
+    ASSERT_TRUE(eventually([&] { return !alerts.isEmpty(); }));
+    EXPECT_EQ(alerts.takeFirst(), "All data cleared.|");
+    EXPECT_EQ(service.callCount("POST", FakePondrelService::api("/auth/delete-account")), 2u);
+    EXPECT_FALSE(account->isSignedIn());
+    EXPECT_FALSE(KeychainStore::readData(AuthManager::credentialsAccount));
+    EXPECT_FALSE(prefs().contains("coachingVoice"));
+    EXPECT_EQ(cohortDeletions(), QStringList{prior});
+    EXPECT_NE(InstallShareId::current(), prior);
+    EXPECT_TRUE(StoreFixtures::logSince(logAt).contains(
+        "user forgot everything (DB + UserDefaults + RewriteTracker + MilestoneStore + cohort " + prior +
+        ")"));
+
+    // The store was opened again on a new file; the next start opens it too and sets nothing aside.
+    EXPECT_TRUE(production.isOpen());
+    EXPECT_EQ(production.countPromptsToday(), 0);
+    production.close();
+    Database next;
+    ASSERT_NO_THROW(next.open());
+    EXPECT_TRUE(next.isOpen());
+    EXPECT_TRUE(QDir(Paths::dataDirectory()).entryList({"*.orphaned-*"}, QDir::AllEntries).isEmpty());
+}
+
+TEST_F(DangerZone, ForgetWhileSignedOutWipesAtOnce) {
+    buildOver(store, "FORGET");
+    const QString prior = InstallShareId::current();
+    page->forgetEverythingPressed();
+    ASSERT_TRUE(eventually([&] { return !alerts.isEmpty(); }));
+    EXPECT_EQ(alerts.takeFirst(), "All data cleared.|");
+    EXPECT_EQ(service.callCount("POST", FakePondrelService::api("/auth/delete-account")), 0u);
+    EXPECT_EQ(cohortDeletions(), QStringList{prior});
+    EXPECT_TRUE(store.isOpen());
+}
+
+} // namespace
