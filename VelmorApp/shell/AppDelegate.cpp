@@ -500,8 +500,9 @@ void AppDelegate::continuePostLegalAcceptance() {
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(),
                     [background] {
+                        // The restore reads the store, whose key may still be on its way from the keyring.
                         if (AppDelegate* self = background->owner)
-                            self->history().restoreThenSync();
+                            self->whenStoreOpenFinished([self] { self->history().restoreThenSync(); });
                     },
                     Qt::QueuedConnection);
             });

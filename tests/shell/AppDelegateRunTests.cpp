@@ -11,6 +11,7 @@
 #include "support/TempRoot.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -117,6 +118,44 @@ TEST_F(AppDelegateRun, SignedInLaunchRunsTheWholeOrderAndRestoresHistoryAfterThe
         EXPECT_GE(found, at) << "missing or out of order: " << line.toStdString() << "\n" << log.toStdString();
         at = std::max(at, found);
     }
+}
+
+// An account read before the store's key has come from the keyring: the restore waits for the
+// launch's open and then finds the store, rather than skipping it as unavailable.
+TEST_F(AppDelegateRun, TheSignedInRestoreWaitsForTheLaunchesStoreOpen) {
+    HistoryClient::Dependencies deps;
+    deps.database = &h_.database;
+    deps.defaults = &h_.defaults;
+    deps.environment = [] { return QStringLiteral("https://127.0.0.1:9"); };
+    deps.accessToken = [] { return std::optional<QString>(QStringLiteral("token")); };
+    deps.accountID = [] { return std::optional<QString>(QStringLiteral("account-1")); };
+    deps.send = [](const HttpRequest&) { return HttpResponse{}; };
+    deps.analytics = &h_.analytics;
+    deps.scheduler = std::make_shared<harness::HeldScheduler>();
+    deps.now = [this] { return h_.clock->now(); };
+    HistoryClient history(deps);
+    h_.history = &history;
+    AppDelegate::Dependencies d = h_.dependencies();
+    std::function<void()> storeOpen; // the launch's first background job, held back
+    d.runInBackground = [&storeOpen](std::function<void()> work) {
+        if (!storeOpen)
+            storeOpen = std::move(work);
+        else
+            work();
+    };
+    h_.delegate = std::make_unique<AppDelegate>(std::move(d));
+    h_.delegate->applicationDidFinishLaunching();
+    pump();
+    EXPECT_TRUE(h_.trace.steps.contains("account.refresh")) << "the account was read";
+    EXPECT_FALSE(newLog().contains("stage=restore_down")) << newLog().toStdString();
+
+    ASSERT_TRUE(storeOpen);
+    storeOpen();
+    // It reached the service (which did not answer), so the store was there.
+    const QRegularExpression reached(QStringLiteral("outcome=failed reason_code=non_http stage=restore_down"));
+    EXPECT_TRUE(eventually([&] { return newLog().contains(reached); })) << newLog().toStdString();
+    EXPECT_FALSE(newLog().contains("database_unavailable")) << newLog().toStdString();
+    h_.delegate.reset();
 }
 
 TEST_F(AppDelegateRun, AcceptingChangedTermsContinuesTheLaunch) {

@@ -9,7 +9,8 @@ file(GLOB reports_desktop_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/de
 if(reports_desktop_sources)
   add_executable(reports_desktop_tests ${reports_desktop_sources})
   target_link_libraries(reports_desktop_tests PRIVATE test_support Qt6::DBus)
-  add_dependencies(reports_desktop_tests measures_probe recap_accordion_probe)
+  # The recap links' test starts the built program itself.
+  add_dependencies(reports_desktop_tests measures_probe recap_accordion_probe Pondrel)
   target_compile_definitions(reports_desktop_tests PRIVATE MEASURES_PROBE_PATH="$<TARGET_FILE:measures_probe>"
     RECAP_ACCORDION_PROBE_PATH="$<TARGET_FILE:recap_accordion_probe>")
   set_target_properties(reports_desktop_tests PROPERTIES CROSSCOMPILING_EMULATOR
