@@ -131,6 +131,9 @@ public:
     // the provider (a user's cancellation included) reach the caller unchanged; see AuthError for the rest.
     AuthUser signInWithApple(QWindow* presentationWindow = nullptr);
     AuthUser signInWithGoogle(QWindow* presentationWindow = nullptr);
+    // Ends a Google sign-in still waiting in the browser as the user's cancellation (the browser never
+    // tells us a tab was closed). Returns at once, any thread; does nothing when none waits.
+    void cancelGoogleSignIn();
     // False where the system has no Apple ID service (Linux): the sign-in screen hides the button.
     bool appleSignInAvailable() const;
     // Every URL of the product's scheme that is not one of the shell's own commands. Synchronous,

@@ -168,6 +168,16 @@ AuthUser AuthManager::signInWithGoogle(QWindow* presentationWindow) {
     return finishSocialSignIn(QStringLiteral("google"), runGoogleAuth());
 }
 
+void AuthManager::cancelGoogleSignIn() {
+    {
+        std::lock_guard lock(signInMutex_);
+        if (!webAuthWait_)
+            return;
+    }
+    // Outside the lock: the session answers the waiting completion on this thread, which takes it.
+    webAuthSession_->cancel();
+}
+
 QString AuthManager::runGoogleAuth() {
     const QString clientID = config_.googleOAuthClientID();
     const QString scheme = googleCallbackScheme(clientID);

@@ -9,13 +9,18 @@
 #include "support/FakeGoogle.h"
 #include "support/PondrelProcess.h"
 #include "support/PrivateSessionBus.h"
+#include "ui/design/BrandButton.h"
+#include "ui/design/BrandLabel.h"
+#include "ui/onboarding/OnboardingSignInScreen.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -282,6 +287,70 @@ with open(sys.argv[0] + ".log", "a") as log:
     PrivateDesktop desk{desktopRoot.path()};
     FakeGoogle google;
 };
+
+// The same road started from the account screen's Google button, as a user starts it.
+TEST_F(BrowserSignInRoundTrip, TheAccountScreensGoogleButtonSignsInThroughTheBrowser) {
+    const QString browserLog = writeScriptedBrowser();
+    enterPrivateDesktop();
+
+    auto instance = makeSessionBusSingleInstance(desk.bus.address());
+    FakeUserNotifications notifications;
+    std::unique_ptr<AuthManager> account;
+    DesktopIntegration::Dependencies d;
+    d.instance = instance.get();
+    d.notifications = &notifications;
+    d.busName = busName;
+    d.program = pondrelProgram();
+    d.registerSchemes = false;
+    d.urls.captureAttribution = [](const QUrl&) {};
+    d.urls.syncGoogleConsent = [] {};
+    d.urls.handleCallback = [&account](const QUrl& url) { account->handleExternalCallbackURL(url); };
+    DesktopIntegration integration(std::move(d));
+    ASSERT_EQ(integration.start({"desktop_tests"}), std::nullopt);
+
+    AuthManager::Dependencies deps = dependencies();
+    deps.webAuthSession = std::make_shared<SystemBrowserAuthSession>();
+    deps.googleAuthorizationEndpoint = google.authorizationEndpoint();
+    deps.googleTokenEndpoint = google.tokenEndpoint();
+    account = std::make_unique<AuthManager>(deps);
+
+    QWidget window;
+    BrandButton primary;
+    int finished = 0;
+    OnboardingLoginScreen::Frame frame;
+    frame.window = &window;
+    frame.primaryButton = &primary;
+    frame.configurePrimaryButton = [] {};
+    frame.renderLogin = [] {};
+    frame.finishAfterAuth = [&finished] { ++finished; };
+    OnboardingSignInScreen::Services services;
+    services.account = account.get();
+    services.analytics = &analytics;
+    services.restoreHistory = [] {};
+    services.legalIsCurrent = [] { return true; };
+    services.recordLegal = [] {};
+    OnboardingSignInScreen screen(frame, std::move(services));
+    std::unique_ptr<QWidget> view(screen.build());
+    view->show();
+    QTest::mouseClick(screen.googleButton(), Qt::LeftButton);
+    ASSERT_TRUE(screen.inFlight());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.inFlight(); }, 90'000))
+        << "browser: " << readText(browserLog).toStdString()
+        << "\npondrel: " << readText(desk.pondrelLog()).toStdString();
+
+    EXPECT_TRUE(account->isSignedIn());
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(screen.statusLine()->displayedText(), "Signed in as " + account->user()->email);
+    EXPECT_EQ(google.exchanges(), 1u);
+    EXPECT_EQ(service.calls("POST", FakePondrelService::api("/auth/oauth")).size(), 1u);
+    EXPECT_FALSE(capturedEvents().contains("sign_in_failed"));
+    for (const QString& text : {readText(desk.pondrelLog()), logText()})
+        EXPECT_FALSE(
+            text.contains(QRegularExpression("4/code|state=|google-id-token|access-\\d|refresh-\\d")))
+            << text.toStdString();
+    view.reset();
+    integration.release();
+}
 
 TEST_F(BrowserSignInRoundTrip, TheCallbackComesBackThroughTheDesktopAndPondrelToTheWaitingSignIn) {
     const QString browserLog = writeScriptedBrowser();

@@ -225,6 +225,9 @@ TEST_F(SocialSignInTest, CallbacksThatDoNotCarryTheSignInEndItWithoutAnExchange)
          std::nullopt, true},
         {"cancelled", [](AuthManager&, SystemBrowserAuthSession& session, const QUrl&) { session.cancel(); },
          std::nullopt, true},
+        {"cancelled through the account client",
+         [](AuthManager& manager, SystemBrowserAuthSession&, const QUrl&) { manager.cancelGoogleSignIn(); },
+         std::nullopt, true},
         {"timed out", [](AuthManager&, SystemBrowserAuthSession&, const QUrl&) {}, std::nullopt, true},
         {"sent twice: the second changes nothing",
          [](AuthManager& manager, SystemBrowserAuthSession&, const QUrl& callback) {
@@ -262,8 +265,9 @@ TEST_F(SocialSignInTest, CallbacksThatDoNotCarryTheSignInEndItWithoutAnExchange)
         EXPECT_EQ(google.exchanges() - exchangesBefore, row.exchanges);
         EXPECT_EQ(social().isSignedIn(), !row.error && !row.cancelled);
     }
-    // A callback with nothing waiting changes nothing.
+    // A callback or a cancel with nothing waiting changes nothing.
     social().handleExternalCallbackURL(QUrl(callbackScheme + ":/oauth2redirect?state=a&code=b"));
+    social().cancelGoogleSignIn();
     EXPECT_EQ(google.exchanges(), 3u);
 }
 

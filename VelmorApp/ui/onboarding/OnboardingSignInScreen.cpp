@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -79,7 +80,28 @@ InsetLineEdit* makeLoginField(bool secure) {
     field->setSecure(secure);
     field->setFont(OnboardingStyle::brandFont(13));
     field->setFixedHeight(38);
+    // The layer paints the surface and the rounded border; the field's own base stays clear.
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    field->setPalette(palette);
+    field->setAutoFillBackground(false);
+    const BrandColor border = QuorrinBrand::gray300();
+    OnboardingStyle::panel(field, QuorrinBrand::surface(), &border, 8);
     return field;
+}
+
+// The provider's mark: no artwork of theirs ships, so a plain "G" in the brand font stands for it.
+QImage googleMark() {
+    constexpr qreal side = 18, dpr = 2;
+    QImage image(QSize(int(side * dpr), int(side * dpr)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setFont(QuorrinBrand::systemFont(15, 700));
+    painter.setPen(QColor(0x1A73E8));
+    painter.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, QStringLiteral("G"));
+    return image;
 }
 
 QWidget* fieldColumn(const QString& caption, QWidget* field) {
@@ -166,15 +188,15 @@ QWidget* OnboardingSignInScreen::build() {
         stack->addWidget(status_);
         stack->addStretch(1);
         email_ = password_ = firstName_ = lastName_ = nullptr;
-        google_ = toggle_ = forgot_ = nullptr;
+        google_ = toggle_ = forgot_ = cancel_ = nullptr;
         legalSwitch_ = nullptr;
         legalLabel_ = nullptr;
         return root;
     }
 
-    // Google: a plain "G" in the brand font stands for the provider's mark.
-    google_ = new BrandButton(QStringLiteral("G   Continue with Google"));
+    google_ = new BrandButton(QStringLiteral("Continue with Google"));
     QuorrinBrand::styleGoogleButton(google_, 40);
+    google_->setImage(googleMark(), QSizeF(18, 18));
     google_->setFixedHeight(40);
     google_->setEnabled(legalConditionHolds());
     connect(google_, &QAbstractButton::clicked, this, [this] { googleSignInTapped(); });
@@ -210,6 +232,15 @@ QWidget* OnboardingSignInScreen::build() {
     status_ = OnboardingStyle::label(QString(), OnboardingStyle::brandFont(13), QuorrinBrand::danger(),
                                      wrapWidth, 2);
     status_->setObjectName(QStringLiteral("loginStatus"));
+    // A browser never reports a closed tab: while Google waits, this ends the wait by hand.
+    cancel_ = new BrandButton(QStringLiteral("Cancel"));
+    QuorrinBrand::styleGhostButton(cancel_, QuorrinBrand::textMuted());
+    cancel_->setVisible(googleWaiting_);
+    connect(cancel_, &QAbstractButton::clicked, this, [this] { cancelGoogleTapped(); });
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setSpacing(10);
+    statusRow->addWidget(status_, 1);
+    statusRow->addWidget(cancel_, 0, Qt::AlignTop);
 
     toggle_ = new BrandButton(signUp ? QStringLiteral("Already have an account? Sign in")
                                      : QStringLiteral("Create a Pondrel account"));
@@ -229,7 +260,7 @@ QWidget* OnboardingSignInScreen::build() {
     stack->addWidget(makeOrDivider());
     stack->addSpacing(12 - 10);
     stack->addWidget(fields);
-    stack->addWidget(status_);
+    stack->addLayout(statusRow);
     legalSwitch_ = nullptr;
     legalLabel_ = nullptr;
     if (legalNeeded_)
@@ -534,50 +565,80 @@ void OnboardingSignInScreen::forgotPasswordTapped() {
 }
 
 void OnboardingSignInScreen::googleSignInTapped() {
-    if (inFlight_ || !legalConditionHolds())
-        return;
-    if (legalNeeded_ && !s_.legalIsCurrent()) {
-        s_.recordLegal();
-        Logger::log(QStringLiteral("onboarding: legal accepted inline on login screen"));
-    }
-    setInFlight(true);
-    setStatus(QStringLiteral("Waiting for Google…"), muted);
-    s_.analytics->track(QStringLiteral("sign_in_started"),
-                        QVariantMap{{QStringLiteral("method"), QStringLiteral("google")},
-                                    {QStringLiteral("mode"), QStringLiteral("oauth")}});
-    AuthManager* account = s_.account;
-    QWindow* window = frame_.window ? frame_.window->windowHandle() : nullptr;
-    auto user = std::make_shared<AuthUser>();
-    runOnWorker([account, user, window] { *user = account->signInWithGoogle(window); },
-                [this, user](std::exception_ptr error) {
-                    if (!error) {
-                        completeSignIn(user->email);
-                        return;
-                    }
-                    setInFlight(false);
-                    bool cancelled = false;
-                    try {
-                        std::rethrow_exception(error);
-                    } catch (const WebAuthSessionError& e) {
-                        cancelled = e.code() == WebAuthSessionError::Code::cancelledLogin;
-                    } catch (const AppleAuthorizationError& e) {
-                        cancelled = e.code() == AppleAuthorizationError::Code::canceled;
-                    } catch (...) {
-                    }
-                    if (cancelled) {
-                        Logger::log(QStringLiteral("google sign-in cancelled"));
-                        setStatus(QString(), muted);
-                        return;
-                    }
-                    Logger::log(QStringLiteral("google sign-in failed: ") + describe(error));
-                    s_.analytics->track(
-                        QStringLiteral("sign_in_failed"),
-                        signInFailureProperties(error, QStringLiteral("google"), QStringLiteral("oauth")));
-                    showLoginError(failureMessage(error, false));
-                });
+    runOAuthSignIn(OAuthKind::google);
 }
 
 void OnboardingSignInScreen::appleSignInTapped() {
-    // No Apple ID service on this system: the same end as a sign-in that could not start.
-    showLoginError(failureMessage(std::make_exception_ptr(AuthError(AuthError::Kind::couldNotStart)), false));
+    // No control offers it; on this system it ends as a sign-in that could not start.
+    runOAuthSignIn(OAuthKind::apple);
+}
+
+void OnboardingSignInScreen::cancelGoogleTapped() {
+    if (googleWaiting_)
+        s_.account->cancelGoogleSignIn();
+}
+
+void OnboardingSignInScreen::setGoogleWaiting(bool waiting) {
+    googleWaiting_ = waiting;
+    if (cancel_)
+        cancel_->setVisible(waiting);
+}
+
+void OnboardingSignInScreen::runOAuthSignIn(OAuthKind kind) {
+    if (inFlight_)
+        return;
+    const bool google = kind == OAuthKind::google;
+    const QString method = google ? QStringLiteral("google") : QStringLiteral("apple");
+    if (legalNeeded_) {
+        if (!legalAccepted_) {
+            showLoginError(legalRequired());
+            return;
+        }
+        if (!s_.legalIsCurrent()) {
+            s_.recordLegal();
+            Logger::log(QStringLiteral("onboarding: legal accepted inline on login screen"));
+        }
+    }
+    setInFlight(true);
+    setStatus(google ? QStringLiteral("Signing in with Google…") : QStringLiteral("Signing in with Apple…"),
+              muted);
+    setGoogleWaiting(google);
+    s_.analytics->track(
+        QStringLiteral("sign_in_started"),
+        QVariantMap{{QStringLiteral("method"), method}, {QStringLiteral("mode"), QStringLiteral("oauth")}});
+    AuthManager* account = s_.account;
+    QWindow* window = frame_.window ? frame_.window->windowHandle() : nullptr;
+    auto user = std::make_shared<AuthUser>();
+    runOnWorker(
+        [account, user, window, google] {
+            *user = google ? account->signInWithGoogle(window) : account->signInWithApple(window);
+        },
+        [this, user, method](std::exception_ptr error) {
+            setGoogleWaiting(false);
+            if (!error) {
+                completeSignIn(user->email);
+                return;
+            }
+            Logger::log(QStringLiteral("desktop %1 sign-in failed: %2").arg(method, describe(error)));
+            setInFlight(false);
+            if (isUserCancellation(error)) {
+                setStatus(QString(), muted);
+                return;
+            }
+            s_.analytics->track(QStringLiteral("sign_in_failed"),
+                                signInFailureProperties(error, method, QStringLiteral("oauth")));
+            showLoginError(failureMessage(error, false));
+        });
+}
+
+bool OnboardingSignInScreen::isUserCancellation(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const WebAuthSessionError& e) {
+        return e.code() == WebAuthSessionError::Code::cancelledLogin;
+    } catch (const AppleAuthorizationError& e) {
+        return e.code() == AppleAuthorizationError::Code::canceled;
+    } catch (...) {
+    }
+    return false;
 }

@@ -53,6 +53,8 @@ public:
     void forgotPasswordTapped();
     void googleSignInTapped();
     void appleSignInTapped();
+    // The ghost "Cancel" beside the status line while Google waits in the browser.
+    void cancelGoogleTapped();
     void showLoginError(const QString& message);
 
     // The sign-up password rule, on the password as typed. `classMessage` is what a password with
@@ -63,6 +65,8 @@ public:
     // The "sign_in_failed" properties for an error.
     static QVariantMap signInFailureProperties(const std::exception_ptr& error, const QString& method,
                                                const QString& mode);
+    // A provider's answer that the user cancelled (the browser's or Apple's sheet), not a failure.
+    static bool isUserCancellation(const std::exception_ptr& error);
     // The message the status line shows for a failed sign-in.
     static QString failureMessage(const std::exception_ptr& error, bool signUp);
 
@@ -75,6 +79,7 @@ public:
     BrandButton* googleButton() const { return google_; }
     BrandButton* toggleButton() const { return toggle_; }
     BrandButton* forgotButton() const { return forgot_; }
+    BrandButton* cancelButton() const { return cancel_; }
     BrandSwitch* legalSwitch() const { return legalSwitch_; }
     QLabel* legalLabel() const { return legalLabel_; }
     bool legalNeeded() const { return legalNeeded_; }
@@ -86,6 +91,9 @@ private:
     void setStatus(const QString& text, int role);
     void completeSignIn(const QString& email);
     void setInFlight(bool on);
+    enum class OAuthKind { apple, google };
+    void runOAuthSignIn(OAuthKind kind);
+    void setGoogleWaiting(bool waiting);
     // Runs `work` on a worker; `done` gets its error (null on success) on the GUI thread.
     void runOnWorker(std::function<void()> work, std::function<void(std::exception_ptr)> done);
 
@@ -95,12 +103,13 @@ private:
     bool legalNeeded_ = false;
     bool legalAccepted_ = false;
     bool inFlight_ = false;
+    bool googleWaiting_ = false;
     // The name and e-mail texts live here so they carry over every rebuild.
     QString firstNameText_, lastNameText_, emailText_;
 
     QPointer<BrandLabel> status_;
     QPointer<InsetLineEdit> email_, password_, firstName_, lastName_;
-    QPointer<BrandButton> google_, toggle_, forgot_;
+    QPointer<BrandButton> google_, toggle_, forgot_, cancel_;
     QPointer<BrandSwitch> legalSwitch_;
     QPointer<QLabel> legalLabel_;
 };

@@ -96,13 +96,13 @@ LegalAcceptanceWindowController::LegalAcceptanceWindowController(const Bundle& b
 
     auto* agreeRow = new QHBoxLayout;
     agreeRow->setSpacing(10);
+    const QString agreement = L10n::text("legal.accept.checkbox",
+                                         "I have read and agree to the Terms of Service and Privacy Policy.",
+                                         "Legal acceptance window — primary checkbox");
     agree_ = new BrandSwitch;
-    agree_->setAccessibleName(
-        QStringLiteral("I have read and agree to the Terms of Service and Privacy Policy."));
+    agree_->setAccessibleName(agreement);
     connect(agree_, &BrandSwitch::activated, this, [this] { checkboxChanged(); });
-    agreeLabel_ =
-        wrappingLabel(QStringLiteral("I have read and agree to the Terms of Service and Privacy Policy."),
-                      scaledFont(13), QuorrinBrand::textOnLight(), 486);
+    agreeLabel_ = wrappingLabel(agreement, scaledFont(13), QuorrinBrand::textOnLight(), 486);
     agreeLabel_->installEventFilter(this);
     agreeRow->addWidget(agree_, 0, Qt::AlignTop);
     agreeRow->addWidget(agreeLabel_, 1);

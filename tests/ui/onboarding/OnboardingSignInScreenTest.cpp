@@ -4,8 +4,11 @@
 
 #include "Platform/keychain/KeychainItems.h"
 #include "Platform/keychain/testing/InMemoryKeychain.h"
+#include "Platform/signin/WebAuthSession.h"
 #include "core/Legal.h"
+#include "core/Logger.h"
 #include "services/AuthManager.h"
+#include "support/FakeGoogle.h"
 #include "support/FakePondrelService.h"
 #include "telemetry/AppHealthTelemetry.h"
 #include "ui/design/BrandControls.h"
@@ -13,12 +16,17 @@
 #include "ui/design/InsetLineEdit.h"
 #include "ui/onboarding/OnboardingSignInScreen.h"
 
+#include <QFile>
 #include <QJsonObject>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <thread>
 
 namespace {
@@ -35,9 +43,13 @@ public:
         d.analytics = &analytics;
         d.health = &health;
         d.attributionPairs = [this](const QDateTime&) { return attribution; };
+        if (moreDependencies)
+            moreDependencies(d);
         return std::make_unique<AuthManager>(std::move(d));
     }
     ~SignInScreenTest() override {
+        if (capturing)
+            testing::internal::GetCapturedStderr();
         delete view.data();
         screen.reset();
         account->waitForBackgroundWork();
@@ -99,12 +111,40 @@ public:
         return found;
     }
 
+    QString logText() const {
+        QFile file(Logger::fileURL());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // From here on what the test writes to the log and to standard error is kept for
+    // expectNoSecrets().
+    void watchOutput() {
+        logStart = logText().size();
+        testing::internal::CaptureStderr();
+        capturing = true;
+    }
+    // What was written since watchOutput() holds none of the secrets: the given passwords, the
+    // session's tokens, Google's code, token, state and verifier.
+    void expectNoSecrets(const QStringList& passwords = {}) {
+        ASSERT_TRUE(capturing);
+        capturing = false;
+        const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+        const QString log = logText().mid(logStart);
+        static const QRegularExpression secret(QStringLiteral(
+            "access-\\d|refresh-\\d|4/code|google-id-token|state=|code_challenge|code_verifier"));
+        for (const QString& text : {err, log}) {
+            EXPECT_FALSE(text.contains(secret)) << text.toStdString();
+            for (const QString& password : passwords)
+                EXPECT_FALSE(text.contains(password)) << text.toStdString();
+        }
+    }
+
     FakePondrelService service;
     ScopedInMemoryKeychain keychain;
     Config serviceConfig{service.configValues()};
     UserDefaults accountDefaults;
     AppHealthTelemetry health;
     QMap<QString, QString> attribution;
+    std::function<void(AuthManager::Dependencies&)> moreDependencies;
     std::unique_ptr<AuthManager> account;
     QWidget host;
     BrandButton primary;
@@ -113,6 +153,8 @@ public:
     bool legalCurrent = true;
     int configures = 0, finished = 0, restores = 0;
     QStringList order;
+    qsizetype logStart = 0;
+    bool capturing = false;
 };
 
 TEST_F(SignInScreenTest, ModesLegalRowAndCarriedOverTexts) {
@@ -245,6 +287,7 @@ TEST_F(SignInScreenTest, PasswordRule) {
 }
 
 TEST_F(SignInScreenTest, LegalConsentGatesAndIsRecordedBeforeTheStart) {
+    watchOutput();
     legalCurrent = false;
     OnboardingSignInScreen& s = makeScreen();
     fill(QStringLiteral("new@example.com"), QStringLiteral("Quartz-Field-77"), QStringLiteral("Nia"),
@@ -277,6 +320,7 @@ TEST_F(SignInScreenTest, LegalConsentGatesAndIsRecordedBeforeTheStart) {
     EXPECT_EQ(restores, 1);
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(lastEvent("sign_in_started").value("mode").toString(), QStringLiteral("sign_up"));
+    expectNoSecrets({QStringLiteral("Quartz-Field-77")});
 }
 
 TEST_F(SignInScreenTest, ToggleIgnoredWhileARequestRuns) {
@@ -320,6 +364,7 @@ TEST_F(SignInScreenTest, FailuresShowTheirMessageAndEvent) {
          },
          "Account creation failed. Try again.", "KeychainError"},
     };
+    watchOutput();
     for (const auto& row : rows) {
         row.arrange(*this);
         OnboardingSignInScreen& s = makeScreen();
@@ -348,6 +393,7 @@ TEST_F(SignInScreenTest, FailuresShowTheirMessageAndEvent) {
         service.restore("POST", login);
         service.restore("POST", signup);
     }
+    expectNoSecrets({QStringLiteral("Quartz-Field-77")});
 }
 
 TEST_F(SignInScreenTest, AClosedPortIsATransportFailure) {
@@ -390,7 +436,180 @@ TEST_F(SignInScreenTest, AppleEndsAsCouldNotStart) {
     OnboardingSignInScreen& s = makeScreen();
     EXPECT_FALSE(account->appleSignInAvailable());
     s.appleSignInTapped();
+    ASSERT_TRUE(settled());
     EXPECT_EQ(status(), QStringLiteral("Couldn't start sign-in. Try again."));
+    const QVariantMap failed = lastEvent("sign_in_failed");
+    EXPECT_EQ(failed.value("method").toString(), QStringLiteral("apple"));
+    EXPECT_EQ(failed.value("mode").toString(), QStringLiteral("oauth"));
+    EXPECT_EQ(failed.value("error_kind").toString(), QStringLiteral("AuthError"));
+    EXPECT_FALSE(s.cancelButton()->isVisible());
+    EXPECT_TRUE(service.allCalls().empty());
+}
+
+// Google from the screen's button: the real browser session, a scripted browser that follows the
+// fake Google's authorisation page to its redirect and hands the callback back as the shell does
+// (from a thread of its own), and the fake service.
+class GoogleSignInScreenTest : public SignInScreenTest {
+public:
+    GoogleSignInScreenTest() {
+        session = std::make_shared<SystemBrowserAuthSession>(SystemBrowserAuthSession::Dependencies{
+            [this](const QUrl& url) { return openInBrowser(url); },
+            [](const QString& scheme) { return scheme == FakeGoogle::callbackScheme; }});
+        moreDependencies = [this](AuthManager::Dependencies& d) {
+            d.webAuthSession = session;
+            d.googleAuthorizationEndpoint = google.authorizationEndpoint();
+            d.googleTokenEndpoint = google.tokenEndpoint();
+        };
+        account = makeAccount(serviceConfig);
+    }
+    ~GoogleSignInScreenTest() override {
+        endWait();
+        std::lock_guard lock(browserMutex);
+        if (browser.valid())
+            browser.wait();
+    }
+
+    bool openInBrowser(const QUrl& url) {
+        ++opened;
+        if (!browserAnswers)
+            return true; // the tab stays open (or was closed): nothing comes back
+        std::lock_guard lock(browserMutex);
+        browser = std::async(std::launch::async,
+                             [this, url] { account->handleExternalCallbackURL(google.follow(url)); });
+        return true;
+    }
+    // A wait left in the browser ends before the screen goes.
+    void endWait() {
+        if (screen && screen->inFlight()) {
+            account->cancelGoogleSignIn();
+            settled();
+        }
+    }
+    void clickGoogle() { QTest::mouseClick(screen->googleButton(), Qt::LeftButton); }
+
+    FakeGoogle google;
+    std::shared_ptr<SystemBrowserAuthSession> session;
+    std::atomic<int> opened{0};
+    std::atomic<bool> browserAnswers{true};
+    std::mutex browserMutex;
+    std::future<void> browser;
+};
+
+TEST_F(GoogleSignInScreenTest, TheButtonSignsInThroughTheBrowserWithOneExchange) {
+    watchOutput();
+    legalCurrent = false;
+    OnboardingSignInScreen& s = makeScreen();
+    EXPECT_FALSE(s.googleButton()->isEnabled());
+    // The flow refuses by itself too, before anything opens or is sent.
+    s.googleSignInTapped();
+    EXPECT_EQ(status(), QStringLiteral("Please accept the Terms of Service and Privacy Policy to continue."));
+    EXPECT_FALSE(s.inFlight());
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(service.allCalls().empty());
+    EXPECT_TRUE(eventNames().isEmpty());
+
+    s.loginLegalToggled(true);
+    clickGoogle();
+    order << eventNames();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(order.mid(0, 2),
+              (QStringList{QStringLiteral("legal recorded"), QStringLiteral("sign_in_started")}));
+    ASSERT_TRUE(account->isSignedIn());
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(google.exchanges(), 1u);
+    const auto exchanges = service.calls("POST", FakePondrelService::api("/auth/oauth"));
+    ASSERT_EQ(exchanges.size(), 1u);
+    EXPECT_EQ(exchanges.front().json().object().value("provider").toString(), QStringLiteral("google"));
+    EXPECT_EQ(status(), QStringLiteral("Signed in as ") + account->user()->email);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(restores, 1);
+    const QVariantMap started = lastEvent("sign_in_started");
+    EXPECT_EQ(started.value("method").toString(), QStringLiteral("google"));
+    EXPECT_EQ(started.value("mode").toString(), QStringLiteral("oauth"));
+    EXPECT_FALSE(eventNames().contains(QStringLiteral("sign_in_failed")));
+    EXPECT_FALSE(s.cancelButton()->isVisible());
+    expectNoSecrets();
+}
+
+TEST_F(GoogleSignInScreenTest, CancelEndsTheWaitAsTheUsersOwnCancellation) {
+    watchOutput();
+    browserAnswers = false;
+    OnboardingSignInScreen& s = makeScreen();
+    EXPECT_FALSE(s.cancelButton()->isVisible());
+    clickGoogle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 1; }, 10'000));
+    EXPECT_TRUE(s.inFlight());
+    EXPECT_EQ(status(), QStringLiteral("Signing in with Google…"));
+    ASSERT_TRUE(s.cancelButton()->isVisible());
+    s.toggleLoginModeTapped(); // ignored while Google waits
+    EXPECT_EQ(s.mode(), Mode::signUp);
+
+    const qsizetype before = logText().size();
+    QTest::mouseClick(s.cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(status(), QString());
+    EXPECT_FALSE(s.cancelButton()->isVisible());
+    EXPECT_EQ(eventNames(), QStringList{QStringLiteral("sign_in_started")});
+    EXPECT_EQ(logText().mid(before).count(QStringLiteral("desktop google sign-in failed: ")), 1)
+        << logText().mid(before).toStdString();
+    EXPECT_EQ(google.exchanges(), 0u);
+    EXPECT_FALSE(account->isSignedIn());
+    EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(s.googleButton()->isEnabled());
+
+    // The form is free again at once: the next attempt goes through.
+    browserAnswers = true;
+    clickGoogle();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(account->isSignedIn());
+    EXPECT_EQ(finished, 1);
+    expectNoSecrets();
+}
+
+TEST_F(GoogleSignInScreenTest, AServiceRefusalAfterGoogleShowsItsMessageAsWritten) {
+    watchOutput();
+    service.script("POST", FakePondrelService::api("/auth/oauth"),
+                   FakePondrelService::message(500, QStringLiteral("<b>Google sign-in is paused.</b>")));
+    OnboardingSignInScreen& s = makeScreen();
+    s.toggleLoginModeTapped(); // the mode plays no part
+    clickGoogle();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(status(), QStringLiteral("<b>Google sign-in is paused.</b>"));
+    const QVariantMap failed = lastEvent("sign_in_failed");
+    EXPECT_EQ(failed.value("method").toString(), QStringLiteral("google"));
+    EXPECT_EQ(failed.value("mode").toString(), QStringLiteral("oauth"));
+    EXPECT_EQ(failed.value("error_kind").toString(), QStringLiteral("AuthError"));
+    EXPECT_EQ(google.exchanges(), 1u);
+    EXPECT_FALSE(account->isSignedIn());
+    EXPECT_EQ(finished, 0);
+    EXPECT_FALSE(s.cancelButton()->isVisible());
+    EXPECT_TRUE(s.googleButton()->isEnabled());
+    expectNoSecrets();
+}
+
+TEST_F(GoogleSignInScreenTest, GalleryWhileGoogleWaits) {
+    browserAnswers = false;
+    int cancelShown = 0;
+    saveGalleryVariants(
+        [&]() -> std::unique_ptr<QWidget> {
+            endWait();
+            legalCurrent = false;
+            makeScreen();
+            screen->loginLegalToggled(true);
+            render(); // the switch drawn on, as a rebuild draws it
+            if (QVariantAnimation* slide = screen->legalSwitch()->animation())
+                slide->setCurrentTime(slide->duration());
+            screen->googleSignInTapped();
+            cancelShown += screen->cancelButton()->isVisibleTo(view) ? 1 : 0;
+            auto* built = view.data();
+            view = nullptr;
+            built->setParent(nullptr);
+            built->resize(560, 640);
+            settle();
+            return std::unique_ptr<QWidget>(built);
+        },
+        QStringLiteral("signin"), QStringLiteral("google-waiting"));
+    EXPECT_EQ(cancelShown, 3);
 }
 
 TEST_F(SignInScreenTest, Gallery) {
@@ -426,6 +645,9 @@ TEST_F(SignInScreenTest, Gallery) {
     EXPECT_EQ(screen->emailField()->height(), 38);
     EXPECT_NEAR(screen->emailField()->font().pointSizeF() / regular, 1.3, 0.01);
     resetUiSettings();
+
+    std::thread([&] { account->signInNative(service.account().email, service.account().password); }).join();
+    variants(QStringLiteral("signed-in"), [](OnboardingSignInScreen&) {});
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 # The onboarding window on the test desktop's X server: the probe program the desktop test drives
 # (".cc" keeps it out of the view tests' executable).
 add_executable(onboarding_probe ${CMAKE_CURRENT_LIST_DIR}/onboarding_probe.cc)
-target_link_libraries(onboarding_probe PRIVATE velmor_ui platform_testing)
+target_link_libraries(onboarding_probe PRIVATE velmor_ui platform_testing test_support)
 
 # The whole flow clicked through XTest at the places AT-SPI reports: a program of its own labelled
 # "desktop" (".cc" under desktop/), never beside another desktop test.

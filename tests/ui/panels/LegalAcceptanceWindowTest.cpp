@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,9 @@ TEST_F(LegalWindowTest, Gallery) {
             w->show();
             settleUi();
             w->agreeLabelClicked();
+            // The picture shows where the switch's slide ends.
+            if (QVariantAnimation* slide = w->agreeSwitch()->animation())
+                slide->setCurrentTime(slide->duration());
             return w;
         },
         QStringLiteral("legal"), QStringLiteral("ready"));
