@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-// The score moment's display link: one 16 ms precise timer for every overlay that is playing, so
+// The score moment's display link: one precise timer for every overlay that is playing, so
 // the burst's and the shower's frames are rendered in the same turn and painted together rather
 // than one overlay's paint delaying the other's tick. It runs only while someone listens. Main
 // thread.
@@ -14,7 +14,9 @@ class OverlayFrameClock : public QObject {
     Q_OBJECT
 public:
     using Token = int;
-    static constexpr int interval = 16; // milliseconds
+    // A little under a 60 Hz frame: the event loop's jitter (about a millisecond) then still leaves
+    // paint-to-paint gaps inside 16.7 ms, where a 16 ms tick would overrun it every few frames.
+    static constexpr int interval = 15; // milliseconds
 
     explicit OverlayFrameClock(QObject* parent = nullptr);
 
