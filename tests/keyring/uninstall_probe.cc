@@ -4,6 +4,7 @@
 //   uninstall  opens the store again under the key the keyring holds, runs the uninstall's data steps
 //              and prints "left <item>" for each thing that stayed, then "done".
 #include "services/AuthManager.h"
+#include "services/CohortClient.h"
 #include "store/Database.h"
 #include "store/KeychainStore.h"
 #include "ui/panels/DataWipe.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
         DataWipe wipe;
         for (const QString& left : wipe.uninstall({}).failures)
             std::printf("left %s\n", left.toUtf8().constData());
+        CohortClient::shared().waitForBackgroundWork();
         std::printf("done\n");
         return 0;
     } catch (const std::exception& e) {
