@@ -109,6 +109,11 @@ public:
     AXResult<std::shared_ptr<AXObserver>> createObserver(pid_t pid, AXObserver::Callback cb) override {
         return inner_->createObserver(pid, std::move(cb));
     }
+    bool readsAhead() const override { return inner_->readsAhead(); }
+    std::vector<AXResult<AXValue>> readAhead(const std::vector<AXRead>& reads) override {
+        ++calls;
+        return inner_->readAhead(reads);
+    }
     void reset() {
         calls = 0;
         nodes.clear();

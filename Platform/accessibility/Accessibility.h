@@ -18,6 +18,12 @@ template <typename T> struct AXResult {
     bool ok() const { return error == AXError::success; }
 };
 
+// One attribute of one element, to be read.
+struct AXRead {
+    AXElement element;
+    QString attribute;
+};
+
 // Other applications' user interfaces, read and written through the desktop's accessibility
 // service. Calls may be made on any thread; each waits at most the element's messaging time-out
 // (AXElement::defaultMessagingTimeout unless set) and then answers cannotComplete. An application
@@ -57,6 +63,17 @@ public:
                                       const AXValue& value) = 0;
     // The deepest element of `application` at a point in accessibility coordinates.
     virtual AXResult<AXElement> elementAtPosition(const AXElement& application, float x, float y) = 0;
+
+    // Reads about to be made (a walk's next nodes), for a service that can answer many at once
+    // (`readsAhead()`): it asks for them together, a wait of about one round trip for the lot where
+    // each read waits its own, and answers the next read of each (copyAttributeValue, or the count
+    // and members of "AXChildren") from what came back, once, while it is young. Returns the answers
+    // in order; one it did not read ahead answers cannotComplete (the read itself will tell). The
+    // whole wait is bounded by the first element's messaging time-out. By default nothing is read.
+    virtual bool readsAhead() const { return false; }
+    virtual std::vector<AXResult<AXValue>> readAhead(const std::vector<AXRead>& reads) {
+        return std::vector<AXResult<AXValue>>(reads.size(), AXResult<AXValue>{AXError::cannotComplete, {}});
+    }
 
     // An observer of one process; its callback runs on the main thread.
     virtual AXResult<std::shared_ptr<AXObserver>> createObserver(pid_t pid,

@@ -10,8 +10,9 @@
 // (focus, text, bounds, window activation) are queued while libatspi delivers them and handled after
 // the call in progress. Answers that cannot have changed come without a call (AtspiReadCache): what an
 // element is, and recent answers that the applications' events would have contradicted. A node's
-// children come in one call where the application answers it. Text ranges ("AXSelectedTextRange")
-// count the value's UTF-16 units whatever the application counts.
+// children come in one call where the application answers it, and reads announced ahead are asked
+// for together (AtspiReadAhead keeps their answers for the reads that follow). Text ranges
+// ("AXSelectedTextRange") count the value's UTF-16 units whatever the application counts.
 class AtspiAccessibility : public Accessibility {
 public:
     struct Options {
@@ -34,6 +35,8 @@ public:
     AXError setAttributeValue(const AXElement& element, const QString& attribute,
                               const AXValue& value) override;
     AXResult<AXElement> elementAtPosition(const AXElement& application, float x, float y) override;
+    bool readsAhead() const override { return true; }
+    std::vector<AXResult<AXValue>> readAhead(const std::vector<AXRead>& reads) override;
     AXResult<std::shared_ptr<AXObserver>> createObserver(pid_t pid, AXObserver::Callback callback) override;
 
     // Window activation as the applications report it (the front application where the window

@@ -29,32 +29,37 @@ AtspiAccessible* elementFor(AtspiApplication* app, const char* path) {
     return made;
 }
 
-} // namespace
-
-Answer read(AtspiAccessible* parent, int timeoutMs) {
-    Answer answer;
+// The call for a node's children, or none (with the reason in `answer`).
+DBusMessage* childrenCall(AtspiAccessible* parent, Answer& answer) {
     const AtspiObject* base = reinterpret_cast<const AtspiObject*>(parent);
     AtspiApplication* app = base->app;
     // An application libatspi has let go of (it left the bus) keeps no connection or table.
     if (!app || !app->bus || !app->bus_name || !app->hash || !base->path) {
         answer.error = QStringLiteral("no connection to the application");
-        return answer;
+        return nullptr;
     }
     DBusMessage* call =
         dbus_message_new_method_call(app->bus_name, base->path, accessibleInterface, "GetChildren");
-    if (!call) {
+    if (!call)
         answer.error = QStringLiteral("out of memory");
-        return answer;
-    }
-    DBusError error;
-    dbus_error_init(&error);
-    DBusMessage* reply =
-        dbus_connection_send_with_reply_and_block(app->bus, call, std::max(1, timeoutMs), &error);
-    dbus_message_unref(call);
+    return call;
+}
+
+// What the application answered (`reply`, taken over; null with `error` when no answer came).
+Answer childrenFrom(AtspiAccessible* parent, DBusMessage* reply, DBusError& error) {
+    Answer answer;
+    AtspiApplication* app = reinterpret_cast<const AtspiObject*>(parent)->app;
     if (!reply) {
         answer.error = QStringLiteral("%1: %2").arg(QString::fromUtf8(error.name ? error.name : "error"),
                                                     QString::fromUtf8(error.message ? error.message : ""));
-        dbus_error_free(&error);
+        return answer;
+    }
+    if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_ERROR) {
+        const char* text = nullptr;
+        dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID);
+        answer.error = QStringLiteral("%1: %2").arg(QString::fromUtf8(dbus_message_get_error_name(reply)),
+                                                    QString::fromUtf8(text ? text : ""));
+        dbus_message_unref(reply);
         return answer;
     }
     if (std::strcmp(dbus_message_get_signature(reply), "a(so)") != 0) {
@@ -89,6 +94,54 @@ Answer read(AtspiAccessible* parent, int timeoutMs) {
     }
     dbus_message_unref(reply);
     return answer;
+}
+
+} // namespace
+
+Answer read(AtspiAccessible* parent, int timeoutMs) {
+    Answer answer;
+    DBusMessage* call = childrenCall(parent, answer);
+    if (!call)
+        return answer;
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(
+        reinterpret_cast<const AtspiObject*>(parent)->app->bus, call, std::max(1, timeoutMs), &error);
+    dbus_message_unref(call);
+    answer = childrenFrom(parent, reply, error);
+    dbus_error_free(&error);
+    return answer;
+}
+
+std::vector<Answer> readMany(const std::vector<AtspiAccessible*>& parents, int timeoutMs) {
+    std::vector<Answer> answers(parents.size());
+    std::vector<DBusPendingCall*> pending(parents.size(), nullptr);
+    for (std::size_t i = 0; i < parents.size(); ++i) {
+        DBusMessage* call = childrenCall(parents[i], answers[i]);
+        if (!call)
+            continue;
+        if (!dbus_connection_send_with_reply(reinterpret_cast<const AtspiObject*>(parents[i])->app->bus, call,
+                                             &pending[i], std::max(1, timeoutMs)) ||
+            !pending[i]) {
+            pending[i] = nullptr;
+            answers[i].error = QStringLiteral("not sent");
+        }
+        dbus_message_unref(call);
+    }
+    for (std::size_t i = 0; i < parents.size(); ++i) {
+        if (!pending[i])
+            continue;
+        dbus_pending_call_block(pending[i]);
+        DBusMessage* reply = dbus_pending_call_steal_reply(pending[i]);
+        dbus_pending_call_unref(pending[i]);
+        DBusError error;
+        dbus_error_init(&error);
+        if (!reply)
+            dbus_set_error_const(&error, DBUS_ERROR_NO_REPLY, "no reply");
+        answers[i] = childrenFrom(parents[i], reply, error);
+        dbus_error_free(&error);
+    }
+    return answers;
 }
 
 std::vector<std::optional<AtspiRole>> roles(const std::vector<AtspiAccessible*>& elements, int timeoutMs) {

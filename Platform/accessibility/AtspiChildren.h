@@ -27,6 +27,10 @@ struct Answer {
 // The elements are libatspi's own (shared with what its other calls return), never duplicates.
 Answer read(AtspiAccessible* parent, int timeoutMs);
 
+// The children of several nodes (each of any application), all asked at once and then awaited: a
+// wait of about one round trip for the lot. An answer not in within `timeoutMs` is refused.
+std::vector<Answer> readMany(const std::vector<AtspiAccessible*>& parents, int timeoutMs);
+
 // The roles of `elements` (all of one application), asked all at once and then awaited, so that a
 // list costs about one round trip rather than one each; none for an element whose answer failed or
 // did not come within `timeoutMs` (its own read tells why).

@@ -71,8 +71,8 @@ std::optional<AXResult<AXValue>> AtspiReadCache::answer(const AXElement& element
         return std::nullopt;
     }
     if (attribute == QLatin1String("AXPosition") || attribute == QLatin1String("AXSize")) {
-        if (!e->extents || e->extentsStamp.generation != bus.bounds ||
-            !fresh(e->extentsStamp.at, now, ages_.extents))
+        if (!e->extents || e->extentsStamp.generation != bus.bounds || e->extentsScreen != screen_ ||
+            !fresh(e->extentsStamp.at, now, watchingWindows_ ? ages_.watchedExtents : ages_.extents))
             return std::nullopt;
         if (attribute == QLatin1String("AXPosition"))
             return success(AXValue(e->extents->topLeft()));
@@ -148,6 +148,7 @@ void AtspiReadCache::noteExtents(const AXElement& element, const QRectF& extents
         ++bus.bounds;
     e.extents = extents;
     e.extentsStamp = {now, bus.bounds};
+    e.extentsScreen = screen_;
 }
 
 void AtspiReadCache::noteDocumentURI(const AXElement& element, const AXResult<AXValue>& uri,
@@ -203,6 +204,17 @@ void AtspiReadCache::boundsChanged(const QString& bus) {
 void AtspiReadCache::windowChanged(const QString& bus) {
     std::lock_guard lock(mutex_);
     ++buses_[bus].windows;
+}
+
+void AtspiReadCache::watchWindows(bool watching) {
+    std::lock_guard lock(mutex_);
+    watchingWindows_ = watching;
+    ++screen_; // kept while unwatched: not as long once watched
+}
+
+void AtspiReadCache::windowsMoved() {
+    std::lock_guard lock(mutex_);
+    ++screen_;
 }
 
 bool AtspiReadCache::keepsTexts(const QString& bus) {

@@ -19,8 +19,9 @@
 //   it is a web document) are kept for good;
 // - a text, extents, a document address, object attributes, a window's minimised state and an
 //   application's active window are kept while their application's events say nothing changed (text
-//   events for texts, bounds events and any element seen moving for extents, window events for
-//   windows), and no longer than their age limit, so a change no event told of is seen soon after;
+//   events for texts; bounds events, any element seen moving and any top-level window the window
+//   system saw move for extents; window events for windows), and no longer than their age limit, so a
+//   change no event told of is seen soon after;
 // - an application that changes a text without telling (a fresh read differs from a kept one that no
 //   event touched) has its texts read every time from then on.
 // Lookups run on any thread; notes are made by the owner thread as it reads and handles events.
@@ -33,6 +34,9 @@ public:
         // A window moved by the window manager tells nothing over AT-SPI: what is on screen follows
         // a move within a poll or so.
         std::chrono::milliseconds extents{100};
+        // While the window system tells of every move of a window (watchWindows), only what moves
+        // inside a window without an event is left to the age.
+        std::chrono::milliseconds watchedExtents{1000};
         std::chrono::milliseconds document{5000};
         std::chrono::milliseconds attributes{5000};
         std::chrono::milliseconds windowState{5000};
@@ -73,6 +77,10 @@ public:
     void windowChanged(const QString& bus);
     // Whether the application's texts are kept at all (false once it changed one without an event).
     bool keepsTexts(const QString& bus);
+    // Whether every move, resize, map and unmap of a top-level window is told (windowsMoved).
+    void watchWindows(bool watching);
+    // A top-level window moved, was resized, shown or hidden: every extent is read afresh.
+    void windowsMoved();
 
     void clear();
 
@@ -95,6 +103,7 @@ private:
         Stamp textStamp;
         std::optional<QRectF> extents;
         Stamp extentsStamp;
+        quint64 extentsScreen = 0; // windowsMoved() count when read
         std::optional<AXResult<AXValue>> documentURI;
         Clock::time_point documentAt;
         std::optional<AXResult<AXValue>> placeholder;
@@ -120,6 +129,8 @@ private:
 
     Ages ages_;
     std::mutex mutex_;
+    bool watchingWindows_ = false;
+    quint64 screen_ = 0;                  // windowsMoved() count
     QHash<std::uint64_t, Entry> entries_; // by element hash
     QHash<QString, Bus> buses_;
 };

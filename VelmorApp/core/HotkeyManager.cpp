@@ -6,6 +6,7 @@
 #include "core/Logger.h"
 
 #include <QMap>
+#include <QStringList>
 #include <QMetaObject>
 #include <QCoreApplication>
 
@@ -141,6 +142,27 @@ QString HotkeyManager::modifierSymbols(quint32 mask) {
 
 QString HotkeyManager::displayString(quint32 keyCode, quint32 carbonModifiers) {
     return modifierSymbols(carbonModifiers) + keyLabel(keyCode);
+}
+
+QString HotkeyManager::compactDisplayString(quint32 keyCode, quint32 mask) {
+    QStringList parts;
+    if (mask & carbonCommand)
+        parts << QStringLiteral("Ctrl");
+    if (mask & carbonOption)
+        parts << QStringLiteral("Alt");
+    if (mask & carbonShift)
+        parts << QStringLiteral("\u21E7");
+    if (mask & carbonControl)
+        parts << QStringLiteral("Meta");
+    parts << keyLabel(keyCode);
+    const auto endsInName = [](const QString& text) { return !text.isEmpty() && text.back().isLetterOrNumber(); };
+    QString text;
+    for (const QString& part : parts) {
+        if (endsInName(text) && part.front().isLetterOrNumber())
+            text += QLatin1Char('+');
+        text += part;
+    }
+    return text;
 }
 
 quint32 HotkeyManager::carbonModifiers(quint64 flags) {

@@ -57,6 +57,9 @@ public:
     static QString modifierSymbols(quint32 carbonModifiers);
     // "Ctrl+Shift+M".
     static QString displayString(quint32 keyCode, quint32 carbonModifiers);
+    // The short form for a key cap with little room ("Ctrl⇧M"): shift is "⇧", and a "+" stands only
+    // between two names ("Ctrl+Alt+M").
+    static QString compactDisplayString(quint32 keyCode, quint32 carbonModifiers);
     static quint32 carbonModifiers(quint64 eventFlags);
     struct MenuEquivalent {
         QString key;        // lower case

@@ -52,6 +52,9 @@
 #include "ui/reports/WeeklyHistoryView.h"
 #include "ui/menubar/PopoverContentView.h"
 #include "ui/menubar/PopoverController.h"
+#include "ui/reports/WeeklyRecapScrollView.h"
+#include "ui/sharing/ExpandWindowController.h"
+#include "ui/sharing/WeeklyShareFlow.h"
 #include "ui/onboarding/LauncherOfferWindow.h"
 #include "ui/onboarding/OnboardingSignInScreen.h"
 #include "ui/panels/LegalAcceptanceWindowController.h"
@@ -62,6 +65,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QPointer>
 
 #include <utility>
 
@@ -96,10 +100,18 @@ private:
     std::shared_ptr<AXCapture> engine_;
 };
 
+// The status item the weekly share's menu hangs from, while there is one.
+QPointer<PopoverController>& currentStatusItem() {
+    static QPointer<PopoverController> current;
+    return current;
+}
+
 // The status item and its popover as the delegate drives them.
 class StatusItemPopover final : public Runtime::Popover {
 public:
-    explicit StatusItemPopover(PopoverController::Dependencies dependencies) : controller_(std::move(dependencies)) {}
+    explicit StatusItemPopover(PopoverController::Dependencies dependencies) : controller_(std::move(dependencies)) {
+        currentStatusItem() = &controller_;
+    }
     void setSignedOutRecoveryMode(bool on) override { controller_.setSignedOutRecoveryMode(on); }
     void markRecapPending() override {
         controller_.recapPending = true;
@@ -361,7 +373,10 @@ void wirePopover(AppDelegate::Dependencies& d) {
         popover.makeContent = [] {
             return std::make_unique<PopoverContentView>(popoverContentDependencies());
         };
-        // The expanded wall and the shares come with the sharing windows.
+        // The expanded wall; the shares run on the shared store, share service and share menu.
+        popover.makeExpandWindow = [](const QString& isoDate) -> std::unique_ptr<ExpandWindow> {
+            return std::make_unique<ExpandWindowController>(isoDate);
+        };
         return std::make_unique<StatusItemPopover>(std::move(popover));
     };
 }
@@ -430,12 +445,27 @@ std::unique_ptr<MainWindowController> makeMainWindowController() {
     return window;
 }
 
+// "Share your week →" on the weekly recap pages, its menu under the tray item when it has a place.
+static void installWeeklyShareFlow() {
+    WeeklyShareFlow::Dependencies weekly;
+    weekly.menuBarAnchor = []() -> std::optional<QRect> {
+        const PopoverController* item = currentStatusItem();
+        if (!item || !item->trayIcon() || item->trayIcon()->geometry().isEmpty())
+            return std::nullopt;
+        return item->trayIcon()->geometry();
+    };
+    auto flow = std::make_shared<WeeklyShareFlow>(std::move(weekly));
+    WeeklyRecapScrollView::setShareFlow(
+        [flow](WeeklyRecapScrollView& page, BrandButton& button) { flow->shareTapped(page, button); });
+}
+
 void wireMainWindow(AppDelegate::Dependencies& d) {
     d.mainWindow = []() -> Runtime::MainWindow* {
         // One per process; its widgets go when the event loop ends, before the application object.
         static MainWindowRuntime* window = nullptr;
         static bool ended = false;
         if (!window && !ended && QCoreApplication::instance()) {
+            installWeeklyShareFlow();
             window = new MainWindowRuntime(makeMainWindowController);
             QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
                 ended = true;

@@ -21,8 +21,9 @@ std::unique_ptr<Runtime::PromptWidget> PromptWidgetRuntime::make(Runtime::Captur
 
 PromptWidgetRuntime::PromptWidgetRuntime(const std::shared_ptr<AXCapture>& engine,
                                          std::function<void()> onImprovePrompt,
-                                         std::function<void()> onOpenWall)
-    : controller_(std::make_unique<PromptWidgetController>()) {
+                                         std::function<void()> onOpenWall, Database* database)
+    : controller_(std::make_unique<PromptWidgetController>(
+          PromptWidgetController::Environment{.database = database})) {
     controller_->onImprovePrompt = std::move(onImprovePrompt);
     controller_->onOpenWall = std::move(onOpenWall);
     if (!engine)

@@ -6,6 +6,7 @@
 #include <memory>
 
 class AXCapture;
+class Database;
 class PromptWidgetController;
 
 // The glyph beside the prompt field as the delegate holds it: the controller wired to the capture
@@ -18,8 +19,9 @@ public:
                                                        std::function<void()> onImprovePrompt,
                                                        std::function<void()> onOpenWall);
 
+    // `database` answers the scored prompts' scores (null: Database::shared()).
     PromptWidgetRuntime(const std::shared_ptr<AXCapture>& engine, std::function<void()> onImprovePrompt,
-                        std::function<void()> onOpenWall);
+                        std::function<void()> onOpenWall, Database* database = nullptr);
     ~PromptWidgetRuntime() override;
 
     void hideNow() override;

@@ -183,6 +183,9 @@ public:
     QList<TodayPromptRow> rawPromptsSince(const QString& isoDate);
     // The UTC date of the earliest unassisted row.
     std::optional<QString> earliestUnassistedPromptDate();
+    // The stored time stamp of the earliest unassisted row (restored tiles included), for callers
+    // that need its local day.
+    std::optional<QString> earliestUnassistedPromptTimestamp();
     // Distinct UTC dates over all rows.
     int distinctPromptDayCount();
     std::optional<QString> rawText(std::int64_t promptId);

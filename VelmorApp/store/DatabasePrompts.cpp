@@ -120,6 +120,18 @@ std::optional<QString> Database::earliestUnassistedPromptDate() {
     });
 }
 
+std::optional<QString> Database::earliestUnassistedPromptTimestamp() {
+    return readOnQueue(std::optional<QString>(), [](sqlite3* handle) -> std::optional<QString> {
+        Statement read(handle, "SELECT MIN(ts) FROM prompts WHERE assistance_kind = 'none';");
+        if (!read.nextRow())
+            return std::nullopt;
+        const auto ts = read.optionalText(0);
+        if (!ts || ts->isEmpty())
+            return std::nullopt;
+        return ts;
+    });
+}
+
 int Database::distinctPromptDayCount() {
     return readOnQueue(0, [](sqlite3* handle) {
         Statement read(handle, "SELECT COUNT(DISTINCT substr(ts, 1, 10)) FROM prompts;");

@@ -44,6 +44,12 @@ TEST(HotkeyVocabularyTest, LabelsSymbolsAndMenuEquivalents) {
     EXPECT_EQ(HotkeyManager::modifierSymbols(0), "");
     EXPECT_EQ(HotkeyManager::displayString(46, 768), "Ctrl+Shift+M");
     EXPECT_EQ(HotkeyManager::displayString(46, 0x900), "Ctrl+Alt+M");
+    // The key-cap form: shift as its arrow, a "+" only between two names.
+    EXPECT_EQ(HotkeyManager::compactDisplayString(46, 768), QStringLiteral("Ctrl\u21E7M"));
+    EXPECT_EQ(HotkeyManager::compactDisplayString(46, 0x900), "Ctrl+Alt+M");
+    EXPECT_EQ(HotkeyManager::compactDisplayString(49, 0x200), QStringLiteral("\u21E7Space"));
+    EXPECT_EQ(HotkeyManager::compactDisplayString(18, 0x1B00), QStringLiteral("Ctrl+Alt\u21E7Meta+1"));
+    EXPECT_EQ(HotkeyManager::compactDisplayString(46, 0), "M");
     EXPECT_EQ(HotkeyManager::carbonModifiers(0x100000 | 0x20000 | 0x1 /* not a modifier */), 768u);
     EXPECT_EQ(HotkeyManager::carbonModifiers(0x40000 | 0x80000), 0x1800u);
     EXPECT_EQ(HotkeyManager::menuEquivalent(46, 768),

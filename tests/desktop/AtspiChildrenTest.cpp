@@ -1,5 +1,6 @@
-// Children read in one call and one by one, against a small application on the test desktop's
-// accessibility bus that answers AT-SPI itself: with the one-call method, and without it.
+// Children read in one call and one by one, and reads asked for ahead, against a small application
+// on the test desktop's accessibility bus that answers AT-SPI itself: with the one-call method, and
+// without it.
 #include "DesktopSupport.h"
 
 #include "Platform/accessibility/AtspiAccessibility.h"
@@ -37,9 +38,20 @@ public:
     pid_t pid() const { return pid_; }
     // How often it was asked for children in one call, and for one child.
     std::pair<int, int> calls() {
+        const Counts all = counts();
+        return {all.children, all.childAtIndex};
+    }
+    struct Counts {
+        int children = -1;
+        int childAtIndex = -1;
+        int name = -1; // Get of the name
+        int text = -1; // GetText
+    };
+    Counts counts() {
         process_.write("calls\n");
         const QStringList parts = readLine(QStringLiteral("calls")).split(QLatin1Char(' '));
-        return {parts.value(1, QStringLiteral("-1")).toInt(), parts.value(2, QStringLiteral("-1")).toInt()};
+        auto at = [&](int i) { return parts.value(i, QStringLiteral("-1")).toInt(); };
+        return {at(1), at(2), at(3), at(4)};
     }
 
 private:
@@ -138,6 +150,75 @@ TEST_P(AtspiChildrenTest, BothRoadsHandOverTheSameChildrenAndScansFindTheSameTex
         EXPECT_GT(inOneCall, 3);
         EXPECT_EQ(oneByOne, 0);
     }
+}
+
+// Reads asked for ahead come in one wait and answer the reads that follow, once, whichever road the
+// children take.
+TEST_P(AtspiChildrenTest, ReadsAskedForAheadAnswerTheReadsThatFollowOnce) {
+    const bool refuses = GetParam();
+    FakeApp app(refuses);
+    ASSERT_GT(app.pid(), 0) << "the fake application did not come up";
+    AXElement application;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            application = ax.application(app.pid());
+            return !application.busName().isEmpty();
+        },
+        10s));
+    ASSERT_TRUE(ax.readsAhead());
+    const AXElement frame = ax.copyAttributeValue(application, QStringLiteral("AXFocusedWindow"))
+                                .value.element()
+                                .value_or(AXElement());
+    const auto top = ax.copyAttributeValue(frame, QStringLiteral("AXChildren")).value.list();
+    ASSERT_TRUE(top && !top->empty());
+    const AXElement transcript = top->front();
+    const std::vector<AXElement> labels = ax.copyAttributeValue(transcript, QStringLiteral("AXChildren"))
+                                              .value.list()
+                                              .value_or(std::vector<AXElement>{});
+    ASSERT_EQ(labels.size(), 20u);
+    for (const AXElement& label : labels) // a reader knows what it reads before it reads ahead
+        ASSERT_EQ(textAttribute(ax, label, QStringLiteral("AXRole")), QStringLiteral("AXStaticText"));
+
+    std::vector<AXRead> reads;
+    const std::vector<AXElement> first(labels.begin(), labels.begin() + 4);
+    for (const AXElement& label : first)
+        for (const char* attribute : {"AXValue", "AXTitle", "AXDescription"})
+            reads.push_back({label, QString::fromLatin1(attribute)});
+    reads.push_back({transcript, QStringLiteral("AXChildren")});
+    reads.push_back({frame, QStringLiteral("AXValue")}); // it has no text: its own read tells
+    const auto before = app.counts();
+    const auto answers = ax.readAhead(reads);
+    const auto after = app.counts();
+    ASSERT_EQ(answers.size(), reads.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(answers[3 * i].value.text(), QStringLiteral("message %1").arg(i));
+        EXPECT_EQ(answers[3 * i + 1].value.text(), QStringLiteral("message %1").arg(i));
+        EXPECT_EQ(answers[3 * i + 2].value.text(), QString());
+    }
+    EXPECT_EQ(answers[12].ok(), !refuses) << "a list comes ahead only in one call";
+    if (!refuses) {
+        EXPECT_EQ(answers[12].value.list().value_or(std::vector<AXElement>{}), labels);
+    }
+    EXPECT_EQ(answers.back().error, AXError::cannotComplete);
+    EXPECT_EQ(after.text - before.text, 4);
+    EXPECT_EQ(after.name - before.name, 4);
+
+    // The reads that follow are answered from what came back, without asking again.
+    EXPECT_EQ(textAttribute(ax, first[2], QStringLiteral("AXValue")), QStringLiteral("message 2"));
+    EXPECT_EQ(textAttribute(ax, first[2], QStringLiteral("AXTitle")), QStringLiteral("message 2"));
+    EXPECT_EQ(textAttribute(ax, first[3], QStringLiteral("AXDescription")), QString());
+    if (!refuses) {
+        EXPECT_EQ(ax.attributeValueCount(transcript, QStringLiteral("AXChildren")).value, 20);
+        EXPECT_EQ(ax.copyAttributeValues(transcript, QStringLiteral("AXChildren"), 16, 16).value,
+                  std::vector<AXElement>(labels.begin() + 16, labels.end()));
+    }
+    const auto served = app.counts();
+    EXPECT_EQ(served.text, after.text);
+    EXPECT_EQ(served.name, after.name);
+    EXPECT_EQ(served.children, after.children);
+    // Once: a second read asks the application.
+    EXPECT_EQ(textAttribute(ax, first[2], QStringLiteral("AXValue")), QStringLiteral("message 2"));
+    EXPECT_EQ(app.counts().text, served.text + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, AtspiChildrenTest, ::testing::Values(false, true),

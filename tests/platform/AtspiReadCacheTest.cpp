@@ -224,3 +224,27 @@ TEST(AtspiReadCache, PastItsLimitEverythingIsForgottenAndKeptAnew) {
 }
 
 } // namespace
+
+TEST(AtspiReadCache, WhileTheWindowsAreWatchedExtentsAreKeptUntilOneMoves) {
+    const AtspiReadCache::Ages ages;
+    AtspiReadCache cache(ages);
+    const AXElement field = element("7");
+    const QRectF frame(100, 600, 500, 80);
+    cache.watchWindows(true);
+    cache.noteExtents(field, frame, t0);
+    EXPECT_TRUE(keeps(cache, field, "AXPosition", AXValue(frame.topLeft()), t0 + ages.watchedExtents - 1ms))
+        << "nothing moved";
+    EXPECT_FALSE(kept(cache, field, "AXSize", t0 + ages.watchedExtents)) << "what moves inside a window";
+    // A window moved (or was resized, shown, hidden): every extent is read again.
+    cache.noteExtents(field, frame, t0);
+    cache.windowsMoved();
+    EXPECT_FALSE(kept(cache, field, "AXPosition", t0));
+    cache.noteExtents(field, frame, t0);
+    EXPECT_TRUE(keeps(cache, field, "AXSize", AXValue(frame.size()), t0 + 1ms));
+    // No longer watched: kept only briefly again, from the moment the watch ended.
+    cache.watchWindows(false);
+    EXPECT_FALSE(kept(cache, field, "AXPosition", t0 + 1ms));
+    cache.noteExtents(field, frame, t0);
+    EXPECT_TRUE(keeps(cache, field, "AXPosition", AXValue(frame.topLeft()), t0 + ages.extents - 1ms));
+    EXPECT_FALSE(kept(cache, field, "AXPosition", t0 + ages.extents));
+}

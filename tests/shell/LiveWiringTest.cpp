@@ -18,6 +18,9 @@
 #include "support/Eventually.h"
 #include "support/TempRoot.h"
 #include "transcript/CaptureWatchdog.h"
+#include "ui/glyph/GlyphActionRow.h"
+#include "ui/glyph/GlyphPanel.h"
+#include "ui/glyph/GlyphTapLabel.h"
 #include "ui/glyph/PromptWidgetController.h"
 #include "ui/design/BrandButton.h"
 #include "ui/menubar/PopoverContentTestSupport.h"
@@ -30,6 +33,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -213,6 +217,16 @@ TEST(LiveWiring, ThePromptWidgetIsWiredToTheEngineBothWaysAndNotMadeOnWayland) {
         controller.openWall();
         EXPECT_EQ(improves, 1);
         EXPECT_EQ(walls, 1);
+        // The card's improve row and its "See more ›" link reach the same two.
+        controller.glyphRoot()->onClick();
+        ASSERT_EQ(controller.state(), PromptWidgetController::State::card);
+        auto* row = controller.panel().contentView()->findChild<GlyphActionRow*>();
+        auto* link = controller.panel().contentView()->findChild<GlyphTapLabel*>();
+        ASSERT_TRUE(row && link);
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+        EXPECT_EQ(improves, 2);
+        EXPECT_EQ(walls, 2);
         controller.setNudgeDeferred(true);
         engine->onDraftCleared(field.bundleID);
         EXPECT_FALSE(controller.nudgeDeferred());

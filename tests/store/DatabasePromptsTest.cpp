@@ -86,6 +86,7 @@ TEST_F(PromptsTest, UnscoredTodayGivesTheOldestAndNeverAQuarantinedPrompt) {
 
 TEST_F(PromptsTest, WholeHistoryReadsAndTheirEmptyValues) {
     EXPECT_EQ(db.earliestUnassistedPromptDate(), std::nullopt);
+    EXPECT_EQ(db.earliestUnassistedPromptTimestamp(), std::nullopt);
     EXPECT_EQ(db.distinctPromptDayCount(), 0);
     EXPECT_TRUE(db.allRealUnassistedPrompts().isEmpty());
 
@@ -96,6 +97,9 @@ TEST_F(PromptsTest, WholeHistoryReadsAndTheirEmptyValues) {
     EXPECT_EQ(ids(db.allRealUnassistedPrompts()), QList<std::int64_t>{kept});
     EXPECT_EQ(db.earliestUnassistedPromptDate(), "2025-03-12")
         << "the assisted row is older but does not count";
+    EXPECT_EQ(db.earliestUnassistedPromptTimestamp(),
+              Database::localDayBounds("2025-03-12", QTimeZone::systemTimeZone())->startISO)
+        << "the stored instant itself: the restored tile at the day's start";
     EXPECT_EQ(db.distinctPromptDayCount(), 2);
 }
 

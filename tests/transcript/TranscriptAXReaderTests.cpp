@@ -38,6 +38,17 @@ public:
         ++runs;
         return result;
     }
+    // A service that reads ahead: each lot is noted and answered from the script.
+    bool readsAhead() const override { return aheadOn; }
+    std::vector<AXResult<AXValue>> readAhead(const std::vector<AXRead>& reads) override {
+        lots.push_back(reads);
+        std::vector<AXResult<AXValue>> answers;
+        for (const AXRead& read : reads)
+            answers.push_back(ScriptedAccessibility::copyAttributeValue(read.element, read.attribute));
+        return answers;
+    }
+    bool aheadOn = false;
+    std::vector<std::vector<AXRead>> lots;
     AXElement growing;
     int growCount = 0;
     AXElement dropsFirstChild; // the back end leaves out a child it cannot hand over
@@ -388,6 +399,111 @@ TEST_F(TranscriptAXReaderTest, KeyboardFocusRules) {
     EXPECT_FALSE(reader.keyboardFocusMatches(pid, {}));
     ax->setFocusedElement(app, AXElement());
     EXPECT_FALSE(reader.keyboardFocusMatches(pid, {scope}));
+}
+
+// Reading ahead changes what is asked when, never what a scan finds: each window is scanned with and
+// without it. The texts of composers, editable fields and ancestors are never asked for ahead.
+TEST_F(TranscriptAXReaderTest, ReadingAheadFindsWhatTheScanFindsWithoutIt) {
+    struct Row {
+        const char* name;
+        std::function<void(ChatWindow&)> build;
+        std::vector<TranscriptAXTarget> targets;
+    };
+    const TranscriptAXTarget lines{QStringLiteral("p"), QStringLiteral("first\nsecond\nthird")};
+    const TranscriptAXTarget chat{QStringLiteral("1"), chatText};
+    const std::vector<Row> rows{
+        {"messages in groups, a paragraph, a send button and a field",
+         [&](ChatWindow& t) {
+             for (int i = 0; i < 40; ++i)
+                 t.addText(t.add(t.transcript, "AXGroup"), QStringLiteral("message %1").arg(i));
+             const AXElement paragraph = t.add(t.transcript, "AXGroup");
+             for (const char* line : {"first", "second", "third"})
+                 t.addText(paragraph, QString::fromLatin1(line));
+             t.addText(t.transcript, chatText);
+             const AXElement send = t.add(t.footer, "AXButton");
+             t.ax->setAttribute(send, QStringLiteral("AXDescription"), QStringLiteral("Send"));
+             t.ax->setAttribute(send, QStringLiteral("AXPosition"), QPointF(10, 20));
+             t.ax->setAttribute(send, QStringLiteral("AXSize"), QSizeF(30, 20));
+             t.ax->setAttribute(t.composer, QStringLiteral("AXValue"), chatText);
+             t.ax->setAttribute(t.web, QStringLiteral("AXValue"), chatText);
+             const AXElement field = t.addText(t.transcript, chatText, "AXTextField");
+             t.ax->setSettable(field, QStringLiteral("AXValue"), true);
+         },
+         {chat, lines}},
+        {"faults below",
+         [&](ChatWindow& t) {
+             const AXElement changing = t.add(t.transcript, "AXGroup");
+             t.addText(changing, QStringLiteral("inside"));
+             t.ax->growing = changing;
+             const AXElement unreadable = t.addText(t.transcript, chatText);
+             t.ax->setError(unreadable, QStringLiteral("AXTitle"), AXError::failure);
+             const AXElement closed = t.add(t.transcript, "AXGroup");
+             t.ax->setError(closed, QStringLiteral("AXChildren"), AXError::cannotComplete);
+         },
+         {chat}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChatWindow w;
+        row.build(w);
+        const auto plain =
+            w.reader.scanWindow(w.window, row.targets, {w.composer}, {w.footer, w.web, w.window});
+        w.ax->aheadOn = true;
+        w.ax->growCount = 0;
+        const auto ahead =
+            w.reader.scanWindow(w.window, row.targets, {w.composer}, {w.footer, w.web, w.window});
+        EXPECT_FALSE(w.ax->lots.empty());
+        EXPECT_EQ(ahead.complete, plain.complete);
+        EXPECT_EQ(ahead.fault, plain.fault);
+        EXPECT_EQ(ahead.sendRegions, plain.sendRegions);
+        ASSERT_EQ(ahead.hits.size(), plain.hits.size());
+        for (const auto& [id, hit] : plain.hits) {
+            SCOPED_TRACE(id.toStdString());
+            EXPECT_EQ(ahead.hits.at(id).staticNodes, hit.staticNodes);
+            EXPECT_EQ(ahead.hits.at(id).controlNodes, hit.controlNodes);
+            EXPECT_EQ(ahead.hits.at(id).webNodes, hit.webNodes);
+            EXPECT_EQ(ahead.hits.at(id).paragraphNodes, hit.paragraphNodes);
+        }
+        ASSERT_EQ(ahead.identities.size(), plain.identities.size());
+        for (const auto& [identity, hit] : plain.identities)
+            EXPECT_EQ(ahead.identities.at(identity).staticNodes, hit.staticNodes);
+        for (const auto& lot : w.ax->lots) {
+            for (const AXRead& read : lot) {
+                const bool text = read.attribute != QLatin1String("AXChildren");
+                EXPECT_FALSE(read.element == w.composer) << read.attribute.toStdString();
+                EXPECT_FALSE(text && (read.element == w.web || read.element == w.footer))
+                    << "an ancestor's text";
+                const auto role =
+                    w.ax->copyAttributeValue(read.element, QStringLiteral("AXRole")).value.text();
+                EXPECT_FALSE(text && role == QStringLiteral("AXTextField")) << "an editable field's text";
+            }
+        }
+    }
+}
+
+// A chat window's messages are asked for in a few lots, not one read at a time.
+TEST_F(TranscriptAXReaderTest, ATranscriptIsReadAheadInAFewLots) {
+    std::vector<AXElement> texts;
+    for (int i = 0; i < 150; ++i)
+        texts.push_back(addText(add(transcript, "AXGroup"), QStringLiteral("message %1").arg(i)));
+    ax->aheadOn = true;
+    const auto result = scan({{QStringLiteral("1"), QStringLiteral("message 77")}});
+    ASSERT_TRUE(result.complete) << result.fault.toStdString();
+    EXPECT_EQ(result.hits.at(QStringLiteral("1")).staticNodes, std::unordered_set<AXElement>{texts[77]});
+    std::unordered_set<AXElement> askedTexts;
+    std::size_t reads = 0;
+    for (const auto& lot : ax->lots) {
+        EXPECT_LE(lot.size(), 128u);
+        reads += lot.size();
+        for (const AXRead& read : lot)
+            if (read.attribute == QLatin1String("AXValue"))
+                askedTexts.insert(read.element);
+    }
+    for (const AXElement& text : texts)
+        EXPECT_TRUE(askedTexts.count(text));
+    // 150 lists and 450 texts, once each.
+    EXPECT_LE(reads, 150u + 450u + 20u);
+    EXPECT_LE(ax->lots.size(), 10u);
 }
 
 TEST_F(TranscriptAXReaderTest, AtMostFiveCallsPerNodeOnAChatWindow) {

@@ -3,11 +3,16 @@
 #include "ui/glyph/GlyphMarkData.h"
 #include "ui/glyph/SVGPath.h"
 
+#include "ui/design/AppAppearance.h"
+
 #include <QPainter>
 
 #include <algorithm>
 
 MeasureIconView::MeasureIconView(const QString& dimension, const QColor& color, QWidget* parent)
+    : MeasureIconView(dimension, BrandColor::fixed(color), parent) {}
+
+MeasureIconView::MeasureIconView(const QString& dimension, const BrandColor& color, QWidget* parent)
     : QWidget(parent), color_(color) {
     setFixedSize(34, 34);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -34,7 +39,8 @@ void MeasureIconView::paintEvent(QPaintEvent*) {
     p.translate(width() / 2.0, height() / 2.0);
     p.scale(scale, scale);
     p.translate(-50, -50);
-    QPen pen(color_, lineWidth_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen pen(color_.resolve(AppAppearance::effectiveAppearance(this)), lineWidth_, Qt::SolidLine,
+             Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     for (const auto& stroke : strokes_)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/design/BrandColor.h"
+
 #include <QColor>
 #include <QPainterPath>
 #include <QWidget>
@@ -12,6 +14,8 @@ class MeasureIconView : public QWidget {
     Q_OBJECT
 public:
     MeasureIconView(const QString& dimension, const QColor& color, QWidget* parent = nullptr);
+    // The colour as a light/dark pair, resolved at paint in the view's appearance.
+    MeasureIconView(const QString& dimension, const BrandColor& color, QWidget* parent = nullptr);
 
     bool hasIcon() const { return !strokes_.empty(); }
     // The icon's scale from its 100-unit box to the view (0.272 at 34 × 34).
@@ -23,5 +27,5 @@ protected:
 private:
     std::vector<QPainterPath> strokes_;
     double lineWidth_ = 0;
-    QColor color_;
+    BrandColor color_;
 };

@@ -28,7 +28,9 @@
 #include <optional>
 
 class Analytics;
+class BrandButton;
 class Config;
+class GlyphCardView;
 class Database;
 class GlyphPanel;
 class ScoreMomentOverlays;
@@ -164,8 +166,30 @@ public:
     bool hasMouseMonitor() const { return dragMonitor_.has_value(); }
     bool isBreathing() const { return breatheTimer_.has_value(); }
     bool readoutViewed() const { return readoutViewed_; }
-    // The mentor's chord as this desktop writes it ("Ctrl+Shift+M").
+    // The mentor's chord as this desktop writes it ("Ctrl+Shift+M"), and its key-cap form ("Ctrl⇧M").
     QString mentorChord() const;
+    QString mentorChordChip() const;
+
+    // The cards, built fresh each time one is installed (PromptWidgetCards.cpp). Every callback
+    // holds the controller weakly; a card replaced from its own button goes by deleteLater.
+    struct CardShell {
+        GlyphCardView* root = nullptr;
+        BrandButton* close = nullptr;
+    };
+    CardShell makeCardShell(void (PromptWidgetController::*closeAction)(), const QString& closeLabel,
+                            const QString& closeTip);
+    GlyphCardView* makeIntroCard(const QString& measure, bool firstReading);
+    GlyphCardView* makeExceptionalCard(const QMap<QString, int>& scores);
+    GlyphCardView* makeNudgeCard(const QString& lens);
+    GlyphCardView* makeUnifiedCard(const std::optional<Readout>& score, bool showsHeaderGlyph);
+    // The card for the current situation: a shown score card, else the nudge, else the readout.
+    GlyphCardView* makeCardView();
+    static constexpr double cardWidth = 200;
+    static constexpr double maximumCardHeight = 400;
+    static constexpr double minimumCardHeight = 150;
+    // A card's height from its fitting height: whole points, at least 150 (0 for the exceptional
+    // card), at most 400.
+    static double fittedCardHeight(double fitting, bool exceptional);
 
 private:
     // Following the composer, showing, placing (PromptWidgetController.cpp).
@@ -219,6 +243,8 @@ private:
     void showReadoutTint();
     void showStaticRing(const BrandColor& color);
     void startWinBreathing(const BrandColor& color);
+    // The card above a standalone glyph's own mark, `bottomInset` above the container's bottom.
+    QWidget* cardWithGlyph(QWidget* card, double bottomInset);
     void moveAnchoredMark(double glyphInset);
 
     Environment env_;

@@ -13,7 +13,9 @@ void PromptWidgetController::onHoverChange(bool inside) {
         styleGlyph(glyphRoot_);
     if (!inside) {
         cancel(hoverIntentTimer_);
-        if (state_ == State::card && cardAnchoredToGlyph_ && panel_->isOrderedIn() && pointerInsidePanel())
+        // Still over the card: the anchored card's own mark row, or (X11) a leave the server reports
+        // while the window is reshaped from the glyph to the card under the pointer.
+        if (state_ == State::card && panel_->isOrderedIn() && pointerInsidePanel())
             return;
         suppressHoverUntilExit_ = false;
         collapseCard();

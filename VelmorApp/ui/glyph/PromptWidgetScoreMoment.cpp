@@ -299,17 +299,6 @@ void PromptWidgetController::openCard(const QString& trigger) {
     }
 }
 
-void PromptWidgetController::installCard() {
-    auto* card = new QWidget;
-    Layer::ensure(card)->setCornerRadius(12);
-    setAdaptiveColors(card, QuorrinBrand::surface(), QuorrinBrand::gray200());
-    cardAnchoredToGlyph_ = false;
-    const QSizeF size(GlyphPlacement::anchoredCardWidth, currentCardHeight_);
-    panel_->setContentSize(size);
-    panel_->setContentView(host(card, size));
-    reposition();
-}
-
 void PromptWidgetController::startCardAutoCollapse(double seconds) {
     cancel(cardAutoCollapseTimer_);
     QPointer<PromptWidgetController> self(this);
@@ -396,5 +385,3 @@ void PromptWidgetController::breatheStep() {
     glyphMark_->setOpacity(1 - (1 - breatheLowOpacity) * easeInEaseOut(x));
     arm(&PromptWidgetController::breatheTimer_, breatheInterval, &PromptWidgetController::breatheStep);
 }
-
-void PromptWidgetController::moveAnchoredMark(double) {}

@@ -1,5 +1,6 @@
 #include "ScoreMomentOverlays.h"
 
+#include "GlyphBurstOverlay.h"
 #include "TileShowerOverlay.h"
 
 #include "Platform/windowing/Windowing.h"
@@ -28,16 +29,15 @@ private:
     quint64 generation_ = 0;
 };
 
-// The shower on screen. The burst has no window of its own yet: with a compositor it takes the
-// moment's full length (so the card opens, and the shower ends, when they would), without one it
-// completes on the next turn.
+// The burst over the glyph and the shower over its screen, each where a compositor runs.
 class DesktopOverlays final : public ScoreMomentOverlays {
 public:
+    // One frame clock for both, so their frames are painted together.
     DesktopOverlays(std::shared_ptr<ScreenGeometry> screens, std::shared_ptr<Windowing> windowing)
-        : windowing_(windowing), shower_(std::move(screens), std::move(windowing)) {}
-    void lightUp(const Burst&, std::function<void()> done) override {
-        const bool shows = windowing_->available() && windowing_->compositorActive();
-        burst_.complete(shows ? int(GlyphMorph::timeline().total()) : 0, std::move(done));
+        : frames_(std::make_shared<OverlayFrameClock>()), burst_(screens, windowing, frames_),
+          shower_(std::move(screens), std::move(windowing), frames_) {}
+    void lightUp(const Burst& burst, std::function<void()> done) override {
+        burst_.lightUp(burst, std::move(done));
     }
     void showShower(const ScreenInfo& screen, GlyphMorph::Celebration reason, const BrandColor& lens,
                     bool reduced) override {
@@ -49,8 +49,8 @@ public:
     }
 
 private:
-    std::shared_ptr<Windowing> windowing_;
-    UnavailableOverlays burst_;
+    std::shared_ptr<OverlayFrameClock> frames_;
+    GlyphBurstOverlay burst_;
     TileShowerOverlay shower_;
 };
 

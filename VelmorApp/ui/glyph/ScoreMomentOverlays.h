@@ -42,7 +42,7 @@ public:
     // What a desktop without a compositor shows: nothing. A burst completes on the next turn of the
     // event loop, the shower does nothing.
     static std::shared_ptr<ScoreMomentOverlays> unavailable();
-    // The desktop's: the tile shower where a compositor runs; the burst completes as above.
+    // The desktop's: the burst and the tile shower where a compositor runs; without one as above.
     static std::shared_ptr<ScoreMomentOverlays> desktop(std::shared_ptr<ScreenGeometry> screens,
                                                         std::shared_ptr<Windowing> windowing);
 };

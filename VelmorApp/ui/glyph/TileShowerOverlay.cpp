@@ -7,13 +7,13 @@
 #include "Platform/accessibility/ScreenGeometry.h"
 #include "Platform/windowing/Windowing.h"
 
+#include <utility>
+
 TileShowerOverlay::TileShowerOverlay(std::shared_ptr<ScreenGeometry> screens,
-                                     std::shared_ptr<Windowing> windowing, QObject* parent)
-    : QObject(parent), screens_(std::move(screens)), windowing_(std::move(windowing)) {
-    frames_.setTimerType(Qt::PreciseTimer);
-    frames_.setInterval(16);
-    connect(&frames_, &QTimer::timeout, this, &TileShowerOverlay::tick);
-}
+                                     std::shared_ptr<Windowing> windowing,
+                                     std::shared_ptr<OverlayFrameClock> frames, QObject* parent)
+    : QObject(parent), screens_(std::move(screens)), windowing_(std::move(windowing)),
+      frames_(frames ? std::move(frames) : std::make_shared<OverlayFrameClock>()) {}
 
 TileShowerOverlay::~TileShowerOverlay() {
     stop();
@@ -36,11 +36,16 @@ void TileShowerOverlay::show(const ScreenInfo& screen, GlyphMorph::Celebration r
     view_ = view;
     panel_->orderFront();
     clock_.start();
-    frames_.start();
+    QPointer<TileShowerOverlay> self(this);
+    listening_ = frames_->subscribe([self] {
+        if (self)
+            self->tick();
+    });
 }
 
 void TileShowerOverlay::stop() {
-    frames_.stop();
+    if (listening_)
+        frames_->unsubscribe(*std::exchange(listening_, std::nullopt));
     if (panel_) {
         panel_->orderOut();
         panel_.reset();

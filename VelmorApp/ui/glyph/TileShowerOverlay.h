@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GlyphMorph.h"
+#include "OverlayFrameClock.h"
 
 #include "ui/design/BrandColor.h"
 
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class GlyphPanel;
 class ScreenGeometry;
@@ -24,8 +26,9 @@ struct ScreenInfo;
 class TileShowerOverlay : public QObject {
     Q_OBJECT
 public:
+    // `frames` ticks it (a clock of its own when null).
     TileShowerOverlay(std::shared_ptr<ScreenGeometry> screens, std::shared_ptr<Windowing> windowing,
-                      QObject* parent = nullptr);
+                      std::shared_ptr<OverlayFrameClock> frames = nullptr, QObject* parent = nullptr);
     ~TileShowerOverlay() override;
 
     void show(const ScreenInfo& screen, GlyphMorph::Celebration reason, const BrandColor& lens, bool reduced);
@@ -44,7 +47,8 @@ private:
     std::shared_ptr<Windowing> windowing_;
     std::unique_ptr<GlyphPanel> panel_;
     QPointer<QWidget> view_;
-    QTimer frames_;
+    std::shared_ptr<OverlayFrameClock> frames_;
+    std::optional<OverlayFrameClock::Token> listening_;
     QElapsedTimer clock_;
     QRandomGenerator* random_ = nullptr;
 };

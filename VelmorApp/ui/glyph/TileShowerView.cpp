@@ -37,8 +37,11 @@ void TileShowerView::render(double seconds) {
     }
     lastUpdate_ = dirty;
     lastChanged_ = changed;
-    if (!dirty.isEmpty())
+    ++renders_;
+    if (!dirty.isEmpty()) {
+        ++dirtyRenders_;
         update(dirty);
+    }
 }
 
 void TileShowerView::paintEvent(QPaintEvent* event) {

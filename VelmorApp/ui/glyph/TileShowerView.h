@@ -22,6 +22,9 @@ public:
     // What the last render asked to repaint, and how many tiles it moved.
     const QRegion& lastUpdate() const { return lastUpdate_; }
     int lastChangedTiles() const { return lastChanged_; }
+    // Renders so far, and those that asked for a repaint.
+    int renders() const { return renders_; }
+    int dirtyRenders() const { return dirtyRenders_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,4 +34,5 @@ private:
     std::vector<TileShower::Pose> poses_;
     QRegion lastUpdate_;
     int lastChanged_ = 0;
+    int renders_ = 0, dirtyRenders_ = 0;
 };

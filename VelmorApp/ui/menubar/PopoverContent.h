@@ -22,6 +22,8 @@ public:
     virtual void refreshTiles() = 0;
     // The banner shown while the accessibility bus is off.
     virtual void setAccessibilityBannerVisible(bool visible) = 0;
+    // The achievement banner re-reads the milestone store (after a milestone was shared).
+    virtual void refreshAchievements() {}
 
     std::function<void()> onOpenWindow;
     std::function<void(const QSize& size)> onResize;

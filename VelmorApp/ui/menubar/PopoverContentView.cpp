@@ -279,6 +279,10 @@ void PopoverContentView::refreshTiles() {
     measuresPanel_->render();
 }
 
+void PopoverContentView::refreshAchievements() {
+    achievementBanner_->refreshFromStore();
+}
+
 void PopoverContentView::setAccessibilityBannerVisible(bool visible) {
     axBanner_->setVisible(visible);
 }

@@ -68,6 +68,7 @@ public:
     void render() override;
     void refreshTiles() override;
     void setAccessibilityBannerVisible(bool visible) override;
+    void refreshAchievements() override;
 
     void handleOpenWindowTap();
     // Asks for accessibility (which turns the bus on); still without it, opens the desktop's

@@ -16,6 +16,7 @@
 #include "ui/menubar/PopoverContentView.h"
 #include "ui/menubar/PopoverKeyMonitor.h"
 #include "ui/menubar/PopoverPlacement.h"
+#include "ui/menubar/PopoverShare.h"
 #include "ui/menubar/QtTrayIcon.h"
 #include "ui/menubar/StatusPopoverWindow.h"
 
@@ -102,13 +103,38 @@ PopoverController::PopoverController(Dependencies dependencies, QObject* parent)
             self->openExpandWindowImpl();
     };
     content_->onShareRequested = [self](QWidget* anchor) {
-        if (self && self->deps_.shareDaily)
-            self->deps_.shareDaily(anchor);
+        if (!self)
+            return;
+        Logger::log(QStringLiteral("popover-share: direct daily invoked"));
+        self->performShareFromPopover(anchor, ShareFormat::png);
     };
     content_->onMilestoneShareRequested = [self](const PendingMilestone& milestone, QWidget* anchor) {
-        if (self && self->deps_.shareMilestone)
-            self->deps_.shareMilestone(milestone, anchor);
+        if (self)
+            self->shareMilestoneFromPopover(milestone, anchor);
     };
+    PopoverShare::Dependencies sharing;
+    sharing.sharing = deps_.sharing;
+    sharing.anchor = [self]() -> std::optional<ShareAnchor> {
+        if (!self)
+            return std::nullopt;
+        const std::optional<QRect> rect = self->shareAnchorRect();
+        if (!rect)
+            return std::nullopt;
+        return ShareAnchor{*rect};
+    };
+    sharing.activateApplication = [self] {
+        if (self && self->deps_.activateApplication)
+            self->deps_.activateApplication();
+    };
+    sharing.closePopover = [self] {
+        if (self)
+            self->closePopover();
+    };
+    sharing.refreshAchievements = [self] {
+        if (self)
+            self->content_->refreshAchievements();
+    };
+    share_ = new PopoverShare(std::move(sharing), this);
 
     // 5. Trust changes, and 6. the trust now.
     if (deps_.installTrustHandler)
@@ -254,8 +280,10 @@ void PopoverController::onActivated(QSystemTrayIcon::ActivationReason reason) {
     if (reason != QSystemTrayIcon::Trigger)
         return;
     // A host that does not say where the item is: the popover hangs from where it was clicked.
-    if (trayIcon_ && trayIcon_->geometry().isEmpty() && !deps_.isWayland())
+    if (trayIcon_ && trayIcon_->geometry().isEmpty() && !deps_.isWayland()) {
         clickedAt_ = deps_.cursorPosition();
+        lastActivatedAt_ = clickedAt_;
+    }
     togglePopover();
     clickedAt_.reset();
 }
@@ -382,9 +410,33 @@ void PopoverController::openExpandWindowImpl() {
 bool PopoverController::shareFromStatusItem() {
     if (!hasButton())
         return false;
-    if (deps_.shareDaily)
-        deps_.shareDaily(nullptr);
+    performShareFromPopover(nullptr, ShareFormat::png);
     return true;
+}
+
+void PopoverController::performShareFromPopover(QWidget* anchor, ShareFormat format) {
+    if (deps_.shareDaily)
+        deps_.shareDaily(anchor);
+    else
+        share_->performShareFromPopover(format);
+}
+
+void PopoverController::shareMilestoneFromPopover(const PendingMilestone& milestone, QWidget* anchor) {
+    if (deps_.shareMilestone)
+        deps_.shareMilestone(milestone, anchor);
+    else
+        share_->shareMilestoneFromPopover(milestone);
+}
+
+std::optional<QRect> PopoverController::shareAnchorRect() const {
+    if (deps_.isWayland()) {
+        // No global place for the item: the pointer, while it is over a window of ours.
+        if (!QGuiApplication::focusWindow())
+            return std::nullopt;
+        return QRect(deps_.cursorPosition(), QSize(1, 1));
+    }
+    const QRect geometry = trayIcon_ ? trayIcon_->geometry() : QRect();
+    return PopoverPlacement::anchor(geometry, lastActivatedAt_, primaryAvailable()).toAlignedRect();
 }
 
 void PopoverController::handleTrustChanged(bool trusted) {

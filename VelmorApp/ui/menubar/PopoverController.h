@@ -8,6 +8,8 @@
 #include "ui/menubar/OnDemandTodayAnalysis.h"
 #include "ui/menubar/PopoverContent.h"
 #include "ui/menubar/TrayIcon.h"
+#include "ui/sharing/ShareServices.h"
+#include "sharing/ShareFormat.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -24,6 +26,7 @@ class Appearance;
 class GlobalHotKeys;
 class PopoverHotkey;
 class PopoverKeyMonitor;
+class PopoverShare;
 class QAction;
 class QMenu;
 class QTimer;
@@ -52,9 +55,11 @@ public:
         std::function<std::unique_ptr<PopoverContent>()> makeContent; // PopoverContentView
         // The expanded day wall for a day; none: an expand request only closes the popover.
         std::function<std::unique_ptr<ExpandWindow>(const QString& isoDate)> makeExpandWindow;
-        // Today's share and a milestone's; none: nothing happens.
+        // Today's share and a milestone's; none: the controller's own (performShareFromPopover,
+        // shareMilestoneFromPopover) over `sharing`.
         std::function<void(QWidget* anchor)> shareDaily;
         std::function<void(const PendingMilestone& milestone, QWidget* anchor)> shareMilestone;
+        ShareServices sharing;
         std::function<bool()> isProcessTrusted; // Accessibility::current()->isProcessTrusted()
         // Puts the trust handler in the capture engine's one slot (replacing any earlier one).
         std::function<void(std::function<void(bool trusted)> handler)> installTrustHandler;
@@ -90,6 +95,13 @@ public:
     void openExpandWindowImpl();
     // The shell's share of today from the item; false without a button.
     bool shareFromStatusItem();
+    // Today's wall and a milestone, shared at the status item (the anchor views are not used).
+    void performShareFromPopover(QWidget* anchor, ShareFormat format);
+    void shareMilestoneFromPopover(const PendingMilestone& milestone, QWidget* anchor);
+    // Where a share menu of the item opens: on X11 always (the item's place, else where it was
+    // last clicked, else the corner); on Wayland at the pointer while one of our windows is
+    // active, else nowhere.
+    std::optional<QRect> shareAnchorRect() const;
     // The capture engine's trust notice.
     void handleTrustChanged(bool trusted);
 
@@ -143,6 +155,8 @@ private:
     bool signedOutRecoveryMode_ = false;
     bool statusNotifier_ = false;
     std::optional<QPoint> clickedAt_;
+    std::optional<QPoint> lastActivatedAt_;
+    PopoverShare* share_ = nullptr; // child
     QRectF lastAnchor_;
     QIcon icon_;
     QColor labelColour_;

@@ -10,6 +10,8 @@
 #include "ui/reports/RecapCards.h"
 #include "ui/reports/RecapPageFrame.h"
 #include "ui/reports/RecapWeeklyMuralView.h"
+#include "ui/sharing/ShareCardBase64.h"
+#include "ui/sharing/WallShareRenderer.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -51,6 +53,11 @@ void WeeklyRecapScrollView::setShareFlow(ShareFlow flow) {
 void WeeklyRecapScrollView::shareTapped() {
     if (const ShareFlow flow = shareFlow())
         flow(*this, *shareButton_);
+}
+
+std::optional<QString> WeeklyRecapScrollView::renderWeeklyOGCardBase64(const WeeklyRecap& recap) {
+    return ShareCardBase64::read([&recap] { return WallShareRenderer::renderWeeklyOGCard(recap); },
+                                 QStringLiteral("weekly-share: OG render failed \u2014 "));
 }
 
 QString WeeklyRecapScrollView::weekdayDisplay(const QString& isoDate) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recaps/RecapInsights.h"
+#include "recaps/WeeklyRecapComputer.h"
 #include "ui/design/BrandColor.h"
 
 #include <QWidget>
@@ -28,6 +29,9 @@ public:
     // The flow "Share your week →" starts; empty: the button does nothing.
     static void setShareFlow(ShareFlow flow);
     void shareTapped();
+    // The week's link-preview card as base64 PNG (its file removed), none when drawing or reading
+    // it fails ("weekly-share: OG render failed — ..." in the log).
+    static std::optional<QString> renderWeeklyOGCardBase64(const WeeklyRecap& recap);
 
     // "Tue" for a day key in the system locale; empty when the key does not parse.
     static QString weekdayDisplay(const QString& isoDate);

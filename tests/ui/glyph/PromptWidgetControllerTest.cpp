@@ -342,8 +342,11 @@ TEST_F(PromptWidgetControllerTest, EdgeCasesOfFollowingHidingHoveringAndDragging
              QCoreApplication::sendEvent(t.c().glyphRoot(), &enter);
              t.advance(0.35);
              EXPECT_EQ(t.c().state(), State::card);
-             // A plain card 200 wide above the glyph, right edges aligned.
-             EXPECT_EQ(t.panel().frame(), QRectF(800, 188, 200, 232));
+             // A plain card 200 wide at its fitting height above the glyph, right edges aligned.
+             const double height = t.c().currentCardHeight();
+             EXPECT_GE(height, PromptWidgetController::minimumCardHeight);
+             EXPECT_LE(height, PromptWidgetController::maximumCardHeight);
+             EXPECT_EQ(t.panel().frame(), QRectF(800, 188, 200, height));
          }},
         {"a hover whose pointer has left by the time the intent fires opens nothing",
          [&](PromptWidgetControllerTest& t) {

@@ -1,7 +1,8 @@
 // The glyph beside the chat fixture on the test desktop, driven as a user would: it follows the
 // field, a click on it takes neither the keyboard nor the active window, its corners and a hidden
 // glyph pass clicks to the app below, it stays over a full-screen window, it hides while the user
-// drags elsewhere, and it keeps its size in points on a scaled screen.
+// drags elsewhere, it keeps its size in points on a scaled screen, and a scored send plays its moment
+// and opens its card.
 #include "GlyphDesktopSupport.h"
 
 #include "ui/design/QuorrinBrand.h"
@@ -306,4 +307,192 @@ TEST_F(GlyphDesktop, AScoredSendShowersTheScreenWithoutTakingClicksOrTheActiveWi
         }
         EXPECT_EQ(activeWindow(), fixtureWindow);
     }
+}
+
+// The score moment over a composited desktop, in windowed and full-screen form: the burst and the
+// shower play without taking the active window, the keyboard or a click; the first-reading card
+// opens when the moment ends; its parts take clicks while its corner margin passes them; it follows
+// the window; the readout card's row speaks as a push button with the stored chord.
+TEST_F(GlyphDesktop, TheScoreMomentPlaysOverTheAppAndItsCardsAnswerClicksAndTheScreenReader) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    Compositor compositor;
+    ASSERT_TRUE(compositor.running());
+    ASSERT_TRUE(
+        probe->waitForState([](const GlyphProbe::State& s) { return s.compositing && s.mapped; }, 5000));
+    AtspiReader reader;
+    ASSERT_TRUE(reader.isConnected()) << reader.error().toStdString();
+    const auto fixtureApp = reader.application(fixture->pid());
+    ASSERT_TRUE(fixtureApp);
+    const auto prompt = reader.find(*fixtureApp, QStringLiteral("Prompt"));
+    ASSERT_TRUE(prompt);
+    for (const bool fullScreen : {false, true}) {
+        SCOPED_TRACE(fullScreen ? "full screen" : "windowed");
+        if (fullScreen) {
+            const QRect windowed = *xGeometry(fixtureWindow);
+            run(QStringLiteral("wmctrl"),
+                {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(fixtureWindow),
+                 QStringLiteral("-b"), QStringLiteral("add,fullscreen")});
+            ASSERT_TRUE(desktop::waitUntil(
+                [&] { return xGeometry(fixtureWindow)->width() > windowed.width() + 200; }, 5s));
+        }
+        // The composer settled where the window put it (the same twice, 300 ms apart), the glyph on it.
+        std::optional<QRectF> lastField;
+        ASSERT_TRUE(desktop::waitUntil(
+            [&] {
+                const auto field = probe->field();
+                const auto where = probe->where();
+                const bool still = field && lastField && *field == *lastField;
+                lastField = field;
+                if (!still)
+                    desktop::waitUntil([] { return false; }, 300ms);
+                return still && where && near(where->content, dockedGlyph(*field, 1), 1) &&
+                       probe->state().value_or(GlyphProbe::State{}).state == "glyph";
+            },
+            8s));
+        const GlyphProbe::Where glyph = settled();
+        x->moveTo(5, 5);
+        x->sync();
+        ASSERT_TRUE(fixture->command(QStringLiteral("clear")));
+
+        // Windowed, the first verified prompt is the user's first reading; then a new measure.
+        const QString measure =
+            fullScreen ? QStringLiteral("breadth_of_approach") : QStringLiteral("quantitative");
+        QElapsedTimer sincePost;
+        sincePost.start();
+        ASSERT_TRUE(probe->ask(QStringLiteral("scored ") + measure + QStringLiteral(" 0 1")));
+        std::optional<QString> burst, shower;
+        ASSERT_TRUE(desktop::waitUntil(
+            [&] {
+                burst = probe->ask(QStringLiteral("burst"));
+                shower = probe->ask(QStringLiteral("shower"));
+                return burst && *burst != "none" && shower && *shower != "none";
+            },
+            2s))
+            << "the burst and the shower never mapped";
+        const auto burstFrame = xGeometry(burst->toULongLong());
+        const auto glyphNow = probe->where();
+        ASSERT_TRUE(glyphNow);
+        ASSERT_TRUE(burstFrame);
+        EXPECT_EQ(burstFrame->size(), QSize(102, 102));
+        EXPECT_LE((burstFrame->center() - glyphNow->content.center()).manhattanLength(), 2)
+            << "centred on the glyph: burst " << burstFrame->x() << "," << burstFrame->y() << " glyph "
+            << glyphNow->content.x() << "," << glyphNow->content.y();
+
+        // Typing and a click go to the app through both overlays; it stays the active window.
+        type(*x, QStringLiteral("abc"));
+        EXPECT_TRUE(
+            desktop::waitUntil([&] { return textOf(reader, *prompt).endsWith(QLatin1String("abc")); }, 3s))
+            << textOf(reader, *prompt).toStdString();
+        nextPress(fixture->process(), 0);
+        const QPoint band = glyph.content.topLeft() - QPoint(200, 0);
+        click(*x, band);
+        EXPECT_EQ(nextPress(fixture->process(), 2000), band) << "the shower passes clicks";
+        EXPECT_EQ(activeWindow(), fixtureWindow);
+
+        // The card opens as the moment ends, the overlays gone.
+        ASSERT_TRUE(probe->waitForState([](const GlyphProbe::State& s) { return s.state == "card"; }, 6000));
+        EXPECT_GT(sincePost.elapsed(), 3000);
+        EXPECT_EQ(probe->ask(QStringLiteral("card")),
+                  fullScreen ? QStringLiteral("intro") : QStringLiteral("first"));
+        EXPECT_EQ(probe->ask(QStringLiteral("burst")), QStringLiteral("none"));
+        const auto card = probe->where();
+        ASSERT_TRUE(card);
+        EXPECT_TRUE(desktop::waitUntil([&] { return xGeometry(card->window) == card->frame; }, 3s));
+
+        if (!fullScreen) {
+            // The card follows its window, twice, its bottom-right corner at the glyph's (the pointer
+            // stays off it: leaving a card closes it).
+            for (const QPoint to : {QPoint(220, 480), QPoint(140, 560)}) {
+                const QRect before = *xGeometry(fixtureWindow);
+                const QRectF fieldBefore = probe->field().value_or(QRectF());
+                run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(fixtureWindow),
+                                                QString::number(to.x()), QString::number(to.y())});
+                ASSERT_TRUE(desktop::waitUntil(
+                    [&] { return xGeometry(fixtureWindow)->topLeft() != before.topLeft(); }, 3s));
+                const QPointF delta = xGeometry(fixtureWindow)->topLeft() - before.topLeft();
+                QString seen;
+                EXPECT_TRUE(desktop::waitUntil(
+                    [&] {
+                        const auto field = probe->field();
+                        const auto now = probe->where();
+                        // The composer followed is where the window took it.
+                        if (!field || !now ||
+                            (field->topLeft() - (fieldBefore.topLeft() + delta)).manhattanLength() > 2)
+                            return false;
+                        const QRect glyphThere = dockedGlyph(*field, 1);
+                        seen = QStringLiteral("card %1,%2 %3x%4 glyph %5,%6 %7")
+                                   .arg(now->content.x())
+                                   .arg(now->content.y())
+                                   .arg(now->content.width())
+                                   .arg(now->content.height())
+                                   .arg(glyphThere.x())
+                                   .arg(glyphThere.y())
+                                   .arg(probe->ask(QStringLiteral("card")).value_or("?"));
+                        return std::abs(now->content.right() - glyphThere.right()) <= 1 &&
+                               std::abs(now->content.bottom() - glyphThere.bottom()) <= 1 &&
+                               xGeometry(now->window) == now->frame;
+                    },
+                    3s))
+                    << "the card did not follow the window to " << to.x() << "," << to.y() << ": "
+                    << seen.toStdString();
+            }
+        }
+
+        const auto placed = probe->where();
+        ASSERT_TRUE(placed);
+        // Beside the glyph's row (over the app's window): the window's shadow margin and the card's
+        // rounded corner pass a click; the card's body takes one.
+        nextPress(fixture->process(), 0);
+        const QPoint margin(placed->content.left() - 6, placed->content.bottom() - 10);
+        click(*x, margin);
+        const auto rectText = [](const QRect& r) {
+            return QStringLiteral("%1,%2 %3x%4")
+                .arg(r.x())
+                .arg(r.y())
+                .arg(r.width())
+                .arg(r.height())
+                .toStdString();
+        };
+        EXPECT_EQ(nextPress(fixture->process(), 2000), margin)
+            << "the margin passes the click; fixture " << rectText(xGeometry(fixtureWindow).value_or(QRect()))
+            << " card window " << rectText(placed->frame) << " content " << rectText(placed->content);
+        const QPoint corner = placed->content.bottomLeft() + QPoint(2, -2);
+        click(*x, corner);
+        EXPECT_EQ(nextPress(fixture->process(), 2000), corner) << "the rounded corner passes the click";
+        click(*x, placed->content.center());
+        EXPECT_FALSE(nextPress(fixture->process(), 300)) << "the body takes it";
+        EXPECT_EQ(probe->ask(QStringLiteral("state")).value_or("").section(' ', 0, 0), "card");
+
+        // Close: the glyph again, the app still active with its prompt focused.
+        const auto close = probe->ask(QStringLiteral("part Close"));
+        ASSERT_TRUE(close && *close != "none")
+            << probe->ask(QStringLiteral("state")).value_or("?").toStdString();
+        const QStringList c = close->split(' ');
+        click(*x, QRect(c[0].toInt(), c[1].toInt(), c[2].toInt(), c[3].toInt()).center());
+        EXPECT_TRUE(probe->waitForState([](const GlyphProbe::State& s) { return s.state == "glyph"; }, 2000));
+        EXPECT_EQ(activeWindow(), fixtureWindow);
+        type(*x, QStringLiteral("d"));
+        EXPECT_TRUE(
+            desktop::waitUntil([&] { return textOf(reader, *prompt).endsWith(QLatin1String("abcd")); }, 3s))
+            << "the prompt kept the keyboard: " << textOf(reader, *prompt).toStdString();
+        EXPECT_TRUE(isFocused(reader, *prompt));
+    }
+
+    // The readout card, opened from the glyph: its row speaks as a push button with the stored chord,
+    // "See more ›" reaches the popover's way in.
+    const GlyphProbe::Where glyph = settled();
+    click(*x, glyph.content.center());
+    ASSERT_TRUE(probe->waitForState([](const GlyphProbe::State& s) { return s.state == "card"; }, 2000));
+    EXPECT_EQ(probe->ask(QStringLiteral("card")), QStringLiteral("readout"));
+    const auto app = reader.application(probe->pid());
+    ASSERT_TRUE(app);
+    const auto row = reader.find(*app, QStringLiteral("Strengthen, Ctrl+Shift+M"));
+    ASSERT_TRUE(row) << "no element \"Strengthen, Ctrl+Shift+M\"";
+    EXPECT_EQ(reader.roleName(*row), QStringLiteral("push button"));
+    const auto link = probe->ask(QStringLiteral("part See more \u203A"));
+    ASSERT_TRUE(link && *link != "none");
+    const QStringList l = link->split(' ');
+    click(*x, QRect(l[0].toInt(), l[1].toInt(), l[2].toInt(), l[3].toInt()).center());
+    EXPECT_TRUE(probe->await(QStringLiteral("wall"), 2000)) << "\"See more ›\" never reached the wall";
+    EXPECT_EQ(activeWindow(), fixtureWindow);
 }
