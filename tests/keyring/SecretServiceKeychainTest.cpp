@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -300,4 +301,37 @@ echo "QUIT_MS=$(( ($(date +%s%N) - stop) / 1000000 ))"
     const QString text = QString::fromUtf8(log.readAll());
     EXPECT_FALSE(text.contains("orphaned")) << text.toStdString();
     EXPECT_TRUE(text.contains("applicationWillTerminate")) << text.toStdString();
+}
+
+// The uninstall against a real keyring: a store written under a key minted into the keyring and this
+// computer's sign-in items, then the uninstall's data steps in a later process. Afterwards the desktop's
+// own tool finds nothing of ours, while items of others planted before (one whose service merely starts
+// like ours) are untouched.
+TEST(ApplicationSession, UninstallLeavesNothingOfOursInTheKeyringAndKeepsOthersItems) {
+    QTemporaryDir root;
+    QProcessEnvironment extra;
+    extra.insert("UNINSTALL", UNINSTALL_PROBE_PATH);
+    // The cohort deletion goes nowhere: every proxy names a closed port.
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        extra.insert(QString::fromLatin1(name), "http://127.0.0.1:9");
+    const ProcessResult run = runInPrivateSession(root.path(), R"sh(start_keyring
+count() { secret-tool search --all service "$1" 2>/dev/null | grep -c '^\[/'; }
+printf theirs | secret-tool store --label=theirs service org.example.notes account me
+printf near | secret-tool store --label=near service com.quorrin.velmorith.other account me
+"$UNINSTALL" make || exit 4
+echo "BEFORE key=$(count com.quorrin.velmorith) auth=$(count com.quorrin.velmorith.desktop-auth)"
+"$UNINSTALL" uninstall || exit 5
+echo "AFTER key=$(count com.quorrin.velmorith) auth=$(count com.quorrin.velmorith.desktop-auth)"
+echo "THEIRS=$(secret-tool lookup service org.example.notes account me)"
+echo "NEAR=$(secret-tool lookup service com.quorrin.velmorith.other account me)"
+)sh", extra);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+    // The test means something only if ours were there: the key and both sign-in items.
+    EXPECT_TRUE(run.out.contains("BEFORE key=1 auth=2\n")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("\ndone\n")) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains("left ")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("AFTER key=0 auth=0\n")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("THEIRS=theirs\n")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("NEAR=near\n")) << run.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(root.path() + "/home/.velmor-coach")) << "the data folder stayed";
 }

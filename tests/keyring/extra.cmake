@@ -5,6 +5,10 @@ target_link_libraries(keychain_probe PRIVATE platform)
 find_package(Qt6 REQUIRED COMPONENTS DBus)
 add_executable(silent_secret_service ${CMAKE_CURRENT_LIST_DIR}/silent_secret_service.cc)
 target_link_libraries(silent_secret_service PRIVATE Qt6::DBus)
-add_dependencies(${suite} keychain_probe silent_secret_service Pondrel)
+# The uninstall's data steps against the keyring of a private session.
+add_executable(uninstall_probe ${CMAKE_CURRENT_LIST_DIR}/uninstall_probe.cc)
+target_link_libraries(uninstall_probe PRIVATE velmor_ui)
+add_dependencies(${suite} keychain_probe silent_secret_service uninstall_probe Pondrel)
 target_compile_definitions(${suite} PRIVATE KEYCHAIN_PROBE_PATH="$<TARGET_FILE:keychain_probe>"
-                                            SILENT_SECRET_SERVICE_PATH="$<TARGET_FILE:silent_secret_service>")
+                                            SILENT_SECRET_SERVICE_PATH="$<TARGET_FILE:silent_secret_service>"
+                                            UNINSTALL_PROBE_PATH="$<TARGET_FILE:uninstall_probe>")

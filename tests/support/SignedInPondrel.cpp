@@ -277,6 +277,18 @@ int SignedInPondrel::runInDesktop(const QString& program, const QStringList& arg
     return other.exitStatus() == QProcess::NormalExit ? other.exitCode() : -1;
 }
 
+int SignedInPondrel::waitForExit(std::chrono::milliseconds timeout) {
+    QDeadlineTimer deadline(timeout);
+    while (running() && !deadline.hasExpired()) {
+        drain();
+        process_.waitForFinished(100);
+    }
+    drain();
+    if (running())
+        return -1;
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
 int SignedInPondrel::quit(std::chrono::milliseconds timeout) {
     if (!running())
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;

@@ -86,6 +86,8 @@ public:
     int runInDesktop(const QString& program, const QStringList& arguments, QString* output = nullptr) const;
     QProcessEnvironment environment() const { return environment_; }
 
+    // Waits for the program to end by itself: the exit status, or -1 when it crashed or still runs.
+    int waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // SIGTERM, then waits for the end: the exit status, or -1 when it had to be killed or crashed.
     int quit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // What the program wrote so far.

@@ -10,8 +10,9 @@ target_include_directories(settings_probe PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 file(GLOB panels_desktop_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/desktop/*.cc)
 if(panels_desktop_sources)
   add_executable(panels_desktop_tests ${panels_desktop_sources})
-  target_link_libraries(panels_desktop_tests PRIVATE test_support)
-  add_dependencies(panels_desktop_tests settings_probe)
+  target_link_libraries(panels_desktop_tests PRIVATE test_support Qt6::DBus)
+  # The uninstall's test starts the built program itself.
+  add_dependencies(panels_desktop_tests settings_probe Pondrel)
   target_compile_definitions(panels_desktop_tests PRIVATE SETTINGS_PROBE_PATH="$<TARGET_FILE:settings_probe>")
   set_target_properties(panels_desktop_tests PROPERTIES CROSSCOMPILING_EMULATOR
     "${PONDREL_ENV_PROGRAM};QT_QPA_PLATFORM=offscreen;PONDREL_BUILD_DIR=${CMAKE_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
