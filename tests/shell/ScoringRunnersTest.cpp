@@ -3,6 +3,7 @@
 #include "shell/PondrelLlmSmokeRunner.h"
 #include "shell/RescoreAllHistoryRunner.h"
 #include "support/PondrelProcess.h"
+#include "support/PrivateSessionBus.h"
 #include "support/ScoringServiceFixture.h"
 
 #include <QTemporaryDir>
@@ -225,7 +226,13 @@ TEST_F(ScoringRunners, SmokeRunnerFailures) {
 
 TEST(ScoringRunnerProcesses, SmokeWithoutAnAccountFailsWithStatusOne) {
     QTemporaryDir home;
-    const PondrelRun run = runPondrel({"--pondrel-llm-smoke", "hello", "--rewrite"}, home.path());
+    // On a session bus of its own: a signed-in program of another test shares the suite's keyring.
+    PrivateSessionBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    const PondrelRun run = runPondrel({"--pondrel-llm-smoke", "hello", "--rewrite"}, home.path(),
+                                      [&](QProcessEnvironment& env) {
+                                          env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+                                      });
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty());
     EXPECT_TRUE(run.err.endsWith("pondrel llm smoke failed: not signed in\n")) << run.err.toStdString();

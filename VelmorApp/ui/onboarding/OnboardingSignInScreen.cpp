@@ -16,6 +16,7 @@
 #include "ui/design/BrandLabel.h"
 #include "ui/design/InsetLineEdit.h"
 #include "ui/design/QuorrinBrand.h"
+#include "ui/design/WorkerTask.h"
 #include "ui/onboarding/OnboardingStyle.h"
 
 #include <QCoreApplication>
@@ -443,25 +444,9 @@ QString OnboardingSignInScreen::failureMessage(const std::exception_ptr& error, 
                   : QStringLiteral("Sign-in failed. Try again.");
 }
 
-void OnboardingSignInScreen::runOnWorker(std::function<void()> work,
-                                         std::function<void(std::exception_ptr)> done) {
-    QPointer<OnboardingSignInScreen> self(this);
-    std::thread([self, work = std::move(work), done = std::move(done)]() mutable {
-        std::exception_ptr error;
-        try {
-            work();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        // Back on the GUI thread; a screen gone by then drops the result (the stored session stays).
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, done = std::move(done), error] {
-                if (self)
-                    done(error);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+void OnboardingSignInScreen::runOnWorker(std::function<void()> work, std::function<void(std::exception_ptr)> done) {
+    // A screen gone by the answer drops the result (the stored session stays).
+    runOnWorkerFor(this, std::move(work), std::move(done));
 }
 
 void OnboardingSignInScreen::submit() {

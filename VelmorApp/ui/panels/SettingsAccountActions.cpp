@@ -2,6 +2,7 @@
 // verification dialogs with the alerts that report each outcome.
 #include "SettingsPanelView.h"
 
+#include "ui/design/WorkerTask.h"
 #include "ui/design/AppAppearance.h"
 #include "ui/design/InsetLineEdit.h"
 #include "ui/design/Layer.h"
@@ -31,24 +32,8 @@ void requestSignIn() {
 
 } // namespace
 
-void SettingsPanelView::runOnWorker(std::function<void()> work,
-                                    std::function<void(std::exception_ptr)> done) {
-    QPointer<SettingsPanelView> self(this);
-    std::thread([self, work = std::move(work), done = std::move(done)]() mutable {
-        std::exception_ptr error;
-        try {
-            work();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, done = std::move(done), error] {
-                if (self)
-                    done(error);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+void SettingsPanelView::runOnWorker(std::function<void()> work, std::function<void(std::exception_ptr)> done) {
+    runOnWorkerFor(this, std::move(work), std::move(done));
 }
 
 QString SettingsPanelView::accountErrorText(const std::exception_ptr& error) {
