@@ -3,7 +3,8 @@
 # capture, transcript, analysis, mentor and the feature logic; ui; shell. Platform knows nothing of the
 # application; the core stands on Platform alone (and telemetry's vocabulary); the store stands below
 # capture, the lab, analysis and the service clients; capture and transcript stand below analysis;
-# only the shell and ui/ itself include ui/; nothing includes the shell.
+# the store, the service clients, capture and analysis stand below the mentor; only the shell and ui/
+# itself include ui/; nothing includes the shell.
 # Usage: check-layering.sh [root]   (root: a folder holding Platform/ and VelmorApp/; the checkout's own
 # by default)
 set -uo pipefail
@@ -47,4 +48,7 @@ mapfile -t hits < <(grep_includes analysis $(sources VelmorApp/services))
 report "services/ does not include analysis/" "${hits[@]}"
 mapfile -t hits < <(grep_includes analysis $(sources VelmorApp/capture) $(sources VelmorApp/transcript))
 report "capture/ and transcript/ do not include analysis/" "${hits[@]}"
+mapfile -t hits < <(grep_includes mentor $(sources VelmorApp/store) $(sources VelmorApp/services) \
+  $(sources VelmorApp/capture) $(sources VelmorApp/analysis))
+report "store/, services/, capture/ and analysis/ do not include mentor/" "${hits[@]}"
 exit $failed

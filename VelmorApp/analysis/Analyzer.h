@@ -5,8 +5,8 @@
 #include "core/PracticeStreak.h"
 #include "core/Rubric.h"
 #include "core/GreetingHeadline.h"
-#include "mentor/PromptCallback.h"
-#include "mentor/RewriteSuggestion.h"
+#include "core/PromptCallback.h"
+#include "core/RewriteSuggestion.h"
 #include "store/Database.h"
 
 #include <QJsonObject>

@@ -6,7 +6,7 @@
 #include "Platform/foundation/Text.h"
 #include "analysis/Analyzer.h"
 #include "analysis/AnalyzerServices.h"
-#include "mentor/PromptCallbackSelector.h"
+#include "core/PromptCallbackSelector.h"
 #include "services/PondrelLlmClient.h"
 #include "core/Logger.h"
 

@@ -6,7 +6,7 @@
 #include "core/Analytics.h"
 #include "core/Config.h"
 #include "core/Logger.h"
-#include "mentor/RewriteTracker.h"
+#include "capture/RewriteTracker.h"
 #include "telemetry/Funnel.h"
 #include "transcript/CaptureHealthTelemetry.h"
 

@@ -1,5 +1,6 @@
 #include "Redaction.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -68,8 +69,10 @@ const QString phoneExpression = QStringLiteral(
     DIGIT R"({3}[)" SPACE R"(.-]?)" DIGIT R"({4}))");
 
 // Rule 13. Invisible characters between the white space and the token go with the token.
-const QString bearerExpression = QStringLiteral(
-    R"((?i)Bearer[)" SPACE R"(]+(?-i:[)" BOUNDARY_TRANSPARENT R"(]*+)[A-Za-z0-9._-]+)");
+#define BEARER_TOKEN R"([)" SPACE R"(]+(?-i:[)" BOUNDARY_TRANSPARENT R"(]*+)[A-Za-z0-9._-]+)"
+const QString bearerExpression = QStringLiteral(R"((?i)Bearer)" BEARER_TOKEN);
+// What follows the word in a bearer header: the token that a match running on through the word leaves.
+const QString bearerTokenExpression = QStringLiteral(BEARER_TOKEN);
 // clang-format on
 
 #undef WORD
@@ -77,6 +80,7 @@ const QString bearerExpression = QStringLiteral(
 #undef BOUNDARY_TRANSPARENT
 #undef NOT_LINE_END
 #undef DIGIT
+#undef BEARER_TOKEN
 
 std::vector<RuleSource> ruleSources() {
     return {
@@ -138,11 +142,47 @@ QString validUtf16(const QString& text) {
 
 constexpr auto matchOptions = QRegularExpression::DontCheckSubjectStringMatchOption;
 
-QString replaceAll(const QRegularExpression& regex, const QString& replacement, const QString& text) {
+// A rule's match may run on through the word "Bearer" of a bearer header glued to it ("password=hunter2Bearer
+// abc"): the bearer rule then never meets the word and the header's token would stay in the clear. Such a
+// match is replaced as it stands, and the place right after its replacement is kept; once every rule has run,
+// whatever of the header's token is still in the clear there goes as the bearer rule takes a token. Waiting
+// for the last rule keeps every redaction the rules make on their own: a later rule may take the token
+// together with more than the bearer rule would (a telephone number across a space, a long Base64 run).
+struct SwallowedHeaders {
+    // The bearer rule, while the rules up to and including it run; none after it.
+    const QRegularExpression* bearer = nullptr;
+    // Positions in the current text, ascending. No rule's match can hold one (each follows a token's
+    // closing bracket and comes before white space), so each moves only with what is replaced before it.
+    std::vector<qsizetype> places;
+};
+
+constexpr qsizetype bearerWordLength = 6;
+
+// Whether the match [start, end) ends in the word "Bearer" at which the bearer rule finds a header.
+bool endsInHeaderWord(const QRegularExpression& bearer, const QString& text, qsizetype start, qsizetype end) {
+    const qsizetype word = end - bearerWordLength;
+    if (word <= start || (text.at(word) != u'B' && text.at(word) != u'b'))
+        return false;
+    return bearer
+        .match(text, word, QRegularExpression::NormalMatch,
+               matchOptions | QRegularExpression::AnchorAtOffsetMatchOption)
+        .hasMatch();
+}
+
+QString replaceAll(const QRegularExpression& regex, const QString& replacement, const QString& text,
+                   SwallowedHeaders& swallowed) {
     QString result;
     qsizetype copiedUpTo = 0;
     qsizetype offset = 0;
     bool replaced = false;
+    std::vector<qsizetype>& places = swallowed.places;
+    std::vector<qsizetype> found;
+    size_t moved = 0;
+    qsizetype shift = 0;
+    const auto moveUpTo = [&](qsizetype position) {
+        for (; moved < places.size() && places[moved] <= position; ++moved)
+            places[moved] += shift;
+    };
     while (offset <= text.size()) {
         const QRegularExpressionMatch match =
             regex.match(text, offset, QRegularExpression::NormalMatch, matchOptions);
@@ -154,8 +194,12 @@ QString replaceAll(const QRegularExpression& regex, const QString& replacement, 
             result.reserve(text.size());
             replaced = true;
         }
+        moveUpTo(start);
         result.append(QStringView(text).mid(copiedUpTo, start - copiedUpTo));
         result.append(replacement);
+        if (swallowed.bearer && endsInHeaderWord(*swallowed.bearer, text, start, end))
+            found.push_back(result.size());
+        shift += replacement.size() - (end - start);
         copiedUpTo = end;
         if (end > start) {
             offset = end;
@@ -166,6 +210,49 @@ QString replaceAll(const QRegularExpression& regex, const QString& replacement, 
     }
     if (!replaced)
         return text;
+    result.append(QStringView(text).mid(copiedUpTo));
+    moveUpTo(text.size());
+    if (!found.empty()) {
+        places.insert(places.end(), found.begin(), found.end());
+        std::sort(places.begin(), places.end());
+    }
+    return result;
+}
+
+// A character of a bearer token: A-Z, a-z, 0-9, ".", "_" and "-".
+bool isTokenCharacter(QChar c) {
+    const char16_t code = c.unicode();
+    return (code >= u'a' && code <= u'z') || (code >= u'A' && code <= u'Z') ||
+           (code >= u'0' && code <= u'9') || code == u'.' || code == u'_' || code == u'-';
+}
+
+// The tokens of the headers whose word a match took, where they are still in the clear; `replacement` is
+// the bearer rule's. Each token ends before the next place (a token's closing bracket stops it).
+QString redactSwallowedTokens(const QString& text, const std::vector<qsizetype>& places,
+                              const QString& replacement) {
+    static const std::optional<QRegularExpression> token = compiled(bearerTokenExpression);
+    if (!token)
+        return text;
+    QString result;
+    result.reserve(text.size() + replacement.size() * qsizetype(places.size()));
+    qsizetype copiedUpTo = 0;
+    for (const qsizetype place : places) {
+        const QRegularExpressionMatch match =
+            token->match(text, place, QRegularExpression::NormalMatch,
+                         matchOptions | QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!match.hasMatch())
+            continue; // a later rule took the token
+        qsizetype end = match.capturedEnd();
+        // A header the bearer rule redacted may be glued to the token; it stays as it is.
+        if (end - bearerWordLength > place &&
+            QStringView(text).sliced(end - bearerWordLength).startsWith(replacement))
+            end -= bearerWordLength;
+        if (!isTokenCharacter(text.at(end - 1)))
+            continue; // nothing of a token is left
+        result.append(QStringView(text).mid(copiedUpTo, place - copiedUpTo));
+        result.append(replacement);
+        copiedUpTo = end;
+    }
     result.append(QStringView(text).mid(copiedUpTo));
     return result;
 }
@@ -195,8 +282,16 @@ const std::vector<Pattern>& patterns() {
 
 QString redact(const QString& text) {
     QString current = validUtf16(text);
-    for (const Pattern& rule : patterns())
-        current = replaceAll(rule.regex, rule.replacement, current);
+    const std::vector<Pattern>& rules = patterns();
+    static const auto bearer =
+        std::find_if(rules.begin(), rules.end(), [](const Pattern& rule) { return rule.name == u"bearer"; });
+    SwallowedHeaders swallowed;
+    for (auto rule = rules.begin(); rule != rules.end(); ++rule) {
+        swallowed.bearer = bearer != rules.end() && rule <= bearer ? &bearer->regex : nullptr;
+        current = replaceAll(rule->regex, rule->replacement, current, swallowed);
+    }
+    if (!swallowed.places.empty())
+        current = redactSwallowedTokens(current, swallowed.places, bearer->replacement);
     return current;
 }
 

@@ -19,7 +19,8 @@ struct Pattern {
 // The rules in the order they run; built once, on first use.
 const std::vector<Pattern>& patterns();
 
-// `text` with every rule applied in order, each to the previous rule's output.
+// `text` with every rule applied in order, each to the previous rule's output. A bearer header whose word
+// a match took along ("password=hunter2Bearer abc") still loses its token, after the last rule.
 QString redact(const QString& text);
 
 // True when the phone-number expression finds a number anywhere in `text` (the personal-data gate of

@@ -15,7 +15,7 @@
 #include "core/Logger.h"
 #include "core/NextDraftNudge.h"
 #include "mentor/MentorScorer.h"
-#include "mentor/RewriteTracker.h"
+#include "capture/RewriteTracker.h"
 #include "services/PondrelLlmClient.h"
 #include "services/PondrelLlmError.h"
 #include "store/Database.h"

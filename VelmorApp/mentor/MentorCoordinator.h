@@ -6,7 +6,7 @@
 #include "core/AppAccessibility.h"
 #include "mentor/MentorPanel.h"
 #include "mentor/MentorWriteback.h"
-#include "mentor/RewritePrompts.h"
+#include "services/RewritePrompts.h"
 
 #include <QElapsedTimer>
 #include <QMap>

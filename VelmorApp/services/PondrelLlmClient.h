@@ -3,7 +3,7 @@
 #include "Platform/http/HttpTransport.h"
 #include "core/CoachingVoice.h"
 #include "core/GreetingHeadline.h"
-#include "mentor/RewritePrompts.h"
+#include "services/RewritePrompts.h"
 #include "services/AccessTokenSource.h"
 #include "services/PondrelLlmError.h"
 #include "telemetry/AnalysisHealthTelemetry.h"

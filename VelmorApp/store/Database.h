@@ -3,8 +3,8 @@
 #include "DBError.h"
 #include "Platform/foundation/SerialQueue.h"
 #include "core/TileCanvas.h"
-#include "mentor/PromptCallback.h"
-#include "mentor/RewriteSuggestion.h"
+#include "core/PromptCallback.h"
+#include "core/RewriteSuggestion.h"
 #include "core/PracticeStreak.h"
 
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #include "Platform/foundation/Text.h"
 #include "Statement.h"
 #include "core/Rubric.h"
-#include "mentor/PromptCallbackSelector.h"
+#include "core/PromptCallbackSelector.h"
 
 namespace {
 

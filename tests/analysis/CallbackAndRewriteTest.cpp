@@ -1,5 +1,5 @@
 #include "AnalysisFixture.h"
-#include "mentor/RewriteSuggestionPolicy.h"
+#include "analysis/RewriteSuggestionPolicy.h"
 #include "support/QtPrinting.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "core/Config.h"
 #include "core/Logger.h"
-#include "mentor/RewriteTracker.h"
+#include "capture/RewriteTracker.h"
 #include "transcript/CaptureHealthTelemetry.h"
 
 #include "Platform/foundation/Iso8601.h"

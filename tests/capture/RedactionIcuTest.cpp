@@ -2,8 +2,9 @@
 // rules, in ICU's own syntax and on ICU itself, beside Redaction::redact and require the same output
 // on texts that put digits of other scripts, superscripts, fractions, marks, joiners, format
 // characters, white space and case-folding oddities against every rule's edges. Where ICU lets a value
-// through because an invisible character stands next to it, the rule it is held to carries the mend
-// (below); any text on which a mend changes ICU's output must hold such a character.
+// through because an invisible character stands next to it, or because a match took the word "Bearer"
+// of a header glued to it, the rules they are held to carry the mend (below); any text on which a mend
+// changes ICU's output must hold such a character or such a match.
 #include "core/Redaction.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -64,6 +66,17 @@ const Mend invisibleNeighbourMends[] = {
     {12, uR"((?i)Bearer\s+(?-i:[\p{Grapheme_Extend}\p{Cf}]*+)[A-Za-z0-9._-]+)", u"Bearer [REDACTED]"},
 };
 
+// The other intended difference: a match that runs on through the word "Bearer" at which the bearer
+// rule finds a header (a credential value, a key, an address or a bearer token glued to "Bearer abc")
+// hides that header from the bearer rule, and ICU leaves its token in the clear. The place right after
+// such a match's replacement is kept, and after the last rule whatever of the header's token is still in
+// the clear there (below: what the bearer rule, as mended, takes after its word) becomes the bearer rule's
+// replacement; a header the bearer rule redacted that is glued to the token stays. Waiting for the last
+// rule keeps every redaction ICU makes, such as a telephone number or a Base64 run that takes the token
+// together with more.
+constexpr size_t bearerRule = 12;
+const char16_t* const swallowedHeaderToken = uR"(\s+(?-i:[\p{Grapheme_Extend}\p{Cf}]*+)[A-Za-z0-9._-]+)";
+
 struct RegexCloser {
     void operator()(URegularExpression* regex) const { uregex_close(regex); }
 };
@@ -73,11 +86,37 @@ const UChar* icuText(const QString& text) {
     return reinterpret_cast<const UChar*>(text.utf16());
 }
 
+IcuRegex compileIcu(const char16_t* pattern, const char* what) {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError where{};
+    IcuRegex regex(uregex_open(pattern, -1, 0, &where, &status));
+    if (U_FAILURE(status))
+        ADD_FAILURE() << "ICU does not compile " << what << ": " << u_errorName(status) << " at "
+                      << where.offset;
+    return regex;
+}
+
+// Whether `regex` matches `text` from `index` on, anchored there.
+bool matchesAt(URegularExpression* regex, const QString& text, int32_t index, UErrorCode& status) {
+    uregex_setText(regex, icuText(text), static_cast<int32_t>(text.size()), &status);
+    return U_SUCCESS(status) && uregex_lookingAt(regex, index, &status);
+}
+
+// The matched text's part from `from` to `to`.
+QString slice(const QString& text, int32_t from, int32_t to) {
+    return text.mid(from, to - from);
+}
+
 enum class Rules { AsWritten, Mended };
 
 class IcuRedaction {
 public:
-    explicit IcuRedaction(Rules which) {
+    struct Outcome {
+        QString text;
+        int swallowedHeaders = 0; // matches that took the word of a header
+    };
+
+    explicit IcuRedaction(Rules which) : which_(which) {
         for (size_t i = 0; i < std::size(icuRuleSources); ++i) {
             const char16_t* pattern = icuRuleSources[i][0];
             const char16_t* replacement = icuRuleSources[i][1];
@@ -86,36 +125,41 @@ public:
                     pattern = mend.pattern;
                     replacement = mend.replacement;
                 }
-            UErrorCode status = U_ZERO_ERROR;
-            UParseError where{};
-            rules_.push_back({IcuRegex(uregex_open(pattern, -1, 0, &where, &status)), replacement});
-            if (U_FAILURE(status))
-                ADD_FAILURE() << "ICU does not compile rule " << i + 1 << ": " << u_errorName(status)
-                              << " at " << where.offset;
+            if (i == bearerRule) {
+                header_ = compileIcu(pattern, "the bearer rule");
+                // The token the mend takes is the one the bearer rule takes after its word.
+                EXPECT_TRUE(which == Rules::AsWritten ||
+                            std::u16string_view(pattern).ends_with(swallowedHeaderToken));
+            }
+            rules_.push_back({compileIcu(pattern, "a rule"), replacement});
         }
+        token_ = compileIcu(swallowedHeaderToken, "the token of a header");
     }
 
     // The text with every rule applied in order; nothing when ICU gives up (its backtracking stack).
     std::optional<QString> redact(const QString& text, UErrorCode* failure = nullptr) const {
-        QString current = text;
-        for (const Rule& rule : rules_) {
-            UErrorCode status = U_ZERO_ERROR;
-            uregex_setText(rule.regex.get(), icuText(current), static_cast<int32_t>(current.size()), &status);
-            const int32_t needed =
-                uregex_replaceAll(rule.regex.get(), rule.replacement, -1, nullptr, 0, &status);
-            if (status == U_BUFFER_OVERFLOW_ERROR)
-                status = U_ZERO_ERROR;
-            std::vector<UChar> out(static_cast<size_t>(needed) + 1);
-            if (U_SUCCESS(status))
-                uregex_replaceAll(rule.regex.get(), rule.replacement, -1, out.data(), needed + 1, &status);
-            if (U_FAILURE(status)) {
-                if (failure)
-                    *failure = status;
-                return std::nullopt;
-            }
-            current = QString(reinterpret_cast<const QChar*>(out.data()), needed);
+        std::optional<Outcome> outcome = run(text, failure);
+        if (!outcome)
+            return std::nullopt;
+        return outcome->text;
+    }
+
+    std::optional<Outcome> run(const QString& text, UErrorCode* failure = nullptr) const {
+        UErrorCode status = U_ZERO_ERROR;
+        Outcome outcome{text};
+        std::vector<int32_t> places;
+        for (size_t i = 0; i < rules_.size() && U_SUCCESS(status); ++i)
+            outcome.text = replaceAll(rules_[i], outcome.text, i <= bearerRule, places, status);
+        outcome.swallowedHeaders = static_cast<int>(places.size());
+        if (which_ == Rules::Mended)
+            for (auto place = places.rbegin(); place != places.rend() && U_SUCCESS(status); ++place)
+                redactSwallowedToken(outcome.text, *place, status);
+        if (U_FAILURE(status)) {
+            if (failure)
+                *failure = status;
+            return std::nullopt;
         }
-        return current;
+        return outcome;
     }
 
     // Whether the telephone rule finds a number anywhere in the text.
@@ -134,7 +178,73 @@ private:
         IcuRegex regex;
         const char16_t* replacement;
     };
+
+    // The replacement with "$n" written as the match's group n.
+    static QString expand(const Rule& rule, const QString& text, UErrorCode& status) {
+        QString out;
+        for (const char16_t* c = rule.replacement; *c; ++c) {
+            if (*c == u'$' && c[1] >= u'0' && c[1] <= u'9') {
+                const int32_t group = *++c - u'0';
+                const int32_t start = uregex_start(rule.regex.get(), group, &status);
+                if (start >= 0)
+                    out += slice(text, start, uregex_end(rule.regex.get(), group, &status));
+            } else {
+                out += QChar(*c);
+            }
+        }
+        return out;
+    }
+
+    // Every match of the rule replaced, left to right; `places` (positions after a match that took a
+    // header's word) moves with the text and takes this rule's.
+    QString replaceAll(const Rule& rule, const QString& text, bool headersCount, std::vector<int32_t>& places,
+                       UErrorCode& status) const {
+        URegularExpression* regex = rule.regex.get();
+        uregex_setText(regex, icuText(text), static_cast<int32_t>(text.size()), &status);
+        QString out;
+        int32_t copied = 0;
+        int32_t shift = 0;
+        size_t moved = 0;
+        std::vector<int32_t> found;
+        while (U_SUCCESS(status) && uregex_findNext(regex, &status)) {
+            const int32_t start = uregex_start(regex, 0, &status);
+            const int32_t end = uregex_end(regex, 0, &status);
+            for (; moved < places.size() && places[moved] <= start; ++moved)
+                places[moved] += shift;
+            out += slice(text, copied, start);
+            out += expand(rule, text, status);
+            const int32_t word = end - 6;
+            if (headersCount && word > start && matchesAt(header_.get(), text, word, status))
+                found.push_back(static_cast<int32_t>(out.size()));
+            shift = static_cast<int32_t>(out.size()) - end;
+            copied = end;
+        }
+        out += slice(text, copied, static_cast<int32_t>(text.size()));
+        for (; moved < places.size(); ++moved)
+            places[moved] += shift;
+        places.insert(places.end(), found.begin(), found.end());
+        std::sort(places.begin(), places.end());
+        return out;
+    }
+
+    void redactSwallowedToken(QString& text, int32_t place, UErrorCode& status) const {
+        if (!matchesAt(token_.get(), text, place, status))
+            return;
+        int32_t end = uregex_end(token_.get(), 0, &status);
+        const QString redactedHeader = QString::fromUtf16(icuRuleSources[bearerRule][1]);
+        if (end - 6 > place && text.mid(end - 6).startsWith(redactedHeader))
+            end -= 6;
+        static const QString tokenCharacters = QStringLiteral("._-");
+        const QChar last = text.at(end - 1);
+        if (!(last.unicode() < 0x80 && (last.isLetterOrNumber() || tokenCharacters.contains(last))))
+            return;
+        text.replace(place, end - place, redactedHeader);
+    }
+
+    Rules which_;
     std::vector<Rule> rules_;
+    IcuRegex header_; // the bearer rule, to find a header at a match's end
+    IcuRegex token_;  // what follows the word of a header
 };
 
 // The rules redact() is held to.
@@ -274,12 +384,16 @@ public:
         if (actual != *expected && ++failures_ <= 25)
             ADD_FAILURE() << "text:     " << visible(text) << "\nICU:      " << visible(*expected)
                           << "\nredact(): " << visible(actual);
-        // The mends reach only texts with an invisible character.
-        if (!holdsInvisibleCharacter(text)) {
-            const std::optional<QString> written = asWritten().redact(text);
-            if (written != expected && ++failures_ <= 25)
+        // The mends reach only texts with an invisible character or a match that took a header's word.
+        const std::optional<IcuRedaction::Outcome> written = asWritten().run(text);
+        const bool swallows = written && written->swallowedHeaders > 0;
+        swallowing_ += swallows;
+        if (!holdsInvisibleCharacter(text) && !swallows) {
+            const std::optional<QString> writtenText =
+                written ? std::optional<QString>(written->text) : std::nullopt;
+            if (writtenText != expected && ++failures_ <= 25)
                 ADD_FAILURE() << "text: " << visible(text)
-                              << "\nICU as written: " << visible(written.value_or("(gave up)"))
+                              << "\nICU as written: " << visible(writtenText.value_or("(gave up)"))
                               << "\nmended: " << visible(*expected);
         }
         const bool phone = reference().findsPhoneNumber(text);
@@ -291,9 +405,13 @@ public:
         EXPECT_GT(checked_, 0);
     }
 
+    // How many of the texts held a match that took a header's word.
+    int swallowing() const { return swallowing_; }
+
 private:
     int checked_ = 0;
     int failures_ = 0;
+    int swallowing_ = 0;
 };
 
 } // namespace
@@ -346,6 +464,9 @@ TEST(RedactionMatchesIcu, EveryEdgeCharacterAtEveryRuleEdge) {
         "%1\u00DFword=x",
         "\u00DF%1=x",
         "Bearer\t%1token",
+        "password=abc%1Bearer xyz",
+        "token: x%1Bearer%1xyz",
+        "xoxb-1%1Bearer\t%1x",
     };
     // Thousands of them, unless the matcher's Unicode version was misread and left most of them out.
     ASSERT_GT(edgeCharacters().size(), 3000u);
@@ -436,6 +557,8 @@ TEST(RedactionMatchesIcu, GeneratedTexts) {
         }
         comparison.check(text);
     }
+    // The pieces meet as a value glued to "Bearer abc" often enough to try that mend too.
+    EXPECT_GT(comparison.swallowing(), 20);
 }
 
 // An intended difference: the credential rule's quoted values are matched without backtracking, so a
@@ -492,4 +615,59 @@ TEST(RedactionMatchesIcu, InvisibleNeighbourNoLongerHidesAValue) {
                 << visible(text);
         }
     }
+}
+
+// The intended difference for a header whose word a match took: ICU as written leaves the header's token
+// in the clear, redact() removes it, and whatever ICU as written removed stays removed.
+TEST(RedactionMatchesIcu, AHeaderGluedToAMatchKeepsItsTokenRedacted) {
+    struct Case {
+        const char16_t* text;
+        const char* token;  // what ICU as written leaves; none where a later rule takes it anyway
+        const char* hidden; // what ICU as written takes out
+    };
+    const Case cases[] = {
+        {u"x password=hunter2Bearer abc.def-ghi-jkl", "abc.def-ghi-jkl", "hunter2"},
+        {u"token: Bearer abcBearer xyz123 z", "xyz123", "abc"},
+        {u"password=Bearer\u00A0xyz123", "xyz123", "password"},
+        {u"{\"secret\": hunter2BEARER\txyz123}", "xyz123", "hunter2"},
+        {u"password=h2Bearer \u200Bxyz123", "xyz123", "h2"},
+        {u"password=xBearer yy7Bearer xyz123", "yy7", "xyz123"},
+        {u"a@b.co, password=xBearer xyz123", "xyz123", "b.co"},
+        {u"Authorization: Bearer abcBearer xyz123", "xyz123", "abc"},
+        {u"xoxb-123-abcBearer xyz123", "xyz123", "123-abc"},
+        {u"mail ann@example.comBearer xyz123", "xyz123", "ann@example"},
+        {u"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.sigBearer xyz123", "xyz123", "eyJzdWIiOiIxIn0"},
+        {u"sk-ant-api03-abcdefghijklmnopqrstBearer xyz123", "xyz123", "abcdefghijklmnop"},
+        // Where a later rule takes the token with more than the bearer rule would, that stays.
+        {u"password=xBearer 555 1234 ok", nullptr, "1234"},
+        {u"password=xBearer ann@example.com", nullptr, "example.com"},
+        {u"password=xBearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.sig", nullptr, "eyJzdWIiOiIxIn0"},
+        {u"password=xBearer abc+abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZabcdef", nullptr,
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+    };
+    Comparison comparison;
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        comparison.check(text);
+        const QString redacted = Redaction::redact(text);
+        const QString written = asWritten().redact(text).value_or(QString());
+        EXPECT_TRUE(written.contains(QString::fromUtf8(c.token ? c.token : ""))) << visible(text);
+        EXPECT_FALSE(written.contains(QString::fromUtf8(c.hidden))) << visible(text);
+        EXPECT_FALSE(redacted.contains(QString::fromUtf8(c.hidden))) << visible(text);
+        if (c.token)
+            EXPECT_FALSE(redacted.contains(QString::fromUtf8(c.token))) << visible(text);
+        else
+            EXPECT_EQ(visible(redacted), visible(written));
+    }
+
+    // Two texts a user met. On the first ICU redacts the password and leaves the token; on the second
+    // (a joiner before the key word) it leaves the password and redacts the token. Both lose both.
+    EXPECT_EQ(visible(Redaction::redact(QString::fromUtf16(u"x password=hunter2Bearer abc.def-ghi-jkl"))),
+              "x [REDACTED_SECRET]Bearer [REDACTED]");
+    const QString invisibleBeforeKey =
+        QString::fromUtf16(u"x \u200Cpassword=hunter2\uFF11Bearer abc.def-ghi-jkl");
+    comparison.check(invisibleBeforeKey);
+    EXPECT_EQ(visible(asWritten().redact(invisibleBeforeKey).value_or(QString())),
+              "x <U+200C>password=hunter2<U+FF11>Bearer [REDACTED]");
+    EXPECT_EQ(visible(Redaction::redact(invisibleBeforeKey)), "x <U+200C>[REDACTED_SECRET]Bearer [REDACTED]");
 }

@@ -270,6 +270,18 @@ TEST(RedactionRules, RuleOrderDecidesOverlaps) {
         {"password=AKIAIOSFODNN7EXAMPLE", "[REDACTED_SECRET]"},
         {R"("token": "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.sig")", "[REDACTED_SECRET]"},
         {"secret: Bearer abc", "[REDACTED_SECRET]"},
+        // A match that takes the word of a bearer header glued to it leaves the header's token to be
+        // redacted after the last rule, unless a later rule takes it (with more) first.
+        {"x password=hunter2Bearer abc.def-ghi-jkl", "x [REDACTED_SECRET]Bearer [REDACTED]"},
+        {"token: Bearer abcBEARER\n\txyz, next", "[REDACTED_SECRET]Bearer [REDACTED], next"},
+        {"a@b.co, password=xBearer xyz", "[REDACTED_EMAIL], [REDACTED_SECRET]Bearer [REDACTED]"},
+        {"xoxb-123-abcBearer xyz ok", "[REDACTED_SLACK_TOKEN]Bearer [REDACTED] ok"},
+        {"Authorization: Bearer abcBearer xyz", "Authorization: Bearer [REDACTED]Bearer [REDACTED]"},
+        {"password=xBearer yyBearer xyz", "[REDACTED_SECRET]Bearer [REDACTED]Bearer [REDACTED]"},
+        {"password=xBearer 555 1234 ok", "[REDACTED_SECRET] [REDACTED_PHONE] ok"},
+        {"password=xBearer Bearer xyz", "[REDACTED_SECRET] Bearer [REDACTED]"},
+        {"password=hunter2Bearer", "[REDACTED_SECRET]"},
+        {"password=hunter2Bearer !", "[REDACTED_SECRET] !"},
         // SSN before phone.
         {"123-45-6789 and 555-123-4567", "[REDACTED_SSN] and [REDACTED_PHONE]"},
         // Several kinds in one text.
@@ -351,6 +363,8 @@ TEST(RedactionRules, AdversarialInputsFinishQuicklyAndStillRedact) {
         {repeated("12 34 ", 8'000), repeated("12 34 ", 8'000)},
         {QString(50'000, '7'), repeated("[REDACTED_PHONE]", 3'846) + "77"},
         {repeated("Bearer    !", 4'500), repeated("Bearer    !", 4'500)},
+        {repeated("pwd=xBearer a ", 3'500), repeated("[REDACTED_SECRET]Bearer [REDACTED] ", 3'500)},
+        {"password=xBearer " + repeated("a.", 25'000), "[REDACTED_SECRET]Bearer [REDACTED]"},
         {(QString(59, 'a') + "-").repeated(833), (QString(59, 'a') + "-").repeated(833)},
         {QString(50'000, 'a'), "[REDACTED_BLOB]"},
     };

@@ -13,7 +13,7 @@
 #include "core/Config.h"
 #include "mentor/AXWriteback.h"
 #include "mentor/MentorCoordinator.h"
-#include "mentor/RewriteTracker.h"
+#include "capture/RewriteTracker.h"
 #include "services/AuthManager.h"
 #include "services/PondrelLlmClient.h"
 #include "shell/BlockingTask.h"

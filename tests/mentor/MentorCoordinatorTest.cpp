@@ -7,7 +7,7 @@
 #include "core/Logger.h"
 #include "mentor/MentorCoordinator.h"
 #include "mentor/MentorScorer.h"
-#include "mentor/RewriteTracker.h"
+#include "capture/RewriteTracker.h"
 #include "support/Eventually.h"
 #include "support/RecordingMentorPanel.h"
 #include "support/ScoringServiceFixture.h"

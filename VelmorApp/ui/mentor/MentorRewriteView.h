@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mentor/RewritePrompts.h"
+#include "services/RewritePrompts.h"
 
 #include <QString>
 #include <QWidget>

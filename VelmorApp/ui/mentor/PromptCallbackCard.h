@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mentor/PromptCallback.h"
+#include "core/PromptCallback.h"
 #include "ui/design/BrandColor.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/foundation/Clock.h"
-#include "mentor/RewriteSuggestion.h"
+#include "core/RewriteSuggestion.h"
 
 #include <QWidget>
 

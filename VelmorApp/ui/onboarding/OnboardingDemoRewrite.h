@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/CoachingVoice.h"
-#include "mentor/RewritePrompts.h"
+#include "services/RewritePrompts.h"
 
 #include <QObject>
 #include <QString>

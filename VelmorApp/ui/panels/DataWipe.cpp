@@ -8,7 +8,7 @@
 #include "core/Logger.h"
 #include "core/NextDraftNudge.h"
 #include "mentor/FirstFiveRewrites.h"
-#include "mentor/RewriteTracker.h"
+#include "capture/RewriteTracker.h"
 #include "recaps/MilestoneStore.h"
 #include "services/CohortClient.h"
 #include "store/Database.h"

@@ -8,7 +8,7 @@
 #include "Platform/windowing/testing/FakeWindowing.h"
 #include "Platform/workspace/testing/ScriptedWorkspace.h"
 #include "mentor/MentorCoordinator.h"
-#include "mentor/RewriteTracker.h"
+#include "capture/RewriteTracker.h"
 #include "support/Eventually.h"
 #include "support/ScoringServiceFixture.h"
 #include "support/UiTestSupport.h"

@@ -7,7 +7,7 @@
 
 #include "Platform/foundation/Paths.h"
 #include "core/InstallShareId.h"
-#include "mentor/RewriteTracker.h"
+#include "capture/RewriteTracker.h"
 #include "recaps/MilestoneStore.h"
 #include "services/AuthManager.h"
 #include "services/CohortClient.h"

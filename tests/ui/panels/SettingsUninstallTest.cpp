@@ -10,7 +10,7 @@
 #include "Platform/foundation/Paths.h"
 #include "Platform/keychain/KeychainItems.h"
 #include "Platform/workspace/Workspace.h"
-#include "mentor/RewriteTracker.h"
+#include "capture/RewriteTracker.h"
 #include "recaps/MilestoneStore.h"
 #include "services/CohortClient.h"
 #include "shell/NativeMessagingHostInstaller.h"

@@ -25,7 +25,7 @@
 #include "core/Config.h"
 #include "core/Logger.h"
 #include "mentor/MentorCoordinator.h"
-#include "mentor/RewriteTracker.h"
+#include "capture/RewriteTracker.h"
 #include "services/PondrelLlmClient.h"
 #include "store/Database.h"
 #include "support/RecordingMentorPanel.h"

@@ -1,4 +1,4 @@
-#include "mentor/RewriteTracker.h"
+#include "capture/RewriteTracker.h"
 
 #include <QCryptographicHash>
 #include <gtest/gtest.h>

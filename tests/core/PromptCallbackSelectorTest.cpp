@@ -1,5 +1,5 @@
 #include "Platform/tagging/testing/ScriptedNameTagger.h"
-#include "mentor/PromptCallbackSelector.h"
+#include "core/PromptCallbackSelector.h"
 
 #include <QString>
 #include <gtest/gtest.h>
