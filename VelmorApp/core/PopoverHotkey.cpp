@@ -75,9 +75,10 @@ void PopoverHotkey::registerHotkey() {
     }
     lastRegistrationFailed = true;
     // Nobody took it on Wayland: no client may grab a key for the whole session there.
-    const QString cause = registration.status == GlobalHotKeys::Status::Unavailable && DisplaySession::isWayland()
-                              ? QStringLiteral("Wayland has no global hot keys")
-                              : QStringLiteral("likely taken by another app");
+    const QString cause =
+        registration.status == GlobalHotKeys::Status::Unavailable && DisplaySession::isWayland()
+            ? QStringLiteral("Wayland has no global hot keys")
+            : QStringLiteral("likely taken by another app");
     Logger::log(QStringLiteral("hotkey registration failed: status=%1 \u2014 ")
                     .arg(statusNumber(registration.status)) +
                 cause);

@@ -25,7 +25,7 @@ namespace {
 
 // One surface the compositor shows.
 struct View {
-    QString role;  // "xdg_toplevel", "xdg_popup", ...
+    QString role; // "xdg_toplevel", "xdg_popup", ...
     qint64 pid = 0;
     QString title; // a top-level window's title
     QRect rect;
@@ -38,9 +38,10 @@ public:
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.setStandardOutputFile(logDir_.filePath(QStringLiteral("weston.log")));
         process_.start(QStringLiteral("weston"),
-                       {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--socket=") + socket_,
-                        QStringLiteral("--width=1280"), QStringLiteral("--height=1024"),
-                        QStringLiteral("--no-config"), QStringLiteral("--debug")});
+                       {QStringLiteral("--backend=headless-backend.so"),
+                        QStringLiteral("--socket=") + socket_, QStringLiteral("--width=1280"),
+                        QStringLiteral("--height=1024"), QStringLiteral("--no-config"),
+                        QStringLiteral("--debug")});
     }
     ~HeadlessWeston() {
         process_.terminate();
@@ -81,12 +82,14 @@ public:
         lastDump_ = QString::fromUtf8(debug.readAllStandardOutput());
         static const QRegularExpression head(QStringLiteral(R"(View \d+ \(role ([^,]+), PID (\d+),)"));
         static const QRegularExpression title(QStringLiteral(R"(top-level window '([^']*)')"));
-        static const QRegularExpression position(QStringLiteral(R"(position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\))"));
+        static const QRegularExpression position(
+            QStringLiteral(R"(position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\))"));
         std::vector<View> out;
         for (const QString& line : lastDump_.split(QLatin1Char('\n'))) {
             if (const auto m = head.match(line); m.hasMatch()) {
                 out.push_back({m.captured(1), m.captured(2).toLongLong(), title.match(line).captured(1), {}});
-            } else if (const auto p = position.match(line); p.hasMatch() && !out.empty() && out.back().rect.isNull()) {
+            } else if (const auto p = position.match(line);
+                       p.hasMatch() && !out.empty() && out.back().rect.isNull()) {
                 out.back().rect = QRect(QPoint(p.captured(1).toInt(), p.captured(2).toInt()),
                                         QPoint(p.captured(3).toInt() - 1, p.captured(4).toInt() - 1));
             }
@@ -146,7 +149,8 @@ TEST(WaylandSession, StartsOpensThePopoverAndTheMainWindowAndEndsCleanlyOnSigter
                            {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland")}};
     SignedInPondrel pondrel(std::move(options));
     ASSERT_TRUE(pondrel.start()) << pondrel.failure().toStdString();
-    ASSERT_TRUE(pondrel.waitForLog(QStringLiteral("mentor coordinator started"))) << pondrel.log().toStdString();
+    ASSERT_TRUE(pondrel.waitForLog(QStringLiteral("mentor coordinator started")))
+        << pondrel.log().toStdString();
     const auto app = atspi.application(pondrel.pid(), 20000);
     ASSERT_TRUE(app) << "the program never appeared on the accessibility bus";
 
@@ -157,11 +161,14 @@ TEST(WaylandSession, StartsOpensThePopoverAndTheMainWindowAndEndsCleanlyOnSigter
         QStringLiteral("hotkey registration failed: status=3 \u2014 Wayland has no global hot keys")))
         << started.toStdString();
     EXPECT_FALSE(started.contains(QStringLiteral("likely taken by another app")));
-    EXPECT_FALSE(waitForView(weston, pondrel, [](const View&) { return true; }, 0))
-        << "a window at start:\n" << weston.lastDump().toStdString();
+    EXPECT_FALSE(waitForView(
+        weston, pondrel, [](const View&) { return true; }, 0))
+        << "a window at start:\n"
+        << weston.lastDump().toStdString();
 
     // The popover: its 360 x 600 surface on the compositor's screen.
-    EXPECT_EQ(pondrel.runInDesktop(QStringLiteral("xdg-open"), {QStringLiteral("quorrin-velmorith://open")}), 0);
+    EXPECT_EQ(pondrel.runInDesktop(QStringLiteral("xdg-open"), {QStringLiteral("quorrin-velmorith://open")}),
+              0);
     ASSERT_TRUE(pondrel.waitForLog(QStringLiteral("showSummoned: popover.show returned")))
         << pondrel.log().toStdString();
     const auto popover =
@@ -169,10 +176,12 @@ TEST(WaylandSession, StartsOpensThePopoverAndTheMainWindowAndEndsCleanlyOnSigter
     EXPECT_TRUE(popover) << "the popover never mapped:\n" << weston.lastDump().toStdString();
 
     // The main window on Today.
-    EXPECT_EQ(pondrel.runInDesktop(QStringLiteral("xdg-open"), {QStringLiteral("quorrin-velmorith://daily")}), 0);
+    EXPECT_EQ(pondrel.runInDesktop(QStringLiteral("xdg-open"), {QStringLiteral("quorrin-velmorith://daily")}),
+              0);
     ASSERT_TRUE(pondrel.waitForLog(QStringLiteral("url event: host=daily\n"))) << pondrel.log().toStdString();
     const auto window = waitForView(weston, pondrel, [](const View& view) {
-        return view.title == QLatin1String("Pondrel") && view.rect.width() >= 1040 && view.rect.height() >= 760;
+        return view.title == QLatin1String("Pondrel") && view.rect.width() >= 1040 &&
+               view.rect.height() >= 760;
     });
     EXPECT_TRUE(window) << "the main window never mapped:\n" << weston.lastDump().toStdString();
     const auto today = atspi.find(*app, QStringLiteral("Your thinking today"), 20000, 24);

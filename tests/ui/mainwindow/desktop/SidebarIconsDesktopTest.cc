@@ -31,7 +31,8 @@ QImage grabScreen(const SignedInPondrel& pondrel) {
     QProcessEnvironment environment = pondrel.environment();
     environment.insert(QStringLiteral("DISPLAY"), testDisplay());
     import.setProcessEnvironment(environment);
-    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+    import.start(QStringLiteral("import"),
+                 {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
     if (!import.waitForFinished(20000))
         return {};
     return QImage::fromData(import.readAllStandardOutput(), "PNG");
@@ -45,7 +46,8 @@ int distance(QColor a, QColor b) {
 // the icon and the label).
 int inkInIcon(const QImage& screen, const QRect& row) {
     const int top = row.y() + (row.height() - iconSide) / 2;
-    const QColor background = screen.pixelColor(row.x() + iconLeading + iconSide + labelGap / 2, top + iconSide / 2);
+    const QColor background =
+        screen.pixelColor(row.x() + iconLeading + iconSide + labelGap / 2, top + iconSide / 2);
     int ink = 0;
     for (int y = top; y < top + iconSide; ++y)
         for (int x = row.x() + iconLeading; x < row.x() + iconLeading + iconSide; ++x)
@@ -76,8 +78,9 @@ TEST(SidebarIconsDesktop, EveryRowDrawsItsIconWhereTheDesktopConfiguresNoIconThe
                                          {QStringLiteral("GTK_THEME"), QString()}};
     QMap<QString, QString> noThemes = bare;
     noThemes.insert(QStringLiteral("XDG_DATA_DIRS"), bareData.path());
-    for (const Desktop& desktop : {Desktop{"no theme configured, Adwaita installed", "no-icon-theme", bare},
-                                   Desktop{"no theme configured, none installed", "no-icon-themes-installed", noThemes}}) {
+    for (const Desktop& desktop :
+         {Desktop{"no theme configured, Adwaita installed", "no-icon-theme", bare},
+          Desktop{"no theme configured, none installed", "no-icon-themes-installed", noThemes}}) {
         SCOPED_TRACE(desktop.name);
         SignedInPondrel::Options options;
         options.preferences.insert(QStringLiteral("PONDREL_DEBUG_OPEN"), QStringLiteral("daily"));
