@@ -1,5 +1,6 @@
 #include "Platform/foundation/UserDefaults.h"
 #include "Platform/hotkeys/testing/FakeGlobalHotKeys.h"
+#include "Platform/input/DisplaySession.h"
 #include "core/Config.h"
 #include "core/HotkeyManager.h"
 #include "core/Logger.h"
@@ -85,25 +86,37 @@ TEST_F(PopoverHotkeyTest, TheStoredPairReplacesTheDefaultOnlyWhenBothAreIntegers
     UserDefaults::standard().remove("hotkey.modifierFlags");
 }
 
-TEST_F(PopoverHotkeyTest, ARefusedChordLogsItsStatusAndSetsTheFlagUntilALaterSuccess) {
+TEST_F(PopoverHotkeyTest, ARefusedChordLogsItsStatusAndCauseAndSetsTheFlagUntilALaterSuccess) {
     struct Case {
+        const char* name;
         GlobalHotKeys::Status status;
-        int number;
+        bool wayland;
+        const char* line;
     };
-    // Taken by another client, and a Wayland session (no global keys there).
-    for (const Case& c :
-         {Case{GlobalHotKeys::Status::Taken, 1}, Case{GlobalHotKeys::Status::Unavailable, 3}}) {
+    const Case cases[] = {
+        {"taken by another client", GlobalHotKeys::Status::Taken, false,
+         "hotkey registration failed: status=1 \u2014 likely taken by another app"},
+        {"a Wayland session: no global keys there", GlobalHotKeys::Status::Unavailable, true,
+         "hotkey registration failed: status=3 \u2014 Wayland has no global hot keys"},
+        {"no X server", GlobalHotKeys::Status::Unavailable, false,
+         "hotkey registration failed: status=3 \u2014 likely taken by another app"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplaySession::setWaylandForTesting(c.wayland);
+        const qsizetype before = logText().size();
         keys.nextStatus = c.status;
         auto refused = make();
         refused->registerHotkey();
         EXPECT_FALSE(refused->isRegistered());
         EXPECT_TRUE(PopoverHotkey::registrationFailed());
-        EXPECT_TRUE(logText().contains(
-            QStringLiteral("hotkey registration failed: status=%1 \u2014 likely taken by another app")
-                .arg(c.number)));
+        const QString logged = logText().mid(before);
+        EXPECT_TRUE(logged.contains(QString::fromUtf8(c.line))) << logged.toStdString();
+        EXPECT_EQ(logged.count(QStringLiteral("hotkey registration failed")), 1);
         // The handler stays in place, so nothing else changes: a press of the chord finds no grab.
         EXPECT_FALSE(keys.press(46, 0x900));
     }
+    DisplaySession::setWaylandForTesting(std::nullopt);
     keys.nextStatus = GlobalHotKeys::Status::Registered;
     auto next = make();
     next->registerHotkey();

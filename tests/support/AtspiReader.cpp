@@ -152,6 +152,19 @@ std::optional<AtspiObject> AtspiReader::find(const AtspiObject& root, const QStr
     return found;
 }
 
+std::optional<QRect> AtspiReader::extents(const AtspiObject& o) {
+    const QDBusMessage reply =
+        call(o, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"), {uint(0)});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    const QDBusArgument argument = reply.arguments().constFirst().value<QDBusArgument>();
+    int x = 0, y = 0, width = 0, height = 0;
+    argument.beginStructure();
+    argument >> x >> y >> width >> height;
+    argument.endStructure();
+    return QRect(x, y, width, height);
+}
+
 bool AtspiReader::doAction(const AtspiObject& o, const QString& actionName) {
     const QString actionInterface = QStringLiteral("org.a11y.atspi.Action");
     const int actions = property(o, actionInterface, QStringLiteral("NActions")).toInt();

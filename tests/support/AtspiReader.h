@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -42,6 +43,8 @@ public:
     QString roleName(const AtspiObject& object);
     // A property of one of the object's interfaces ("org.a11y.atspi.Value", "CurrentValue").
     QVariant property(const AtspiObject& object, const QString& interface, const QString& name);
+    // The object's extents on the screen (ATSPI_COORD_TYPE_SCREEN); none when it has no Component.
+    std::optional<QRect> extents(const AtspiObject& object);
     // Runs the object's action of that name (case-insensitive); false when it has none or it failed.
     bool doAction(const AtspiObject& object, const QString& actionName);
     QDBusMessage call(const AtspiObject& object, const QString& interface, const QString& method,

@@ -31,6 +31,8 @@ const std::map<QString, QString>& packages() {
         {QStringLiteral("secret-tool"), QStringLiteral("libsecret-tools")},
         {QStringLiteral("/usr/libexec/xdg-desktop-portal"), QStringLiteral("xdg-desktop-portal")},
         {QStringLiteral("/usr/libexec/xdg-desktop-portal-gtk"), QStringLiteral("xdg-desktop-portal-gtk")},
+        {QStringLiteral("weston"), QStringLiteral("weston")},
+        {QStringLiteral("weston-debug"), QStringLiteral("weston")},
     };
     return table;
 }

@@ -17,7 +17,9 @@ struct Row {
 };
 
 // Symbolic names first: they are single-colour SVGs, which is what a silhouette needs. Where a theme
-// lacks one, QIcon::fromTheme drops the name's last dash part and tries again.
+// lacks one, QIcon::fromTheme drops the name's last dash part and tries again. Each icon is also
+// carried in the program (":/symbols/<icon>.svg", see velmor.cmake), for desktops whose theme has
+// no such icon or that set no theme at all.
 constexpr std::array kRows{
     Row{"square.grid.3x3", "view-app-grid-symbolic"},
     Row{"calendar", "x-office-calendar-symbolic"},
@@ -35,11 +37,16 @@ constexpr std::array kRows{
     Row{"magnifyingglass", "system-search-symbolic"},
 };
 
-std::optional<QIcon> themeIcon(const QString& symbolName) {
+bool builtInCopies = true;
+
+// The desktop's theme first (the system's own symbols); its icon wins wherever it has one.
+std::optional<QIcon> symbolIcon(const QString& symbolName) {
     const auto name = BrandSymbols::iconName(symbolName);
     if (!name)
         return std::nullopt;
     QIcon icon = QIcon::fromTheme(*name);
+    if (icon.isNull() && builtInCopies)
+        icon = QIcon(*BrandSymbols::builtInPath(symbolName));
     if (icon.isNull())
         return std::nullopt;
     return icon;
@@ -56,6 +63,17 @@ std::optional<QString> iconName(const QString& symbolName) {
     return std::nullopt;
 }
 
+std::optional<QString> builtInPath(const QString& symbolName) {
+    const auto name = iconName(symbolName);
+    if (!name)
+        return std::nullopt;
+    return QStringLiteral(":/symbols/") + *name + QStringLiteral(".svg");
+}
+
+void setBuiltInCopiesForTesting(bool available) {
+    builtInCopies = available;
+}
+
 QStringList names() {
     QStringList out;
     for (const Row& row : kRows)
@@ -64,14 +82,14 @@ QStringList names() {
 }
 
 bool has(const QString& symbolName) {
-    return themeIcon(symbolName).has_value();
+    return symbolIcon(symbolName).has_value();
 }
 
 std::optional<QImage> image(const QString& symbolName, const QColor& tint, double pointSize,
                             qreal devicePixelRatio) {
     if (!(pointSize > 0) || !(devicePixelRatio > 0) || !std::isfinite(pointSize * devicePixelRatio))
         return std::nullopt;
-    const auto icon = themeIcon(symbolName);
+    const auto icon = symbolIcon(symbolName);
     if (!icon)
         return std::nullopt;
     const int side = std::max(1, int(std::lround(pointSize * devicePixelRatio)));

@@ -6,12 +6,17 @@
 #include "support/AdwaitaIconTheme.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <QSet>
+#include <QTemporaryDir>
+
+#include <map>
 
 namespace {
 
@@ -131,7 +136,7 @@ TEST_F(Symbols, ATranslucentTintKeepsItsAlpha) {
     EXPECT_NEAR(c.maxAlpha, 102, 2);
 }
 
-TEST_F(Symbols, UnknownNamesMissingIconsAndBadSizesGiveNoImage) {
+TEST_F(Symbols, UnknownNamesAndBadSizesGiveNoImage) {
     const QColor tint(Qt::black);
     for (const char* name : {"not.a.symbol", "", "Pencil", "pencil "}) {
         SCOPED_TRACE(name);
@@ -142,11 +147,77 @@ TEST_F(Symbols, UnknownNamesMissingIconsAndBadSizesGiveNoImage) {
     for (double size : {0.0, -4.0, std::nan("")})
         EXPECT_FALSE(BrandSymbols::image(QStringLiteral("pencil"), tint, size));
     EXPECT_FALSE(BrandSymbols::image(QStringLiteral("pencil"), tint, 16, 0));
+}
 
-    // A theme without the icons: the caller's fallback text shows.
-    QIcon::setThemeName(QStringLiteral("pondrel-no-such-theme"));
-    EXPECT_FALSE(BrandSymbols::has(QStringLiteral("pencil")));
-    EXPECT_FALSE(BrandSymbols::image(QStringLiteral("pencil"), tint, 16));
+// Pixel for pixel (the silhouettes' alpha, in one tint).
+bool sameImage(const QImage& a, const QImage& b) {
+    return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST_F(Symbols, WhereTheDesktopHasNoThemeOrItLacksTheIconTheProgramsOwnCopyIsDrawn) {
+    const QColor tint = lightOf(QuorrinBrand::slateNavy());
+    std::map<QString, QImage> adwaita;
+    for (const QString& name : BrandSymbols::names()) {
+        const auto image = BrandSymbols::image(name, tint, 24);
+        ASSERT_TRUE(image) << name.toStdString();
+        adwaita[name] = *image;
+    }
+    const QStringList paths = QIcon::themeSearchPaths();
+    struct Desktop {
+        const char* what;
+        QString theme;
+        QStringList searchPaths;
+    };
+    for (const Desktop& desktop : {Desktop{"a theme that is not installed", "pondrel-no-such-theme", paths},
+                                   Desktop{"no theme set, no icon folders", QString(), QStringList()},
+                                   Desktop{"hicolor alone", "hicolor", paths}}) {
+        SCOPED_TRACE(desktop.what);
+        QIcon::setThemeSearchPaths(desktop.searchPaths);
+        QIcon::setThemeName(desktop.theme);
+        for (const QString& name : BrandSymbols::names()) {
+            SCOPED_TRACE(name.toStdString());
+            const auto path = BrandSymbols::builtInPath(name);
+            ASSERT_TRUE(path);
+            EXPECT_TRUE(QFile::exists(*path)) << path->toStdString();
+            EXPECT_TRUE(BrandSymbols::has(name));
+            const auto image = BrandSymbols::image(name, tint, 24);
+            ASSERT_TRUE(image) << "a blank where the symbol belongs";
+            // The copy is Adwaita's own icon.
+            EXPECT_TRUE(sameImage(*image, adwaita[name]));
+        }
+    }
+    EXPECT_FALSE(BrandSymbols::builtInPath(QStringLiteral("not.a.symbol")));
+}
+
+TEST_F(Symbols, AThemeTheDesktopSetsWinsWhereItHasTheIcon) {
+    // A theme of one icon: the gear drawn as a full square.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString theme = folder.path() + QStringLiteral("/pondrel-square");
+    ASSERT_TRUE(QDir().mkpath(theme + QStringLiteral("/scalable/emblems")));
+    QFile index(theme + QStringLiteral("/index.theme"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=pondrel-square\nDirectories=scalable/emblems\n\n"
+                "[scalable/emblems]\nSize=16\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+    index.close();
+    QFile gear(theme + QStringLiteral("/scalable/emblems/emblem-system-symbolic.svg"));
+    ASSERT_TRUE(gear.open(QIODevice::WriteOnly));
+    gear.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">)"
+               R"(<rect width="16" height="16" fill="#2e3436"/></svg>)");
+    gear.close();
+    QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << folder.path());
+    QIcon::setThemeName(QStringLiteral("pondrel-square"));
+
+    const QColor tint = lightOf(QuorrinBrand::primary());
+    const auto square = BrandSymbols::image(QStringLiteral("gearshape"), tint, 24);
+    ASSERT_TRUE(square);
+    EXPECT_EQ(inspect(*square, tint).opaque, 24 * 24) << "the theme's gear, not the program's";
+    // The theme lacks the pencil: the program's copy fills in.
+    const auto pencil = BrandSymbols::image(QStringLiteral("pencil"), tint, 24);
+    ASSERT_TRUE(pencil);
+    const Coverage c = inspect(*pencil, tint);
+    EXPECT_GE(c.opaque, 20);
+    EXPECT_LT(c.painted, 24 * 24 * 3 / 4);
 }
 
 // Every row in a light and a dark tint on its background, for people to look at.

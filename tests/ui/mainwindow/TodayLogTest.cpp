@@ -1,6 +1,7 @@
 #include "LogTestSupport.h"
 
 #include "support/AdwaitaIconTheme.h"
+#include "ui/design/BrandSymbols.h"
 #include "ui/design/Layer.h"
 #include "ui/design/QuorrinBrand.h"
 #include "ui/mainwindow/LogPromptText.h"
@@ -347,9 +348,15 @@ TEST_F(PromptLog, ToolbarSymbolsTheirTipsAndTheirFallbacks) {
     EXPECT_EQ(view->exportButton()->geometry().left(), 30);
     EXPECT_EQ(view->statusDot()->geometry(), QRect(64, 8, 5, 5));
     EXPECT_EQ(view->listView()->geometry().top(), 34);
-    // Without an icon theme (the bare offscreen platform) the text glyphs stand in.
+    // Without an icon theme (the bare offscreen platform) the program's own copies are drawn.
     makeView();
+    EXPECT_TRUE(view->pauseButton()->showsSymbol());
+    EXPECT_TRUE(view->exportButton()->showsSymbol());
+    // Where no symbol can be had at all, the text glyphs stand in.
+    BrandSymbols::setBuiltInCopiesForTesting(false);
     EXPECT_FALSE(view->pauseButton()->showsSymbol());
+    EXPECT_FALSE(view->exportButton()->showsSymbol());
+    BrandSymbols::setBuiltInCopiesForTesting(true);
     EXPECT_EQ(view->pauseButton()->fallbackText(), QStringLiteral("\u23F8"));
     EXPECT_EQ(view->exportButton()->fallbackText(), QStringLiteral("\u2191"));
 }

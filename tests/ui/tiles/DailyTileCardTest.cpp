@@ -3,6 +3,7 @@
 #include "../../store/StoreFixtures.h"
 
 #include "ui/design/BrandButton.h"
+#include "ui/design/BrandSymbols.h"
 #include "ui/design/QuorrinBrand.h"
 #include "ui/mainwindow/DailyTileCard.h"
 #include "ui/mainwindow/TileCanvasView.h"
@@ -318,7 +319,9 @@ TEST_F(DailyTileCardTest, TheShareButtonAnchorsTheShareAndFallsBackToAnArrow) {
 
     const QString theme = QIcon::themeName();
     QIcon::setThemeName(QStringLiteral("no-such-theme"));
+    BrandSymbols::setBuiltInCopiesForTesting(false);
     DailyTileCard plain(db);
+    BrandSymbols::setBuiltInCopiesForTesting(true);
     QIcon::setThemeName(theme);
     EXPECT_FALSE(plain.shareButton()->image());
     ASSERT_TRUE(plain.shareButton()->brandedTitle());
