@@ -315,6 +315,12 @@ private:
     void openStoreInBackground(std::function<void(std::optional<QString> error)> done);
     void whenAccountLoaded(std::function<void()> then);
     void whenStoreOpenFinished(std::function<void()> then);
+    // Whether a user is signed in is known: the account has been read and either a user is signed
+    // in or the launch has decided (a prior session restored, or the sign-in asked for).
+    bool signInKnown() const;
+    // Runs `then` once signInKnown() (at once when it is); dropped once the quit has begun.
+    void whenSignInKnown(std::function<void()> then);
+    void markLaunchDecided();
     void postCaptureStalledRule(const QVariantMap& userInfo);
     void postFirstRead();
     void postFirstTen(const QString& leading);
@@ -352,8 +358,10 @@ private:
     bool regionBlocked_ = false;
     bool accountLoaded_ = false;
     bool storeOpenFinished_ = false;
+    bool launchDecided_ = false;
     std::vector<std::function<void()>> afterAccountLoaded_;
     std::vector<std::function<void()>> afterStoreOpenFinished_;
+    std::vector<std::function<void()>> afterLaunchDecided_;
     bool terminationPending_ = false;
     bool terminationReplied_ = false;
     bool willTerminateRan_ = false;

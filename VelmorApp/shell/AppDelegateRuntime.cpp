@@ -165,6 +165,15 @@ void AppDelegate::stopCaptureRuntime(bool keepStatusItem) {
 }
 
 void AppDelegate::presentReauthFlow() {
+    // Until the account has been read every user looks signed out: the answer waits for it.
+    if (!signInKnown()) {
+        QPointer<AppDelegate> self(this);
+        whenSignInKnown([self] {
+            if (self)
+                self->presentReauthFlow();
+        });
+        return;
+    }
     if (signedIn())
         return;
     if (!onboardingController_) {
