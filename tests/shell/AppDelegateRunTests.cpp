@@ -787,6 +787,24 @@ TEST(AppDelegateAccountGate, WhatArrivesBeforeTheAccountIsReadWaitsAndThenGoesWh
     }
 }
 
+// Today's share from the main window goes to the status item's share with the pressed button's
+// place, tray or no tray; before the capture runtime (no status item yet) it does nothing.
+TEST_F(AppDelegateRun, TodaysShareFromTheWindowReachesTheItemsShareWithThePressedButton) {
+    h_.launch();
+    ASSERT_TRUE(h_.mainWindow.onShareDaily);
+    h_.mainWindow.onShareDaily(QRect(700, 860, 120, 32));
+    h_.mainWindow.onShareDaily(std::nullopt);
+    EXPECT_EQ(h_.trace.count("popover.shareToday at 700,860"), 1) << h_.trace.steps.join(", ").toStdString();
+    EXPECT_EQ(h_.trace.count("popover.shareToday"), 1);
+    EXPECT_EQ(newLog().count("daily-recap-share: direct daily invoked"), 2);
+    EXPECT_FALSE(newLog().contains("cannot share"));
+
+    h_.delegate->stopCaptureRuntime(false);
+    h_.trace.steps.clear();
+    h_.mainWindow.onShareDaily(QRect(700, 860, 120, 32));
+    EXPECT_TRUE(h_.trace.steps.isEmpty()) << h_.trace.steps.join(", ").toStdString();
+}
+
 // A quit that begins while a link waits for the account drops the link: nothing opens on the way out.
 TEST(AppDelegateAccountGate, AWaitingLinkIsDroppedOnceTheQuitHasBegun) {
     TempRoot root;
