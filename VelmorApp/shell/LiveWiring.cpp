@@ -12,6 +12,7 @@
 #include "Updater.h"
 #include "Platform/accessibility/Accessibility.h"
 #include "Platform/foundation/Bundle.h"
+#include "Platform/input/DisplaySession.h"
 #include "Platform/notifications/UserNotifications.h"
 #include "Platform/presence/Presence.h"
 #include "Platform/singleinstance/SingleInstance.h"
@@ -465,7 +466,9 @@ void bringMainWindowForward() {
         return;
     window->raise();
     window->activateWindow();
-    Workspace::current()->activate(static_cast<std::uint32_t>(window->winId()));
+    // A window number means something to the window manager on X11 only.
+    if (!DisplaySession::isWayland())
+        Workspace::current()->activate(static_cast<std::uint32_t>(window->winId()));
 }
 
 } // namespace
