@@ -112,9 +112,11 @@ TEST_P(RecapLaunchDesktop, ADailyLinkDuringTheStartWaitsForTheAccountAndGoesWher
         ASSERT_TRUE(pondrel.waitForLog(QStringLiteral("onboarding window visible=true")))
             << pondrel.log().toStdString();
         EXPECT_TRUE(findShowing(atspi, *app, QStringLiteral("Onboarding"))) << "no sign-in window on screen";
-        // The launch asks for the sign-in itself; the link's request finds that window up.
+        // The launch asks for the sign-in itself; the link's request then presents that same window
+        // again rather than a second one.
         EXPECT_TRUE(pondrel.waitForLog(QStringLiteral("onboarding: presenting window (sign_in_required)")));
-        QThread::msleep(500); // a second window would be presented right after the first
+        EXPECT_TRUE(pondrel.waitForLog(QStringLiteral("onboarding window visible="), std::chrono::seconds(30), 1))
+            << "the link's request never reached the sign-in window\n" << pondrel.log().toStdString();
         const QString log = pondrel.log();
         EXPECT_TRUE(log.contains(QStringLiteral("onboarding_screen_reached 4"))) << "the sign-in screen";
         EXPECT_FALSE(log.contains(QStringLiteral("onboarding_screen_reached 2"))) << "not the Welcome screen";
