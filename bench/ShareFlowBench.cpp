@@ -188,7 +188,7 @@ BENCHMARK(BM_ExpandWindowShare)->Unit(benchmark::kMillisecond)->Iterations(30)->
 void BM_PopoverDayShare(benchmark::State& state) {
     PopoverShare::Dependencies d;
     d.sharing = environment->services();
-    d.anchor = [] { return ShareAnchor{QRect(1000, 0, 24, 24)}; };
+    d.anchor = [](const std::optional<QRect>&) { return std::optional<ShareAnchor>(ShareAnchor{QRect(1000, 0, 24, 24)}); };
     PopoverShare share(std::move(d));
     std::vector<double> samples;
     for (auto _ : state) {

@@ -142,6 +142,35 @@ void AppDelegate::whenStoreOpenFinished(std::function<void()> then) {
         afterStoreOpenFinished_.push_back(std::move(then));
 }
 
+bool AppDelegate::signInKnown() const {
+    return accountLoaded_ && (launchDecided_ || signedIn());
+}
+
+void AppDelegate::whenSignInKnown(std::function<void()> then) {
+    QPointer<AppDelegate> self(this);
+    // An account that reads as signed out may still come back: the launch's session decision reads
+    // it again and may restore it, or it asks for the sign-in itself.
+    whenAccountLoaded([self, then = std::move(then)]() mutable {
+        if (!self || self->terminationPending_)
+            return;
+        if (self->signInKnown())
+            then();
+        else
+            self->afterLaunchDecided_.push_back([self, then = std::move(then)] {
+                if (self && !self->terminationPending_)
+                    then();
+            });
+    });
+}
+
+void AppDelegate::markLaunchDecided() {
+    if (launchDecided_)
+        return;
+    launchDecided_ = true;
+    for (auto& then : std::exchange(afterLaunchDecided_, {}))
+        then();
+}
+
 // Every open goes through here, one at a time: two opens at once could each mint a key.
 void AppDelegate::openStoreInBackground(std::function<void(std::optional<QString> error)> done) {
     std::shared_ptr<Background> background = background_;
@@ -292,6 +321,8 @@ void AppDelegate::loadAccountAtLaunch() {
                 if (!self)
                     return;
                 self->accountLoaded_ = true;
+                Logger::log(self->signedIn() ? QStringLiteral("account: read at launch (signed in)")
+                                             : QStringLiteral("account: read at launch (signed out)"));
                 for (auto& then : std::exchange(self->afterAccountLoaded_, {}))
                     then();
             },
@@ -549,6 +580,7 @@ void AppDelegate::retryStoreOpen(int attempt) {
 void AppDelegate::afterStoreRetries() {
     if (!onboardingShouldShow() || isDevelopmentBuild()) {
         startCaptureAndPopover();
+        markLaunchDecided();
         return;
     }
     decideSession();
@@ -557,6 +589,7 @@ void AppDelegate::afterStoreRetries() {
 void AppDelegate::decideSession() {
     if (!deps_.sessionRestorer) {
         startCaptureAndPopover();
+        markLaunchDecided();
         return;
     }
     QPointer<AppDelegate> self(this);
@@ -570,25 +603,29 @@ void AppDelegate::decideSession() {
                 Logger::log(QStringLiteral("session restore: prior session verified — skipping onboarding"));
                 self->history().restoreThenSync();
                 self->startCaptureAndPopover();
+                self->markLaunchDecided();
                 return;
             }
             if (!self->onboardingShouldShow()) {
                 self->startCaptureAndPopover();
+                self->markLaunchDecided();
                 return;
             }
             Logger::log(QStringLiteral("onboarding: presenting window (") +
                         (decision == SessionRestorer::Decision::freshInstall ? QStringLiteral("fresh_install")
                                                                              : QStringLiteral("sign_in_required")) +
                         u')');
-            if (!self->deps_.makeOnboardingWindow)
-                return;
-            self->onboardingController_ = self->deps_.makeOnboardingWindow([self] {
-                if (!self)
-                    return;
-                self->releaseLater(std::move(self->onboardingController_));
-                self->startCaptureAndPopover();
-            });
-            self->onboardingController_->present();
+            if (self->deps_.makeOnboardingWindow) {
+                self->onboardingController_ = self->deps_.makeOnboardingWindow([self] {
+                    if (!self)
+                        return;
+                    self->releaseLater(std::move(self->onboardingController_));
+                    self->startCaptureAndPopover();
+                });
+                self->onboardingController_->present();
+            }
+            // What waited for the answer now finds the window up (the sign-in reuses it).
+            self->markLaunchDecided();
         });
     });
 }
@@ -737,6 +774,10 @@ ShellRoutes AppDelegate::shellRoutes() {
     routes.openPopoverExpandWindow = [self] {
         if (self && self->popoverController_)
             self->popoverController_->openExpandWindow();
+    };
+    routes.whenSignInKnown = [self](std::function<void()> then) {
+        if (self)
+            self->whenSignInKnown(std::move(then));
     };
     return routes;
 }

@@ -7,6 +7,7 @@
 #include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -66,8 +67,9 @@ public:
     virtual void openExpandWindow() {}
     // Closes the popover when it is shown.
     virtual void closePopover() {}
-    // Shares today as a PNG anchored at the status item's button; false when there is no button.
-    virtual bool shareFromStatusItem() { return false; }
+    // Shares today as a PNG from the main window: its menu at the status item where the tray says
+    // where it is, else at the pressed button (global; none: the screen's corner).
+    virtual void shareToday(const std::optional<QRect>& pressedButton) { (void)pressedButton; }
 };
 
 // The glyph beside the prompt field; its factory wires it to the engine both ways.
@@ -98,8 +100,10 @@ public:
     // Sections: "rewrites", "dailyRecap", "weekly", "thinkingLab", "measures", "settings", "feedback", "log".
     virtual void show(const QString& section) = 0;
     virtual void orderOut() = 0;
-    // Replaces the window's share and carry-forward callbacks.
-    virtual void setRecapHandlers(std::function<void()> onShareDaily, std::function<void()> onShareWeekly,
+    // Replaces the window's share and carry-forward callbacks. The daily share carries the pressed
+    // share button's place on the screen, when it is known.
+    virtual void setRecapHandlers(std::function<void(const std::optional<QRect>& pressedButton)> onShareDaily,
+                                  std::function<void()> onShareWeekly,
                                   std::function<void(const QStringList& weekDates)> onCarryWeekly) = 0;
     // The account as the window may read it without waiting for the keyring: whether one is signed
     // in, and the user's profile for the sidebar's chip (both answer "no" until the account is read).
@@ -315,6 +319,12 @@ private:
     void openStoreInBackground(std::function<void(std::optional<QString> error)> done);
     void whenAccountLoaded(std::function<void()> then);
     void whenStoreOpenFinished(std::function<void()> then);
+    // Whether a user is signed in is known: the account has been read and either a user is signed
+    // in or the launch has decided (a prior session restored, or the sign-in asked for).
+    bool signInKnown() const;
+    // Runs `then` once signInKnown() (at once when it is); dropped once the quit has begun.
+    void whenSignInKnown(std::function<void()> then);
+    void markLaunchDecided();
     void postCaptureStalledRule(const QVariantMap& userInfo);
     void postFirstRead();
     void postFirstTen(const QString& leading);
@@ -352,8 +362,10 @@ private:
     bool regionBlocked_ = false;
     bool accountLoaded_ = false;
     bool storeOpenFinished_ = false;
+    bool launchDecided_ = false;
     std::vector<std::function<void()>> afterAccountLoaded_;
     std::vector<std::function<void()>> afterStoreOpenFinished_;
+    std::vector<std::function<void()>> afterLaunchDecided_;
     bool terminationPending_ = false;
     bool terminationReplied_ = false;
     bool willTerminateRan_ = false;

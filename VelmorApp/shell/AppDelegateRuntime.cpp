@@ -165,6 +165,15 @@ void AppDelegate::stopCaptureRuntime(bool keepStatusItem) {
 }
 
 void AppDelegate::presentReauthFlow() {
+    // Until the account has been read every user looks signed out: the answer waits for it.
+    if (!signInKnown()) {
+        QPointer<AppDelegate> self(this);
+        whenSignInKnown([self] {
+            if (self)
+                self->presentReauthFlow();
+        });
+        return;
+    }
     if (signedIn())
         return;
     if (!onboardingController_) {
@@ -188,12 +197,13 @@ void AppDelegate::wireWindowRecapHandlers() {
         return;
     QPointer<AppDelegate> self(this);
     window->setRecapHandlers(
-        [self] {
+        [self](const std::optional<QRect>& pressedButton) {
             if (!self || !self->popoverController_)
                 return;
             Logger::log(QStringLiteral("daily-recap-share: direct daily invoked"));
-            if (!self->popoverController_->shareFromStatusItem())
-                Logger::log(QStringLiteral("daily-recap-share: no status-item button, cannot share"));
+            // Without a tray item the menu opens at the pressed button, as the popover's does at
+            // the corner: the share is never dropped for want of a tray.
+            self->popoverController_->shareToday(pressedButton);
         },
         [] { Logger::log(QStringLiteral("weekly recap share: snapshot fallback fired")); },
         [self](const QStringList& weekDates) {

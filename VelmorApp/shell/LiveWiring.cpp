@@ -12,6 +12,7 @@
 #include "Updater.h"
 #include "Platform/accessibility/Accessibility.h"
 #include "Platform/foundation/Bundle.h"
+#include "Platform/input/DisplaySession.h"
 #include "Platform/notifications/UserNotifications.h"
 #include "Platform/presence/Presence.h"
 #include "Platform/singleinstance/SingleInstance.h"
@@ -124,7 +125,7 @@ public:
     }
     void openExpandWindow() override { controller_.openExpandWindowImpl(); }
     void closePopover() override { controller_.closePopover(); }
-    bool shareFromStatusItem() override { return controller_.shareFromStatusItem(); }
+    void shareToday(const std::optional<QRect>& pressedButton) override { controller_.shareToday(pressedButton); }
 
 private:
     PopoverController controller_;
@@ -445,9 +446,37 @@ std::unique_ptr<MainWindowController> makeMainWindowController() {
     return window;
 }
 
+namespace {
+
+// The one main window of the process, once made (none after the event loop ended).
+MainWindowRuntime*& liveMainWindow() {
+    static MainWindowRuntime* window = nullptr;
+    return window;
+}
+
+// Brings Pondrel in front of the other applications: its main window, which holds the page whose
+// share was pressed, raised and made active. The window manager is asked as a pager asks, which it
+// obeys, where an application's own request may be refused as stealing the focus.
+void bringMainWindowForward() {
+    MainWindowRuntime* runtime = liveMainWindow();
+    if (!runtime || !runtime->controllerMade())
+        return;
+    QWidget* window = runtime->controller().window();
+    if (!window || !window->isVisible())
+        return;
+    window->raise();
+    window->activateWindow();
+    // A window number means something to the window manager on X11 only.
+    if (!DisplaySession::isWayland())
+        Workspace::current()->activate(static_cast<std::uint32_t>(window->winId()));
+}
+
+} // namespace
+
 // "Share your week →" on the weekly recap pages, its menu under the tray item when it has a place.
 static void installWeeklyShareFlow() {
     WeeklyShareFlow::Dependencies weekly;
+    weekly.activateApplication = bringMainWindowForward;
     weekly.menuBarAnchor = []() -> std::optional<QRect> {
         const PopoverController* item = currentStatusItem();
         if (!item || !item->trayIcon() || item->trayIcon()->geometry().isEmpty())
@@ -462,14 +491,14 @@ static void installWeeklyShareFlow() {
 void wireMainWindow(AppDelegate::Dependencies& d) {
     d.mainWindow = []() -> Runtime::MainWindow* {
         // One per process; its widgets go when the event loop ends, before the application object.
-        static MainWindowRuntime* window = nullptr;
+        MainWindowRuntime*& window = liveMainWindow();
         static bool ended = false;
         if (!window && !ended && QCoreApplication::instance()) {
             installWeeklyShareFlow();
             window = new MainWindowRuntime(makeMainWindowController);
             QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
                 ended = true;
-                delete std::exchange(window, nullptr);
+                delete std::exchange(liveMainWindow(), nullptr);
             });
         }
         return window;

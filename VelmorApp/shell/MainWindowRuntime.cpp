@@ -16,11 +16,17 @@ MainWindowController& MainWindowRuntime::controller() {
 
 void MainWindowRuntime::wire(MainWindowController& controller) {
     controller.setAccount(signedIn_, user_);
-    std::function<void()> daily = onShareDaily_, weekly = onShareWeekly_;
+    std::function<void(const std::optional<QRect>&)> daily = onShareDaily_;
+    std::function<void()> weekly = onShareWeekly_;
     std::function<void(const QStringList&)> carry = onCarryWeekly_;
-    controller.onShareDaily = daily
-                                  ? std::function<void(const QString&)>([daily](const QString&) { daily(); })
-                                  : std::function<void(const QString&)>();
+    // The share fires from the Today page shown now: its button is the one that was pressed.
+    MainWindowController* window = &controller;
+    controller.onShareDaily =
+        daily ? std::function<void(const QString&)>([daily, window](const QString&) {
+            MainWindowPage* today = window->page(MainWindowSection::dailyRecap);
+            daily(today ? today->shareAnchor() : std::nullopt);
+        })
+              : std::function<void(const QString&)>();
     controller.onShareWeekly =
         weekly ? std::function<void(const QString&)>([weekly](const QString&) { weekly(); })
                : std::function<void(const QString&)>();
@@ -41,7 +47,7 @@ void MainWindowRuntime::orderOut() {
         controller_->orderOut();
 }
 
-void MainWindowRuntime::setRecapHandlers(std::function<void()> onShareDaily,
+void MainWindowRuntime::setRecapHandlers(std::function<void(const std::optional<QRect>&)> onShareDaily,
                                          std::function<void()> onShareWeekly,
                                          std::function<void(const QStringList& weekDates)> onCarryWeekly) {
     onShareDaily_ = std::move(onShareDaily);

@@ -19,7 +19,8 @@ public:
 
     void show(const QString& section) override;
     void orderOut() override;
-    void setRecapHandlers(std::function<void()> onShareDaily, std::function<void()> onShareWeekly,
+    void setRecapHandlers(std::function<void(const std::optional<QRect>& pressedButton)> onShareDaily,
+                          std::function<void()> onShareWeekly,
                           std::function<void(const QStringList& weekDates)> onCarryWeekly) override;
     void setAccount(std::function<bool()> signedIn, std::function<std::optional<AuthUser>()> user) override;
 
@@ -32,7 +33,7 @@ private:
 
     Factory makeController_;
     std::unique_ptr<MainWindowController> controller_;
-    std::function<void()> onShareDaily_;
+    std::function<void(const std::optional<QRect>&)> onShareDaily_;
     std::function<void()> onShareWeekly_;
     std::function<void(const QStringList&)> onCarryWeekly_;
     std::function<bool()> signedIn_;

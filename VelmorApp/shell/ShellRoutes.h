@@ -26,21 +26,37 @@ struct ShellRoutes {
     std::function<void()> clearPopoverRecapPending;
     std::function<void()> openPopoverExpandWindow;
     std::function<void()> openAcknowledgements;
+    // Runs its argument once it is known whether a user is signed in: the launch reads the account
+    // in the background (it waits for the keyring), and until then the main window would take
+    // everyone for signed out. Empty: at once.
+    std::function<void(std::function<void()> then)> whenSignInKnown;
 
     void activate() const {
         if (activateApplication)
             activateApplication();
     }
+    void afterSignInKnown(std::function<void()> then) const {
+        if (whenSignInKnown)
+            whenSignInKnown(std::move(then));
+        else
+            then();
+    }
     void show(Section target) const {
-        if (showMainWindow)
-            showMainWindow(target);
+        afterSignInKnown([show = showMainWindow, target] {
+            if (show)
+                show(target);
+        });
     }
     // A recap link or a recap notification: the main window on that recap, the popover's mark gone.
     void showRecap(Section target) const {
-        if (wireWindowRecapHandlers)
-            wireWindowRecapHandlers();
-        show(target);
-        if (clearPopoverRecapPending)
-            clearPopoverRecapPending();
+        afterSignInKnown([wire = wireWindowRecapHandlers, show = showMainWindow,
+                          clear = clearPopoverRecapPending, target] {
+            if (wire)
+                wire();
+            if (show)
+                show(target);
+            if (clear)
+                clear();
+        });
     }
 };

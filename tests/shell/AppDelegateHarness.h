@@ -75,6 +75,10 @@ public:
     void setSignedOutRecoveryMode(bool on) override { trace_.add(on ? "popover.signedOut" : "popover.signedIn"); }
     void markRecapPending() override { trace_.add("popover.recapPending"); }
     void showSummoned(const QString& source) override { trace_.add("popover.show:" + source); }
+    void shareToday(const std::optional<QRect>& pressedButton) override {
+        trace_.add(pressedButton ? QStringLiteral("popover.shareToday at %1,%2").arg(pressedButton->x()).arg(pressedButton->y())
+                                 : QStringLiteral("popover.shareToday"));
+    }
 
 private:
     Trace& trace_;
@@ -115,7 +119,7 @@ public:
     explicit FakeMainWindow(Trace& trace) : trace_(trace) {}
     void show(const QString& section) override { trace_.add("main.show:" + section); }
     void orderOut() override { trace_.add("main.orderOut"); }
-    void setRecapHandlers(std::function<void()> daily, std::function<void()> weekly,
+    void setRecapHandlers(std::function<void(const std::optional<QRect>&)> daily, std::function<void()> weekly,
                           std::function<void(const QStringList&)> carry) override {
         trace_.add("main.handlers");
         onShareDaily = std::move(daily);
@@ -127,7 +131,8 @@ public:
         signedIn = std::move(isSignedIn);
         user = std::move(reader);
     }
-    std::function<void()> onShareDaily, onShareWeekly;
+    std::function<void(const std::optional<QRect>&)> onShareDaily;
+    std::function<void()> onShareWeekly;
     std::function<void(const QStringList&)> onCarryWeekly;
     std::function<bool()> signedIn;
     std::function<std::optional<AuthUser>()> user;

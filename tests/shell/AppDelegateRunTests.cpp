@@ -1,6 +1,7 @@
 // The launch, the session decision and the capture runtime, on fakes of every collaborator.
 #include "AppDelegateHarness.h"
 #include "Platform/keychain/KeychainItems.h"
+#include "Platform/notifications/testing/FakeUserNotifications.h"
 #include "Platform/singleinstance/testing/FakeSingleInstance.h"
 #include "core/DesktopReauthRequested.h"
 #include "shell/BackgroundWork.h"
@@ -670,6 +671,174 @@ TEST(AppDelegateReauth, RequestShowsTheSignInWindowOnlyWhileSignedOutAndReusesIt
     pump();
     EXPECT_EQ(h.trace.count("onboarding.present"), 2);
     EXPECT_EQ(logText().count("reauth: presenting in-app sign-in window"), 1) << "one window, presented again";
+}
+
+// What reaches the desktop integration while the launch still reads the account (a link forwarded
+// by a second start, a recap notification's tap, a re-authentication request) waits for the read:
+// a signed-in user then lands on the recap asked for, with no sign-in window; for an account that
+// reads as signed out the launch's own decision comes first (its sign-in window, or the session it
+// restores), and the request finds it made.
+TEST(AppDelegateAccountGate, WhatArrivesBeforeTheAccountIsReadWaitsAndThenGoesWhereItAsked) {
+    struct Case {
+        const char* name;
+        bool signedInAtRead;
+        bool restoredByDecision; // the decision's re-read brings the session back
+        int windowsMade;         // sign-in windows made
+        QStringList shown;       // the main window's sections, in order
+    };
+    const Case cases[] = {
+        {"signed in", true, false, 0, {"main.show:dailyRecap", "main.show:weekly"}},
+        {"signed out: the launch asks for the sign-in", false, false, 1,
+         {"main.show:dailyRecap", "main.show:weekly"}},
+        {"signed out at the read, the session restored", false, true, 0,
+         {"main.show:dailyRecap", "main.show:weekly"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempRoot root;
+        const qsizetype logStart = logText().size();
+        Harness h(root.path());
+        h.signedIn = c.signedInAtRead;
+        FakeRestorer restorer;
+        restorer.session = restorer.valid = c.restoredByDecision;
+        restorer.local = true; // a returning user: without a session the sign-in is asked for
+        SessionRestorer decision = restorer.make();
+        const auto recover = decision.recoverCredentials;
+        decision.recoverCredentials = [&h, &c, recover] {
+            if (c.restoredByDecision)
+                h.signedIn = true;
+            return recover();
+        };
+        h.restorer = decision;
+
+        FakeSingleInstance instance(SingleInstance::Claim::Claimed);
+        FakeUserNotifications notifications;
+        AppDelegate::Dependencies d = h.dependencies();
+        d.makeDesktopIntegration = [&](const ShellRoutes& routes, std::function<void()>) {
+            DesktopIntegration::Dependencies desktop;
+            desktop.routes = routes;
+            desktop.instance = &instance;
+            desktop.notifications = &notifications;
+            desktop.busName = QStringLiteral("com.quorrin.velmorith");
+            desktop.registerSchemes = false;
+            desktop.urls.captureAttribution = [](const QUrl&) {};
+            desktop.urls.syncGoogleConsent = [] {};
+            desktop.urls.handleCallback = [](const QUrl&) {};
+            desktop.urls.accessibilityTrusted = [](bool) { return true; };
+            return std::make_unique<DesktopIntegration>(std::move(desktop));
+        };
+        int windowsMade = 0;
+        const auto makeWindow = d.makeOnboardingWindow;
+        d.makeOnboardingWindow = [&windowsMade, makeWindow](std::function<void()> onFinish) {
+            ++windowsMade;
+            return makeWindow(std::move(onFinish));
+        };
+        // The launch's second background job is the account read: held until the test lets it end.
+        std::function<void()> accountRead;
+        int jobs = 0;
+        d.runInBackground = [&](std::function<void()> work) {
+            if (++jobs == 2)
+                accountRead = std::move(work);
+            else
+                work();
+        };
+        h.delegate = std::make_unique<AppDelegate>(std::move(d));
+        h.delegate->applicationDidFinishLaunching();
+        pump();
+        ASSERT_TRUE(accountRead);
+        ASSERT_FALSE(h.delegate->accountLoaded());
+
+        ASSERT_TRUE(instance.requests.open);
+        instance.requests.open({QStringLiteral("quorrin-velmorith://daily")});
+        pump();
+        notifications.tap({{QStringLiteral("recap_kind"), QStringLiteral("weekly")},
+                           {QStringLiteral("notif_kind"), QStringLiteral("weekly_recap")}});
+        NotificationCenter::shared().post(desktopReauthRequested);
+        pump();
+        EXPECT_EQ(h.trace.count("main.show:dailyRecap") + h.trace.count("main.show:weekly"), 0)
+            << h.trace.steps.join(", ").toStdString();
+        EXPECT_EQ(h.trace.count("onboarding.present"), 0) << "no sign-in window while the account is read";
+
+        accountRead();
+        pump();
+        QStringList shown;
+        for (const QString& step : h.trace.steps)
+            if (step.startsWith(QLatin1String("main.show:")))
+                shown << step;
+        EXPECT_EQ(shown.join(", ").toStdString(), c.shown.join(", ").toStdString());
+        EXPECT_EQ(windowsMade, c.windowsMade);
+        const QString log = logText().mid(logStart);
+        EXPECT_FALSE(log.contains("reauth: presenting in-app sign-in window")) << log.toStdString();
+        EXPECT_EQ(h.delegate->isCaptureRunning(), c.signedInAtRead || c.restoredByDecision);
+        if (c.windowsMade) {
+            // The launch's window first; the link and the request came after the decision and found
+            // it up (the request presented it again).
+            const qsizetype presented = h.trace.steps.indexOf("onboarding.present");
+            ASSERT_GE(presented, 0);
+            EXPECT_LT(presented, h.trace.steps.indexOf("main.show:dailyRecap"));
+            EXPECT_EQ(h.trace.count("onboarding.present"), 2);
+        } else {
+            EXPECT_EQ(h.trace.count("onboarding.present"), 0);
+            // A signed-in user's recap opens once the account is read, not only once capture runs.
+            if (c.signedInAtRead)
+                EXPECT_TRUE(log.contains("account: read at launch (signed in)"));
+        }
+        h.delegate.reset();
+    }
+}
+
+// Today's share from the main window goes to the status item's share with the pressed button's
+// place, tray or no tray; before the capture runtime (no status item yet) it does nothing.
+TEST_F(AppDelegateRun, TodaysShareFromTheWindowReachesTheItemsShareWithThePressedButton) {
+    h_.launch();
+    ASSERT_TRUE(h_.mainWindow.onShareDaily);
+    h_.mainWindow.onShareDaily(QRect(700, 860, 120, 32));
+    h_.mainWindow.onShareDaily(std::nullopt);
+    EXPECT_EQ(h_.trace.count("popover.shareToday at 700,860"), 1) << h_.trace.steps.join(", ").toStdString();
+    EXPECT_EQ(h_.trace.count("popover.shareToday"), 1);
+    EXPECT_EQ(newLog().count("daily-recap-share: direct daily invoked"), 2);
+    EXPECT_FALSE(newLog().contains("cannot share"));
+
+    h_.delegate->stopCaptureRuntime(false);
+    h_.trace.steps.clear();
+    h_.mainWindow.onShareDaily(QRect(700, 860, 120, 32));
+    EXPECT_TRUE(h_.trace.steps.isEmpty()) << h_.trace.steps.join(", ").toStdString();
+}
+
+// A quit that begins while a link waits for the account drops the link: nothing opens on the way out.
+TEST(AppDelegateAccountGate, AWaitingLinkIsDroppedOnceTheQuitHasBegun) {
+    TempRoot root;
+    Harness h(root.path());
+    FakeSingleInstance instance(SingleInstance::Claim::Claimed);
+    AppDelegate::Dependencies d = h.dependencies();
+    d.makeDesktopIntegration = [&](const ShellRoutes& routes, std::function<void()>) {
+        DesktopIntegration::Dependencies desktop;
+        desktop.routes = routes;
+        desktop.instance = &instance;
+        desktop.registerSchemes = false;
+        desktop.urls.captureAttribution = [](const QUrl&) {};
+        desktop.urls.syncGoogleConsent = [] {};
+        return std::make_unique<DesktopIntegration>(std::move(desktop));
+    };
+    std::function<void()> accountRead;
+    int jobs = 0;
+    d.runInBackground = [&](std::function<void()> work) {
+        if (++jobs == 2)
+            accountRead = std::move(work);
+        else
+            work();
+    };
+    h.delegate = std::make_unique<AppDelegate>(std::move(d));
+    h.delegate->applicationDidFinishLaunching();
+    pump();
+    ASSERT_TRUE(accountRead && instance.requests.open);
+    instance.requests.open({QStringLiteral("quorrin-velmorith://daily")});
+    pump();
+    h.delegate->applicationShouldTerminate();
+    accountRead();
+    pump();
+    EXPECT_EQ(h.trace.count("main.show:dailyRecap"), 0) << h.trace.steps.join(", ").toStdString();
+    h.delegate.reset();
 }
 
 TEST(AppDelegateReauth, AfterTerminationTheDelegateNoLongerFollowsSignInChanges) {

@@ -110,7 +110,8 @@ TEST_F(WindowRuntime, SectionNamesAsTheDelegateSendsThemOpenTheirSections) {
 TEST_F(WindowRuntime, HandlersAndTheAccountSetBeforeTheWindowExistsReachIt) {
     int dailies = 0;
     QStringList carried;
-    runtime.setRecapHandlers([&] { ++dailies; }, [] {}, [&](const QStringList& days) { carried = days; });
+    runtime.setRecapHandlers([&](const std::optional<QRect>&) { ++dailies; }, [] {},
+                             [&](const QStringList& days) { carried = days; });
     bool signedIn = false;
     runtime.setAccount([&] { return signedIn; }, [] { return std::optional<AuthUser>(); });
     runtime.show(QStringLiteral("dailyRecap"));
@@ -123,7 +124,7 @@ TEST_F(WindowRuntime, HandlersAndTheAccountSetBeforeTheWindowExistsReachIt) {
     runtime.controller().onCarryWeekly({QStringLiteral("2026-03-01")});
     EXPECT_EQ(carried, QStringList{"2026-03-01"});
     // Replaced handlers reach the window that exists.
-    runtime.setRecapHandlers([&] { dailies += 10; }, {}, {});
+    runtime.setRecapHandlers([&](const std::optional<QRect>&) { dailies += 10; }, {}, {});
     todayShare();
     EXPECT_EQ(dailies, 11);
     EXPECT_FALSE(runtime.controller().onShareWeekly);
@@ -227,6 +228,33 @@ TEST(MainWindowWiring, TodayShowsAFreshDailyRecapPageOnEveryVisit) {
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(first.isNull()) << "the previous Today page went with its visit";
     window.reset();
+}
+
+// The Today page's share reaches the delegate's handler with the place of the button pressed, so
+// that its menu can open there when there is no tray item to hang it from.
+TEST(MainWindowWiring, TodaysShareCarriesThePressedButtonsPlaceOnTheScreen) {
+    TempRoot root;
+    MainWindowRuntime runtime(LiveWiring::makeMainWindowController);
+    std::vector<std::optional<QRect>> pressed;
+    runtime.setRecapHandlers([&](const std::optional<QRect>& button) { pressed.push_back(button); }, {}, {});
+    runtime.setAccount([] { return true; }, [] { return std::optional<AuthUser>(); });
+    runtime.show(QStringLiteral("dailyRecap"));
+    auto* today = dynamic_cast<DailyRecapScrollView*>(runtime.controller().hostedView());
+    ASSERT_NE(today, nullptr);
+    QApplication::processEvents();
+    BrandButton* share = today->shareButton();
+    ASSERT_TRUE(share->isVisible());
+    share->click();
+    ASSERT_EQ(pressed.size(), 1u);
+    ASSERT_TRUE(pressed[0].has_value());
+    EXPECT_EQ(*pressed[0], QRect(share->mapToGlobal(QPoint(0, 0)), share->size()));
+    EXPECT_FALSE(pressed[0]->isEmpty());
+
+    // A page whose button is not on screen gives no place (the menu then opens at the corner).
+    runtime.orderOut();
+    today->shareTapped();
+    ASSERT_EQ(pressed.size(), 2u);
+    EXPECT_EQ(pressed[1], std::nullopt);
 }
 
 // This week shows one kept history page; each showing returns it to the latest week, and its share

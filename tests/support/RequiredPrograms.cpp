@@ -18,6 +18,8 @@ const std::map<QString, QString>& packages() {
         {QStringLiteral("trayer"), QStringLiteral("trayer")},
         {QStringLiteral("xrdb"), QStringLiteral("x11-xserver-utils")},
         {QStringLiteral("xprop"), QStringLiteral("x11-utils")},
+        {QStringLiteral("xmessage"), QStringLiteral("x11-utils")},
+        {QStringLiteral("xwininfo"), QStringLiteral("x11-utils")},
         {QStringLiteral("dunst"), QStringLiteral("dunst")},
         {QStringLiteral("dunstctl"), QStringLiteral("dunst")},
         {QStringLiteral("dbus-daemon"), QStringLiteral("dbus")},

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 // A page the main window hosts in its content area. The window asks for `view()` whenever it
@@ -23,6 +25,9 @@ public:
         (void)todayISO;
         (void)weekEndingISO;
     }
+    // Where the page's share button stands on the screen (global), for the menu its share opens;
+    // none when the page has none or it is not shown.
+    virtual std::optional<QRect> shareAnchor() const { return std::nullopt; }
 
     // The page's back control.
     std::function<void()> onBack;

@@ -18,6 +18,7 @@ public:
     TodayRecapPage& operator=(const TodayRecapPage&) = delete;
 
     QWidget* view() override { return view_; }
+    std::optional<QRect> shareAnchor() const override;
 
 private:
     QPointer<QWidget> view_;

@@ -114,10 +114,10 @@ PopoverController::PopoverController(Dependencies dependencies, QObject* parent)
     };
     PopoverShare::Dependencies sharing;
     sharing.sharing = deps_.sharing;
-    sharing.anchor = [self]() -> std::optional<ShareAnchor> {
+    sharing.anchor = [self](const std::optional<QRect>& pressedButton) -> std::optional<ShareAnchor> {
         if (!self)
             return std::nullopt;
-        const std::optional<QRect> rect = self->shareAnchorRect();
+        const std::optional<QRect> rect = self->shareAnchorRect(pressedButton);
         if (!rect)
             return std::nullopt;
         return ShareAnchor{*rect};
@@ -407,11 +407,11 @@ void PopoverController::openExpandWindowImpl() {
     Logger::log(QStringLiteral("expand window opened"));
 }
 
-bool PopoverController::shareFromStatusItem() {
-    if (!hasButton())
-        return false;
-    performShareFromPopover(nullptr, ShareFormat::png);
-    return true;
+void PopoverController::shareToday(const std::optional<QRect>& pressedButton) {
+    if (deps_.shareDaily)
+        deps_.shareDaily(nullptr);
+    else
+        share_->performShareFromPopover(ShareFormat::png, pressedButton);
 }
 
 void PopoverController::performShareFromPopover(QWidget* anchor, ShareFormat format) {
@@ -428,14 +428,18 @@ void PopoverController::shareMilestoneFromPopover(const PendingMilestone& milest
         share_->shareMilestoneFromPopover(milestone);
 }
 
-std::optional<QRect> PopoverController::shareAnchorRect() const {
+std::optional<QRect> PopoverController::shareAnchorRect(const std::optional<QRect>& pressedButton) const {
     if (deps_.isWayland()) {
-        // No global place for the item: the pointer, while it is over a window of ours.
+        // No global place for the item (nor for a window's button): the pointer, while it is over
+        // a window of ours.
         if (!QGuiApplication::focusWindow())
             return std::nullopt;
         return QRect(deps_.cursorPosition(), QSize(1, 1));
     }
     const QRect geometry = trayIcon_ ? trayIcon_->geometry() : QRect();
+    // Nothing says where the item is: a share pressed in a window opens beside its button.
+    if (geometry.isEmpty() && !lastActivatedAt_ && pressedButton && !pressedButton->isEmpty())
+        return *pressedButton;
     return PopoverPlacement::anchor(geometry, lastActivatedAt_, primaryAvailable()).toAlignedRect();
 }
 

@@ -93,15 +93,16 @@ public:
     void refreshMenuBarIcon();
     // Opens, or refreshes and brings forward, the expanded wall; closes the popover first.
     void openExpandWindowImpl();
-    // The shell's share of today from the item; false without a button.
-    bool shareFromStatusItem();
+    // The main window's share of today: the menu where the popover's own opens, except that with
+    // no place for the item (no tray) it opens at the pressed button (global), when that is given.
+    void shareToday(const std::optional<QRect>& pressedButton);
     // Today's wall and a milestone, shared at the status item (the anchor views are not used).
     void performShareFromPopover(QWidget* anchor, ShareFormat format);
     void shareMilestoneFromPopover(const PendingMilestone& milestone, QWidget* anchor);
     // Where a share menu of the item opens: on X11 always (the item's place, else where it was
-    // last clicked, else the corner); on Wayland at the pointer while one of our windows is
-    // active, else nowhere.
-    std::optional<QRect> shareAnchorRect() const;
+    // last clicked, else the pressed button of a window's share, else the corner); on Wayland at
+    // the pointer while one of our windows is active, else nowhere.
+    std::optional<QRect> shareAnchorRect(const std::optional<QRect>& pressedButton = std::nullopt) const;
     // The capture engine's trust notice.
     void handleTrustChanged(bool trusted);
 

@@ -76,13 +76,16 @@ void PopoverShare::alert(const ShareAlert& alert) {
     services().alert(alert);
 }
 
-void PopoverShare::presentPicker(const ShareItem& item, const QString& artefact, bool logged) {
+void PopoverShare::presentPicker(const ShareItem& item, const QString& artefact, bool logged,
+                                 const std::optional<QRect>& pressedButton) {
     if (deps_.activateApplication)
         deps_.activateApplication();
-    const std::optional<ShareAnchor> anchor = deps_.anchor ? deps_.anchor() : std::nullopt;
+    const std::optional<ShareAnchor> anchor = deps_.anchor ? deps_.anchor(pressedButton) : std::nullopt;
     if (anchor) {
         if (logged)
-            Logger::log(QStringLiteral("popover-share: showing picker anchored to menu-bar status item"));
+            Logger::log(pressedButton && anchor->global == *pressedButton
+                            ? QStringLiteral("popover-share: showing picker at the pressed share button")
+                            : QStringLiteral("popover-share: showing picker anchored to menu-bar status item"));
         services().sheet->present(item, *anchor);
     } else if (logged) {
         Logger::log(QStringLiteral("popover-share: no status-item button, skipping share sheet"));
@@ -90,7 +93,7 @@ void PopoverShare::presentPicker(const ShareItem& item, const QString& artefact,
     services().removeLater(artefact);
 }
 
-void PopoverShare::performShareFromPopover(ShareFormat format) {
+void PopoverShare::performShareFromPopover(ShareFormat format, const std::optional<QRect>& pressedButton) {
     Q_UNUSED(format);
     Logger::log(QStringLiteral("popover-share: format=png invoked"));
     Database& store = *services().store;
@@ -119,7 +122,7 @@ void PopoverShare::performShareFromPopover(ShareFormat format) {
     Logger::log(QStringLiteral("popover-share: resolved pattern ") +
                 ShareLandingClient::patternCodeString(request.pattern));
     const QPointer<PopoverShare> self(this);
-    DayShareRoad::run(std::move(request), services(), [self](const DayShareRoad::Outcome& outcome) {
+    DayShareRoad::run(std::move(request), services(), [self, pressedButton](const DayShareRoad::Outcome& outcome) {
         if (!self)
             return;
         if (!outcome.artefact) {
@@ -129,7 +132,7 @@ void PopoverShare::performShareFromPopover(ShareFormat format) {
             return;
         }
         self->presentPicker(ShareItem::of(outcome.caption, outcome.link, *outcome.artefact),
-                            *outcome.artefact, true);
+                            *outcome.artefact, true, pressedButton);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "ui/sharing/ShareServices.h"
 
 #include <QObject>
+#include <QRect>
 
 #include <functional>
 #include <optional>
@@ -18,9 +19,10 @@ class PopoverShare final : public QObject {
 public:
     struct Dependencies {
         ShareServices sharing;
-        // Where the menu opens; none: the status item has no place to anchor it (no menu, the
-        // artefact is still removed a minute later).
-        std::function<std::optional<ShareAnchor>()> anchor;
+        // Where the menu opens, given the pressed button of a share from a window (global; none for
+        // the popover's own); none: no place to anchor it (no menu, the artefact is still removed a
+        // minute later).
+        std::function<std::optional<ShareAnchor>(const std::optional<QRect>& pressedButton)> anchor;
         std::function<void()> activateApplication;
         std::function<void()> closePopover;        // before any alert
         std::function<void()> refreshAchievements; // the banner re-reads the milestone store
@@ -28,8 +30,9 @@ public:
 
     explicit PopoverShare(Dependencies dependencies, QObject* parent = nullptr);
 
-    // Today's wall (the popover's and the main window's share; `format` is png).
-    void performShareFromPopover(ShareFormat format);
+    // Today's wall (the popover's and the main window's share; `format` is png). `pressedButton`:
+    // the main window's share button on the screen, where the menu opens when the item has no place.
+    void performShareFromPopover(ShareFormat format, const std::optional<QRect>& pressedButton = std::nullopt);
     void shareMilestoneFromPopover(const PendingMilestone& milestone);
 
     // "Friday · Mar 14" of a moment, in the current time zone.
@@ -38,7 +41,8 @@ public:
     static QString dateText(const QDateTime& now, qsizetype tileCount);
 
 private:
-    void presentPicker(const ShareItem& item, const QString& artefact, bool logged);
+    void presentPicker(const ShareItem& item, const QString& artefact, bool logged,
+                       const std::optional<QRect>& pressedButton = std::nullopt);
     void alert(const ShareAlert& alert);
     const ShareServices& services();
 

@@ -380,15 +380,65 @@ TEST_F(PopoverControllerTest, TheContentsRequestsReachTheMainWindowTheWindowSize
     c.content()->onOpenWindow();
     EXPECT_FALSE(c.isShown());
     EXPECT_EQ(harness.take(), QStringList{"show dailyRecap"});
-    EXPECT_TRUE(c.shareFromStatusItem());
+    c.shareToday(QRect(40, 700, 120, 32));
     EXPECT_EQ(harness.take(), QStringList{"share daily"});
 
+    // The main window's share is made without a tray too: it no longer needs the item's button.
     harness.hosts->setXEmbedHost(false);
     PopoverHarness buttonless;
     buttonless.hosts->setXEmbedHost(false);
     PopoverController without(buttonless.dependencies());
-    EXPECT_FALSE(without.shareFromStatusItem());
-    EXPECT_TRUE(buttonless.take().isEmpty());
+    without.shareToday(std::nullopt);
+    EXPECT_EQ(buttonless.take(), QStringList{"share daily"});
+}
+
+// Where a share's menu opens: the item's place while the tray says where it is; else where the item
+// was clicked; else the pressed button of the main window's share; else the corner. On Wayland the
+// pointer, while one of our windows has the focus.
+TEST_F(PopoverControllerTest, TheShareMenuOpensAtTheItemElseThePressedButtonElseTheCorner) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect corner(available.right() + 1 - 24, available.top() + 24, 0, 0);
+    const QRect pressed(40, 700, 120, 32);
+    struct Case {
+        const char* name;
+        bool xembed;
+        QRect iconPlace;
+        bool clicked;
+        std::optional<QRect> pressedButton;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"tray item with a place, window share", true, QRect(1000, 0, 24, 24), false, pressed,
+         QRect(1000, 0, 24, 24)},
+        {"tray item with a place, popover share", true, QRect(1000, 0, 24, 24), false, std::nullopt,
+         QRect(1000, 0, 24, 24)},
+        {"no tray, window share", false, QRect(), false, pressed, pressed},
+        {"no tray, popover share", false, QRect(), false, std::nullopt, corner},
+        {"no tray, an empty button", false, QRect(), false, QRect(), corner},
+        {"item without a place, clicked before", true, QRect(), true, pressed, QRect(700, 500, 0, 0)},
+        {"item without a place, never clicked", true, QRect(), false, pressed, pressed},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        PopoverHarness h;
+        h.hosts->setXEmbedHost(k.xembed);
+        h.iconPlace = k.iconPlace;
+        PopoverController c(h.dependencies());
+        if (k.clicked) {
+            ASSERT_NE(h.icon, nullptr);
+            h.icon->click();
+            settle();
+            c.closePopover();
+        }
+        EXPECT_EQ(c.shareAnchorRect(k.pressedButton), std::optional<QRect>(k.expected));
+    }
+
+    PopoverHarness wayland;
+    wayland.hosts->setXEmbedHost(false);
+    PopoverController::Dependencies d = wayland.dependencies();
+    d.isWayland = [] { return true; };
+    PopoverController onWayland(std::move(d));
+    EXPECT_EQ(onWayland.shareAnchorRect(pressed), std::nullopt) << "none of our windows has the focus";
 }
 
 TEST_F(PopoverControllerTest, ReleasedWhileShownItUnregistersItsChordAndLaterPressesDoNothing) {

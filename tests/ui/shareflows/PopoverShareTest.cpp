@@ -1,6 +1,7 @@
 #include "ui/menubar/PopoverShare.h"
 
 #include "ShareFlowSupport.h"
+#include "support/QtPrinting.h"
 #include "telemetry/Funnel.h"
 
 #include <QImage>
@@ -15,8 +16,12 @@ protected:
     std::unique_ptr<PopoverShare> make() {
         PopoverShare::Dependencies d;
         d.sharing = services();
-        d.anchor = [this]() -> std::optional<ShareAnchor> {
+        d.anchor = [this](const std::optional<QRect>& pressed) -> std::optional<ShareAnchor> {
             events.append("anchor");
+            pressedSeen.push_back(pressed);
+            // As the controller answers without a tray: the pressed button's place when there is one.
+            if (followPressed && pressed)
+                return ShareAnchor{*pressed};
             return anchor;
         };
         d.activateApplication = [this] { events.append("activate"); };
@@ -26,6 +31,8 @@ protected:
     }
 
     std::optional<ShareAnchor> anchor = ShareAnchor{QRect(1000, 0, 24, 24)};
+    bool followPressed = false;
+    std::vector<std::optional<QRect>> pressedSeen;
     QStringList events;
 };
 
@@ -104,6 +111,25 @@ TEST_F(PopoverShareTest, TodaysWallIsPostedDrawnAndOfferedWithItsCaptionAtTheSta
                     .hasMatch())
         << lines[2].toStdString();
     EXPECT_EQ(lines[3], "popover-share: showing picker anchored to menu-bar status item");
+}
+
+// The main window's share hands its pressed button to the anchor; where the menu opens there the
+// log says so (not "at the status item").
+TEST_F(PopoverShareTest, AShareFromAWindowsButtonAsksWithItsPlaceAndSaysWhereTheMenuOpened) {
+    promptsToday(16);
+    followPressed = true;
+    const QRect pressed(700, 860, 120, 32);
+    const qsizetype logStart = logLines().size();
+    auto share = make();
+    share->performShareFromPopover(ShareFormat::png, pressed);
+    ASSERT_TRUE(waitForSheetOrAlert());
+    ASSERT_TRUE(alerts.empty()) << alerts.front().text.toStdString();
+    ASSERT_EQ(sheet->shown.size(), 1u);
+    EXPECT_EQ(sheet->shown[0].anchor.global, pressed);
+    ASSERT_EQ(pressedSeen.size(), 1u);
+    EXPECT_EQ(pressedSeen[0], std::optional<QRect>(pressed));
+    EXPECT_EQ(logLines().mid(logStart).filter("popover-share: showing picker"),
+              QStringList{"popover-share: showing picker at the pressed share button"});
 }
 
 TEST_F(PopoverShareTest, APatternWithoutALabelOffersTheImageAndNoAnchorSkipsTheMenuButStillCleansUp) {

@@ -1,15 +1,8 @@
-#include "Platform/foundation/Iso8601.h"
-#include "recaps/RecapDataSource.h"
-#include "recaps/WeeklyRecapComputer.h"
-#include "store/Database.h"
-#include "support/AtspiReader.h"
+#include "RecapDesktopSupport.h"
+
 #include "support/RequiredPrograms.h"
 #include "support/SignedInPondrel.h"
 
-#include <QDBusArgument>
-#include <QDeadlineTimer>
-#include <QThread>
-#include <QTimeZone>
 #include <gtest/gtest.h>
 
 // The built Pondrel, signed in on a seeded store, opened from the desktop with its recap links: the
@@ -19,64 +12,7 @@
 
 namespace {
 
-const QString info = QStringLiteral("information_management");
-const QString task = QStringLiteral("task_management");
-const QString breadth = QStringLiteral("breadth_of_approach");
-
-constexpr uint showingState = 25; // ATSPI_STATE_SHOWING
-
-bool showing(AtspiReader& atspi, const AtspiObject& object) {
-    const QDBusMessage reply =
-        atspi.call(object, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    const QList<uint> words = qdbus_cast<QList<uint>>(reply.arguments().constFirst());
-    return !words.isEmpty() && (words.constFirst() & (1u << showingState));
-}
-
-// Depth first through what is on screen only (hidden pages are still in the tree).
-std::optional<AtspiObject> findShowingNow(AtspiReader& atspi, const AtspiObject& root, const QString& name,
-                                          int depth) {
-    if (depth > 24)
-        return std::nullopt;
-    for (const AtspiObject& child : atspi.children(root)) {
-        if (!showing(atspi, child))
-            continue;
-        if (atspi.name(child) == name)
-            return child;
-        if (auto found = findShowingNow(atspi, child, name, depth + 1))
-            return found;
-    }
-    return std::nullopt;
-}
-
-std::optional<AtspiObject> findShowing(AtspiReader& atspi, const AtspiObject& app, const QString& name,
-                                       int timeoutMs = 20000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (true) {
-        if (auto found = findShowingNow(atspi, app, name, 0))
-            return found;
-        if (deadline.hasExpired())
-            return std::nullopt;
-        QThread::msleep(100);
-    }
-}
-
-// A scored prompt at a local instant.
-void scoredPrompt(Database& db, const QDateTime& local, const QString& lens) {
-    const QString text = QStringLiteral("a prompt about ") + lens;
-    const std::int64_t id =
-        db.insertPrompt(Iso8601::velmor().string(local.toUTC()), QStringLiteral("com.openai.chat"), text,
-                        text, QStringLiteral("none"));
-    QMap<QString, int> scores{{info, 1}, {task, 1}, {breadth, 1}, {QStringLiteral("quantitative"), 1}};
-    scores[lens] = 4;
-    db.setTopDimension(id, lens, QStringLiteral("why"), scores);
-}
-
-QDateTime localAt(const QString& isoDate, int hour, int minute) {
-    return QDateTime(QDate::fromString(isoDate, Qt::ISODate), QTime(hour, minute),
-                     QTimeZone::systemTimeZone());
-}
+using namespace recapdesktop;
 
 TEST(RecapLinksDesktop, TheDailyAndWeeklyLinksPutTheMainWindowOnTodayAndThisWeek) {
     if (const auto missing = SignedInPondrel::missingDesktop())
@@ -86,22 +22,12 @@ TEST(RecapLinksDesktop, TheDailyAndWeeklyLinksPutTheMainWindowOnTodayAndThisWeek
     ASSERT_TRUE(atspi.isConnected()) << atspi.error().toStdString();
 
     // Three prompts today (never later than now), five on two days of the last completed week.
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString today = now.date().toString(Qt::ISODate);
-    const QString weekEnd = WeeklyRecapComputer::mostRecentCompletedWeekEndingISO(now).value_or(QString());
-    const QStringList week = RecapDataSource::sevenISODates(weekEnd);
+    const SeededDays days;
+    const QString& today = days.today;
+    const QStringList& week = days.week;
     ASSERT_EQ(week.size(), 7);
     SignedInPondrel::Options options;
-    options.seed = [&](Database& db) {
-        const QDateTime midnight = localAt(today, 0, 0);
-        const QString lenses[] = {task, task, info};
-        for (int i = 0; i < 3; ++i)
-            scoredPrompt(db, std::max(midnight.addSecs(i), now.addSecs(-60 * (3 - i))), lenses[i]);
-        for (int i = 0; i < 3; ++i)
-            scoredPrompt(db, localAt(week[0], 10, i), breadth);
-        for (int i = 0; i < 2; ++i)
-            scoredPrompt(db, localAt(week[2], 15, i), info);
-    };
+    options.seed = days.seed();
     SignedInPondrel pondrel(std::move(options));
     ASSERT_TRUE(pondrel.start()) << pondrel.failure().toStdString();
     ASSERT_TRUE(pondrel.waitForLog(QStringLiteral("url-scheme: registered"))) << pondrel.log().toStdString();

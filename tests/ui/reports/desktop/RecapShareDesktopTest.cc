@@ -1,0 +1,168 @@
+#include "RecapDesktopSupport.h"
+
+#include "Platform/input/testing/XTestDriver.h"
+#include "support/RequiredPrograms.h"
+#include "support/SignedInPondrel.h"
+
+#include <gtest/gtest.h>
+
+// The recap pages' shares in the built Pondrel on a desktop without a tray (stock GNOME shows none;
+// the test desktop runs no tray unless a test starts one): "Share today →" and "Share your week →"
+// each open the share menu right at the pressed button, and the week's brings Pondrel in front of
+// the application that was active first.
+
+namespace {
+
+using namespace recapdesktop;
+
+constexpr uint8_t keyEscape = 9;
+
+// The share menu on screen, waited for.
+std::optional<QRect> shareMenu(qint64 pid, int timeoutMs = 20000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+        if (const auto menu = shownPopup(pid))
+            return menu;
+        if (deadline.hasExpired())
+            return std::nullopt;
+        QThread::msleep(100);
+    }
+}
+
+// The menu hangs from the button: its left edge at the button's, right below it (or right above it
+// when there is no room below).
+void expectHangsFrom(const QRect& menu, const QRect& button) {
+    EXPECT_EQ(menu.left(), button.left()) << "menu " << menu.x() << "," << menu.y() << " button " << button.x()
+                                          << "," << button.y();
+    EXPECT_TRUE(menu.top() == button.bottom() + 1 || menu.bottom() + 1 == button.top())
+        << "menu " << menu.top() << ".." << menu.bottom() << ", button " << button.top() << ".." << button.bottom();
+}
+
+class RecapShareDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const auto missing = SignedInPondrel::missingDesktop())
+            GTEST_SKIP() << missing->toStdString();
+        REQUIRE_PROGRAMS(QStringLiteral("xdotool"), QStringLiteral("xwininfo"), QStringLiteral("xmessage"),
+                         QStringLiteral("import"));
+        ASSERT_TRUE(atspi.isConnected()) << atspi.error().toStdString();
+        ASSERT_EQ(days.week.size(), 7);
+        qputenv("DISPLAY", testDisplay().toLocal8Bit());
+        x = std::make_unique<XTestDriver>();
+        ASSERT_TRUE(x->available());
+    }
+    void TearDown() override {
+        if (x)
+            x->releaseAll();
+        if (other.state() != QProcess::NotRunning) {
+            other.kill();
+            other.waitForFinished(3000);
+        }
+    }
+    // Pondrel, signed in on the seeded store, its main window opened on a section once capture runs
+    // (the developer setting), so the share finds the capture runtime's share road in place.
+    std::unique_ptr<SignedInPondrel> start(const QString& section) {
+        SignedInPondrel::Options options;
+        options.seed = days.seed();
+        options.preferences = {{QStringLiteral("PONDREL_DEBUG_OPEN"), section}};
+        auto pondrel = std::make_unique<SignedInPondrel>(std::move(options));
+        EXPECT_TRUE(pondrel->start()) << pondrel->failure().toStdString();
+        return pondrel;
+    }
+    void clickAt(const QRect& rect) {
+        x->moveTo(rect.center().x(), rect.center().y());
+        x->button(1, true);
+        x->button(1, false);
+        x->sync();
+    }
+    void escape() {
+        x->key(keyEscape, true);
+        x->key(keyEscape, false);
+        x->sync();
+    }
+
+    AtspiReader atspi;
+    const SeededDays days;
+    std::unique_ptr<XTestDriver> x;
+    QProcess other;
+};
+
+TEST_F(RecapShareDesktop, WithoutATrayTodaysShareOpensItsMenuAtThePressedButton) {
+    std::unique_ptr<SignedInPondrel> pondrel = start(QStringLiteral("daily"));
+    ASSERT_TRUE(pondrel->running());
+    const auto app = atspi.application(pondrel->pid(), 20000);
+    ASSERT_TRUE(app) << "the program never appeared on the accessibility bus";
+    const auto window = findShowing(atspi, *app, QStringLiteral("Pondrel"));
+    ASSERT_TRUE(window) << "no main window on screen\n" << pondrel->log().toStdString();
+    ASSERT_TRUE(findShowing(atspi, *window, QStringLiteral("Your thinking today")));
+    const auto button = findShowing(atspi, *window, QStringLiteral("Share today \u2192"), 5000,
+                                    QStringLiteral("push button"));
+    ASSERT_TRUE(button);
+    const auto buttonRect = extents(atspi, *button);
+    ASSERT_TRUE(buttonRect && !buttonRect->isEmpty());
+    EXPECT_FALSE(pondrel->log().contains(QStringLiteral("status item: tray host found"))) << "no tray here";
+
+    clickAt(*buttonRect);
+    const auto menu = shareMenu(pondrel->pid());
+    ASSERT_TRUE(menu) << "no share menu opened\n" << pondrel->log().toStdString();
+    expectHangsFrom(*menu, *buttonRect);
+    saveScreen(buttonRect->united(*menu).adjusted(-300, -120, 40, 40), QStringLiteral("today-share-without-tray"));
+    const QString log = pondrel->log();
+    EXPECT_TRUE(log.contains(QStringLiteral("daily-recap-share: direct daily invoked"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("popover-share: showing picker at the pressed share button")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("cannot share"))) << log.toStdString();
+
+    escape();
+    EXPECT_EQ(pondrel->quit(), 0) << pondrel->standardError().right(3000).toStdString();
+}
+
+TEST_F(RecapShareDesktop, WithoutATrayTheWeeksShareComesToTheFrontAndOpensItsMenuAtThePressedButton) {
+    std::unique_ptr<SignedInPondrel> pondrel = start(QStringLiteral("weekly"));
+    ASSERT_TRUE(pondrel->running());
+    const auto app = atspi.application(pondrel->pid(), 20000);
+    ASSERT_TRUE(app) << "the program never appeared on the accessibility bus";
+    const auto window = findShowing(atspi, *app, QStringLiteral("Pondrel"));
+    ASSERT_TRUE(window) << "no main window on screen\n" << pondrel->log().toStdString();
+    ASSERT_TRUE(findShowing(atspi, *window, QStringLiteral("A week of your thinking")));
+    const auto button = findShowing(atspi, *window, QStringLiteral("Share your week \u2192"), 5000,
+                                    QStringLiteral("push button"));
+    ASSERT_TRUE(button);
+    const auto buttonRect = extents(atspi, *button);
+    ASSERT_TRUE(buttonRect && !buttonRect->isEmpty());
+
+    // Another application comes to the front; the share is then pressed without giving Pondrel the
+    // focus (as a screen reader presses it).
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), testDisplay());
+    other.setProcessEnvironment(env);
+    other.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), QStringLiteral("Another application"),
+                                            QStringLiteral("-geometry"), QStringLiteral("+40+40"),
+                                            QStringLiteral("in front of Pondrel")});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    const auto otherWindow = runX(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
+                                                             QStringLiteral("--name"),
+                                                             QStringLiteral("^Another application$")});
+    ASSERT_TRUE(otherWindow && !otherWindow->isEmpty());
+    const QString otherId = otherWindow->section(QLatin1Char('\n'), 0, 0);
+    ASSERT_TRUE(runX(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherId}));
+    ASSERT_EQ(runX(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), otherId);
+    ASSERT_NE(activeWindowPid(), pondrel->pid());
+
+    ASSERT_TRUE(atspi.doAction(*button, QStringLiteral("Press")));
+    const auto menu = shareMenu(pondrel->pid());
+    ASSERT_TRUE(menu) << "no share menu opened\n" << pondrel->log().toStdString();
+    expectHangsFrom(*menu, *buttonRect);
+    QDeadlineTimer deadline(5000);
+    while (activeWindowPid() != pondrel->pid() && !deadline.hasExpired())
+        QThread::msleep(50);
+    EXPECT_EQ(activeWindowPid(), pondrel->pid()) << "Pondrel was not brought to the front";
+    saveScreen(buttonRect->united(*menu).adjusted(-300, -120, 40, 40), QStringLiteral("weekly-share-without-tray"));
+    EXPECT_TRUE(pondrel->log().contains(QStringLiteral("weekly-share: landing URL = ")))
+        << pondrel->log().toStdString();
+
+    escape();
+    EXPECT_EQ(pondrel->quit(), 0) << pondrel->standardError().right(3000).toStdString();
+}
+
+} // namespace
