@@ -267,7 +267,8 @@ private:
                 const Match next = longestMatch(k);
                 if (classify(k, next) != Strength::Strong || (next.flags & L::NotName))
                     break;
-                last = k = next.last, ++k;
+                last = next.last;
+                k = next.last + 1;
                 ++nameWords;
                 person = person || (next.flags & L::Person);
                 placeOnly = placeOnly && !(next.flags & L::Person);

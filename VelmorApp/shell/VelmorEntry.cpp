@@ -12,6 +12,7 @@
 #include "ShareRenderTestRunner.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/TerminationSignals.h"
+#include "Platform/tagging/NameTagger.h"
 #include "store/SQLCipherTestRunner.h"
 #include "transcript/ChromeAXAdapter.h"
 
@@ -80,6 +81,9 @@ int startApplication(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("com.quorrin.velmorith"));
     // A menu-bar application keeps running with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The name tagger's data loads on a thread of its own from here, well before the first recap or
+    // analysis asks the privacy gate.
+    NameTagger::shared();
 
     AppDelegate delegate;
     installTerminationSignalHandler([&delegate] { delegate.requestQuit(); });

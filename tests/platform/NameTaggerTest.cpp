@@ -117,6 +117,8 @@ TEST(LexiconNameTagger, DecidesWordsThatAreNamesAndEverydayWordsByTheirPlace) {
         // only with a title or next to another name.
         {"Die Bank hat die Mark abgeschafft und die Rose blüht im Garten", {}},
         {"Frau Rose hat mit der Bank über Mark Fischer gesprochen", {"Rose=P", "Mark Fischer=P"}},
+        {"Die Frau am Empfang hat die Rechnung geschickt", {}},
+        {"Frag Prof. Dr. Weber nach dem Termin", {"Weber=P"}},
         // French and Spanish openers that are everyday words.
         {"Pierre et papier: explique le jeu", {}},
         {"Rosa es un color bonito para la web", {}},

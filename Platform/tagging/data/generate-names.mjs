@@ -193,7 +193,7 @@ for (const name of notNames) {
 
 // --- commonness flags ---
 for (const [name, flags] of entries) {
-    if (flags.has('X') || flags.has('P'))
+    if (flags.has('X'))
         continue;
     const ws = words(name).map(fold);
     for (const [letter, dict] of Object.entries(dicts))
