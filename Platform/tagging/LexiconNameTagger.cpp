@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 
 #include <array>
-#include <cstdio>
 #include <exception>
 
 namespace {
@@ -331,23 +330,21 @@ bool onGuiThread() { return QCoreApplication::instance() && isMainThread(); }
 } // namespace
 
 LexiconNameTagger::LexiconNameTagger() {
-    std::promise<std::shared_ptr<const NameLexicon>> promise;
+    std::promise<Load> promise;
     loaded_ = promise.get_future().share();
     loader_ = std::thread([promise = std::move(promise)]() mutable {
         try {
-            promise.set_value(NameLexicon::loadBuiltIn());
+            promise.set_value({NameLexicon::loadBuiltIn(), {}});
         } catch (const std::exception& e) {
-            // Platform code has no log of its own: say it where the program's log goes too.
-            std::fprintf(stderr, "name tagger: name data unavailable (%s); names are guessed from capitals\n",
-                         e.what());
-            promise.set_value(nullptr);
+            promise.set_value({nullptr, e.what()});
         }
     });
 }
 
 LexiconNameTagger::LexiconNameTagger(std::shared_ptr<const NameLexicon> lexicon) {
-    std::promise<std::shared_ptr<const NameLexicon>> promise;
-    promise.set_value(std::move(lexicon));
+    std::promise<Load> promise;
+    std::string failure = lexicon ? std::string() : std::string("no name data was given");
+    promise.set_value({std::move(lexicon), std::move(failure)});
     loaded_ = promise.get_future().share();
 }
 
@@ -356,13 +353,15 @@ LexiconNameTagger::~LexiconNameTagger() {
         loader_.join();
 }
 
-std::shared_ptr<const NameLexicon> LexiconNameTagger::lexicon() const { return loaded_.get(); }
+std::shared_ptr<const NameLexicon> LexiconNameTagger::lexicon() const { return loaded_.get().lexicon; }
+
+std::string LexiconNameTagger::loadFailure() const { return loaded_.get().failure; }
 
 std::vector<NameTagger::Token> LexiconNameTagger::nameTags(const QString& text) const {
     const bool ready = loaded_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     if (!ready && onGuiThread())
         return fallback_.nameTags(text);
-    const std::shared_ptr<const NameLexicon>& lexicon = loaded_.get();
+    const std::shared_ptr<const NameLexicon>& lexicon = loaded_.get().lexicon;
     if (!lexicon)
         return fallback_.nameTags(text);
     return tag(*lexicon, text);

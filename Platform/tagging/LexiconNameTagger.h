@@ -5,6 +5,7 @@
 
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 
 // Tags the names the lexicon knows: given names and surnames (a run of them, or a capitalised word
@@ -24,13 +25,19 @@ public:
 
     std::vector<Token> nameTags(const QString& text) const override;
 
-    // The loaded lexicon, waiting for the load; null when the data could not be loaded.
+    // The loaded lexicon, waiting for the load; null when the data could not be loaded, and then
+    // `loadFailure()` says why.
     std::shared_ptr<const NameLexicon> lexicon() const;
+    std::string loadFailure() const;
 
     static std::vector<Token> tag(const NameLexicon& lexicon, const QString& text);
 
 private:
-    std::shared_future<std::shared_ptr<const NameLexicon>> loaded_;
+    struct Load {
+        std::shared_ptr<const NameLexicon> lexicon;
+        std::string failure;
+    };
+    std::shared_future<Load> loaded_;
     std::thread loader_;
     HeuristicNameTagger fallback_;
 };
