@@ -260,7 +260,7 @@ private:
         bool country = m.flags & (L::Country | L::City);
         qsizetype last = m.last;
         qsizetype k = last + 1;
-        while (k < n && words_[k].joined) {
+        while (k < n && words_[k].joined && !words_[k].opensSentence) {
             const Word& w = words_[k];
             if (lower) {
                 const Match next = longestMatch(k);
@@ -297,7 +297,7 @@ private:
                 continue;
             }
             // A surname the lists do not hold, after a given name or a title: "Priya Raghunathan".
-            if ((titled || (m.flags & L::Given)) && !(next.flags & L::Entry) && !w.opensSentence) {
+            if ((titled || (m.flags & L::Given)) && !(next.flags & L::Entry)) {
                 last = k++;
                 continue;
             }

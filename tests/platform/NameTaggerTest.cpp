@@ -65,6 +65,7 @@ TEST(LexiconNameTagger, TagsThePeopleAndPlacesItsListsHold) {
         {"cheap hotels in lisbon or new york", {"lisbon=L", "new york=L"}},
         // A sentence opener that is no everyday word is a name.
         {"Priya wants a refund. Draft a reply", {"Priya=P"}},
+        {"Thanks Priya. Will you send it to Lisbon?", {"Priya=P", "Lisbon=L"}},
         {"Lisbon or Porto for a weekend?", {"Lisbon=L", "Porto=L"}},
         // German, French and Spanish.
         {"Schreib Herrn Müller eine E-Mail über das Treffen in Köln", {"Müller=P", "Köln=L"}},
