@@ -1,5 +1,7 @@
 #include "NameTagger.h"
 
+#include "LexiconNameTagger.h"
+
 #include "Platform/foundation/BackendSlot.h"
 
 #include <QSet>
@@ -8,8 +10,8 @@
 
 namespace {
 
-BackendSlot<const NameTagger, HeuristicNameTagger>& slot() {
-    static BackendSlot<const NameTagger, HeuristicNameTagger> backend;
+BackendSlot<const NameTagger, LexiconNameTagger>& slot() {
+    static BackendSlot<const NameTagger, LexiconNameTagger> backend;
     return backend;
 }
 

@@ -12,10 +12,13 @@
 #include "ShareRenderTestRunner.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/TerminationSignals.h"
+#include "Platform/tagging/LexiconNameTagger.h"
 #include "store/SQLCipherTestRunner.h"
 #include "transcript/ChromeAXAdapter.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QtConcurrent>
 #include <QTimer>
 
 #include <csignal>
@@ -68,6 +71,27 @@ std::unique_ptr<QApplication> openApplication(int& argc, char** argv) {
     return app;
 }
 
+// The name tagger's data loads on a thread of its own from here, well before the first recap or
+// analysis asks the privacy gate; the log says when it is ready, or why names are guessed instead.
+void logNameDataLoad() {
+    const auto tagger = std::dynamic_pointer_cast<const LexiconNameTagger>(NameTagger::shared());
+    if (!tagger)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    // A pool thread waits for the load, so the log line never holds the GUI thread either.
+    (void)QtConcurrent::run([tagger, clock] {
+        if (const auto lexicon = tagger->lexicon())
+            Logger::log(QStringLiteral("name tagger: name data loaded (%1 entries, %2 KiB), ready %3 ms after the start")
+                            .arg(lexicon->size())
+                            .arg(lexicon->memoryBytes() / 1024)
+                            .arg(clock.elapsed()));
+        else
+            Logger::log(QStringLiteral("name tagger: name data unavailable (%1); names are guessed from capitals")
+                            .arg(QString::fromStdString(tagger->loadFailure())));
+    });
+}
+
 int startApplication(int argc, char** argv) {
     // An opener (xdg-open, gio) may close the pipes it gave us before we write to them; a write must
     // then fail, not end the program.
@@ -80,6 +104,7 @@ int startApplication(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("com.quorrin.velmorith"));
     // A menu-bar application keeps running with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
+    logNameDataLoad();
 
     AppDelegate delegate;
     installTerminationSignalHandler([&delegate] { delegate.requestQuit(); });

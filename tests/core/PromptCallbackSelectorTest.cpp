@@ -1,3 +1,4 @@
+#include "Platform/tagging/LexiconNameTagger.h"
 #include "Platform/tagging/testing/ScriptedNameTagger.h"
 #include "core/PromptCallbackSelector.h"
 
@@ -32,8 +33,48 @@ TEST(PromptCallbackSelector, PersonalDataGate) {
     for (const Case& c : cases)
         EXPECT_EQ(passesPIIGate(c.text), c.passes) << c.text;
     NameTagger::setShared(nullptr);
-    // The Linux heuristic errs toward a name.
+    // The default tagger knows the name too.
     EXPECT_FALSE(passesPIIGate("draft a note for Priya"));
+}
+
+// Through the tagger the program uses: names of people and places fail the gate, companies,
+// products, languages and texts without names pass.
+TEST(PromptCallbackSelector, PersonalDataGateWithTheNameData) {
+    NameTagger::setShared(std::make_shared<LexiconNameTagger>(NameLexicon::loadBuiltIn()));
+    struct Case {
+        const char* text;
+        bool passes;
+    };
+    const Case cases[] = {
+        // English
+        {"Explain how React hooks work", true},
+        {"Compare Postgres and MySQL for analytics", true},
+        {"Draft a reply to the Microsoft support ticket", true},
+        {"Write a Python function that parses ISO dates and test it with pytest", true},
+        {"What are the trade-offs between Kafka and RabbitMQ for event sourcing?", true},
+        {"Summarise the quarterly results of Google, Amazon and Nvidia", true},
+        {"Give me three ways to structure a literature review", true},
+        {"Draft a reply to Sarah about the delayed invoice", false},
+        {"Schedule a meeting with Dr. Okafor next week", false},
+        {"Plan a three-day trip to Lisbon with a small budget", false},
+        {"Ask Priya Raghunathan whether the Berlin office can host us", false},
+        // German
+        {"Erkläre mir, wie man in Python eine Liste sortiert", true},
+        {"Die Bank hat die Gebühren erhöht: schreib eine Beschwerde", true},
+        {"Schreib eine E-Mail an Herrn Weber wegen der Rechnung", false},
+        {"Plane eine Reise nach Hamburg und Wien", false},
+        // French
+        {"Explique comment fonctionne une base de données PostgreSQL", true},
+        {"Rédige un courriel à Camille Martin pour décaler la réunion", false},
+        {"Quels musées visiter à Lyon et à Marseille ?", false},
+        // Spanish
+        {"Explica cómo funciona React con un ejemplo sencillo", true},
+        {"Escribe un correo a José Hernández sobre el contrato", false},
+        {"Organiza un viaje de una semana por Argentina y Chile", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(passesPIIGate(c.text), c.passes) << c.text;
+    NameTagger::setShared(nullptr);
 }
 
 TEST(PromptCallbackSelector, OpaqueTextTest) {

@@ -1,0 +1,258 @@
+#include "NameLexicon.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include <array>
+#include <stdexcept>
+
+namespace {
+
+// Per UTF-16 unit: its folded form (0: dropped, a combining mark) and whether it is a word character,
+// an upper-case or a lower-case letter. Built once; the tagger reads it for every character.
+struct CharTables {
+    enum : std::uint8_t { Word = 1, Upper = 2, Lower = 4 };
+    std::array<char16_t, 0x10000> folded{};
+    std::array<std::uint8_t, 0x10000> kind{};
+
+    CharTables() {
+        for (char32_t u = 0; u < 0x10000; ++u) {
+            const auto c = static_cast<char16_t>(u);
+            if (QChar::isSurrogate(u)) {
+                folded[u] = c;
+                continue;
+            }
+            const QChar ch(c);
+            std::uint8_t k = 0;
+            if (ch.isLetterOrNumber() || ch.isMark())
+                k |= Word;
+            if (ch.isUpper() || ch.isTitleCase())
+                k |= Upper;
+            if (ch.isLower())
+                k |= Lower;
+            kind[u] = k;
+            if (ch.isMark()) {
+                folded[u] = 0;
+                continue;
+            }
+            // The base letter of a canonical decomposition ("é" -> "e"), then case folding.
+            char16_t base = c;
+            for (int depth = 0; depth < 4 && QChar(base).decompositionTag() == QChar::Canonical; ++depth)
+                base = QChar(base).decomposition().at(0).unicode();
+            folded[u] = QChar(base).toCaseFolded().unicode();
+        }
+        // Letters without a decomposition that writers often leave off.
+        const std::pair<char16_t, char16_t> plain[] = {
+            {u'ø', u'o'}, {u'Ø', u'o'}, {u'ł', u'l'}, {u'Ł', u'l'}, {u'đ', u'd'}, {u'Đ', u'd'}, {u'ı', u'i'},
+            {u'ħ', u'h'}, {u'Ħ', u'h'}, {u'\u2019', u'\''}, {u'\u2010', u'-'}, {u'\u2011', u'-'},
+        };
+        for (const auto& [from, to] : plain)
+            folded[from] = to;
+    }
+};
+
+const CharTables& tables() {
+    static const CharTables t;
+    return t;
+}
+
+std::uint32_t hashKey(std::u16string_view key) {
+    std::uint32_t h = 2166136261u;
+    for (char16_t c : key) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return h;
+}
+
+std::uint32_t flagOf(char letter) {
+    switch (letter) {
+    case 'G': return NameLexicon::Given;
+    case 'S': return NameLexicon::Surname;
+    case 'C': return NameLexicon::Country;
+    case 'R': return NameLexicon::Region;
+    case 'T': return NameLexicon::City;
+    case 'P': return NameLexicon::Title;
+    case 'X': return NameLexicon::NotName;
+    case 'e': return NameLexicon::CommonEn;
+    case 'd': return NameLexicon::CommonDe;
+    case 'n': return NameLexicon::NounDe;
+    case 'f': return NameLexicon::CommonFr;
+    case 's': return NameLexicon::CommonEs;
+    case 'i': return NameLexicon::CommonIt;
+    default: return 0;
+    }
+}
+
+// Frequent short words of each language, which tell what language a prompt is written in. Words two
+// languages share ("in", "a", "was", "die") are left out of all but the one they mostly belong to.
+struct LanguageWords {
+    NameLexicon::Flag flag;
+    const char16_t* words;
+};
+const LanguageWords languageWords[] = {
+    {NameLexicon::WordEn, u"the and is are of to for with on that this it you my what how why please can be "
+                          u"from about write explain should would could does which their there"},
+    {NameLexicon::WordDe, u"der die das und ist nicht ein eine einen einem einer mit für auf dem den des zu von "
+                          u"ich wir sie es im bitte wie warum kannst können mir mich dass oder aber auch noch "
+                          u"nur wird werden sind haben bei nach aus über zum zur diese dieser dieses sehr schreib "
+                          u"schreibe erkläre gib"},
+    {NameLexicon::WordFr, u"le la les et est une des du pour avec dans qui que ce cette je tu nous vous il elle "
+                          u"pas sur au aux mon ma mes écris explique peux comment pourquoi"},
+    {NameLexicon::WordEs, u"el los las y es una del para con por que en como este esta yo tú nosotros usted "
+                          u"mi mis su sus escribe explica puedes cómo por qué pero más"},
+    {NameLexicon::WordIt, u"il lo gli e è una di della del per con che non sono questo questa io tu noi voi mio "
+                          u"mia scrivi spiega puoi come perché ma più"},
+};
+
+} // namespace
+
+bool NameLexicon::isWordChar(char16_t c) { return tables().kind[c] & CharTables::Word; }
+bool NameLexicon::isUpper(char16_t c) { return tables().kind[c] & CharTables::Upper; }
+bool NameLexicon::isLower(char16_t c) { return tables().kind[c] & CharTables::Lower; }
+
+void NameLexicon::fold(QStringView word, std::u16string& out) {
+    const CharTables& t = tables();
+    for (QChar qc : word) {
+        const char16_t c = qc.unicode();
+        switch (c) {
+        case u'ß':
+        case u'ẞ': out += u"ss"; continue;
+        case u'æ':
+        case u'Æ': out += u"ae"; continue;
+        case u'œ':
+        case u'Œ': out += u"oe"; continue;
+        default: break;
+        }
+        if (const char16_t f = t.folded[c])
+            out += f;
+    }
+}
+
+std::shared_ptr<const NameLexicon> NameLexicon::loadBuiltIn() {
+    QFile file(QStringLiteral(":/tagging/names.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the name data is not compiled in");
+    return fromText(file.readAll());
+}
+
+std::shared_ptr<const NameLexicon> NameLexicon::fromText(const QByteArray& utf8) {
+    auto lexicon = std::make_shared<NameLexicon>();
+    lexicon->rehash(1u << 17);
+    std::u16string key;
+    std::vector<std::size_t> wordEnds;
+    for (qsizetype at = 0; at < utf8.size();) {
+        qsizetype end = utf8.indexOf('\n', at);
+        if (end < 0)
+            end = utf8.size();
+        const QByteArrayView line(utf8.constData() + at, end - at);
+        at = end + 1;
+        const qsizetype tab = line.indexOf('\t');
+        if (line.isEmpty() || line.front() == '#' || tab <= 0)
+            continue;
+        std::uint32_t flags = 0;
+        for (char letter : line.first(tab))
+            flags |= flagOf(letter);
+        const QString name = QString::fromUtf8(line.sliced(tab + 1));
+        key.clear();
+        wordEnds.clear();
+        forEachWord(name, [&](qsizetype start, qsizetype stop) {
+            if (!key.empty())
+                key += u' ';
+            fold(QStringView(name).sliced(start, stop - start), key);
+            wordEnds.push_back(key.size());
+        });
+        if (key.empty() || flags == 0)
+            continue;
+        lexicon->insert(key, flags | Entry);
+        for (std::size_t w = 0; w + 1 < wordEnds.size(); ++w)
+            lexicon->insert(std::u16string_view(key).substr(0, wordEnds[w]), Prefix);
+    }
+    if (lexicon->count_ == 0)
+        throw std::runtime_error("the name data holds no names");
+
+    // Months and weekdays, in the languages whose prompts the tagger reads, as the locale names them.
+    for (QLocale::Language language : {QLocale::English, QLocale::German, QLocale::French, QLocale::Spanish,
+                                       QLocale::Italian, QLocale::Portuguese, QLocale::Dutch}) {
+        const QLocale locale(language);
+        QStringList names;
+        for (int i = 1; i <= 12; ++i)
+            names << locale.monthName(i, QLocale::LongFormat) << locale.standaloneMonthName(i);
+        for (int i = 1; i <= 7; ++i)
+            names << locale.dayName(i, QLocale::LongFormat);
+        for (const QString& name : names) {
+            key.clear();
+            fold(name, key);
+            if (const std::size_t slot = lexicon->find(key); lexicon->slots_[slot].length)
+                lexicon->slots_[slot].flags |= Calendar;
+        }
+    }
+    for (const LanguageWords& language : languageWords)
+        for (const QString& word : QString::fromUtf16(language.words).split(u' ', Qt::SkipEmptyParts)) {
+            key.clear();
+            fold(word, key);
+            lexicon->insert(key, language.flag);
+        }
+
+    // Shrink to fit: the table at most half full, the arena exactly its length.
+    std::size_t capacity = 1024;
+    while (capacity < lexicon->count_ * 2)
+        capacity *= 2;
+    lexicon->rehash(capacity);
+    lexicon->arena_.shrink_to_fit();
+    return lexicon;
+}
+
+std::size_t NameLexicon::find(std::u16string_view key) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hashKey(key) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.length == 0)
+            return i;
+        if (slot.length == key.size() &&
+            std::u16string_view(arena_.data() + slot.offset, slot.length) == key)
+            return i;
+    }
+}
+
+std::uint32_t NameLexicon::flags(std::u16string_view key) const {
+    if (key.empty())
+        return 0;
+    return slots_[find(key)].flags;
+}
+
+void NameLexicon::insert(std::u16string_view key, std::uint32_t flags) {
+    if (count_ * 2 >= slots_.size())
+        rehash(slots_.size() * 2);
+    Slot& slot = slots_[find(key)];
+    if (slot.length == 0) {
+        slot.offset = static_cast<std::uint32_t>(arena_.size());
+        slot.length = static_cast<std::uint32_t>(key.size());
+        arena_.insert(arena_.end(), key.begin(), key.end());
+        ++count_;
+    }
+    slot.flags |= flags;
+    // A word that is not a name wins over every list that holds it.
+    if (slot.flags & NotName)
+        slot.flags &= ~(Person | Place | Title);
+}
+
+void NameLexicon::rehash(std::size_t capacity) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(capacity, Slot{});
+    const std::size_t mask = capacity - 1;
+    for (const Slot& slot : old) {
+        if (slot.length == 0)
+            continue;
+        const std::u16string_view key(arena_.data() + slot.offset, slot.length);
+        std::size_t i = hashKey(key) & mask;
+        while (slots_[i].length != 0)
+            i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+}
+
+std::size_t NameLexicon::memoryBytes() const {
+    return sizeof(*this) + arena_.capacity() * sizeof(char16_t) + slots_.capacity() * sizeof(Slot) +
+           sizeof(CharTables);
+}

@@ -1,0 +1,111 @@
+#include "Platform/foundation/Iso8601.h"
+#include "store/Database.h"
+#include "support/AtspiReader.h"
+#include "support/RequiredPrograms.h"
+#include "support/SignedInPondrel.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+// The built Pondrel, signed in on a store whose strongest lens today has a prompt that names a person
+// and, before it, one that names only products. Once the program has its name data, today's recap
+// (opened by its link, as the recap notification opens it) quotes the one with products as the lens's
+// example and never the one with the person, read over the accessibility bus.
+
+namespace {
+
+const QString breadth = QStringLiteral("breadth_of_approach");
+const QString info = QStringLiteral("information_management");
+const QString productsOnly =
+    QStringLiteral("Explain how React hooks work and when useEffect runs twice in development");
+const QString namesAPerson =
+    QStringLiteral("Draft a reply to Sarah Thompson about the delayed invoice from last month");
+
+void scoredPrompt(Database& db, const QDateTime& at, const QString& text, const QString& lens,
+                  const QString& why) {
+    const std::int64_t id = db.insertPrompt(Iso8601::velmor().string(at.toUTC()), QStringLiteral("com.openai.chat"),
+                                            text, text, QStringLiteral("none"));
+    QMap<QString, int> scores{{info, 1}, {QStringLiteral("task_management"), 1}, {breadth, 1},
+                              {QStringLiteral("quantitative"), 1}};
+    scores[lens] = 4;
+    db.setTopDimension(id, lens, why, scores);
+}
+
+// Every name below `root`, depth first.
+void names(AtspiReader& atspi, const AtspiObject& root, QStringList& out, int depth = 0) {
+    if (depth > 24)
+        return;
+    for (const AtspiObject& child : atspi.children(root)) {
+        out << atspi.name(child);
+        names(atspi, child, out, depth + 1);
+    }
+}
+
+bool anyContains(const QStringList& list, const QString& text) {
+    for (const QString& s : list)
+        if (s.contains(text))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(NameGateDesktop, TheDailyRecapQuotesAPromptThatNamesOnlyProductsNeverOneThatNamesAPerson) {
+    if (const auto missing = SignedInPondrel::missingDesktop())
+        GTEST_SKIP() << missing->toStdString();
+    REQUIRE_PROGRAMS(QStringLiteral("import"), QStringLiteral("xdg-open"), QStringLiteral("xdotool"));
+    AtspiReader atspi;
+    ASSERT_TRUE(atspi.isConnected()) << atspi.error().toStdString();
+
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime midnight(now.date(), QTime(0, 0), QTimeZone::systemTimeZone());
+    const auto earlier = [&](int minutes) { return std::max(midnight.addSecs(minutes), now.addSecs(-60 * minutes)); };
+    SignedInPondrel::Options options;
+    options.seed = [&](Database& db) {
+        scoredPrompt(db, earlier(6), productsOnly, breadth, QStringLiteral("weighs two ways of doing it"));
+        scoredPrompt(db, earlier(5), QStringLiteral("compare two options"), breadth, QStringLiteral("short"));
+        scoredPrompt(db, earlier(4), namesAPerson, breadth, QStringLiteral("asks for a second draft"));
+        scoredPrompt(db, earlier(3), QStringLiteral("a prompt about info"), info, QStringLiteral("why"));
+    };
+    SignedInPondrel pondrel(std::move(options));
+    ASSERT_TRUE(pondrel.start()) << pondrel.failure().toStdString();
+    const auto app = atspi.application(pondrel.pid(), 20000);
+    ASSERT_TRUE(app) << "the program never appeared on the accessibility bus";
+    ASSERT_TRUE(pondrel.waitForLog(QStringLiteral("name tagger: name data loaded"))) << pondrel.log().toStdString();
+    ASSERT_TRUE(pondrel.waitForLog(QStringLiteral("url-scheme: registered"))) << pondrel.log().toStdString();
+    EXPECT_EQ(pondrel.runInDesktop(QStringLiteral("xdg-open"), {QStringLiteral("quorrin-velmorith://daily")}), 0);
+    ASSERT_TRUE(pondrel.waitForLog(QStringLiteral("url event: host=daily\n"))) << pondrel.log().toStdString();
+
+    // The lens's example card, with the prompt that names only products.
+    QStringList seen;
+    for (QDeadlineTimer deadline(30000); !deadline.hasExpired(); QThread::msleep(200)) {
+        seen.clear();
+        names(atspi, *app, seen);
+        if (anyContains(seen, productsOnly))
+            break;
+    }
+    EXPECT_TRUE(anyContains(seen, productsOnly)) << seen.join("\n").toStdString();
+    EXPECT_TRUE(anyContains(seen, QStringLiteral("weighs two ways of doing it")));
+    EXPECT_FALSE(anyContains(seen, QStringLiteral("Sarah Thompson")));
+
+    // The picture shows the lens's example card: the wheel scrolls the page down to it.
+    pondrel.runInDesktop(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("700"),
+                                                     QStringLiteral("600"), QStringLiteral("click"),
+                                                     QStringLiteral("--repeat"), QStringLiteral("4"),
+                                                     QStringLiteral("5")});
+    QThread::msleep(500);
+    QProcess import;
+    import.setProcessEnvironment(pondrel.environment());
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+    ASSERT_TRUE(import.waitForFinished(10000));
+    const QImage screen = QImage::fromData(import.readAllStandardOutput(), "PNG");
+    ASSERT_FALSE(screen.isNull()) << import.readAllStandardError().toStdString();
+    const QString dir = qEnvironmentVariable("PONDREL_BUILD_DIR") + QStringLiteral("/ui-gallery/reports");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(screen.save(dir + QStringLiteral("/name-gate-daily-recap.png")));
+}
