@@ -53,5 +53,6 @@ private:
     AILabelPill* aiPill_ = nullptr;
     BrandLabel* narrativeLabel_ = nullptr;
     BrandLabel* chevron_ = nullptr;
+    QWidget* pillSlot_ = nullptr;
     std::optional<QString> currentDimensionKey_;
 };
