@@ -53,7 +53,7 @@ QString oneLine(QString text) {
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     text = text.simplified();
     if (text.size() > 70)
-        text = text.left(69) + ellipsis;
+        text = text.left(67) + QStringLiteral("...");
     return text;
 }
 
@@ -65,6 +65,17 @@ QString kindOf(const QWidget* w) {
     std::free(name);
     const int scope = kind.lastIndexOf(QLatin1String("::"));
     return scope < 0 ? kind : kind.mid(scope + 2);
+}
+
+// Where a text was cut: what it shows, its end kept when long.
+QString shows(const QString& shown) {
+    QString text = shown;
+    text.replace(QChar::LineSeparator, QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text = text.simplified();
+    if (text.size() > 48)
+        text = QStringLiteral("...") + text.right(45);
+    return QStringLiteral("shows \"%1\"").arg(text);
 }
 
 bool endsCut(const QString& shown) {
@@ -189,7 +200,7 @@ void fromLabel(const QLabel* label, const QWidget* root, Text& t) {
     if (endsCut(t.shown)) {
         if (const auto whole = wholeBehind(label, root, t.shown)) {
             t.whole = *whole;
-            t.cut = QStringLiteral("shows \"%1\"").arg(oneLine(t.shown));
+            t.cut = shows(t.shown);
         }
     }
     if (t.cut.isEmpty()) {
@@ -206,7 +217,7 @@ void fromBrandLabel(const BrandLabel* label, Text& t) {
     t.whole = label->text();
     t.shown = label->displayedText();
     if (label->isTruncated())
-        t.cut = QStringLiteral("shows \"%1\"").arg(oneLine(t.shown));
+        t.cut = shows(t.shown);
     const QRect contents = label->contentsRect();
     const int needHeight =
         label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
@@ -224,7 +235,7 @@ void fromBrandButton(const BrandButton* button, Text& t) {
     t.whole = button->text();
     t.shown = button->displayedTitle();
     if (t.shown != t.whole)
-        t.cut = QStringLiteral("shows \"%1\"").arg(oneLine(t.shown));
+        t.cut = shows(t.shown);
     const auto& title = button->brandedTitle();
     const QFontMetricsF metrics(title ? title->font : button->font());
     const double textWidth = metrics.horizontalAdvance(t.shown);
@@ -289,7 +300,7 @@ std::vector<Text> collect(const QWidget* root, const QColor& backdrop) {
                 t.whole = painted.text;
                 t.shown = painted.shown.isNull() ? painted.text : painted.shown;
                 if (t.shown != t.whole)
-                    t.cut = QStringLiteral("shows \"%1\"").arg(oneLine(t.shown));
+                    t.cut = shows(t.shown);
                 bool cutOff = false;
                 t.area = placeIn(w, root, painted.rect.toAlignedRect(), &cutOff);
                 if (cutOff && t.cut.isEmpty())
@@ -541,7 +552,7 @@ GalleryCheckResult inspectGalleryTexts(const std::vector<PaintedText>& painted, 
         t.whole = p.text;
         t.shown = p.shown.isNull() ? p.text : p.shown;
         if (t.shown != t.whole)
-            t.cut = QStringLiteral("shows \"%1\"").arg(oneLine(t.shown));
+            t.cut = shows(t.shown);
         const QRect r = p.rect.toAlignedRect();
         if ((r & bounds) != r && t.cut.isEmpty())
             t.cut = QStringLiteral("runs past the picture");

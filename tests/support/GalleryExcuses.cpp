@@ -8,6 +8,8 @@ const std::vector<GalleryExcuse>& galleryExcuses() {
         {GalleryFault::faint, {}, {}, {}, true, QStringLiteral("a disabled control is drawn faded so it reads as unavailable")},
 
         // design
+        {GalleryFault::elided, QStringLiteral("design"), QStringLiteral("brand-label-*"), {}, false,
+         QStringLiteral("the brand label's own picture shows its tail truncation (a row cap, one row)")},
 
         // glyph
 
