@@ -62,7 +62,8 @@ RewriteSuggestionCard::RewriteSuggestionCard(QWidget* parent, std::shared_ptr<Cl
 
     toast_ = new FadingLabel(this);
     toast_->setFont(small());
-    setAdaptiveTextColor(toast_, success());
+    // Success green itself is too light to read on the card; its text shade.
+    setAdaptiveTextColor(toast_, textShade(success()));
     toast_->setOpacity(0);
     relayout();
 }

@@ -150,7 +150,8 @@ QWidget* WeeklyRecapScrollView::makeShiftPill() {
     Layer::ensure(pill)->setCornerRadius(12);
     auto* layout = new QHBoxLayout(pill);
     layout->setContentsMargins(12, 5, 12, 5);
-    BrandLabel* l = label(text, 11, 500, lensColor, 1.2);
+    // The lens colour's text shade: the tint itself does not read on its own soft fill.
+    BrandLabel* l = label(text, 11, 500, QuorrinBrand::textShade(lensColor), 1.2);
     l->setObjectName(QStringLiteral("shiftPillLabel"));
     layout->addWidget(l);
     return pill;
@@ -199,7 +200,8 @@ QWidget* WeeklyRecapScrollView::highlightCard(const QString& labelText, const QS
     stack->setSpacing(0);
     stack->addWidget(label(labelText, 11, 500, QuorrinBrand::textMuted(), 1.6));
     stack->addSpacing(6);
-    BrandLabel* valueLabel = label(value, 17, 600, accent);
+    // The accent's text shade: the lens tints and gray300 do not read as text on the card.
+    BrandLabel* valueLabel = label(value, 17, 600, QuorrinBrand::textShade(accent));
     valueLabel->setObjectName(QStringLiteral("highlightValue"));
     stack->addWidget(valueLabel);
     stack->addSpacing(4);

@@ -97,7 +97,6 @@ void WhatWeSeeTeaserView::build() {
     columnLayout->addWidget(eyebrow_, 0, Qt::AlignLeft);
     // Where the eyebrow and the pill do not fit side by side, the pill takes this line of its own.
     pillSlot_ = new QWidget;
-    pillSlot_->hide();
     columnLayout->addWidget(pillSlot_);
     columnLayout->addWidget(narrativeLabel_, 0, Qt::AlignLeft);
     column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -108,8 +107,15 @@ void WhatWeSeeTeaserView::build() {
     row->addWidget(column, 1, Qt::AlignVCenter);
     row->addWidget(chevron_, 0, Qt::AlignVCenter);
 
-    // Beside the eyebrow, 8 px before the chevron, kept there whenever either moves.
+    // Beside the eyebrow, 8 px before the chevron, kept there whenever either moves; where both do
+    // not fit side by side with 6 px between them (Inter at the larger text sizes), on its own line
+    // under the eyebrow, so the eyebrow stays whole. Decided once from the fonts and the tile's fixed
+    // insets, before the tile is first sized.
     aiPill_ = new AILabelPill(this);
+    const int pillRight = tileWidth - rowInset - chevron_->sizeHint().width() - rowSpacing - 8;
+    pillBesideEyebrow_ = rowInset + eyebrow_->sizeHint().width() + 6 + aiPill_->sizeHint().width() <= pillRight;
+    pillSlot_->setFixedHeight(aiPill_->sizeHint().height());
+    pillSlot_->setVisible(!pillBesideEyebrow_);
     eyebrow_->installEventFilter(this);
     chevron_->installEventFilter(this);
     column->installEventFilter(this);
@@ -130,23 +136,14 @@ void WhatWeSeeTeaserView::placePill() {
     const QSize size = aiPill_->sizeHint();
     const QRect eyebrow(eyebrow_->mapTo(this, QPoint(0, 0)), eyebrow_->size());
     const int right = chevron_->geometry().left() - 8;
-    // Beside the eyebrow when both fit with 6 px between them (Inter at the larger text sizes does
-    // not); else on its own line under it, so the eyebrow stays whole. Decided from the tile's fixed
-    // insets, not from where the layout has got to, so it never flips while the layout settles.
-    const int fixedRight = tileWidth - rowInset - chevron_->sizeHint().width() - rowSpacing - 8;
-    const bool sideBySide = rowInset + eyebrow_->sizeHint().width() + 6 + size.width() <= fixedRight;
-    if (pillSlot_->isHidden() != sideBySide) {
-        pillSlot_->setFixedHeight(size.height());
-        pillSlot_->setVisible(!sideBySide);
-    }
-    if (sideBySide) {
+    if (pillBesideEyebrow_) {
         aiPill_->setGeometry(right - size.width(), eyebrow.center().y() - size.height() / 2, size.width(),
                              size.height());
     } else {
         const QPoint slot = pillSlot_->mapTo(this, QPoint(0, 0));
         aiPill_->setGeometry(slot.x(), slot.y(), size.width(), size.height());
     }
-    const int room = sideBySide ? std::max(0, aiPill_->x() - 6 - eyebrow.x()) : QWIDGETSIZE_MAX;
+    const int room = pillBesideEyebrow_ ? std::max(0, aiPill_->x() - 6 - eyebrow.x()) : QWIDGETSIZE_MAX;
     if (eyebrow_->maximumWidth() != room)
         eyebrow_->setMaximumWidth(room);
 }

@@ -54,5 +54,6 @@ private:
     BrandLabel* narrativeLabel_ = nullptr;
     BrandLabel* chevron_ = nullptr;
     QWidget* pillSlot_ = nullptr;
+    bool pillBesideEyebrow_ = true;
     std::optional<QString> currentDimensionKey_;
 };
