@@ -335,9 +335,13 @@ std::vector<Text> collect(const QWidget* root, const QColor& backdrop) {
         if (t.whole.trimmed().isEmpty())
             continue;
         bool cutOff = false;
+        const QSize full = t.area.size();
         t.area = placeIn(w, root, t.area, &cutOff);
         if (t.area.isEmpty())
             continue; // scrolled or laid out out of sight
+        // Mostly scrolled away: too little of it shows to read, or to measure.
+        if (!cutOff && (t.area.height() * 2 < full.height() || t.area.width() * 2 < full.width()))
+            continue;
         if (cutOff && t.cut.isEmpty())
             t.cut = QStringLiteral("cut off by %1").arg(kindOf(w->parentWidget()));
         t.kind = kindOf(w);
