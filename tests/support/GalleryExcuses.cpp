@@ -18,6 +18,8 @@ const std::vector<GalleryExcuse>& galleryExcuses() {
         // lab
 
         // mainwindow
+        {GalleryFault::faint, QStringLiteral("recaps"), QStringLiteral("daily*"), QStringLiteral("\u2605"), false,
+         QStringLiteral("the standout card's swatch carries a star as a mark; the card's title says what it marks")},
 
         // mentor
 
