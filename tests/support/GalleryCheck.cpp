@@ -13,7 +13,6 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
-#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
@@ -335,9 +334,13 @@ std::vector<Text> collect(const QWidget* root, const QColor& backdrop) {
         if (t.whole.trimmed().isEmpty())
             continue;
         bool cutOff = false;
+        const QSize full = t.area.size();
         t.area = placeIn(w, root, t.area, &cutOff);
         if (t.area.isEmpty())
             continue; // scrolled or laid out out of sight
+        // Mostly scrolled away: too little of it shows to read, or to measure.
+        if (!cutOff && (t.area.height() * 2 < full.height() || t.area.width() * 2 < full.width()))
+            continue;
         if (cutOff && t.cut.isEmpty())
             t.cut = QStringLiteral("cut off by %1").arg(kindOf(w->parentWidget()));
         t.kind = kindOf(w);
@@ -350,23 +353,41 @@ std::vector<Text> collect(const QWidget* root, const QColor& backdrop) {
 
 // Contrast.
 
-double channel(int value) {
-    const double c = value / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+// A channel's linear value, by its 8-bit value.
+const std::array<double, 256>& linearChannels() {
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> t{};
+        for (int v = 0; v < 256; ++v) {
+            const double c = v / 255.0;
+            t[size_t(v)] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+        return t;
+    }();
+    return table;
 }
 
-double luminance(const QColor& c) {
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+double luminance(QRgb c) {
+    const auto& linear = linearChannels();
+    return 0.2126 * linear[size_t(qRed(c))] + 0.7152 * linear[size_t(qGreen(c))] +
+           0.0722 * linear[size_t(qBlue(c))];
 }
 
-QColor over(const QColor& top, const QColor& bottom) {
-    const double a = top.alphaF();
+double ratioOf(double la, double lb) {
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QRgb over(QRgb top, QRgb bottom) {
+    const double a = qAlpha(top) / 255.0;
     auto mix = [a](int t, int b) { return int(std::lround(t * a + b * (1 - a))); };
-    return QColor(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()), mix(top.blue(), bottom.blue()));
+    return qRgb(mix(qRed(top), qRed(bottom)), mix(qGreen(top), qGreen(bottom)), mix(qBlue(top), qBlue(bottom)));
 }
 
-int distance(const QColor& a, const QColor& b) {
-    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+int distance(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+int bin(QRgb c) {
+    return (qRed(c) >> 3) << 10 | (qGreen(c) >> 3) << 5 | (qBlue(c) >> 3);
 }
 
 struct Reading {
@@ -374,38 +395,56 @@ struct Reading {
     QColor text, background;
 };
 
-// The colour most of `area` shows (the commonest colour of the commonest 5-bit bin), and the text's colour:
-// the known colour the area shows most faithfully, else its ink farthest from the background.
+// The colour most of `area` shows (the commonest colour of the commonest 5-bit bin), and the text's
+// colour: the known colour the area shows (at least 3 pixels near it outside the background's bin;
+// the lowest ratio when several do), else its ink farthest from the background.
 std::optional<Reading> readContrast(const QImage& picture, const QRect& area, const std::vector<QColor>& colors,
                                     const QColor& backdrop) {
     const QRect r = area & picture.rect();
     if (r.isEmpty())
         return std::nullopt;
-    std::vector<QColor> pixels;
+    const QRgb behind = backdrop.rgb();
+    std::vector<QRgb> pixels;
     pixels.reserve(size_t(r.width()) * size_t(r.height()));
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (int x = r.left(); x <= r.right(); ++x) {
-            const QColor c = QColor::fromRgba(line[x]);
-            pixels.push_back(c.alpha() == 255 ? c : over(c, backdrop));
+        for (int x = r.left(); x <= r.right(); ++x)
+            pixels.push_back(qAlpha(line[x]) == 255 ? line[x] : over(line[x], behind));
+    }
+    // Bins counted in one array kept between calls (only the bins touched are cleared).
+    static std::vector<int> counts(1 << 15, 0);
+    std::vector<int> touched;
+    int dominant = 0, most = 0;
+    for (QRgb c : pixels) {
+        const int b = bin(c);
+        if (counts[size_t(b)]++ == 0)
+            touched.push_back(b);
+        if (counts[size_t(b)] > most || (counts[size_t(b)] == most && b < dominant)) {
+            most = counts[size_t(b)];
+            dominant = b;
         }
     }
-    auto bin = [](const QColor& c) { return (c.red() >> 3) << 10 | (c.green() >> 3) << 5 | (c.blue() >> 3); };
-    std::vector<int> counts(1 << 15, 0);
-    for (const QColor& c : pixels)
-        ++counts[size_t(bin(c))];
-    const int dominant = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
-    QHash<QRgb, int> exact;
-    for (const QColor& c : pixels)
-        if (bin(c) == dominant)
-            ++exact[c.rgb()];
+    for (int b : touched)
+        counts[size_t(b)] = 0;
+    // Within that bin, its commonest colour (a bin holds few).
+    std::vector<std::pair<QRgb, int>> exact;
+    for (QRgb c : pixels) {
+        if (bin(c) != dominant)
+            continue;
+        auto it = std::find_if(exact.begin(), exact.end(), [c](const auto& e) { return e.first == c; });
+        if (it == exact.end())
+            exact.emplace_back(c, 1);
+        else
+            ++it->second;
+    }
     QRgb ground = 0;
-    int most = 0;
-    for (auto it = exact.cbegin(); it != exact.cend(); ++it)
-        if (it.value() > most || (it.value() == most && it.key() < ground)) {
-            most = it.value();
-            ground = it.key();
+    most = 0;
+    for (const auto& [colour, count] : exact)
+        if (count > most || (count == most && colour < ground)) {
+            most = count;
+            ground = colour;
         }
+    const double groundLuminance = luminance(ground);
     Reading reading;
     reading.background = QColor::fromRgb(ground);
 
@@ -413,27 +452,28 @@ std::optional<Reading> readContrast(const QImage& picture, const QRect& area, co
     for (const QColor& color : colors) {
         if (!color.isValid() || color.alpha() == 0)
             continue;
-        const QColor drawn = color.alpha() == 255 ? color : over(color, reading.background);
+        const QRgb drawn = color.alpha() == 255 ? color.rgb() : over(color.rgba(), ground);
         int matching = 0;
-        for (const QColor& c : pixels)
+        for (QRgb c : pixels)
             matching += bin(c) != dominant && distance(c, drawn) <= 20;
         if (matching < 3)
             continue;
-        const double ratio = contrastRatio(drawn, reading.background);
+        const double ratio = ratioOf(luminance(drawn), groundLuminance);
         if (!known || ratio < known->ratio)
-            known = Reading{ratio, drawn, reading.background};
+            known = Reading{ratio, QColor::fromRgb(drawn), reading.background};
     }
     if (known)
         return known;
     reading.ratio = 1;
-    reading.text = reading.background;
-    for (const QColor& c : pixels) {
-        const double ratio = contrastRatio(c, reading.background);
+    QRgb ink = ground;
+    for (QRgb c : pixels) {
+        const double ratio = ratioOf(luminance(c), groundLuminance);
         if (ratio > reading.ratio) {
             reading.ratio = ratio;
-            reading.text = c;
+            ink = c;
         }
     }
+    reading.text = QColor::fromRgb(ink);
     return reading;
 }
 
@@ -502,7 +542,7 @@ GalleryCheckResult judge(const std::vector<Text>& texts, const QImage& picture, 
                            QPoint(int(std::ceil((t.area.right() + 1) * dpr)) - 1,
                                   int(std::ceil((t.area.bottom() + 1) * dpr)) - 1));
         if (const auto reading = readContrast(pixels, device, t.colors, t.backdrop)) {
-            if (excuseFor(GalleryFault::faint, t, area, name, excuses)) {
+            if (reading->ratio < minimumContrast && excuseFor(GalleryFault::faint, t, area, name, excuses)) {
                 excused = true;
             } else {
                 if (!result.lowestContrast || reading->ratio < *result.lowestContrast)
@@ -529,9 +569,7 @@ GalleryCheckResult judge(const std::vector<Text>& texts, const QImage& picture, 
 } // namespace
 
 double contrastRatio(const QColor& a, const QColor& b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return ratioOf(luminance(a.rgb()), luminance(b.rgb()));
 }
 
 GalleryCheckResult inspectGalleryPicture(const QWidget* root, const QImage& picture, const QString& area,

@@ -6,6 +6,8 @@ const std::vector<GalleryExcuse>& galleryExcuses() {
     static const std::vector<GalleryExcuse> table = {
         // Everywhere.
         {GalleryFault::faint, {}, {}, {}, true, QStringLiteral("a disabled control is drawn faded so it reads as unavailable")},
+        {GalleryFault::faint, {}, {}, QStringLiteral("\u2022"), false,
+         QStringLiteral("a list's bullet is a mark in its measure's colour; the text beside it carries the words")},
 
         // design
         {GalleryFault::elided, QStringLiteral("design"), QStringLiteral("brand-label-*"), {}, false,
@@ -16,6 +18,8 @@ const std::vector<GalleryExcuse>& galleryExcuses() {
         // lab
 
         // mainwindow
+        {GalleryFault::faint, QStringLiteral("recaps"), QStringLiteral("daily*"), QStringLiteral("\u2605"), false,
+         QStringLiteral("the standout card's swatch carries a star as a mark; the card's title says what it marks")},
 
         // mentor
 
@@ -40,8 +44,16 @@ const std::vector<GalleryExcuse>& galleryExcuses() {
                         "the ribbon and the arrow leave no more room at the larger text sizes")},
 
         // sharing, shareflows, expand
+        {GalleryFault::faint, QStringLiteral("share"), QStringLiteral("weekly-*"), QStringLiteral("\u2014"), false,
+         QStringLiteral("a day without shares shows a placeholder dash in its block; the count under it says it")},
 
         // tiles
+        {GalleryFault::elided, QStringLiteral("tiles"), QStringLiteral("popover-*"),
+         QStringLiteral("I'm planning a product launch*"), false,
+         QStringLiteral("the detail popover's quote box stops after six lines; a longer prompt ends in \u2026")},
+        {GalleryFault::elided, QStringLiteral("tiles"), QStringLiteral("streak-*"),
+         QStringLiteral("One missed day a week is forgiven*"), false,
+         QStringLiteral("the streak's break note stops after two lines; a longer note ends in \u2026")},
     };
     return table;
 }
