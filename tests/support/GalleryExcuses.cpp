@@ -34,10 +34,6 @@ const std::vector<GalleryExcuse>& galleryExcuses() {
         // panels, settings
 
         // reports, measures, recaps
-        {GalleryFault::faint, QStringLiteral("measures"), QStringLiteral("page-card*"), QStringLiteral("\u2022"),
-         false,
-         QStringLiteral("a signal's bullet is a mark in its lens's colour; the text beside it carries the "
-                        "words")},
         {GalleryFault::elided, QStringLiteral("measures"), QStringLiteral("trend-arrows-*"),
          QStringLiteral("Strategic quantitative reasoning"), false,
          QStringLiteral("a trend row's name is cut at the tail of its 205 pt label, whole in its tooltip; "

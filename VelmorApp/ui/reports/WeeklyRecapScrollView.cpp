@@ -150,8 +150,7 @@ QWidget* WeeklyRecapScrollView::makeShiftPill() {
     Layer::ensure(pill)->setCornerRadius(12);
     auto* layout = new QHBoxLayout(pill);
     layout->setContentsMargins(12, 5, 12, 5);
-    // The lens colour's text shade: the tint itself does not read on its own soft fill.
-    BrandLabel* l = label(text, 11, 500, QuorrinBrand::textShade(lensColor), 1.2);
+    BrandLabel* l = label(text, 11, 500, lensColor, 1.2);
     l->setObjectName(QStringLiteral("shiftPillLabel"));
     layout->addWidget(l);
     return pill;

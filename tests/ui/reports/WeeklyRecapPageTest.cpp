@@ -153,8 +153,7 @@ TEST_F(WeeklyRecapPage, TheShiftPillNamesTheRisingLens) {
         }
         ASSERT_NE(pill, nullptr);
         EXPECT_EQ(pill->text(), row.text);
-        // The lens colour as text, in the shade that reads on its own soft fill.
-        EXPECT_EQ(pill->runs().front().color, QuorrinBrand::measureTextColor(row.shift.dim));
+        EXPECT_EQ(pill->runs().front().color, QuorrinBrand::measureColor(row.shift.dim));
     }
 }
 
