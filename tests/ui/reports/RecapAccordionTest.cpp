@@ -95,6 +95,8 @@ TEST_F(RecapAccordion, PillsFollowTheRoleAndTheCadence) {
     ASSERT_NE(pill, nullptr);
     EXPECT_EQ(pill->runs().front().color.light,
               RecapAccordionView::darkerVariant(QuorrinBrand::coral().light));
+    // On the dark tint the darker variant sinks into the pill (1.8:1); coral itself reads there.
+    EXPECT_EQ(pill->runs().front().color.dark, QuorrinBrand::coral().dark);
     const QColor darker = RecapAccordionView::darkerVariant(QColor(200, 100, 50));
     EXPECT_EQ(darker, QColor::fromRgbF(200 / 255.0f * 0.55f, 100 / 255.0f * 0.55f, 50 / 255.0f * 0.55f, 1));
 }
