@@ -4,6 +4,7 @@
 #include "support/GalleryCheck.h"
 
 #include "ui/design/BrandButton.h"
+#include "ui/design/BrandControls.h"
 #include "ui/design/BrandLabel.h"
 #include "ui/design/QuorrinBrand.h"
 
@@ -151,6 +152,13 @@ TEST_F(GalleryCheckTest, FindsCutAndFaintTextsAndLetsTheRestPass) {
              button->setGeometry(10, 10, 90, 30);
          },
          1, "BrandButton \"Open Accessibility Settings\" is cut: shows \"Open"},
+        {"a dropdown too narrow for its title fails naming it",
+         [](QWidget* root) {
+             auto* dropdown = new BrandDropdown(root);
+             dropdown->setItems({{"Every weekday morning", 1}}, 0);
+             dropdown->setGeometry(10, 10, 90, 28);
+         },
+         1, "\"Every weekday morning\" is cut: shows \"Every"},
         {"readable white text over a dark gradient passes",
          [](QWidget* root) {
              auto* panel = new GradientPanel;
