@@ -9,7 +9,6 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAction>
-#include <QApplication>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
@@ -43,24 +42,29 @@ struct Text {
     std::vector<QColor> colors; // what it is drawn in, when known
     QColor backdrop;            // what shows through transparent pixels
     bool disabled = false;
-    QString cut;                // how it is cut; empty: whole
-    QString kind;               // the widget's class, for messages
+    QString cut;  // how it is cut; empty: whole
+    QString kind; // the widget's class, for messages
 };
 
-QString oneLine(QString text) {
+// A text on one line, for messages.
+QString flat(QString text) {
     text.replace(QChar::LineSeparator, QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text = text.simplified();
-    if (text.size() > 70)
-        text = text.left(67) + QStringLiteral("...");
-    return text;
+    return text.simplified();
+}
+
+// A text on one line, its start kept when long.
+QString oneLine(const QString& text) {
+    const QString line = flat(text);
+    return line.size() > 70 ? line.left(67) + QStringLiteral("...") : line;
 }
 
 // The widget's class as written (Q_OBJECT or not).
 QString kindOf(const QWidget* w) {
     int status = 0;
     char* name = abi::__cxa_demangle(typeid(*w).name(), nullptr, nullptr, &status);
-    QString kind = status == 0 && name ? QString::fromLatin1(name) : QString::fromLatin1(w->metaObject()->className());
+    QString kind =
+        status == 0 && name ? QString::fromLatin1(name) : QString::fromLatin1(w->metaObject()->className());
     std::free(name);
     const int scope = kind.lastIndexOf(QLatin1String("::"));
     return scope < 0 ? kind : kind.mid(scope + 2);
@@ -68,10 +72,7 @@ QString kindOf(const QWidget* w) {
 
 // Where a text was cut: what it shows, its end kept when long.
 QString shows(const QString& shown) {
-    QString text = shown;
-    text.replace(QChar::LineSeparator, QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text = text.simplified();
+    QString text = flat(shown);
     if (text.size() > 48)
         text = QStringLiteral("...") + text.right(45);
     return QStringLiteral("shows \"%1\"").arg(text);
@@ -81,21 +82,18 @@ bool endsCut(const QString& shown) {
     return shown.trimmed().endsWith(ellipsis);
 }
 
-// What a label shows: its plain text (markup stripped).
-QString plainText(const QLabel* label) {
-    const QString text = label->text();
-    const bool rich = label->textFormat() == Qt::RichText ||
-                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
-    if (!rich)
-        return text;
-    QTextDocument document;
-    document.setHtml(text);
-    return document.toPlainText();
-}
-
 bool isRich(const QLabel* label) {
     return label->textFormat() == Qt::RichText ||
            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+}
+
+// What a label shows: its plain text (markup stripped).
+QString plainText(const QLabel* label) {
+    if (!isRich(label))
+        return label->text();
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
 }
 
 // The whole text behind a label showing `shown` that ends in "…": its accessible name, or that of its
@@ -191,8 +189,8 @@ void fromLabel(const QLabel* label, const QWidget* root, Text& t) {
                                  : label->sizeHint();
         box = aligned(contents, need.boundedTo(contents.size()), label->alignment());
     } else {
-        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0) |
-                          Qt::TextShowMnemonic;
+        const int flags =
+            int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0) | Qt::TextShowMnemonic;
         box = label->fontMetrics().boundingRect(contents, flags, t.shown);
         need = box.size() + QSize(label->width() - contents.width(), label->height() - contents.height());
     }
@@ -242,7 +240,8 @@ void fromBrandButton(const BrandButton* button, Text& t) {
     const double left = (button->width() - image - textWidth) / 2 + image;
     const QRectF box(left, (button->height() - metrics.height()) / 2, textWidth, metrics.height());
     if (t.cut.isEmpty() && metrics.height() > button->height() + heightSlack)
-        t.cut = QStringLiteral("needs %1 px high, has %2").arg(std::ceil(metrics.height())).arg(button->height());
+        t.cut =
+            QStringLiteral("needs %1 px high, has %2").arg(std::ceil(metrics.height())).arg(button->height());
     t.area = box.toAlignedRect() & button->rect();
     t.colors = {title ? resolved(title->color, button) : button->palette().color(QPalette::ButtonText)};
 }
@@ -379,11 +378,13 @@ double ratioOf(double la, double lb) {
 QRgb over(QRgb top, QRgb bottom) {
     const double a = qAlpha(top) / 255.0;
     auto mix = [a](int t, int b) { return int(std::lround(t * a + b * (1 - a))); };
-    return qRgb(mix(qRed(top), qRed(bottom)), mix(qGreen(top), qGreen(bottom)), mix(qBlue(top), qBlue(bottom)));
+    return qRgb(mix(qRed(top), qRed(bottom)), mix(qGreen(top), qGreen(bottom)),
+                mix(qBlue(top), qBlue(bottom)));
 }
 
 int distance(QRgb a, QRgb b) {
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    return std::max(
+        {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
 int bin(QRgb c) {
@@ -398,8 +399,8 @@ struct Reading {
 // The colour most of `area` shows (the commonest colour of the commonest 5-bit bin), and the text's
 // colour: the known colour the area shows (at least 3 pixels near it outside the background's bin;
 // the lowest ratio when several do), else its ink farthest from the background.
-std::optional<Reading> readContrast(const QImage& picture, const QRect& area, const std::vector<QColor>& colors,
-                                    const QColor& backdrop) {
+std::optional<Reading> readContrast(const QImage& picture, const QRect& area,
+                                    const std::vector<QColor>& colors, const QColor& backdrop) {
     const QRect r = area & picture.rect();
     if (r.isEmpty())
         return std::nullopt;

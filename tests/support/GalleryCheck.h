@@ -10,7 +10,7 @@
 //   without one, that of its nearest named ancestor when the name starts with what the label shows
 //   (a view that cuts a label's text to fit keeps the whole text for assistive technologies);
 // - a BrandLabel or BrandButton reports its text cut;
-// - its text needs more width than the label has (one line), or more height (wrapping);
+// - its text needs more width than the label has (one line), or more height;
 // - an ancestor cuts it off (scrolling aside).
 // Its contrast is the WCAG ratio between its text colour (the colour it is drawn in when the
 // picture shows it there, else the ink farthest from the background) and the colour most of its

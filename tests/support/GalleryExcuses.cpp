@@ -1,16 +1,23 @@
 #include "GalleryCheck.h"
 
 // What the gallery check lets pass, each with its reason. An excuse is for a text its view means to
-// cut or to fade, never for one that merely does not fit.
+// cut or to fade, never for one that merely does not fit. (A text field's placeholder and the faded
+// wordmark, an image, are not texts the check reads.)
+//
+// Row: fault, area, picture, text (wildcards; empty for any), disabled controls only, reason.
 const std::vector<GalleryExcuse>& galleryExcuses() {
+    using F = GalleryFault;
+    // clang-format off
     static const std::vector<GalleryExcuse> table = {
         // Everywhere.
-        {GalleryFault::faint, {}, {}, {}, true, QStringLiteral("a disabled control is drawn faded so it reads as unavailable")},
-        {GalleryFault::faint, {}, {}, QStringLiteral("\u2022"), false,
-         QStringLiteral("a list's bullet is a mark in its measure's colour; the text beside it carries the words")},
+        {F::faint, {}, {}, {}, true,
+         QStringLiteral("a disabled control is drawn faded so it reads as unavailable")},
+        {F::faint, {}, {}, QStringLiteral("\u2022"), false,
+         QStringLiteral("a list's bullet is a mark in its measure's colour; the text beside it carries "
+                        "the words")},
 
         // design
-        {GalleryFault::elided, QStringLiteral("design"), QStringLiteral("brand-label-*"), {}, false,
+        {F::elided, QStringLiteral("design"), QStringLiteral("brand-label-*"), {}, false,
          QStringLiteral("the brand label's own picture shows its tail truncation (a row cap, one row)")},
 
         // glyph
@@ -18,8 +25,9 @@ const std::vector<GalleryExcuse>& galleryExcuses() {
         // lab
 
         // mainwindow
-        {GalleryFault::faint, QStringLiteral("recaps"), QStringLiteral("daily*"), QStringLiteral("\u2605"), false,
-         QStringLiteral("the standout card's swatch carries a star as a mark; the card's title says what it marks")},
+        {F::faint, QStringLiteral("recaps"), QStringLiteral("daily*"), QStringLiteral("\u2605"), false,
+         QStringLiteral("the standout card's swatch carries a star as a mark; the card's title says what "
+                        "it marks")},
 
         // mentor
 
@@ -40,16 +48,19 @@ const std::vector<GalleryExcuse>& galleryExcuses() {
                         "the ribbon and the arrow leave no more room at the larger text sizes")},
 
         // sharing, shareflows, expand
-        {GalleryFault::faint, QStringLiteral("share"), QStringLiteral("weekly-*"), QStringLiteral("\u2014"), false,
-         QStringLiteral("a day without shares shows a placeholder dash in its block; the count under it says it")},
+        {F::faint, QStringLiteral("share"), QStringLiteral("weekly-*"), QStringLiteral("\u2014"), false,
+         QStringLiteral("a day without shares shows a placeholder dash in its block; the count under it "
+                        "says it")},
 
         // tiles
-        {GalleryFault::elided, QStringLiteral("tiles"), QStringLiteral("popover-*"),
+        {F::elided, QStringLiteral("tiles"), QStringLiteral("popover-*"),
          QStringLiteral("I'm planning a product launch*"), false,
-         QStringLiteral("the detail popover's quote box stops after six lines; a longer prompt ends in \u2026")},
-        {GalleryFault::elided, QStringLiteral("tiles"), QStringLiteral("streak-*"),
+         QStringLiteral("the detail popover's quote box stops after six lines; a longer prompt ends "
+                        "in \u2026")},
+        {F::elided, QStringLiteral("tiles"), QStringLiteral("streak-*"),
          QStringLiteral("One missed day a week is forgiven*"), false,
          QStringLiteral("the streak's break note stops after two lines; a longer note ends in \u2026")},
     };
+    // clang-format on
     return table;
 }

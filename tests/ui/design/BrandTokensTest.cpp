@@ -101,7 +101,6 @@ TEST(BrandTokens, MeasureColoursMatchExactKeysOnly) {
     EXPECT_FALSE(QuorrinBrand::measureImage(QString()));
 }
 
-
 TEST(BrandTokens, TextShadesKeepWhatReadsAndShadeWhatDoesNotUntilItReadsOnItsSoftFillToo) {
     using namespace QuorrinBrand;
     EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21, 1e-9);

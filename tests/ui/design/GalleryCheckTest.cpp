@@ -4,6 +4,7 @@
 #include "support/GalleryCheck.h"
 
 #include "ui/design/BrandButton.h"
+#include "ui/design/BrandControls.h"
 #include "ui/design/BrandLabel.h"
 #include "ui/design/QuorrinBrand.h"
 
@@ -56,10 +57,9 @@ protected:
 // Paints one text itself and lists it.
 class PaintingView : public QWidget, public PaintedTextSource {
 public:
-    PaintingView(QString text, QColor color, QColor ground) : text_(std::move(text)), color_(color), ground_(ground) {}
-    std::vector<PaintedText> paintedTexts() const override {
-        return {{text_, text_, textRect(), color_}};
-    }
+    PaintingView(QString text, QColor color, QColor ground)
+        : text_(std::move(text)), color_(color), ground_(ground) {}
+    std::vector<PaintedText> paintedTexts() const override { return {{text_, text_, textRect(), color_}}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -88,11 +88,11 @@ class GalleryCheckTest : public DesignTest {};
 TEST_F(GalleryCheckTest, FindsCutAndFaintTextsAndLetsTheRestPass) {
     const Case cases[] = {
         {"a readable label passes",
-         [](QWidget* root) { plainLabel(root, "Readable", QColor(40, 40, 40))->move(10, 10); },
-         0, "1 labels, 0 elided, lowest contrast 14."},
+         [](QWidget* root) { plainLabel(root, "Readable", QColor(40, 40, 40))->move(10, 10); }, 0,
+         "1 labels, 0 elided, lowest contrast 14."},
         {"a faint label fails with its figure",
-         [](QWidget* root) { plainLabel(root, "Hardly there", QColor(208, 208, 208))->move(10, 10); },
-         1, "\"Hardly there\" is 1.5:1 against its background (#d0d0d0 on #ffffff), under 3:1"},
+         [](QWidget* root) { plainLabel(root, "Hardly there", QColor(208, 208, 208))->move(10, 10); }, 1,
+         "\"Hardly there\" is 1.5:1 against its background (#d0d0d0 on #ffffff), under 3:1"},
         {"a label cut to fit by its view fails naming its whole text",
          [](QWidget* root) {
              auto* label = plainLabel(root, "Informa\u2026", Qt::black);
@@ -124,7 +124,8 @@ TEST_F(GalleryCheckTest, FindsCutAndFaintTextsAndLetsTheRestPass) {
          1, "\"A title far wider than its room\" is cut: needs"},
         {"a wrapping label shorter than its lines fails",
          [](QWidget* root) {
-             auto* label = plainLabel(root, "A body that wraps over three or four lines at this width", Qt::black);
+             auto* label =
+                 plainLabel(root, "A body that wraps over three or four lines at this width", Qt::black);
              label->setWordWrap(true);
              label->setGeometry(10, 5, 90, 20);
          },
@@ -151,6 +152,13 @@ TEST_F(GalleryCheckTest, FindsCutAndFaintTextsAndLetsTheRestPass) {
              button->setGeometry(10, 10, 90, 30);
          },
          1, "BrandButton \"Open Accessibility Settings\" is cut: shows \"Open"},
+        {"a dropdown too narrow for its title fails naming it",
+         [](QWidget* root) {
+             auto* dropdown = new BrandDropdown(root);
+             dropdown->setItems({{"Every weekday morning", 1}}, 0);
+             dropdown->setGeometry(10, 10, 90, 28);
+         },
+         1, "\"Every weekday morning\" is cut: shows \"Every"},
         {"readable white text over a dark gradient passes",
          [](QWidget* root) {
              auto* panel = new GradientPanel;
@@ -197,7 +205,8 @@ TEST_F(GalleryCheckTest, FindsCutAndFaintTextsAndLetsTheRestPass) {
             EXPECT_TRUE(result.failures.first().contains(expected))
                 << result.failures.first().toStdString() << "\nexpected: " << c.message;
         else
-            EXPECT_TRUE(result.line.contains(expected)) << result.line.toStdString() << "\nexpected: " << c.message;
+            EXPECT_TRUE(result.line.contains(expected))
+                << result.line.toStdString() << "\nexpected: " << c.message;
         EXPECT_TRUE(result.line.startsWith("gallery check: checks/case: ")) << result.line.toStdString();
     }
 }
@@ -205,7 +214,8 @@ TEST_F(GalleryCheckTest, FindsCutAndFaintTextsAndLetsTheRestPass) {
 TEST_F(GalleryCheckTest, AFailureNamesTheViewTheVariantTheTextAndTheFigure) {
     Config::shared().setTextScaleOverride(Config::TextScaleOverride::largest);
     switchTo(true);
-    auto root = card([](QWidget* root) { plainLabel(root, "Hardly there", QColor(208, 208, 208))->move(10, 10); });
+    auto root =
+        card([](QWidget* root) { plainLabel(root, "Hardly there", QColor(208, 208, 208))->move(10, 10); });
     const GalleryCheckResult result =
         inspectGalleryPicture(root.get(), root->grab().toImage(), "tiles", "card-dark");
     ASSERT_EQ(result.failures.size(), 1);
@@ -243,11 +253,11 @@ TEST_F(GalleryCheckTest, TextsOfAPictureThatIsNotAWidgetsAreMeasuredWhereTheySta
     p.setPen(QColor(235, 235, 240));
     p.drawText(QRect(150, 32, 100, 20), Qt::AlignLeft, "Past the edge");
     p.end();
-    const GalleryCheckResult result = inspectGalleryTexts(
-        {{"Bright", {}, QRectF(10, 5, 180, 20), QColor(235, 235, 240)},
-         {"Dim", {}, QRectF(10, 32, 180, 20), QColor(45, 45, 55)},
-         {"Past the edge", {}, QRectF(150, 32, 100, 20), QColor(235, 235, 240)}},
-        picture, "share", "day");
+    const GalleryCheckResult result =
+        inspectGalleryTexts({{"Bright", {}, QRectF(10, 5, 180, 20), QColor(235, 235, 240)},
+                             {"Dim", {}, QRectF(10, 32, 180, 20), QColor(45, 45, 55)},
+                             {"Past the edge", {}, QRectF(150, 32, 100, 20), QColor(235, 235, 240)}},
+                            picture, "share", "day");
     ASSERT_EQ(result.failures.size(), 2) << result.failures.join('\n').toStdString();
     EXPECT_TRUE(result.failures[0].contains("\"Dim\" is 1.3:1")) << result.failures[0].toStdString();
     EXPECT_TRUE(result.failures[1].contains("\"Past the edge\" is cut: runs past the picture"))

@@ -111,7 +111,8 @@ TEST_F(FeedbackPanel, TheButtonNeedsANoteOrAReviewsRating) {
         QRawFont::fromFont(panel->starButtons()[0]->brandedTitle()->font).supportsCharacter(QChar(0x2605)));
     // Coral and gray300 are too light to see on the card: the stars take their text shades.
     EXPECT_EQ(panel->starButtons()[1]->brandedTitle()->color, QuorrinBrand::textShade(QuorrinBrand::coral()));
-    EXPECT_EQ(panel->starButtons()[2]->brandedTitle()->color, QuorrinBrand::textShade(QuorrinBrand::gray300()));
+    EXPECT_EQ(panel->starButtons()[2]->brandedTitle()->color,
+              QuorrinBrand::textShade(QuorrinBrand::gray300()));
     EXPECT_NE(panel->starButtons()[1]->brandedTitle()->color, panel->starButtons()[2]->brandedTitle()->color);
 }
 

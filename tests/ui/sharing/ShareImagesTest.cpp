@@ -279,8 +279,9 @@ TEST_F(ShareImages, TheBrandMarkFromAFileAndWithoutOne) {
         hooks.brandIcon = found;
         ScopedShareHooks scoped(hooks);
         const int before = logLinesWith(missing);
-        const QImage still = saveSharePicture([&] { return paintStaticImage(dayOf(3), portraitWidth, h); },
-                                              QStringLiteral("daily-static"), QStringLiteral("no-brand-mark"));
+        const QImage still =
+            saveSharePicture([&] { return paintStaticImage(dayOf(3), portraitWidth, h); },
+                             QStringLiteral("daily-static"), QStringLiteral("no-brand-mark"));
         EXPECT_PIXEL(still, 72 + 32, h - 140 + 38 + 32, QColor(200, 20, 30));
         EXPECT_PIXEL(still, 72 + 32, h - 140 + 38 - 3, frameBackground());
         EXPECT_EQ(logLinesWith(missing), before);
@@ -290,8 +291,9 @@ TEST_F(ShareImages, TheBrandMarkFromAFileAndWithoutOne) {
         hooks.brandIcon = std::optional<QImage>();
         ScopedShareHooks scoped(hooks);
         const int before = logLinesWith(missing);
-        const QImage still = saveSharePicture([&] { return paintStaticImage(dayOf(3), portraitWidth, h); },
-                                              QStringLiteral("daily-static"), QStringLiteral("no-brand-mark"));
+        const QImage still =
+            saveSharePicture([&] { return paintStaticImage(dayOf(3), portraitWidth, h); },
+                             QStringLiteral("daily-static"), QStringLiteral("no-brand-mark"));
         paintWeeklyRecap(ShareRenderTestRunner::makeWeeklyRecapFixture());
         EXPECT_EQ(logLinesWith(missing), before + 2) << "one line per footer";
         // The word "quorrin" in its place, in the dark token.

@@ -36,10 +36,11 @@ std::optional<QRect> extents(AtspiReader& atspi, const AtspiObject& object) {
 QImage screenArea(const SignedInPondrel& pondrel, const QRect& area) {
     QProcess grab;
     grab.setProcessEnvironment(pondrel.environment());
-    grab.start(QStringLiteral("import"),
-               {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
-                QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y()),
-                QStringLiteral("png:-")});
+    grab.start(
+        QStringLiteral("import"),
+        {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+         QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y()),
+         QStringLiteral("png:-")});
     if (!grab.waitForFinished(10000))
         return {};
     return QImage::fromData(grab.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_ARGB32);
@@ -93,9 +94,9 @@ TEST_P(ReadableTextsDesktop, ATextInALightTokenReadsOnTheScreen) {
     const QString folder = QStringLiteral(PONDREL_BUILD_DIR "/ui-gallery/running");
     QDir().mkpath(folder);
     screen.save(folder + QLatin1Char('/') + QString::fromLatin1(page.section) + QStringLiteral(".png"));
-    const GalleryCheckResult result = inspectGalleryTexts(
-        {{text, text, QRectF(at->translated(-area.topLeft())), QColor()}}, screen, QStringLiteral("running"),
-        QString::fromLatin1(page.section));
+    const GalleryCheckResult result =
+        inspectGalleryTexts({{text, text, QRectF(at->translated(-area.topLeft())), QColor()}}, screen,
+                            QStringLiteral("running"), QString::fromLatin1(page.section));
     reportGalleryCheck(result);
     ASSERT_TRUE(result.lowestContrast);
     EXPECT_GE(*result.lowestContrast, 3.0);
@@ -103,14 +104,14 @@ TEST_P(ReadableTextsDesktop, ATextInALightTokenReadsOnTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, ReadableTextsDesktop,
-    ::testing::Values(
-        Page{"rewrites", "Task management",
-             [](Database& db) {
-                 db.recordRewriteEvent(QStringLiteral("task_management"), QStringLiteral("fix the tests"),
-                                       QStringLiteral("List the three failing tests and what each checks."));
-             }},
-        // The first star of the rating row, none chosen yet.
-        Page{"feedback", "1 star", {}}),
+    ::testing::Values(Page{"rewrites", "Task management",
+                           [](Database& db) {
+                               db.recordRewriteEvent(
+                                   QStringLiteral("task_management"), QStringLiteral("fix the tests"),
+                                   QStringLiteral("List the three failing tests and what each checks."));
+                           }},
+                      // The first star of the rating row, none chosen yet.
+                      Page{"feedback", "1 star", {}}),
     [](const ::testing::TestParamInfo<Page>& info) { return std::string(info.param.section); });
 
 } // namespace
