@@ -32,7 +32,7 @@ const std::vector<GalleryExcuse>& galleryExcuses() {
         // mentor
 
         // menubar, popover
-        {GalleryFault::elided, QStringLiteral("popover"), QStringLiteral("banner-long-verdict-*"),
+        {F::elided, QStringLiteral("popover"), QStringLiteral("banner-long-verdict-*"),
          QStringLiteral("ORDER FROM CHAOS AND THEN SOME MORE ORDER FROM EVEN MORE CHAOS"), false,
          QStringLiteral("the milestone banner's verdict is one line cut at its tail; this picture shows a "
                         "verdict too long for it")},
@@ -42,7 +42,7 @@ const std::vector<GalleryExcuse>& galleryExcuses() {
         // panels, settings
 
         // reports, measures, recaps
-        {GalleryFault::elided, QStringLiteral("measures"), QStringLiteral("trend-arrows-*"),
+        {F::elided, QStringLiteral("measures"), QStringLiteral("trend-arrows-*"),
          QStringLiteral("Strategic quantitative reasoning"), false,
          QStringLiteral("a trend row's name is cut at the tail of its 205 pt label, whole in its tooltip; "
                         "the ribbon and the arrow leave no more room at the larger text sizes")},

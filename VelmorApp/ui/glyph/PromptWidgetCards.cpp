@@ -199,8 +199,8 @@ GlyphCardView* PromptWidgetController::makeIntroCard(const QString& measure, boo
         const int ledRight = firstReading ? w - closeGap : closeLeft - closeGap;
         const int ledBottom =
             place(ledWith, textLeft, iconTop, widthFor(ledWith, ledRight - textLeft), apply);
-        const int titleBottom =
-            place(measureTitle, textLeft, ledBottom + 3, widthFor(measureTitle, w - closeGap - textLeft), apply);
+        const int titleBottom = place(measureTitle, textLeft, ledBottom + 3,
+                                      widthFor(measureTitle, w - closeGap - textLeft), apply);
         const int whatTop = std::max(titleBottom + 8, iconTop + icon->height() + 8);
         const int whatBottom = place(what, 15, whatTop, widthFor(what, w - 30), apply);
         const int sentenceBottom = place(sentence, 15, whatBottom + 6, widthFor(sentence, w - 30), apply);

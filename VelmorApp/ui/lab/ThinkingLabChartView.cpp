@@ -134,11 +134,12 @@ void drawPairs(const Canvas& c, const ThinkingLabChartView::Pairs& m) {
         const bool isQuiet = pair.count == m.rare.count;
         const double top = 8 + 30.0 * double(k);
         const double mid = top + 13;
-        LabPainting::drawLine(c.p,
-                              {Run{LabLens::shortLabel(pair.a), Canvas::font(11.5, true), c.lensText(pair.a)},
-                               Run{QStringLiteral(" + "), Canvas::font(11.5, false), muted},
-                               Run{LabLens::shortLabel(pair.b), Canvas::font(11.5, true), c.lensText(pair.b)}},
-                              140, mid, HAlign::right, VAlign::centre);
+        LabPainting::drawLine(
+            c.p,
+            {Run{LabLens::shortLabel(pair.a), Canvas::font(11.5, true), c.lensText(pair.a)},
+             Run{QStringLiteral(" + "), Canvas::font(11.5, false), muted},
+             Run{LabLens::shortLabel(pair.b), Canvas::font(11.5, true), c.lensText(pair.b)}},
+            140, mid, HAlign::right, VAlign::centre);
         const double length = pair.pct / maxPct * trackW;
         LabPainting::fillRoundedRect(
             c.p, QRectF(150, top + 4, std::max(length, 2.0), 18), 5,
@@ -353,8 +354,8 @@ void drawGrammar(const Canvas& c, const ThinkingLabChartView::Grammar& m) {
             shown.setAlphaF(float(alpha));
             const QString label = total >= 5 ? ThinkingLabCopy::rounded(share * 100) + QStringLiteral("%")
                                              : QStringLiteral("\u2013");
-            c.text(label, 12, true, heatInk(over(shown, c.ground()), share > 0.3), square.center().x(), top + 26,
-                   HAlign::centre);
+            c.text(label, 12, true, heatInk(over(shown, c.ground()), share > 0.3), square.center().x(),
+                   top + 26, HAlign::centre);
         }
     }
 }

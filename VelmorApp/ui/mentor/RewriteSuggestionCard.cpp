@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr int inset = 14, headerTop = 12, pillGap = 4, fullWidth = RewriteSuggestionCard::cardWidth - 2 * inset;
+constexpr int inset = 14, headerTop = 12, pillGap = 4,
+              fullWidth = RewriteSuggestionCard::cardWidth - 2 * inset;
 
 QFont small() {
     return QuorrinBrand::systemFont(QuorrinBrand::scaled(11));

@@ -212,7 +212,8 @@ void MeasureDetailPanelView::build() {
     // where this could grow  ›" is wider than the column and takes a second line instead of running
     // past the margin.
     exampleButton_ = ghostButton(QString(), textOnLight());
-    exampleButtonTitle_ = new BrandLabel(QString(), systemFont(scaled(12), 500), textOnLight(), exampleButton_);
+    exampleButtonTitle_ =
+        new BrandLabel(QString(), systemFont(scaled(12), 500), textOnLight(), exampleButton_);
     exampleButtonTitle_->setWordWrap(true);
     exampleButtonTitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(exampleButton_, &BrandButton::clicked, this, &MeasureDetailPanelView::handleExampleRequest);

@@ -113,7 +113,8 @@ void WhatWeSeeTeaserView::build() {
     // insets, before the tile is first sized.
     aiPill_ = new AILabelPill(this);
     const int pillRight = tileWidth - rowInset - chevron_->sizeHint().width() - rowSpacing - 8;
-    pillBesideEyebrow_ = rowInset + eyebrow_->sizeHint().width() + 6 + aiPill_->sizeHint().width() <= pillRight;
+    pillBesideEyebrow_ =
+        rowInset + eyebrow_->sizeHint().width() + 6 + aiPill_->sizeHint().width() <= pillRight;
     pillSlot_->setFixedHeight(aiPill_->sizeHint().height());
     pillSlot_->setVisible(!pillBesideEyebrow_);
     eyebrow_->installEventFilter(this);

@@ -159,7 +159,10 @@ TEST_F(GlyphCardsTest, EveryCardsCloseMarkReadsAgainstTheCard) {
     const std::function<GlyphCardView*()> builders[] = {
         [&] { return c().makeIntroCard("quantitative", false); },
         [&] { return c().makeNudgeCard("breadth_of_approach"); },
-        [&] { return c().makeUnifiedCard(Readout{"task_management", QStringLiteral("Named the steps."), {}, false}, true); },
+        [&] {
+            return c().makeUnifiedCard(
+                Readout{"task_management", QStringLiteral("Named the steps."), {}, false}, true);
+        },
         [&] { return c().makeUnifiedCard(std::nullopt, true); },
     };
     for (const bool dark : {false, true}) {
@@ -329,7 +332,8 @@ TEST_F(GlyphCardsTest, TheUnifiedCardWithAndWithoutAReadout) {
                   "Make this prompt stronger. Strengthen with Ctrl+Shift+M. See more on the wall.");
         EXPECT_EQ(closeButton(card.get())->toolTip(), "Close (hide the glyph itself in Settings)");
         // Quieter than the other cards' close, but gray300 itself vanishes on the card: its shade.
-        EXPECT_EQ(closeButton(card.get())->brandedTitle()->color, QuorrinBrand::textShade(QuorrinBrand::gray300()));
+        EXPECT_EQ(closeButton(card.get())->brandedTitle()->color,
+                  QuorrinBrand::textShade(QuorrinBrand::gray300()));
         card->show();
         QTest::mouseClick(card.get(), Qt::LeftButton, {}, QPoint(100, 60));
         EXPECT_EQ(improves, 1);

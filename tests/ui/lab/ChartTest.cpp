@@ -364,8 +364,10 @@ TEST_F(LabChartTest, GrammarSharesHighlightAndTheDashBelowFive) {
 // 30 % boundary where the text turns white.
 TEST_F(LabChartTest, EveryHeatCellsPercentageReadsOnItsCell) {
     Chart::Grammar g;
-    const std::map<Lens, std::array<std::int64_t, 4>> counts = {
-        {Lens::im, {0, 6, 7, 16}}, {Lens::tm, {0, 2, 4, 6}}, {Lens::bo, {7, 10, 16, 20}}, {Lens::q, {1, 3, 5, 12}}};
+    const std::map<Lens, std::array<std::int64_t, 4>> counts = {{Lens::im, {0, 6, 7, 16}},
+                                                                {Lens::tm, {0, 2, 4, 6}},
+                                                                {Lens::bo, {7, 10, 16, 20}},
+                                                                {Lens::q, {1, 3, 5, 12}}};
     for (const auto& [row, cells] : counts) {
         for (std::size_t col = 0; col < allLenses.size(); ++col)
             g.transitions[row][allLenses[col]] = cells[col];
@@ -382,7 +384,10 @@ TEST_F(LabChartTest, EveryHeatCellsPercentageReadsOnItsCell) {
         p.end();
         for (std::size_t r = 0; r < allLenses.size(); ++r) {
             for (std::size_t col = 0; col < allLenses.size(); ++col) {
-                SCOPED_TRACE(QStringLiteral("row %1, %2 of 20").arg(r).arg(counts.at(allLenses[r])[col]).toStdString());
+                SCOPED_TRACE(QStringLiteral("row %1, %2 of 20")
+                                 .arg(r)
+                                 .arg(counts.at(allLenses[r])[col])
+                                 .toStdString());
                 const QRect text(92 + 57 * int(col) + 6, 56 + 57 * int(r) + 26 - 9, 40, 18);
                 EXPECT_GE(inkContrast(image, text), 3.0);
             }

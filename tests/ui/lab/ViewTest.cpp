@@ -188,8 +188,9 @@ TEST_F(LabViewTest, GrammarButtonsCarryTheLensesAndAPickFreezesTheGrid) {
     const QList<LabButton*> lenses = buttons({"Information", "Task", "Breadth", "Quantitative"});
     ASSERT_EQ(lenses.count(nullptr), 0);
     // Each lens's colour as text, in the shade that reads on the card.
-    const BrandColor tints[] = {QuorrinBrand::textShade(QuorrinBrand::purple()), QuorrinBrand::textShade(QuorrinBrand::teal()),
-                                QuorrinBrand::textShade(QuorrinBrand::pink()), QuorrinBrand::textShade(QuorrinBrand::coral())};
+    const BrandColor tints[] = {
+        QuorrinBrand::textShade(QuorrinBrand::purple()), QuorrinBrand::textShade(QuorrinBrand::teal()),
+        QuorrinBrand::textShade(QuorrinBrand::pink()), QuorrinBrand::textShade(QuorrinBrand::coral())};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(lenses[i]->brandedTitle()->color, tints[i]);
         EXPECT_FALSE(lenses[i]->toolTip().isEmpty());

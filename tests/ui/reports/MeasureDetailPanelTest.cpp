@@ -185,7 +185,8 @@ TEST(DetailPanelTextSizes, TheTitleAndTheExampleButtonStayWholeInsideTheColumn) 
         for (const char* key :
              {"information_management", "task_management", "breadth_of_approach", "quantitative"}) {
             for (const auto& readout : {growing, strong}) {
-                SCOPED_TRACE(std::string(key) + (readout.cta == CTAKind::couldGrow ? " could grow" : " did well"));
+                SCOPED_TRACE(std::string(key) +
+                             (readout.cta == CTAKind::couldGrow ? " could grow" : " did well"));
                 panel.render(QString::fromLatin1(key), readout);
                 settleUi();
                 const auto box = [&panel](QWidget* part) {

@@ -133,7 +133,8 @@ TEST_F(GlyphDesktop, TheGlyphFollowsTheFieldAndAClickOnItTakesNeitherFocusNorThe
         const QImage shot = rootGrab(card->content);
         ASSERT_FALSE(shot.isNull());
         const double scale = card->content.width() / 200.0;
-        const QRect close = QRectF((200 - 10 - 18) * scale, 10 * scale, 18 * scale, 18 * scale).toAlignedRect();
+        const QRect close =
+            QRectF((200 - 10 - 18) * scale, 10 * scale, 18 * scale, 18 * scale).toAlignedRect();
         EXPECT_GE(inkContrast(shot, close), 3.0) << "the card's close mark on the screen";
     } else {
         ADD_FAILURE() << "no card on screen";

@@ -27,10 +27,11 @@ namespace {
 QImage screenArea(const SignedInPondrel& pondrel, const QRect& area) {
     QProcess grab;
     grab.setProcessEnvironment(pondrel.environment());
-    grab.start(QStringLiteral("import"),
-               {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
-                QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y()),
-                QStringLiteral("png:-")});
+    grab.start(
+        QStringLiteral("import"),
+        {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+         QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y()),
+         QStringLiteral("png:-")});
     if (!grab.waitForFinished(10000))
         return {};
     return QImage::fromData(grab.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_ARGB32);
@@ -164,7 +165,8 @@ TEST(PopoverLargestTextDesktop, TodaysCardAndTheTeaserReadWholeOnTheScreen) {
     ASSERT_TRUE(pondrel.start()) << pondrel.failure().toStdString();
     ASSERT_TRUE(pondrel.waitForLog(QStringLiteral("url-scheme: registered"))) << pondrel.log().toStdString();
 
-    EXPECT_EQ(pondrel.runInDesktop(QStringLiteral("xdg-open"), {QStringLiteral("quorrin-velmorith://open")}), 0);
+    EXPECT_EQ(pondrel.runInDesktop(QStringLiteral("xdg-open"), {QStringLiteral("quorrin-velmorith://open")}),
+              0);
     ASSERT_TRUE(pondrel.waitForLog(QStringLiteral("showSummoned: popover.show returned")))
         << pondrel.log().toStdString();
 
@@ -189,10 +191,12 @@ TEST(PopoverLargestTextDesktop, TodaysCardAndTheTeaserReadWholeOnTheScreen) {
     } texts[] = {
         // The count's last segment: cut short, the rewrites were the part that went missing.
         {"the count's rewrites", QStringLiteral("2 rewrites"), systemFont(scaled(11)), primary().light, card},
-        {"the count's prompts", QStringLiteral("20 prompts"), systemFont(scaled(11)), textMuted().light, card},
-        {"the teaser's eyebrow", QStringLiteral("WHAT WE SEE"), systemFont(scaled(11), 500), gray500().light, card},
-        {"the teaser's pill", QStringLiteral("AI-generated \u00B7 Quorrin science"), systemFont(scaled(9), 500),
-         gray500().light, gray100().light},
+        {"the count's prompts", QStringLiteral("20 prompts"), systemFont(scaled(11)), textMuted().light,
+         card},
+        {"the teaser's eyebrow", QStringLiteral("WHAT WE SEE"), systemFont(scaled(11), 500), gray500().light,
+         card},
+        {"the teaser's pill", QStringLiteral("AI-generated \u00B7 Quorrin science"),
+         systemFont(scaled(9), 500), gray500().light, gray100().light},
     };
     std::vector<QRect> found;
     for (const auto& t : texts) {
