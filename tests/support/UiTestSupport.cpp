@@ -1,5 +1,7 @@
 #include "UiTestSupport.h"
 
+#include "GalleryCheck.h"
+
 #include "ui/design/AppAppearance.h"
 
 #include <QApplication>
@@ -106,7 +108,9 @@ QString galleryFolder(const QString& area) {
 
 void saveGallery(QWidget* widget, const QString& area, const QString& name) {
     const QString path = galleryFolder(area) + QLatin1Char('/') + name + QStringLiteral(".png");
-    EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
+    const QImage picture = widget->grab().toImage();
+    EXPECT_TRUE(picture.save(path)) << path.toStdString();
+    reportGalleryCheck(inspectGalleryPicture(widget, picture, area, name));
 }
 
 void saveGalleryVariants(const std::function<std::unique_ptr<QWidget>()>& factory, const QString& area,

@@ -2,7 +2,7 @@
 
 // What every view test uses: the desktop's appearance as a double, a fixture that starts and ends
 // each test light with default settings, pictures of widgets, pixel and colour checks, and the
-// gallery writer (pictures for people to look at, never asserted).
+// gallery writer (pictures for people to look at, each passing the gallery check).
 
 #include "ui/design/AppAppearance.h"
 #include "ui/design/BrandColor.h"
@@ -74,7 +74,8 @@ std::pair<int, int> inkedRows(const QImage& image);
 // press is handled.
 void clickThroughWindow(QWidget* window, QPoint global);
 
-// Gallery: the widget's picture (with its background) as build/ui-gallery/<area>/<name>.png.
+// Gallery: the widget's picture (with its background) as build/ui-gallery/<area>/<name>.png; then
+// the gallery check runs over it (GalleryCheck.h) and fails the test on a cut or faint text.
 void saveGallery(QWidget* widget, const QString& area, const QString& name);
 // Builds the view three times, shows it and saves <name>-light.png, <name>-dark.png and
 // <name>-largest.png (light, largest text); the settings are reset afterwards.

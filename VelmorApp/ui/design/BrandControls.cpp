@@ -152,6 +152,8 @@ void BrandDropdown::layoutLabels() {
     const int labelWidth = std::max(0, chevronX - 6 - 10);
     label_->setGeometry(10, (height() - labelHeight) / 2, labelWidth, labelHeight);
     label_->setText(label_->fontMetrics().elidedText(title_, Qt::ElideRight, labelWidth));
+    // A title cut to fit is still read whole.
+    label_->setAccessibleName(title_);
 }
 
 void BrandDropdown::setTitle(const QString& title) {

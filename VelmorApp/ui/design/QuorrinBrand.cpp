@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -197,6 +198,49 @@ std::optional<QImage> decode(const QString& path) {
 const BrandColor& measureColor(const QString& measure) {
     const MeasureEntry* entry = findMeasure(measure);
     return entry ? entry->color() : gray500();
+}
+
+namespace {
+
+double linear(double channel) {
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& c) {
+    const QColor rgb = c.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+// `value` shaded toward black (or white) in 1 % steps until it stands 4:1 against `ground`; as it
+// is when it already stands 3:1.
+QColor readableOn(const QColor& value, const QColor& ground, bool towardWhite) {
+    if (contrastRatio(value, ground) >= 3.0)
+        return value;
+    const QColor rgb = value.toRgb();
+    for (int step = 1; step <= 100; ++step) {
+        const double k = step / 100.0;
+        auto shade = [&](int c) { return int(std::lround(towardWhite ? c + (255 - c) * k : c * (1 - k))); };
+        const QColor shaded(shade(rgb.red()), shade(rgb.green()), shade(rgb.blue()), rgb.alpha());
+        if (contrastRatio(shaded, ground) >= 4.0)
+            return shaded;
+    }
+    return towardWhite ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+} // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+BrandColor textShade(const BrandColor& color) {
+    return {readableOn(color.light, surface().light, false), readableOn(color.dark, surface().dark, true)};
+}
+
+BrandColor measureTextColor(const QString& measure) {
+    return textShade(measureColor(measure));
 }
 
 std::optional<QImage> measureImage(const QString& measure) {

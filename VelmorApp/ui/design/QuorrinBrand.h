@@ -48,6 +48,15 @@ const BrandColor& labelColor();
 
 // The measure's colour (exact key); `gray500` for any other key.
 const BrandColor& measureColor(const QString& measure);
+// A colour as text. Each appearance keeps its value where it stands at least 3:1 against that
+// appearance's `surface`; a value that does not (the measure colours and `success` are light tints
+// that vanish as text on a light surface) is shaded along its own hue, toward black in light and
+// toward white in dark, just until it stands 4:1, so it still reads on the colour's own soft fills.
+BrandColor textShade(const BrandColor& color);
+// The measure's colour as text: `textShade` of `measureColor`.
+BrandColor measureTextColor(const QString& measure);
+// The WCAG contrast ratio of two opaque colours (1 ... 21).
+double contrastRatio(const QColor& a, const QColor& b);
 // The measure's image; absent for any other key or when the artwork is missing.
 std::optional<QImage> measureImage(const QString& measure);
 

@@ -39,8 +39,9 @@ GlyphActionRow::GlyphActionRow(const QString& title, const QString& chip, const 
 
     chip_ = new QWidget(this);
     Layer::ensure(chip_)->setCornerRadius(4);
-    setAdaptiveColors(chip_, filled ? BrandColor::fixed(QColor::fromRgbF(1, 1, 1, 0.18f)) : surface(),
-                      std::nullopt);
+    // On the filled row the key cap is primary's deeper shade: a white wash over primary left its
+    // white text at 2.6:1.
+    setAdaptiveColors(chip_, filled ? primaryHover() : surface(), std::nullopt);
     // The key cap keeps 11 pt at every text size: the chord runs to six characters here, and a
     // larger cap would cut the title beside it.
     chipText_ = new BrandLabel(chip, monospacedFont(11, 500),

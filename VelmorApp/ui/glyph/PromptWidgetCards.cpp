@@ -30,6 +30,8 @@ namespace {
 using namespace QuorrinBrand;
 
 constexpr int closeSide = 18, closeInset = 10, closeGap = 6;
+// Where the intro card's texts beside its 34 pt icon start: 15 in, the icon, 10 after it.
+constexpr int introTextLeft = 15 + 34 + 10;
 constexpr double markMargin = 6.5;
 
 BrandLabel* makeLabel(QWidget* parent, const QString& text, const QFont& font, const BrandColor& color,
@@ -167,7 +169,12 @@ GlyphCardView* PromptWidgetController::makeIntroCard(const QString& measure, boo
     BrandLabel* ledWith = makeLabel(
         root, firstReading ? QStringLiteral("This one led with") : QStringLiteral("Your prompt led with"),
         systemFont(scaled(10), 500), gray500(), 2, true, firstReading ? 126 : 106);
-    BrandLabel* measureTitle = makeLabel(root, title, systemFont(scaled(14), 600), color, 2, true, 126);
+    // In the colour's text shade (the light tints do not read on the card). The name may run to 6 pt
+    // from the card's edge, as the led-with line does on a first reading, so that at the largest text
+    // "Strategic quant reasoning" still takes two lines and the card stays under its height limit;
+    // a name that needs more lines gets them rather than being cut.
+    BrandLabel* measureTitle = makeLabel(root, title, systemFont(scaled(14), 600), textShade(color), 0, true,
+                                         int(cardWidth) - closeGap - introTextLeft);
     BrandLabel* what = paragraph(root, intro.what, systemFont(12), textOnLight());
     BrandLabel* sentence = paragraph(
         root, intro.icon + QStringLiteral(" You'll see it whenever a prompt of yours leads this way."),
@@ -192,8 +199,8 @@ GlyphCardView* PromptWidgetController::makeIntroCard(const QString& measure, boo
         const int ledRight = firstReading ? w - closeGap : closeLeft - closeGap;
         const int ledBottom =
             place(ledWith, textLeft, iconTop, widthFor(ledWith, ledRight - textLeft), apply);
-        const int titleBottom =
-            place(measureTitle, textLeft, ledBottom + 3, widthFor(measureTitle, w - 15 - textLeft), apply);
+        const int titleBottom = place(measureTitle, textLeft, ledBottom + 3,
+                                      widthFor(measureTitle, w - closeGap - textLeft), apply);
         const int whatTop = std::max(titleBottom + 8, iconTop + icon->height() + 8);
         const int whatBottom = place(what, 15, whatTop, widthFor(what, w - 30), apply);
         const int sentenceBottom = place(sentence, 15, whatBottom + 6, widthFor(sentence, w - 30), apply);
@@ -286,8 +293,9 @@ GlyphCardView* PromptWidgetController::makeUnifiedCard(const std::optional<Reado
                                           QStringLiteral("Close (hide the glyph itself in Settings)"));
     GlyphCardView* root = shell.root;
     BrandButton* close = shell.close;
+    // Quieter than the other cards' close, yet still to be found: gray300's shade that reads.
     if (auto title = close->brandedTitle()) {
-        title->color = gray300();
+        title->color = textShade(gray300());
         close->setBrandedTitle(title);
     }
     QPointer<PromptWidgetController> self(this);
@@ -308,8 +316,8 @@ GlyphCardView* PromptWidgetController::makeUnifiedCard(const std::optional<Reado
         // Two lines at most: at the largest text one would cut it beside the close button.
         BrandLabel* eyebrow = makeLabel(root, QStringLiteral("YOUR LAST PROMPT"), systemFont(scaled(11), 500),
                                         gray500(), 2, true);
-        BrandLabel* title =
-            makeLabel(root, winTitle(score->measure), systemFont(scaled(15), 600), color, 2, true, 136);
+        BrandLabel* title = makeLabel(root, winTitle(score->measure), systemFont(scaled(15), 600),
+                                      textShade(color), 0, true, 136);
         title->setToolTip(titleTip(score->measure));
         const std::optional<QString> detail = readoutDetail(*score);
         BrandLabel* detailLabel = nullptr;
@@ -374,7 +382,7 @@ GlyphCardView* PromptWidgetController::makeUnifiedCard(const std::optional<Reado
     auto* row = new GlyphActionRow(QStringLiteral("Strengthen"), mentorChordChip(), chord,
                                    GlyphActionRow::Style::filled, root);
     row->onClick = improve;
-    auto* link = new GlyphTapLabel(QStringLiteral("See more \u203A"), color, root);
+    auto* link = new GlyphTapLabel(QStringLiteral("See more \u203A"), textShade(color), root);
     link->onClick = [self] {
         if (self)
             self->openWall();

@@ -42,4 +42,8 @@ const BrandColor& color(Lens lens) {
     return QuorrinBrand::measureColor(ThinkingLabComputer::measureKey(lens));
 }
 
+BrandColor textColor(Lens lens) {
+    return QuorrinBrand::measureTextColor(ThinkingLabComputer::measureKey(lens));
+}
+
 } // namespace LabLens

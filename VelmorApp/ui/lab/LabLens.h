@@ -16,5 +16,7 @@ QString shortLabel(ThinkingLabComputer::Lens lens);
 QString description(ThinkingLabComputer::Lens lens);
 // The lens colour of its measure key.
 const BrandColor& color(ThinkingLabComputer::Lens lens);
+// The lens colour as text: its shade that reads on the lab's surface (the light tints do not).
+BrandColor textColor(ThinkingLabComputer::Lens lens);
 
 } // namespace LabLens

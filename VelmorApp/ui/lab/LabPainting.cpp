@@ -10,6 +10,8 @@ namespace LabPainting {
 
 namespace {
 
+thread_local TextLog* activeLog = nullptr;
+
 QPainterPath rounded(const QRectF& rect, double radius) {
     QPainterPath path;
     const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
@@ -62,9 +64,24 @@ QRectF drawLine(QPainter& p, const std::vector<Run>& runs, double x, double y, H
         p.setFont(run.font);
         p.setPen(run.color);
         p.drawText(QPointF(at, top + ascent), run.text);
-        at += QFontMetricsF(run.font).horizontalAdvance(run.text);
+        const double advance = QFontMetricsF(run.font).horizontalAdvance(run.text);
+        if (activeLog) {
+            QColor seen = run.color;
+            seen.setAlphaF(float(seen.alphaF() * p.opacity()));
+            const QRectF where = p.worldTransform().mapRect(QRectF(at, top, advance, size.height()));
+            activeLog->texts.push_back({run.text, run.text, where, seen});
+        }
+        at += advance;
     }
     return {left, top, size.width(), size.height()};
+}
+
+TextLog::TextLog() : outer_(activeLog) {
+    activeLog = this;
+}
+
+TextLog::~TextLog() {
+    activeLog = outer_;
 }
 
 } // namespace LabPainting

@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QString>
 
+#include "ui/design/PaintedTexts.h"
+
 #include <vector>
 
 class QPainter;
@@ -31,5 +33,21 @@ QSizeF measure(const std::vector<Run>& runs);
 // Places the line against (x, y): its left, centre or right edge on x, its top or centre on y.
 // Returns the rectangle drawn.
 QRectF drawLine(QPainter& p, const std::vector<Run>& runs, double x, double y, HAlign h, VAlign v);
+
+// While one is alive on its thread, every run `drawLine` draws is also noted here: its text, where
+// it went (device coordinates) and its colour at the painter's opacity. How a view that paints its
+// texts lists them.
+class TextLog {
+public:
+    TextLog();
+    ~TextLog();
+    TextLog(const TextLog&) = delete;
+    TextLog& operator=(const TextLog&) = delete;
+
+    std::vector<PaintedText> texts;
+
+private:
+    TextLog* outer_;
+};
 
 } // namespace LabPainting

@@ -134,7 +134,7 @@ QList<Choice> choices(Step step, const Facts& facts) {
         break;
     case Step::grammar:
         for (Lens lens : allLenses)
-            out.append({LabLens::longLabel(lens), Answer::makeLens(lens), LabLens::color(lens),
+            out.append({LabLens::longLabel(lens), Answer::makeLens(lens), LabLens::textColor(lens),
                         LabLens::description(lens)});
         break;
     case Step::ceiling:

@@ -7,6 +7,7 @@
 #include "ui/lab/LabPainting.h"
 
 #include <QEvent>
+#include <QImage>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,6 +33,11 @@ struct Canvas {
 
     QColor token(const BrandColor& c) const { return c.resolve(appearance); }
     QColor lens(Lens l) const { return token(LabLens::color(l)); }
+    // A lens's or a token's colour as text: its shade that reads on the card (the tints do not).
+    QColor lensText(Lens l) const { return token(LabLens::textColor(l)); }
+    QColor textShade(const BrandColor& c) const { return token(QuorrinBrand::textShade(c)); }
+    // What the chart is drawn over: the card's surface.
+    QColor ground() const { return token(QuorrinBrand::surface()); }
     static QFont font(double base, bool semibold) {
         return QuorrinBrand::systemFont(QuorrinBrand::scaled(base), semibold ? 600 : 400);
     }
@@ -74,7 +80,7 @@ void drawMix(const Canvas& c, const ThinkingLabChartView::Mix& m) {
         const double y = 22 + 40.0 * double(i);
         const double g = valueOr(m.guess, lens, 0.0);
         const double a = valueOr(m.actual, lens, 0.0);
-        c.text(LabLens::longLabel(lens), 12, true, c.lens(lens), 100, y, HAlign::right);
+        c.text(LabLens::longLabel(lens), 12, true, c.lensText(lens), 100, y, HAlign::right);
         c.line({std::min(x(g), x(a)), y}, {std::max(x(g), x(a)), y}, c.token(QuorrinBrand::gray200()), 3);
         c.ring({x(g), y}, 12, c.token(QuorrinBrand::surface()), c.token(QuorrinBrand::gray500()), 2);
         c.disc({x(a), y}, 14, c.lens(lens));
@@ -96,15 +102,15 @@ void drawCeiling(const Canvas& c, const ThinkingLabChartView::Ceiling& m) {
         const double best = double(found->second.best);
         const double usual = double(found->second.usual);
         const QColor colour = c.lens(lens);
-        c.text(LabLens::longLabel(lens), 12, true, colour, 100, y, HAlign::right);
+        c.text(LabLens::longLabel(lens), 12, true, c.lensText(lens), 100, y, HAlign::right);
         c.line({x(0), y}, {x(5), y}, c.token(QuorrinBrand::gray100()), 8);
         c.line({x(usual), y}, {x(best), y}, withAlpha(colour, 0.35), 8);
         c.ring({x(usual), y}, 12, c.token(QuorrinBrand::surface()), colour, 2.5);
         c.disc({x(best), y}, 14, colour);
         c.text(QStringLiteral("usual ") + QString::number(found->second.usual), 9.5, false,
                c.token(QuorrinBrand::gray500()), x(usual), y - 13, HAlign::centre);
-        c.text(QStringLiteral("best ") + QString::number(found->second.best), 9.5, true, colour, x(best),
-               y - 13, HAlign::centre);
+        c.text(QStringLiteral("best ") + QString::number(found->second.best), 9.5, true, c.lensText(lens),
+               x(best), y - 13, HAlign::centre);
     }
 }
 
@@ -128,11 +134,12 @@ void drawPairs(const Canvas& c, const ThinkingLabChartView::Pairs& m) {
         const bool isQuiet = pair.count == m.rare.count;
         const double top = 8 + 30.0 * double(k);
         const double mid = top + 13;
-        LabPainting::drawLine(c.p,
-                              {Run{LabLens::shortLabel(pair.a), Canvas::font(11.5, true), c.lens(pair.a)},
-                               Run{QStringLiteral(" + "), Canvas::font(11.5, false), muted},
-                               Run{LabLens::shortLabel(pair.b), Canvas::font(11.5, true), c.lens(pair.b)}},
-                              140, mid, HAlign::right, VAlign::centre);
+        LabPainting::drawLine(
+            c.p,
+            {Run{LabLens::shortLabel(pair.a), Canvas::font(11.5, true), c.lensText(pair.a)},
+             Run{QStringLiteral(" + "), Canvas::font(11.5, false), muted},
+             Run{LabLens::shortLabel(pair.b), Canvas::font(11.5, true), c.lensText(pair.b)}},
+            140, mid, HAlign::right, VAlign::centre);
         const double length = pair.pct / maxPct * trackW;
         LabPainting::fillRoundedRect(
             c.p, QRectF(150, top + 4, std::max(length, 2.0), 18), 5,
@@ -140,7 +147,7 @@ void drawPairs(const Canvas& c, const ThinkingLabChartView::Pairs& m) {
         QString value = ThinkingLabCopy::oneDecimal(pair.pct) + QStringLiteral("%");
         if (isQuiet)
             value += suffix;
-        c.text(value, 11, isQuiet, isQuiet ? c.token(QuorrinBrand::pink()) : muted, 150 + length + 8, mid,
+        c.text(value, 11, isQuiet, isQuiet ? c.textShade(QuorrinBrand::pink()) : muted, 150 + length + 8, mid,
                HAlign::left);
     }
 }
@@ -162,7 +169,7 @@ void drawHistograms(const Canvas& c, const ThinkingLabChartView::Histograms& m) 
         std::int64_t maxCount = *std::max_element(counts.begin(), counts.end());
         if (maxCount <= 0)
             maxCount = 1;
-        c.text(LabLens::longLabel(lens), 11.5, true, colour, x0, top + 8, HAlign::left);
+        c.text(LabLens::longLabel(lens), 11.5, true, c.lensText(lens), x0, top + 8, HAlign::left);
         for (std::size_t b = 0; b < counts.size(); ++b) {
             const double h = double(counts[b]) * 48 / double(maxCount);
             const double barX = x0 + 9 + double(b) * 94 / 3;
@@ -285,44 +292,71 @@ void drawSessions(const Canvas& c, const ThinkingLabChartView::Sessions& m) {
         LabPainting::drawLine(c.p,
                               {Run{date + QStringLiteral(" · ") + QString::number(n) + QStringLiteral(" · "),
                                    Canvas::font(10, false), muted},
-                               Run{verb, Canvas::font(10, true), colour}},
+                               Run{verb, Canvas::font(10, true),
+                                   s.shape == SessionShape::climbs  ? c.textShade(QuorrinBrand::teal())
+                                   : s.shape == SessionShape::fades ? c.textShade(QuorrinBrand::pink())
+                                                                    : muted}},
                               x0, top + 60, HAlign::left, VAlign::top);
     }
 }
 
+QColor over(const QColor& top, const QColor& bottom) {
+    const double a = top.alphaF();
+    const auto mix = [a](double t, double b) { return t * a + b * (1 - a); };
+    return QColor::fromRgbF(float(mix(top.redF(), bottom.redF())), float(mix(top.greenF(), bottom.greenF())),
+                            float(mix(top.blueF(), bottom.blueF())), 1.0f);
+}
+
+// The percentage's colour on a heat cell as it shows (`fill`, dimmed rows included): white on the
+// deep end and the muted grey on the pale end where those stand 3:1; where they do not (the 30 %
+// boundary, and every dimmed cell in dark mode, which sinks into the dark card), whichever of white
+// and the ramp's dark ink stands higher.
+QColor heatInk(const QColor& fill, bool deep) {
+    const QColor white(Qt::white);
+    const QColor muted = QuorrinBrand::gray500().light;
+    const QColor ink = QuorrinBrand::textOnLight().light;
+    const QColor preferred = deep ? white : muted;
+    if (QuorrinBrand::contrastRatio(preferred, fill) >= 3.0)
+        return preferred;
+    return QuorrinBrand::contrastRatio(white, fill) >= QuorrinBrand::contrastRatio(ink, fill) ? white : ink;
+}
+
 void drawGrammar(const Canvas& c, const ThinkingLabChartView::Grammar& m) {
     const QColor muted = c.token(QuorrinBrand::gray500());
-    // The ramp stays light in either appearance, so the muted text on it does too.
-    const QColor onRamp = QuorrinBrand::gray500().light;
-    c.text(QStringLiteral("next prompt leads with →"), 10, false, muted, 92, 20, HAlign::left);
+    c.text(QStringLiteral("next prompt leads with \u2192"), 10, false, muted, 92, 20, HAlign::left);
     for (std::size_t col = 0; col < allLenses.size(); ++col)
-        c.text(LabLens::shortLabel(allLenses[col]), 11, true, c.lens(allLenses[col]),
+        c.text(LabLens::shortLabel(allLenses[col]), 11, true, c.lensText(allLenses[col]),
                92 + 57.0 * double(col) + 26, 44, HAlign::centre);
     for (std::size_t r = 0; r < allLenses.size(); ++r) {
         const Lens row = allLenses[r];
         const double top = 56 + 57.0 * double(r);
-        c.text(QStringLiteral("after ") + LabLens::shortLabel(row), 11, true, c.lens(row), 84, top + 26,
+        c.text(QStringLiteral("after ") + LabLens::shortLabel(row), 11, true, c.lensText(row), 84, top + 26,
                HAlign::right);
         const std::int64_t total = valueOr(m.rowTotals, row, std::int64_t(0));
         const auto transitions = m.transitions.find(row);
         const bool highlighted = row == m.highlight;
-        c.p.save();
-        c.p.setOpacity(highlighted ? 1 : 0.55);
+        const double alpha = highlighted ? 1 : 0.55;
         for (std::size_t col = 0; col < allLenses.size(); ++col) {
             double share = 0;
             if (total >= 1 && transitions != m.transitions.end())
                 share = double(valueOr(transitions->second, allLenses[col], std::int64_t(0))) / double(total);
             const QRectF square(92 + 57.0 * double(col), top, 52, 52);
-            LabPainting::fillRoundedRect(c.p, square, 8,
-                                         ThinkingLabChartView::heat(std::clamp(2 * share, 0.0, 1.0)));
+            const QColor fill = ThinkingLabChartView::heat(std::clamp(2 * share, 0.0, 1.0));
+            // A row other than the highlight is dimmed, its fill and outline; its percentage is drawn
+            // whole in the colour that reads on the dimmed fill, or it would fade with it.
+            c.p.save();
+            c.p.setOpacity(alpha);
+            LabPainting::fillRoundedRect(c.p, square, 8, fill);
             if (highlighted)
                 LabPainting::strokeRoundedRect(c.p, square, 8, c.token(QuorrinBrand::textOnLight()), 1.5);
+            c.p.restore();
+            QColor shown = fill;
+            shown.setAlphaF(float(alpha));
             const QString label = total >= 5 ? ThinkingLabCopy::rounded(share * 100) + QStringLiteral("%")
-                                             : QStringLiteral("–");
-            c.text(label, 12, true, share > 0.3 ? QColor(Qt::white) : onRamp, square.center().x(), top + 26,
-                   HAlign::centre);
+                                             : QStringLiteral("\u2013");
+            c.text(label, 12, true, heatInk(over(shown, c.ground()), share > 0.3), square.center().x(),
+                   top + 26, HAlign::centre);
         }
-        c.p.restore();
     }
 }
 
@@ -430,6 +464,15 @@ void ThinkingLabChartView::draw(QPainter& p, double width, const EffectiveAppear
         },
         kind_);
     p.restore();
+}
+
+std::vector<PaintedText> ThinkingLabChartView::paintedTexts() const {
+    QImage scratch(std::max(width(), 1), std::max(height(), 1), QImage::Format_ARGB32_Premultiplied);
+    scratch.fill(Qt::transparent);
+    QPainter p(&scratch);
+    LabPainting::TextLog log;
+    draw(p, width(), AppAppearance::effectiveAppearance(this));
+    return log.texts;
 }
 
 void ThinkingLabChartView::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lab/ThinkingLabComputer.h"
+#include "ui/design/PaintedTexts.h"
 
 #include <QList>
 #include <QString>
@@ -17,7 +18,7 @@ struct EffectiveAppearance;
 // The reveal chart of a lab step: one view that draws everything of its kind (shapes and one-line
 // texts) in one pass, in top-left coordinates, with the brand's colours resolved at paint and text
 // sizes that follow the text-size setting at each paint. Its payload is fixed at creation.
-class ThinkingLabChartView final : public QWidget {
+class ThinkingLabChartView final : public QWidget, public PaintedTextSource {
     Q_OBJECT
 public:
     using Lens = ThinkingLabComputer::Lens;
@@ -71,6 +72,8 @@ public:
 
     // Draws the chart `width` wide into `p` in `appearance`, as a paint does.
     void draw(QPainter& p, double width, const EffectiveAppearance& appearance) const;
+    // Every run of text a paint at the current size and appearance draws, in view coordinates.
+    std::vector<PaintedText> paintedTexts() const override;
 
     // The heat ramp of the rhythm and grammar cells, from near-white lavender (0) to deep indigo (1).
     static QColor heat(double t);

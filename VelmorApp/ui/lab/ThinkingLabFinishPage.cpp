@@ -100,9 +100,9 @@ QWidget* ThinkingLabView::leanRow() {
     const QFont font = QuorrinBrand::systemFont(QuorrinBrand::scaled(20), 600);
     auto* sentence = new BrandLabel;
     sentence->setRuns({{lean.lead, font, QuorrinBrand::textOnLight()},
-                       {lean.dom, font, LabLens::color(facts.dominant)},
+                       {lean.dom, font, LabLens::textColor(facts.dominant)},
                        {lean.mid, font, QuorrinBrand::gray500()},
-                       {lean.second, font, LabLens::color(facts.second)},
+                       {lean.second, font, LabLens::textColor(facts.second)},
                        {lean.tail, font, QuorrinBrand::gray500()}});
     sentence->setObjectName(QStringLiteral("leanSentence"));
     // One line while it fits; at large text sizes it wraps rather than losing its end.

@@ -45,7 +45,7 @@ ThinkingLabMixControl::ThinkingLabMixControl(QWidget* parent) : QWidget(parent) 
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(2);
         auto* name =
-            new BrandLabel(LabLens::longLabel(lens), systemFont(scaled(12.5), 600), LabLens::color(lens));
+            new BrandLabel(LabLens::longLabel(lens), systemFont(scaled(12.5), 600), LabLens::textColor(lens));
         // Qt 6.4 cannot turn on Inter's tabular digits: a monospaced face keeps the shares in place.
         auto* percent = new BrandLabel(QStringLiteral("25%"), monospacedFont(18, 500), labelColor());
         auto* about = new BrandLabel(LabLens::description(lens), systemFont(scaled(10.5)), gray500());

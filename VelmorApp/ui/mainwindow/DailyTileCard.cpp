@@ -106,15 +106,17 @@ void DailyTileCard::build() {
     }
     connect(shareButton_, &BrandButton::clicked, this, &DailyTileCard::handleShareClick);
 
-    // The title keeps its width; a count too long for the row is the one cut short.
-    titleLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    // Title and count side by side; where both do not fit beside the share button (Inter at the
+    // larger text sizes) the count goes whole to a line of its own under the title.
+    titleLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    countLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* titleAndCount = new QWidget;
-    auto* titleRow = new QHBoxLayout(titleAndCount);
-    titleRow->setContentsMargins(0, 0, 0, 0);
-    titleRow->setSpacing(8);
-    titleRow->addWidget(titleLabel_, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    titleRow->addWidget(countLabel_, 1, Qt::AlignLeft | Qt::AlignVCenter);
-    titleRow->addStretch(0);
+    auto* titleRow = new WrappingRowLayout(titleAndCount, 8, 2);
+    titleRow->addWidget(titleLabel_);
+    titleRow->addWidget(countLabel_);
+    QSizePolicy wrapping(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    wrapping.setHeightForWidth(true);
+    titleAndCount->setSizePolicy(wrapping);
     auto* header = new QWidget;
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);

@@ -66,8 +66,9 @@ private:
     QString why_;
 };
 
-// The lens chips side by side, each as wide as its own width in proportion to the row's, so that a
-// row too narrow for them all shortens every name a little rather than one a lot.
+// The lens chips side by side, each as wide as its own width in proportion to the row's. Where
+// the names do not all fit at their own widths (the larger text sizes), the chips go onto as few
+// rows as keep every name whole, split evenly in rubric order, each row filled the same way.
 class ChipRow final : public QWidget {
 public:
     static constexpr int spacing = 6;
@@ -78,32 +79,70 @@ public:
         chips_.push_back(chip);
         updateGeometry();
     }
-    QSize sizeHint() const override {
-        int width = 0, height = 0;
-        for (const MentorLensChip* chip : chips_) {
-            width += chip->sizeHint().width();
-            height = std::max(height, chip->sizeHint().height());
-        }
-        return {width + spacing * std::max(0, int(chips_.size()) - 1), height};
+    QSize sizeHint() const override { return {naturalWidth(0, chips_.size()), chipHeight()}; }
+    QSize minimumSizeHint() const override { return {0, chipHeight()}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const int rows = int(rowsFor(width).size());
+        return rows * chipHeight() + spacing * std::max(0, rows - 1);
     }
-    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
 protected:
     void resizeEvent(QResizeEvent*) override {
-        const int natural = sizeHint().width() - spacing * std::max(0, int(chips_.size()) - 1);
-        const int room = width() - spacing * std::max(0, int(chips_.size()) - 1);
-        double x = 0;
-        for (MentorLensChip* chip : chips_) {
-            const double share = natural > 0 ? double(chip->sizeHint().width()) * room / natural : 0;
-            const int left = int(std::lround(x));
-            const int right = int(std::lround(x + share));
-            chip->setGeometry(left, (height() - chip->sizeHint().height()) / 2, std::max(0, right - left),
-                              chip->sizeHint().height());
-            x += share + spacing;
+        int top = 0;
+        for (const auto& [first, last] : rowsFor(width())) {
+            const std::size_t count = last - first;
+            const int natural = naturalWidth(first, last) - spacing * std::max(0, int(count) - 1);
+            const int room = width() - spacing * std::max(0, int(count) - 1);
+            double x = 0;
+            for (std::size_t i = first; i < last; ++i) {
+                MentorLensChip* chip = chips_[i];
+                const double share = natural > 0 ? double(chip->sizeHint().width()) * room / natural : 0;
+                const int left = int(std::lround(x));
+                const int right = int(std::lround(x + share));
+                chip->setGeometry(left, top + (chipHeight() - chip->sizeHint().height()) / 2,
+                                  std::max(0, right - left), chip->sizeHint().height());
+                x += share + spacing;
+            }
+            top += chipHeight() + spacing;
         }
     }
 
 private:
+    using Rows = std::vector<std::pair<std::size_t, std::size_t>>;
+
+    int chipHeight() const {
+        int height = 0;
+        for (const MentorLensChip* chip : chips_)
+            height = std::max(height, chip->sizeHint().height());
+        return height;
+    }
+    int naturalWidth(std::size_t first, std::size_t last) const {
+        int width = 0;
+        for (std::size_t i = first; i < last; ++i)
+            width += chips_[i]->sizeHint().width();
+        return width + spacing * std::max(0, int(last - first) - 1);
+    }
+    // [first, last) of each row: the fewest rows, chips shared out evenly, that fit `width`; one
+    // chip a row when nothing fits (a name too long even alone then ends in "…").
+    Rows rowsFor(int width) const {
+        const std::size_t count = chips_.size();
+        for (std::size_t rowCount = 1; rowCount <= count; ++rowCount) {
+            Rows rows;
+            bool fits = true;
+            std::size_t first = 0;
+            for (std::size_t row = 0; row < rowCount; ++row) {
+                const std::size_t size = count / rowCount + (row < count % rowCount ? 1 : 0);
+                rows.emplace_back(first, first + size);
+                fits = fits && naturalWidth(first, first + size) <= width;
+                first += size;
+            }
+            if (fits || rowCount == count)
+                return rows;
+        }
+        return {};
+    }
+
     std::vector<MentorLensChip*> chips_;
 };
 

@@ -40,8 +40,9 @@ RewriteCard::RewriteCard(const Database::RewriteRecord& record, QWidget* parent)
     fill.dark.setAlphaF(0.12f);
     Layer::ensure(pill_)->setCornerRadius(9);
     setAdaptiveColors(pill_, fill, std::nullopt);
+    // The lens colour itself is too light to read as text on its own soft fill: its text shade.
     pillLabel_ = new BrandLabel(MeasureDetailPanelView::displayName(record.measure),
-                                systemFont(scaled(11), 500), lens, pill_);
+                                systemFont(scaled(11), 500), textShade(lens), pill_);
     auto* pillLayout = new QHBoxLayout(pill_);
     pillLayout->setContentsMargins(9, 3, 9, 3);
     pillLayout->addWidget(pillLabel_);

@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr int inset = 14, headerTop = 12, fullWidth = RewriteSuggestionCard::cardWidth - 2 * inset;
+constexpr int inset = 14, headerTop = 12, pillGap = 4,
+              fullWidth = RewriteSuggestionCard::cardWidth - 2 * inset;
 
 QFont small() {
     return QuorrinBrand::systemFont(QuorrinBrand::scaled(11));
@@ -62,7 +63,8 @@ RewriteSuggestionCard::RewriteSuggestionCard(QWidget* parent, std::shared_ptr<Cl
 
     toast_ = new FadingLabel(this);
     toast_->setFont(small());
-    setAdaptiveTextColor(toast_, success());
+    // Success green itself is too light to read on the card; its text shade.
+    setAdaptiveTextColor(toast_, textShade(success()));
     toast_->setOpacity(0);
     relayout();
 }
@@ -137,16 +139,26 @@ void RewriteSuggestionCard::relayout() {
         return;
     laying_ = true;
     const QSize pillSize = aiPill_->sizeHint();
-    // The heading keeps 8 points before the pill; where the two do not fit it ends in "…".
+    // The heading keeps 8 points before the pill. Where the two do not fit side by side (Inter is
+    // wider than the font this card was drawn for) the pill goes to its own line under the
+    // heading, so the heading stays whole.
     const QFontMetrics headerMetrics(header_->font());
-    const int headerRoom = cardWidth - inset - pillSize.width() - 8 - inset;
+    const int headerNatural = headerMetrics.horizontalAdvance(headerText());
+    const bool sideBySide = headerNatural + 8 + pillSize.width() <= fullWidth;
+    const int headerRoom = sideBySide ? fullWidth - pillSize.width() - 8 : fullWidth;
     header_->setText(headerMetrics.elidedText(headerText(), Qt::ElideRight, headerRoom));
     const QSize headerSize = header_->sizeHint();
     header_->setGeometry(inset, headerTop, std::min(headerSize.width(), headerRoom), headerSize.height());
-    aiPill_->setGeometry(cardWidth - inset - pillSize.width(),
-                         headerTop + (headerSize.height() - pillSize.height()) / 2, pillSize.width(),
-                         pillSize.height());
     int y = headerTop + headerSize.height() + 8;
+    if (sideBySide) {
+        aiPill_->setGeometry(cardWidth - inset - pillSize.width(),
+                             headerTop + (headerSize.height() - pillSize.height()) / 2, pillSize.width(),
+                             pillSize.height());
+    } else {
+        const int pillTop = headerTop + headerSize.height() + pillGap;
+        aiPill_->setGeometry(inset, pillTop, std::min(pillSize.width(), fullWidth), pillSize.height());
+        y = pillTop + pillSize.height() + 8;
+    }
     const int originalHeight = original_->heightForWidth(fullWidth);
     original_->setGeometry(inset, y, fullWidth, originalHeight);
     y += originalHeight + 6;

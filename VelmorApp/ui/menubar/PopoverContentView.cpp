@@ -121,14 +121,18 @@ void PopoverContentView::build() {
     column->setContentsMargins(20, 28, 20, 14);
     arranged_ = new ArrangedStack(column, 16);
 
-    // 1. The accessibility banner.
-    axBanner_ = new BrandButton;
-    axBanner_->setBrandedTitle(BrandButton::Title{
+    // 1. The accessibility banner. Its title is a wrapping label inside the button: where one line
+    // cannot hold it (the largest text) the banner grows a line rather than cutting off the
+    // instruction.
+    const QString bannerTitle =
         L10n::text("popover.axBanner.title", "Accessibility access is off \u2014 tap to fix  \u203A",
-                   "Banner shown in the popover when AX trust has been revoked"),
-        systemFont(scaled(13)),
-        danger(),
-        {}});
+                   "Banner shown in the popover when AX trust has been revoked");
+    axBanner_ = new BrandButton;
+    axBanner_->setAccessibleName(bannerTitle);
+    axBannerTitle_ = new BrandLabel(bannerTitle, systemFont(scaled(13)), danger(), axBanner_);
+    axBannerTitle_->setWordWrap(true);
+    axBannerTitle_->setAlignment(Qt::AlignCenter);
+    axBannerTitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
     axBanner_->setContentTint(danger());
     axBanner_->setToolTip(L10n::text(
         "popover.axBanner.tooltip",
@@ -143,8 +147,15 @@ void PopoverContentView::build() {
     borderLight.setAlphaF(0.25);
     borderDark.setAlphaF(0.25);
     setAdaptiveColors(axBanner_, dangerSoft(), BrandColor{borderLight, borderDark});
-    axBanner_->setFixedSize(columnWidth, 34);
-    axBanner_->setContentsMargins(10, 0, 10, 0); // a title too long for the banner ends in "…" inside it
+    {
+        constexpr int bannerHeight = 34, sideInset = 10;
+        const int titleWidth = columnWidth - 2 * sideInset;
+        const int titleHeight = axBannerTitle_->heightForWidth(titleWidth);
+        const int oneLine = axBannerTitle_->sizeHint().height();
+        const int height = std::max(bannerHeight, bannerHeight - oneLine + titleHeight);
+        axBanner_->setFixedSize(columnWidth, height);
+        axBannerTitle_->setGeometry(sideInset, (height - titleHeight) / 2, titleWidth, titleHeight);
+    }
     axBanner_->setCursor(Qt::PointingHandCursor);
     connect(axBanner_, &BrandButton::clicked, this, &PopoverContentView::handleAXBannerTap);
     axBanner_->hide();

@@ -79,6 +79,7 @@ public:
     DailyTileCard* measuresPanel() const { return measuresPanel_; }
     TileDetailPopup* tileDetailPopover() const { return tileDetailPopover_; }
     BrandButton* axBanner() const { return axBanner_; }
+    BrandLabel* axBannerTitle() const { return axBannerTitle_; }
     AchievementBanner* achievementBanner() const { return achievementBanner_; }
     MeasureDetailPanelView* measureDetailPanel() const { return measureDetailPanel_; }
     WhatWeSeeTeaserView* whatWeSeeTeaser() const { return whatWeSeeTeaser_; }
@@ -108,6 +109,7 @@ private:
     QWidget* mainStack_ = nullptr;
     ArrangedStack* arranged_ = nullptr;
     BrandButton* axBanner_ = nullptr;
+    BrandLabel* axBannerTitle_ = nullptr;
     AchievementBanner* achievementBanner_ = nullptr;
     BrandLabel* heroLabel_ = nullptr;
     DailyTileCard* measuresPanel_ = nullptr;

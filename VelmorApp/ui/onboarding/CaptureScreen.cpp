@@ -81,7 +81,9 @@ CaptureScreen::CaptureScreen(Dependencies dependencies, QWidget* parent)
     QuorrinBrand::stylePrimaryButton(enable_, 34);
     connect(enable_, &QAbstractButton::clicked, this, [this] { enableTapped(); });
     row->addWidget(enable_, 0, Qt::AlignVCenter);
-    badge_ = label(QString::fromUtf8("✓ Enabled"), brandFont(13, 600), QuorrinBrand::success());
+    // Success green itself is too light to read on white; its text shade.
+    badge_ = label(QString::fromUtf8("✓ Enabled"), brandFont(13, 600),
+                   QuorrinBrand::textShade(QuorrinBrand::success()));
     badge_->setVisible(false);
     row->addWidget(badge_, 0, Qt::AlignVCenter);
     stack->addWidget(card);

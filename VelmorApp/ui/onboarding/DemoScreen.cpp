@@ -151,9 +151,10 @@ DemoScreen::DemoScreen(OnboardingLens selectedLens, const QString& chord, Onboar
     cardStack->setContentsMargins(18, 16, 18, 16);
     cardStack->setSpacing(8);
     const QString suggestedKey = OnboardingLenses::rawValue(demo_.suggestedLens);
+    // In the lens's text shade: the measure colours themselves are too light to read on white.
     lensLabel_ =
         label(QStringLiteral("LENS · ") + OnboardingLenses::displayName(demo_.suggestedLens).toUpper(),
-              brandFont(11, 500), QuorrinBrand::measureColor(suggestedKey));
+              brandFont(11, 500), QuorrinBrand::measureTextColor(suggestedKey));
     cardStack->addWidget(lensLabel_);
     const auto text = demo_.rewrites.find(demo_.suggestedLens);
     rewriteLabel_ = label(text == demo_.rewrites.end() ? QString() : text->second, brandFont(13),
@@ -272,7 +273,7 @@ void DemoScreen::renderPrebuiltRewrite(OnboardingLens lens) {
 void DemoScreen::applyLensSelectionVisuals(OnboardingLens lens) {
     picked_ = lens;
     lensLabel_->setText(QStringLiteral("LENS · ") + OnboardingLenses::displayName(lens).toUpper(),
-                        brandFont(11, 500), QuorrinBrand::measureColor(OnboardingLenses::rawValue(lens)));
+                        brandFont(11, 500), QuorrinBrand::measureTextColor(OnboardingLenses::rawValue(lens)));
     for (DemoChipButton* chip : chips_)
         chip->setSelected(chip->lens() == lens);
     card_->setVisible(true);

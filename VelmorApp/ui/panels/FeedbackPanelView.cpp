@@ -115,8 +115,8 @@ FeedbackPanelView::FeedbackPanelView(Submit submit, QWidget* parent)
     buttons->setFixedWidth(columnWidth);
     stack->addWidget(buttons);
 
-    statusLabel_ =
-        SettingsText::wrapping(QString(), textFont(13), QuorrinBrand::success(), 0, columnWidth, column);
+    statusLabel_ = SettingsText::wrapping(
+        QString(), textFont(13), QuorrinBrand::textShade(QuorrinBrand::success()), 0, columnWidth, column);
     statusLabel_->setObjectName(QStringLiteral("statusLabel"));
     statusLabel_->setFixedWidth(columnWidth);
     statusLabel_->hide();
@@ -229,8 +229,12 @@ void FeedbackPanelView::refreshStars() {
     for (BrandButton* button : starButtons_) {
         const int tag =
             int(std::find(starButtons_.begin(), starButtons_.end(), button) - starButtons_.begin()) + 1;
+        // The stars' own tokens are too light to see on a card; their text shades.
         button->setBrandedTitle(BrandButton::Title{
-            star, font, tag <= rating_ ? QuorrinBrand::coral() : QuorrinBrand::gray300(), {}});
+            star,
+            font,
+            QuorrinBrand::textShade(tag <= rating_ ? QuorrinBrand::coral() : QuorrinBrand::gray300()),
+            {}});
         button->setFixedSize(30, 32);
         button->update();
     }
@@ -249,7 +253,10 @@ void FeedbackPanelView::setSubmitTitle(const QString& title) {
 }
 
 void FeedbackPanelView::showStatus(const QString& text, bool success) {
-    statusLabel_->setText(text, textFont(13), success ? QuorrinBrand::success() : QuorrinBrand::danger());
+    // Success green itself is too light to read on the page; its text shade (danger reads as it is).
+    statusLabel_->setText(
+        text, textFont(13),
+        QuorrinBrand::textShade(success ? QuorrinBrand::success() : QuorrinBrand::danger()));
     holdWrappedHeight(statusLabel_);
     statusLabel_->show();
 }
@@ -292,7 +299,7 @@ void FeedbackPanelView::refresh() {
     segmented_->setSelectedSegment(0);
     rating_ = 0;
     noteView_->clear();
-    statusLabel_->setText(QString(), textFont(13), QuorrinBrand::success());
+    statusLabel_->setText(QString(), textFont(13), QuorrinBrand::textShade(QuorrinBrand::success()));
     statusLabel_->hide();
     setSubmitTitle(QStringLiteral("Send note"));
     refreshStars();

@@ -13,6 +13,7 @@
 #include "Platform/foundation/Localization.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -165,16 +166,25 @@ void MeasureDetailPanelView::build() {
     dot_ = new QWidget;
     dot_->setFixedSize(8, 8);
     Layer::ensure(dot_)->setCornerRadius(4);
+    // One line where the name fits; at the largest text "Strategic quantitative reasoning" does not,
+    // and wraps rather than losing its last word. The dot stays centred on the first line.
     titleLabel_ = new BrandLabel(QString(), systemFont(scaled(15), 600), textOnLight());
-    titleLabel_->setMaximumLines(1);
-    titleLabel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    titleLabel_->setWordWrap(true);
+    titleLabel_->setPreferredMaxLayoutWidth(columnWidth - 8 - 8);
+    QSizePolicy titlePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    titlePolicy.setHeightForWidth(true);
+    titleLabel_->setSizePolicy(titlePolicy);
+    auto* dotLine = new QWidget;
+    dotLine->setFixedSize(8, titleLabel_->sizeHint().height());
+    dot_->setParent(dotLine);
+    dot_->move(0, (dotLine->height() - dot_->height()) / 2);
     auto* header = new QWidget;
     header->setMaximumWidth(columnWidth);
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, 0, 0, 0);
     headerLayout->setSpacing(8);
-    headerLayout->addWidget(dot_, 0, Qt::AlignVCenter);
-    headerLayout->addWidget(titleLabel_, 1, Qt::AlignVCenter);
+    headerLayout->addWidget(dotLine, 0, Qt::AlignTop);
+    headerLayout->addWidget(titleLabel_, 1, Qt::AlignTop);
     stack_->addArrangedView(header, 0, Qt::AlignLeft);
 
     // 4 to 10. What it means, what it looks like, how to practise it, what we see.
@@ -198,7 +208,14 @@ void MeasureDetailPanelView::build() {
     stack_->setCustomSpacing(6, readoutLabel_);
 
     // 11 and 12. The example: a button that asks for one, and the card that shows it.
+    // Its title is a wrapping label inside the ghost button: at the largest text "Show me a moment
+    // where this could grow  ›" is wider than the column and takes a second line instead of running
+    // past the margin.
     exampleButton_ = ghostButton(QString(), textOnLight());
+    exampleButtonTitle_ =
+        new BrandLabel(QString(), systemFont(scaled(12), 500), textOnLight(), exampleButton_);
+    exampleButtonTitle_->setWordWrap(true);
+    exampleButtonTitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(exampleButton_, &BrandButton::clicked, this, &MeasureDetailPanelView::handleExampleRequest);
     stack_->addArrangedView(exampleButton_, 0, Qt::AlignLeft);
     exampleContainer_ = buildExampleContainer();
@@ -237,8 +254,12 @@ QWidget* MeasureDetailPanelView::buildExampleContainer() {
 }
 
 void MeasureDetailPanelView::setExampleButtonTitle(const QString& title) {
-    exampleButton_->setText(title);
-    styleGhostButton(exampleButton_, textOnLight());
+    setLabelText(exampleButtonTitle_, title);
+    exampleButton_->setAccessibleName(title);
+    const int width = std::min(exampleButtonTitle_->sizeHint().width(), columnWidth);
+    const int height = exampleButtonTitle_->heightForWidth(width);
+    exampleButton_->setFixedSize(width, height);
+    exampleButtonTitle_->setGeometry(0, 0, width, height);
 }
 
 void MeasureDetailPanelView::render(const QString& dimensionKey,
@@ -271,7 +292,7 @@ void MeasureDetailPanelView::hideExample() {
     exampleContainer_->hide();
     for (BrandLabel* label : {examplePromptLabel_, exampleEyebrow_, exampleBodyLabel_})
         setLabelText(label, QString());
-    exampleButton_->setVisible(!exampleButton_->text().isEmpty());
+    exampleButton_->setVisible(!exampleButtonTitle_->text().isEmpty());
 }
 
 void MeasureDetailPanelView::openExample(const QString& prompt, const QString& eyebrow, const QString& body) {

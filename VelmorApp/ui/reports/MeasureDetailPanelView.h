@@ -53,6 +53,7 @@ public:
     BrandLabel* readoutEyebrow() const { return readoutEyebrow_; }
     BrandLabel* readoutLabel() const { return readoutLabel_; }
     BrandButton* exampleButton() const { return exampleButton_; }
+    BrandLabel* exampleButtonTitle() const { return exampleButtonTitle_; }
     QWidget* exampleContainer() const { return exampleContainer_; }
     BrandLabel* examplePromptLabel() const { return examplePromptLabel_; }
     BrandLabel* exampleEyebrow() const { return exampleEyebrow_; }
@@ -90,6 +91,7 @@ private:
     BrandLabel* readoutEyebrow_ = nullptr;
     BrandLabel* readoutLabel_ = nullptr;
     BrandButton* exampleButton_ = nullptr;
+    BrandLabel* exampleButtonTitle_ = nullptr;
     QWidget* exampleContainer_ = nullptr;
     BrandLabel* examplePromptLabel_ = nullptr;
     BrandLabel* exampleEyebrow_ = nullptr;

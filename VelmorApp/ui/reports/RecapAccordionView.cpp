@@ -62,7 +62,9 @@ RecapAccordionView::RecapAccordionView(const RecapInsights::LensSummary& lens, C
     layer->setBorderWidth(1);
     layer->setMasksToBounds(true);
     layer->setFocusRingRadius(8);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Its height is its height for its width: a size hint would measure a wrapping observation as
+    // one line, and capping the accordion there cuts the body short.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -147,7 +149,7 @@ std::vector<BrandLabel::Run> RecapAccordionView::shareRuns(const RecapInsights::
         const bool up = *lens.deltaPP > 0;
         runs.push_back({QStringLiteral("  ") + (up ? QStringLiteral("+") : QStringLiteral("\u2212")) +
                             QString::number(std::llabs(*lens.deltaPP)) + QStringLiteral("%"),
-                        bold, up ? QuorrinBrand::measureColor(lens.dimension) : QuorrinBrand::gray500()});
+                        bold, up ? QuorrinBrand::measureTextColor(lens.dimension) : QuorrinBrand::gray500()});
     }
     return runs;
 }
@@ -182,9 +184,9 @@ QWidget* RecapAccordionView::statusPill() {
         d.setAlphaF(float(a));
         return BrandColor{l, d};
     };
-    auto darker = [](const BrandColor& c) {
-        return BrandColor{darkerVariant(c.light), darkerVariant(c.dark)};
-    };
+    // The darker variant reads on the light tint; on the dark one it all but vanishes (1.8:1), where
+    // the lens colour itself is the shade that reads.
+    auto darker = [](const BrandColor& c) { return BrandColor{darkerVariant(c.light), c.dark}; };
     BrandColor background = QuorrinBrand::gray100(), text = QuorrinBrand::textMuted();
     if (lens_.role == RecapInsights::LensRole::strongest) {
         background = withAlpha(lensColor, 0.18);
@@ -257,7 +259,9 @@ void RecapAccordionView::setExpanded(bool expanded, bool animated) {
         return;
     }
     body_->setMaximumHeight(QWIDGETSIZE_MAX);
-    const int target = expanded ? body_->sizeHint().height() : 0;
+    // The body's height at its width: its size hint measures a wrapping observation as one line, so
+    // the animation would end short and the layout jump to the real height afterwards.
+    const int target = expanded ? body_->heightForWidth(width()) : 0;
     body_->setVisible(true);
     body_->setFixedHeight(from);
     auto* animation = new QVariantAnimation(this);

@@ -199,7 +199,8 @@ QWidget* WeeklyRecapScrollView::highlightCard(const QString& labelText, const QS
     stack->setSpacing(0);
     stack->addWidget(label(labelText, 11, 500, QuorrinBrand::textMuted(), 1.6));
     stack->addSpacing(6);
-    BrandLabel* valueLabel = label(value, 17, 600, accent);
+    // The accent's text shade: the lens tints and gray300 do not read as text on the card.
+    BrandLabel* valueLabel = label(value, 17, 600, QuorrinBrand::textShade(accent));
     valueLabel->setObjectName(QStringLiteral("highlightValue"));
     stack->addWidget(valueLabel);
     stack->addSpacing(4);

@@ -26,6 +26,8 @@ namespace {
 
 using namespace QuorrinBrand;
 
+constexpr int rowInset = 12, rowSpacing = 10;
+
 // A button named by its narrative at the moment it is asked, pressed like a click.
 class TeaserAccessible final : public QAccessibleWidget {
 public:
@@ -82,7 +84,8 @@ void WhatWeSeeTeaserView::build() {
     eyebrow_->setMaximumLines(1);
     narrativeLabel_ = new BrandLabel(QString(), systemFont(scaled(13)), textOnLight());
     narrativeLabel_->setWordWrap(true);
-    narrativeLabel_->setMaximumLines(3);
+    // The narrative is one sentence of a fixed set; it takes the lines it needs (four for the
+    // longest, and more at the larger text sizes) rather than ending mid-word.
     narrativeLabel_->setPreferredMaxLayoutWidth(272);
     chevron_ = new BrandLabel(QStringLiteral("\u203A"), systemFont(18, 300), textMuted());
     chevron_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -92,20 +95,32 @@ void WhatWeSeeTeaserView::build() {
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(4);
     columnLayout->addWidget(eyebrow_, 0, Qt::AlignLeft);
+    // Where the eyebrow and the pill do not fit side by side, the pill takes this line of its own.
+    pillSlot_ = new QWidget;
+    columnLayout->addWidget(pillSlot_);
     columnLayout->addWidget(narrativeLabel_, 0, Qt::AlignLeft);
     column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(10);
+    row->setContentsMargins(rowInset, 10, rowInset, 10);
+    row->setSpacing(rowSpacing);
     row->addWidget(column, 1, Qt::AlignVCenter);
     row->addWidget(chevron_, 0, Qt::AlignVCenter);
 
-    // Beside the eyebrow, 8 px before the chevron, kept there whenever either moves.
+    // Beside the eyebrow, 8 px before the chevron, kept there whenever either moves; where both do
+    // not fit side by side with 6 px between them (Inter at the larger text sizes), on its own line
+    // under the eyebrow, so the eyebrow stays whole. Decided once from the fonts and the tile's fixed
+    // insets, before the tile is first sized.
     aiPill_ = new AILabelPill(this);
+    const int pillRight = tileWidth - rowInset - chevron_->sizeHint().width() - rowSpacing - 8;
+    pillBesideEyebrow_ =
+        rowInset + eyebrow_->sizeHint().width() + 6 + aiPill_->sizeHint().width() <= pillRight;
+    pillSlot_->setFixedHeight(aiPill_->sizeHint().height());
+    pillSlot_->setVisible(!pillBesideEyebrow_);
     eyebrow_->installEventFilter(this);
     chevron_->installEventFilter(this);
     column->installEventFilter(this);
+    pillSlot_->installEventFilter(this);
 
     // Every press is the tile's, whatever lies under the pointer.
     for (QWidget* child : findChildren<QWidget*>())
@@ -122,10 +137,14 @@ void WhatWeSeeTeaserView::placePill() {
     const QSize size = aiPill_->sizeHint();
     const QRect eyebrow(eyebrow_->mapTo(this, QPoint(0, 0)), eyebrow_->size());
     const int right = chevron_->geometry().left() - 8;
-    aiPill_->setGeometry(right - size.width(), eyebrow.center().y() - size.height() / 2, size.width(),
-                         size.height());
-    // At the largest text the eyebrow would run under the pill: it ends in "…" 6 px before it.
-    const int room = std::max(0, aiPill_->x() - 6 - eyebrow.x());
+    if (pillBesideEyebrow_) {
+        aiPill_->setGeometry(right - size.width(), eyebrow.center().y() - size.height() / 2, size.width(),
+                             size.height());
+    } else {
+        const QPoint slot = pillSlot_->mapTo(this, QPoint(0, 0));
+        aiPill_->setGeometry(slot.x(), slot.y(), size.width(), size.height());
+    }
+    const int room = pillBesideEyebrow_ ? std::max(0, aiPill_->x() - 6 - eyebrow.x()) : QWIDGETSIZE_MAX;
     if (eyebrow_->maximumWidth() != room)
         eyebrow_->setMaximumWidth(room);
 }

@@ -53,5 +53,7 @@ private:
     AILabelPill* aiPill_ = nullptr;
     BrandLabel* narrativeLabel_ = nullptr;
     BrandLabel* chevron_ = nullptr;
+    QWidget* pillSlot_ = nullptr;
+    bool pillBesideEyebrow_ = true;
     std::optional<QString> currentDimensionKey_;
 };

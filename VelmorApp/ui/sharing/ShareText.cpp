@@ -6,8 +6,30 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <mutex>
 
 namespace ShareText {
+
+namespace {
+
+std::mutex recorderLock;
+Testing::RunRecorder recorder;
+
+void record(const QPainter& painter, const QString& text, const QRectF& box, const QColor& color) {
+    const std::lock_guard lock(recorderLock);
+    if (!recorder)
+        return;
+    QColor shown = color;
+    shown.setAlphaF(float(color.alphaF() * painter.opacity()));
+    recorder(text, painter.worldTransform().mapRect(box), shown);
+}
+
+} // namespace
+
+void Testing::setRunRecorder(RunRecorder r) {
+    const std::lock_guard lock(recorderLock);
+    recorder = std::move(r);
+}
 
 QFont font(int size, int weight) {
     QuorrinBrand::registerFonts();
@@ -73,7 +95,9 @@ void Line::draw(QPainter& painter, double x, double top) const {
         painter.setFont(run.font);
         painter.setPen(run.color);
         painter.drawText(QPointF(x, baseline), run.text);
-        x += QFontMetricsF(run.font).horizontalAdvance(run.text);
+        const double advance = QFontMetricsF(run.font).horizontalAdvance(run.text);
+        record(painter, run.text, QRectF(x, top, advance, height()), run.color);
+        x += advance;
     }
     painter.restore();
 }

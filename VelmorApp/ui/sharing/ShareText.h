@@ -2,7 +2,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRectF>
 #include <QString>
+
+#include <functional>
 
 #include <vector>
 
@@ -61,6 +64,14 @@ private:
     double ascent_ = 0;
     double descent_ = 0;
 };
+
+namespace Testing {
+// Called with every run a line draws while set: its text, its box (the painter's transform applied)
+// and its colour at the painter's opacity; so tests can check what a share image says where.
+// Calls are serialised; unset (an empty function) by default.
+using RunRecorder = std::function<void(const QString& text, const QRectF& box, const QColor& color)>;
+void setRunRecorder(RunRecorder recorder);
+} // namespace Testing
 
 // Greedy word wrap at spaces: words go on a line while it stays within `maxWidth`; a word wider than
 // that stands alone. Every line takes the first run's attributes; no words give `line` itself.

@@ -101,6 +101,45 @@ TEST(BrandTokens, MeasureColoursMatchExactKeysOnly) {
     EXPECT_FALSE(QuorrinBrand::measureImage(QString()));
 }
 
+TEST(BrandTokens, TextShadesKeepWhatReadsAndShadeWhatDoesNotUntilItReadsOnItsSoftFillToo) {
+    using namespace QuorrinBrand;
+    EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21, 1e-9);
+    EXPECT_NEAR(contrastRatio(QColor(0x76, 0x76, 0x76), Qt::white), 4.54, 0.01);
+    const QColor white = surface().light, night = surface().dark;
+    auto softFill = [&](const QColor& c, double alpha) {
+        auto mix = [&](int v) { return int(std::lround(v * alpha + 255 * (1 - alpha))); };
+        return QColor(mix(c.red()), mix(c.green()), mix(c.blue()));
+    };
+    struct Case {
+        const char* name;
+        BrandColor token;
+        QColor light, dark; // the shades expected
+    } cases[] = {
+        // Already readable on both surfaces: kept.
+        {"purple", purple(), purple().light, purple().dark},
+        {"textMuted", textMuted(), textMuted().light, textMuted().dark},
+        {"danger", danger(), danger().light, danger().dark},
+        // Light tints: a darker shade in light, kept in dark.
+        {"teal", teal(), QColor(0x40, 0x8B, 0x72), teal().dark},
+        {"pink", pink(), QColor(0xAD, 0x6B, 0x81), pink().dark},
+        {"coral", coral(), QColor(0xA7, 0x75, 0x28), coral().dark},
+        {"success", success(), QColor(0x0E, 0x91, 0x54), success().dark},
+        // A hairline grey: darker in light, lighter in dark.
+        {"gray300", gray300(), QColor(0x7B, 0x7E, 0x82), QColor(0x7C, 0x80, 0x88)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BrandColor shade = textShade(c.token);
+        EXPECT_EQ(shade.light.name(), c.light.name());
+        EXPECT_EQ(shade.dark.name(), c.dark.name());
+        EXPECT_GE(contrastRatio(shade.light, white), 3.0);
+        EXPECT_GE(contrastRatio(shade.dark, night), 3.0);
+        // A measure's pill fills with its colour at 12 %: its text still reads there.
+        EXPECT_GE(contrastRatio(shade.light, softFill(c.token.light, 0.12)), 3.0);
+    }
+    EXPECT_EQ(measureTextColor(QStringLiteral("task_management")), textShade(teal()));
+    EXPECT_EQ(measureTextColor(QStringLiteral("unknown")), textShade(gray500()));
+}
 TEST(BrandFonts, SystemFontIsInterInItsFourWeightsWithDejaVuForTheSymbolsInterLacks) {
     struct Case {
         int weight;

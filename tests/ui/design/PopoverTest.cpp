@@ -250,7 +250,6 @@ TEST_F(PopoverTest, Gallery) {
                                           "before picking one."),
                            systemFont(scaled(12)), textMuted());
         body->setWordWrap(true);
-        body->setMaximumLines(3);
         body->setPreferredMaxLayoutWidth(220);
         column->addWidget(title);
         column->addWidget(body);

@@ -1,5 +1,6 @@
 // The glyph's cards offscreen: what each says to the code point, where its parts stand, what their
 // clicks and spoken roles do, how the chosen card is sized and anchored, at default and largest text.
+#include "support/InkContrast.h"
 #include "support/TempRoot.h"
 #include "support/UiTestSupport.h"
 
@@ -152,6 +153,33 @@ public:
     std::unique_ptr<PromptWidgetController> controller;
 };
 
+// The close mark is painted by its button: its own pixels stand at least 3:1 from the card in
+// light and dark, the unified card's quieter one included.
+TEST_F(GlyphCardsTest, EveryCardsCloseMarkReadsAgainstTheCard) {
+    const std::function<GlyphCardView*()> builders[] = {
+        [&] { return c().makeIntroCard("quantitative", false); },
+        [&] { return c().makeNudgeCard("breadth_of_approach"); },
+        [&] {
+            return c().makeUnifiedCard(
+                Readout{"task_management", QStringLiteral("Named the steps."), {}, false}, true);
+        },
+        [&] { return c().makeUnifiedCard(std::nullopt, true); },
+    };
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        switchTo(dark);
+        for (const auto& build : builders) {
+            auto card = laidOut(build());
+            card->show();
+            settle();
+            BrandButton* close = closeButton(card.get());
+            ASSERT_TRUE(close);
+            SCOPED_TRACE(close->toolTip().toStdString());
+            EXPECT_GE(inkContrast(card->grab().toImage(), close->geometry()), 3.0);
+        }
+    }
+}
+
 TEST_F(GlyphCardsTest, TheCloseMarkComesFromDejaVuSinceInterLacksIt) {
     const QFont inter = QuorrinBrand::systemFont(12);
     const QRawFont interRaw = QRawFont::fromFont(QFont(QStringLiteral("Inter"), 12));
@@ -181,7 +209,8 @@ TEST_F(GlyphCardsTest, TheIntroCardReadsItsMeasureAndOnAFirstReadingExplainsTheM
                          "This one led with", "Strategic quant reasoning", what,
                          "The orange calculator is its icon." + sentenceTail}));
         BrandLabel* title = labelWith(card.get(), "Strategic quant reasoning");
-        EXPECT_EQ(title->runs().front().color, QuorrinBrand::coral());
+        // Coral itself is too light to read on the card: its text shade.
+        EXPECT_EQ(title->runs().front().color, QuorrinBrand::measureTextColor("quantitative"));
         BrandLabel* explanation = card->findChildren<BrandLabel*>()[1];
         auto* icon = card->findChild<MeasureIconView*>();
         ASSERT_TRUE(icon);
@@ -302,7 +331,9 @@ TEST_F(GlyphCardsTest, TheUnifiedCardWithAndWithoutAReadout) {
         EXPECT_EQ(card->accessibleName(),
                   "Make this prompt stronger. Strengthen with Ctrl+Shift+M. See more on the wall.");
         EXPECT_EQ(closeButton(card.get())->toolTip(), "Close (hide the glyph itself in Settings)");
-        EXPECT_EQ(closeButton(card.get())->brandedTitle()->color, QuorrinBrand::gray300());
+        // Quieter than the other cards' close, but gray300 itself vanishes on the card: its shade.
+        EXPECT_EQ(closeButton(card.get())->brandedTitle()->color,
+                  QuorrinBrand::textShade(QuorrinBrand::gray300()));
         card->show();
         QTest::mouseClick(card.get(), Qt::LeftButton, {}, QPoint(100, 60));
         EXPECT_EQ(improves, 1);
@@ -320,14 +351,14 @@ TEST_F(GlyphCardsTest, TheUnifiedCardWithAndWithoutAReadout) {
             laidOut(c().makeUnifiedCard(Readout{"task_management", QStringLiteral("  "), {}, false}, true));
         EXPECT_EQ(labelTexts(card.get()), (QStringList{"YOUR LAST PROMPT", "Task management"}));
         BrandLabel* title = labelWith(card.get(), "Task management");
-        EXPECT_EQ(title->runs().front().color, QuorrinBrand::teal());
+        EXPECT_EQ(title->runs().front().color, QuorrinBrand::measureTextColor("task_management"));
         EXPECT_EQ(title->toolTip(),
                   "the habit of saying what you want and laying out the steps before you ask for help.");
         auto* row = card->findChild<GlyphActionRow*>();
         EXPECT_EQ(row->geometry(), QRect(14, title->geometry().bottom() + 1 + 12, 172, 32));
         auto* link = card->findChild<GlyphTapLabel*>();
         EXPECT_EQ(link->label()->text(), QStringLiteral("See more \u203A"));
-        EXPECT_EQ(link->label()->runs().front().color, QuorrinBrand::teal());
+        EXPECT_EQ(link->label()->runs().front().color, QuorrinBrand::measureTextColor("task_management"));
         EXPECT_EQ(link->y(), row->geometry().bottom() + 1 + 10);
         EXPECT_EQ(link->geometry().bottom() + 1, card->height() - 14);
         EXPECT_EQ(card->toolTip(), "Your last prompt's read, and Ctrl+Shift+M for the next one");
@@ -429,10 +460,9 @@ TEST_F(GlyphCardsTest, AtTheLargestTextEveryCardFitsAndStrengthenStaysWhole) {
     for (const auto& build : builders) {
         auto card = laidOut(build());
         EXPECT_LE(card->height(), 400) << "nothing cut off by the height limit";
-        // Only a measure's name beside its icon keeps to its two lines.
+        // Every text whole, the measure's name beside its icon included.
         for (BrandLabel* label : card->findChildren<BrandLabel*>())
-            if (label->text() != "Strategic quant reasoning")
-                EXPECT_FALSE(label->isTruncated()) << label->text().toStdString();
+            EXPECT_FALSE(label->isTruncated()) << label->text().toStdString();
         if (auto* row = card->findChild<GlyphActionRow*>()) {
             EXPECT_FALSE(row->titleLabel()->isTruncated()) << row->titleLabel()->text().toStdString();
             EXPECT_FALSE(row->chipLabel()->isTruncated());

@@ -1,6 +1,7 @@
 // The reveal charts: shapes and colours at their coordinates, texts and where they stand, heights,
 // tiny and empty inputs, and the dark appearance.
 #include "PaintRecorder.h"
+#include "support/InkContrast.h"
 #include "support/UiTestSupport.h"
 
 #include "ui/design/QuorrinBrand.h"
@@ -159,7 +160,7 @@ TEST_F(LabChartTest, PairsQuietBarsTheTwoPixelMinimumAndSuffixes) {
     const auto quiet = rec->text("0.0% · tied for quietest");
     ASSERT_TRUE(quiet);
     EXPECT_NEAR(left(*quiet), 158, 0.01) << "8 after the bar's end before the minimum";
-    EXPECT_EQ(quiet->color, lightOf(pink()));
+    EXPECT_EQ(quiet->color, lightOf(textShade(pink()))) << "pink in the shade that reads as text";
     EXPECT_EQ(quiet->font.weight(), QFont::DemiBold);
     const auto plain = rec->text("30.0%");
     ASSERT_TRUE(plain);
@@ -304,7 +305,7 @@ TEST_F(LabChartTest, SessionsKeepTheirSlotsAndColourByShape) {
     const auto verb = rec->text("climb");
     ASSERT_TRUE(verb);
     EXPECT_NEAR(left(*verb), right(*caption), 0.01);
-    EXPECT_EQ(verb->color, lightOf(teal()));
+    EXPECT_EQ(verb->color, lightOf(textShade(teal()))) << "teal in the shade that reads as text";
     const auto fifth = rec->text(QLocale::system().toString(QDate(2025, 3, 11), QStringLiteral("MMM d")) +
                                  QStringLiteral(" · 2 · "));
     ASSERT_TRUE(fifth);
@@ -338,13 +339,15 @@ TEST_F(LabChartTest, GrammarSharesHighlightAndTheDashBelowFive) {
         EXPECT_DOUBLE_EQ(t->opacity, 1) << text;
     }
     EXPECT_EQ(rec->text("80%")->color, white) << "over 30 % the text is white";
-    EXPECT_EQ(rec->text("20%")->color, lightOf(gray500()));
+    EXPECT_EQ(rec->text("0%")->color, lightOf(gray500())) << "the muted grey where it reads";
+    // gray500 stands only 2.5:1 on the 20 % cell: the ramp's dark ink there.
+    EXPECT_EQ(rec->text("20%")->color, lightOf(textOnLight()));
     int dashes = 0;
     for (const PaintRecorder::Text& t : rec->texts()) {
         if (t.text != QStringLiteral("–"))
             continue;
         ++dashes;
-        EXPECT_NEAR(t.opacity, 0.55, 1e-6);
+        EXPECT_NEAR(t.opacity, 1, 1e-6) << "a dimmed row's text is drawn whole";
     }
     EXPECT_EQ(dashes, 12) << "rows with fewer than 5 transitions show the dash in every cell";
     const auto after = rec->text("after Quant");
@@ -354,6 +357,42 @@ TEST_F(LabChartTest, GrammarSharesHighlightAndTheDashBelowFive) {
     const auto header = rec->text("next prompt leads with →");
     ASSERT_TRUE(header);
     EXPECT_NEAR(left(*header), 92, 0.01);
+}
+
+// Every heat cell's percentage reads on the cell as it shows, in light and dark: its pixels stand at
+// least 3:1 from the cell's, in the outlined row and the dimmed ones, across the ramp and at the
+// 30 % boundary where the text turns white.
+TEST_F(LabChartTest, EveryHeatCellsPercentageReadsOnItsCell) {
+    Chart::Grammar g;
+    const std::map<Lens, std::array<std::int64_t, 4>> counts = {{Lens::im, {0, 6, 7, 16}},
+                                                                {Lens::tm, {0, 2, 4, 6}},
+                                                                {Lens::bo, {7, 10, 16, 20}},
+                                                                {Lens::q, {1, 3, 5, 12}}};
+    for (const auto& [row, cells] : counts) {
+        for (std::size_t col = 0; col < allLenses.size(); ++col)
+            g.transitions[row][allLenses[col]] = cells[col];
+        g.rowTotals[row] = 20;
+    }
+    g.highlight = Lens::im;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const Chart chart(g);
+        QImage image(600, chart.chartHeight(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(dark ? darkOf(surface()) : lightOf(surface()));
+        QPainter p(&image);
+        chart.draw(p, 600, EffectiveAppearance{dark, false});
+        p.end();
+        for (std::size_t r = 0; r < allLenses.size(); ++r) {
+            for (std::size_t col = 0; col < allLenses.size(); ++col) {
+                SCOPED_TRACE(QStringLiteral("row %1, %2 of 20")
+                                 .arg(r)
+                                 .arg(counts.at(allLenses[r])[col])
+                                 .toStdString());
+                const QRect text(92 + 57 * int(col) + 6, 56 + 57 * int(r) + 26 - 9, 40, 18);
+                EXPECT_GE(inkContrast(image, text), 3.0);
+            }
+        }
+    }
 }
 
 TEST_F(LabChartTest, HeightsByKind) {

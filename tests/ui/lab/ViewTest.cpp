@@ -187,8 +187,10 @@ TEST_F(LabViewTest, GrammarButtonsCarryTheLensesAndAPickFreezesTheGrid) {
     ASSERT_EQ(view->page().kind, Kind::question) << "grammar is ready on the rich history";
     const QList<LabButton*> lenses = buttons({"Information", "Task", "Breadth", "Quantitative"});
     ASSERT_EQ(lenses.count(nullptr), 0);
-    const BrandColor tints[] = {QuorrinBrand::purple(), QuorrinBrand::teal(), QuorrinBrand::pink(),
-                                QuorrinBrand::coral()};
+    // Each lens's colour as text, in the shade that reads on the card.
+    const BrandColor tints[] = {
+        QuorrinBrand::textShade(QuorrinBrand::purple()), QuorrinBrand::textShade(QuorrinBrand::teal()),
+        QuorrinBrand::textShade(QuorrinBrand::pink()), QuorrinBrand::textShade(QuorrinBrand::coral())};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(lenses[i]->brandedTitle()->color, tints[i]);
         EXPECT_FALSE(lenses[i]->toolTip().isEmpty());
@@ -336,9 +338,9 @@ TEST_F(LabViewTest, TheFinishPageOfAFirstRound) {
     EXPECT_EQ(sentence->text(), ThinkingLabCopy::endLean(facts).joined());
     ASSERT_EQ(sentence->runs().size(), 5u);
     EXPECT_EQ(sentence->runs()[0].color, QuorrinBrand::textOnLight());
-    EXPECT_EQ(sentence->runs()[1].color, LabLens::color(facts.dominant));
+    EXPECT_EQ(sentence->runs()[1].color, LabLens::textColor(facts.dominant));
     EXPECT_EQ(sentence->runs()[2].color, QuorrinBrand::gray500());
-    EXPECT_EQ(sentence->runs()[3].color, LabLens::color(facts.second));
+    EXPECT_EQ(sentence->runs()[3].color, LabLens::textColor(facts.second));
     EXPECT_EQ(sentence->runs()[1].font, QuorrinBrand::systemFont(20, 600));
     auto* glyph = view->content()->findChild<FingerprintGlyph*>("leanGlyph");
     ASSERT_TRUE(glyph);

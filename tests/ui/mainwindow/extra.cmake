@@ -7,7 +7,7 @@ file(GLOB mainwindow_desktop_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}
 if(mainwindow_desktop_sources)
   add_executable(mainwindow_desktop_tests ${mainwindow_desktop_sources})
   target_link_libraries(mainwindow_desktop_tests PRIVATE test_support)
-  # The sidebar's icons are read off the built program.
+  # The sidebar's icons and the readable texts' tests start the built program itself.
   add_dependencies(mainwindow_desktop_tests mainwindow_probe Pondrel)
   target_compile_definitions(mainwindow_desktop_tests PRIVATE MAINWINDOW_PROBE_PATH="$<TARGET_FILE:mainwindow_probe>")
   set_target_properties(mainwindow_desktop_tests PROPERTIES CROSSCOMPILING_EMULATOR

@@ -3,6 +3,7 @@
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/testing/ManualClock.h"
 #include "Platform/input/testing/FakePasteboard.h"
+#include "core/Config.h"
 #include "core/Logger.h"
 #include "ui/design/AILabelPill.h"
 #include "ui/design/BrandButton.h"
@@ -99,6 +100,39 @@ TEST_F(CardsTest, CallbackCardMenuForgetsOrTurnsCallBacksOff) {
     EXPECT_GT(card.height(), before);
 }
 
+// The heading is read whole at every text size: beside the AI pill where both fit, above it
+// where they do not; nothing overlaps and the prompt starts below both.
+TEST_F(CardsTest, SuggestionCardHeadingStaysWholeBesideOrAboveThePill) {
+    for (const auto scale : {Config::TextScaleOverride::default_, Config::TextScaleOverride::larger,
+                             Config::TextScaleOverride::largest}) {
+        SCOPED_TRACE(int(scale));
+        Config::shared().setTextScaleOverride(scale);
+        RewriteSuggestionCard card;
+        card.setOriginalText(QStringLiteral("make me a launch plan"));
+        card.show();
+        settle();
+        const QRect heading = card.headerLabel()->geometry();
+        const QRect pill = card.aiPill()->geometry();
+        EXPECT_EQ(card.headerLabel()->text(), RewriteSuggestionCard::headerText());
+        EXPECT_GE(heading.width(), card.headerLabel()->sizeHint().width());
+        EXPECT_EQ(pill.size(), card.aiPill()->sizeHint());
+        EXPECT_GE(heading.left(), 14);
+        EXPECT_GE(pill.left(), 14);
+        EXPECT_LE(heading.right() + 1, 320 - 14);
+        EXPECT_LE(pill.right() + 1, 320 - 14);
+        if (pill.top() < heading.bottom()) {
+            // Side by side: 8 between them, the pill at the trailing inset, centred on the heading.
+            EXPECT_LE(heading.right() + 1 + 8, pill.left());
+            EXPECT_EQ(pill.right() + 1, 320 - 14);
+            EXPECT_NEAR(pill.center().y(), heading.center().y(), 1);
+        } else {
+            EXPECT_EQ(pill.left(), 14);
+            EXPECT_GT(pill.top(), heading.bottom());
+        }
+        EXPECT_GE(card.originalLabel()->geometry().top(), std::max(heading.bottom(), pill.bottom()) + 1 + 8);
+    }
+}
+
 TEST_F(CardsTest, SuggestionCardCopiesTheBetterVersionAndConfirms) {
     auto board = std::make_shared<FakePasteboard>();
     Pasteboard::setSharedForTesting(board);
@@ -108,10 +142,6 @@ TEST_F(CardsTest, SuggestionCardCopiesTheBetterVersionAndConfirms) {
     card.show();
     settle();
     EXPECT_EQ(card.headerLabel()->accessibleName(), "SHOW ME A BETTER VERSION");
-    // The heading keeps 8 before the AI pill, shortened where both do not fit.
-    EXPECT_LE(card.headerLabel()->geometry().right() + 1 + 8, card.aiPill()->geometry().left());
-    EXPECT_TRUE(card.headerLabel()->text() == RewriteSuggestionCard::headerText() ||
-                card.headerLabel()->text().endsWith(QStringLiteral("\u2026")));
     EXPECT_EQ(card.arrowLabel()->text(), QStringLiteral("\u2192"));
     EXPECT_EQ(card.copyButton()->text(), "Copy better version");
     EXPECT_GE(card.copyButton()->width(), 170);

@@ -297,17 +297,50 @@ TEST_F(MentorViewsTest, LargestTextSizes) {
     for (MentorLensChip* chip : rewrite.chips())
         EXPECT_NEAR(drawnSize(chip->label()->font()), 13.65, 0.01);
 
-    // The chips still fit the panel; a name that no longer does ends in "…".
     rewrite.resize(320, rewrite.heightForWidth(320));
     rewrite.show();
     settle();
-    EXPECT_LE(rewrite.chips().back()->geometry().right(), 320 - 14);
-    for (MentorLensChip* chip : rewrite.chips()) {
-        const QString shown = chip->shownName();
-        EXPECT_TRUE(shown == MentorRewriteView::chipName(chip->dimension()) || shown.endsWith(u'\u2026'))
-            << shown.toStdString();
-    }
     EXPECT_LE(rewrite.acceptButton()->geometry().right(), 320 - 14);
+}
+
+// Every chip name is read whole at every text size: where the four do not fit one row they share
+// two, in rubric order, each row within the panel's insets, nothing overlapping, and the rewrite
+// box below them all.
+TEST_F(MentorViewsTest, ChipNamesStayWholeAtEveryTextSize) {
+    for (const auto scale : {Config::TextScaleOverride::default_, Config::TextScaleOverride::larger,
+                             Config::TextScaleOverride::largest}) {
+        SCOPED_TRACE(int(scale));
+        Config::shared().setTextScaleOverride(scale);
+        MentorRewriteView rewrite(
+            QStringLiteral("quantitative"), {QStringLiteral("A rewrite"), QStringLiteral("why")},
+            [](const QString&, bool) {}, [](const QString&) {}, [] {});
+        rewrite.resize(320, rewrite.heightForWidth(320));
+        rewrite.show();
+        settle();
+        QRect previous;
+        int lowest = 0;
+        for (MentorLensChip* chip : rewrite.chips()) {
+            SCOPED_TRACE(chip->dimension().toStdString());
+            EXPECT_EQ(chip->shownName(), MentorRewriteView::chipName(chip->dimension()));
+            EXPECT_GE(chip->width(), chip->sizeHint().width());
+            const QRect box(chip->mapTo(&rewrite, QPoint(0, 0)), chip->size());
+            EXPECT_GE(box.left(), 14);
+            EXPECT_LE(box.right() + 1, 320 - 14);
+            if (!previous.isNull()) {
+                // The next chip follows on the same row or starts a row below.
+                const bool sameRow = box.top() == previous.top();
+                EXPECT_TRUE(sameRow ? box.left() >= previous.right() + 1 + 6 : box.top() > previous.bottom())
+                    << "after (" << previous.x() << ", " << previous.y() << ") comes (" << box.x() << ", "
+                    << box.y() << ")";
+            }
+            previous = box;
+            lowest = std::max(lowest, box.bottom());
+        }
+        const QRect boxArea(rewrite.rewriteTextView()->mapTo(&rewrite, QPoint(0, 0)),
+                            rewrite.rewriteTextView()->size());
+        EXPECT_GT(boxArea.top(), lowest);
+        EXPECT_LE(rewrite.acceptButton()->geometry().bottom(), rewrite.height());
+    }
 }
 
 TEST_F(MentorViewsTest, NoticesSayTheirTextAndClose) {

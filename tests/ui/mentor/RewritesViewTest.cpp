@@ -104,7 +104,10 @@ TEST_F(Rewrites, TheFiftyNewestNewestFirstWithTheirLensAndTime) {
     EXPECT_EQ(cards.front()->rewrittenLabel()->text(), QStringLiteral("better 59"));
     EXPECT_EQ(cards.back()->originalLabel()->text(), QStringLiteral("draft 10"));
     EXPECT_EQ(cards.front()->pillLabel()->text(), QStringLiteral("Task management"));
-    EXPECT_EQ(cards.front()->pillLabel()->runs().front().color, QuorrinBrand::teal());
+    // Teal itself does not read on its own soft fill: the pill's text takes its shade that does.
+    EXPECT_EQ(cards.front()->pillLabel()->runs().front().color,
+              QuorrinBrand::measureTextColor(QStringLiteral("task_management")));
+    EXPECT_NE(cards.front()->pillLabel()->runs().front().color.light, QuorrinBrand::teal().light);
     EXPECT_EQ(cards.front()->timeLabel()->text(), QStringLiteral("Mar 1 \u00B7 8:59 AM"));
 }
 

@@ -286,28 +286,49 @@ TEST_F(Content, TheAccessibilityBannerAsksForTrustAndOpensTheSettingsOnlyWhenSti
     }
 }
 
-TEST_F(Content, TheAccessibilityBannerReadsAsWrittenAndElidesAtTheLargestText) {
-    auto view = shown();
-    view->setAccessibilityBannerVisible(true);
-    settle();
-    BrandButton* banner = view->axBanner();
+// The banner reads whole at every text size: one line in its 34 px where that holds it, a taller
+// banner with the title wrapped where it does not (the largest text), never "…" over the instruction.
+TEST_F(Content, TheAccessibilityBannerReadsWholeAtEveryTextSize) {
     const QString title = QStringLiteral("Accessibility access is off \u2014 tap to fix  \u203A");
-    EXPECT_EQ(banner->brandedTitle()->text, title);
-    EXPECT_EQ(banner->displayedTitle(), title);
-    EXPECT_TRUE(banner->toolTip().contains(QStringLiteral("--force-renderer-accessibility")));
-    EXPECT_TRUE(
-        banner->toolTip().startsWith(QStringLiteral("Quorrin can't read your prompts until the desktop's")));
-    EXPECT_NEAR(banner->brandedTitle()->font.pointSizeF(), systemFont(13).pointSizeF(), 0.01);
-    EXPECT_EQ(banner->cursor().shape(), Qt::PointingHandCursor);
-
-    Config::shared().setTextScaleOverride(Config::TextScaleOverride::largest);
-    auto largest = shown();
-    largest->setAccessibilityBannerVisible(true);
-    settle();
-    EXPECT_NEAR(largest->axBanner()->brandedTitle()->font.pointSizeF(), systemFont(16.9).pointSizeF(), 0.01);
-    EXPECT_EQ(largest->axBanner()->size(), QSize(320, 34));
-    EXPECT_TRUE(largest->axBanner()->displayedTitle().endsWith(QChar(0x2026)))
-        << largest->axBanner()->displayedTitle().toStdString();
+    const struct {
+        Config::TextScaleOverride scale;
+        double size;
+        int lines;
+    } cases[] = {
+        {Config::TextScaleOverride::default_, 13, 1},
+        {Config::TextScaleOverride::larger, 14.95, 1},
+        {Config::TextScaleOverride::largest, 16.9, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        Config::shared().setTextScaleOverride(c.scale);
+        auto view = shown();
+        view->setAccessibilityBannerVisible(true);
+        settle();
+        BrandButton* banner = view->axBanner();
+        BrandLabel* label = view->axBannerTitle();
+        EXPECT_EQ(label->text(), title);
+        EXPECT_EQ(label->displayedLineCount(), c.lines);
+        EXPECT_FALSE(label->isTruncated());
+        EXPECT_NEAR(label->runs().front().font.pointSizeF(), systemFont(c.size).pointSizeF(), 0.01);
+        EXPECT_EQ(banner->width(), 320);
+        if (c.lines == 1)
+            EXPECT_EQ(banner->height(), 34);
+        else
+            EXPECT_GT(banner->height(), 34);
+        // The title sits inside the banner, centred, 10 px from either side.
+        EXPECT_EQ(label->geometry().left(), 10);
+        EXPECT_EQ(label->geometry().right() + 1, 310);
+        EXPECT_NEAR(label->geometry().center().y(), banner->rect().center().y(), 1);
+        EXPECT_GE(label->geometry().top(), 0);
+        EXPECT_LE(label->geometry().bottom(), banner->height() - 1);
+        // What comes below keeps its 12 px after the banner, however tall it has grown.
+        EXPECT_EQ(at(view->heroLabel(), *view).y(), at(banner, *view).y() + banner->height() + 12);
+        EXPECT_TRUE(banner->toolTip().contains(QStringLiteral("--force-renderer-accessibility")));
+        EXPECT_TRUE(banner->toolTip().startsWith(
+            QStringLiteral("Quorrin can't read your prompts until the desktop's")));
+        EXPECT_EQ(banner->cursor().shape(), Qt::PointingHandCursor);
+    }
 }
 
 TEST_F(Content, EveryCallbackReachesTheControllerAndNoneIsNeeded) {

@@ -9,7 +9,8 @@ if(menubar_desktop_sources)
   add_executable(menubar_desktop_tests ${menubar_desktop_sources} ${CMAKE_SOURCE_DIR}/tests/desktop/DesktopSupport.cpp)
   target_link_libraries(menubar_desktop_tests PRIVATE test_support Qt6::DBus)
   target_include_directories(menubar_desktop_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/desktop)
-  add_dependencies(menubar_desktop_tests tray_probe chat_fixture)
+  # The largest text's popover test starts the built program itself.
+  add_dependencies(menubar_desktop_tests tray_probe chat_fixture Pondrel)
   target_compile_definitions(menubar_desktop_tests PRIVATE TRAY_PROBE_PATH="$<TARGET_FILE:tray_probe>"
                              CHAT_FIXTURE_PATH="$<TARGET_FILE:chat_fixture>")
   set_target_properties(menubar_desktop_tests PROPERTIES CROSSCOMPILING_EMULATOR

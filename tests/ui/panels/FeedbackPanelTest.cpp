@@ -109,8 +109,11 @@ TEST_F(FeedbackPanel, TheButtonNeedsANoteOrAReviewsRating) {
     // The stars come from a font that has the glyph.
     EXPECT_TRUE(
         QRawFont::fromFont(panel->starButtons()[0]->brandedTitle()->font).supportsCharacter(QChar(0x2605)));
-    EXPECT_EQ(panel->starButtons()[1]->brandedTitle()->color, QuorrinBrand::coral());
-    EXPECT_EQ(panel->starButtons()[2]->brandedTitle()->color, QuorrinBrand::gray300());
+    // Coral and gray300 are too light to see on the card: the stars take their text shades.
+    EXPECT_EQ(panel->starButtons()[1]->brandedTitle()->color, QuorrinBrand::textShade(QuorrinBrand::coral()));
+    EXPECT_EQ(panel->starButtons()[2]->brandedTitle()->color,
+              QuorrinBrand::textShade(QuorrinBrand::gray300()));
+    EXPECT_NE(panel->starButtons()[1]->brandedTitle()->color, panel->starButtons()[2]->brandedTitle()->color);
 }
 
 // Characters as the reader counts them: a family emoji and a flag are one each.
@@ -168,7 +171,7 @@ TEST_F(FeedbackPanel, EachOutcomeHasItsLine) {
     ASSERT_TRUE(sent());
     EXPECT_EQ(service.callCount("POST", FakePondrelService::api("/feedback")), 2u);
     EXPECT_EQ(status(), "✓ Thanks — your feedback is on its way to the team.");
-    EXPECT_EQ(panel->statusLabel()->runs().front().color, QuorrinBrand::success());
+    EXPECT_EQ(panel->statusLabel()->runs().front().color, QuorrinBrand::textShade(QuorrinBrand::success()));
     EXPECT_EQ(panel->rating(), 0);
     EXPECT_TRUE(panel->noteView()->toPlainText().isEmpty());
     EXPECT_EQ(panel->submitButton()->text(), "Send note");

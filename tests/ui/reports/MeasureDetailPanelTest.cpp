@@ -74,7 +74,8 @@ TEST_F(DetailPanel, ARenderFillsTheMeasureAndItsReadoutOrHidesTheReadoutWithoutO
         EXPECT_EQ(shown(panel.readoutEyebrow()), c.readout.has_value());
         EXPECT_EQ(shown(panel.readoutLabel()), c.readout.has_value());
         EXPECT_EQ(panel.readoutLabel()->text(), c.readout ? c.readout->narrative : QString());
-        EXPECT_EQ(panel.exampleButton()->text(), c.button);
+        EXPECT_EQ(panel.exampleButtonTitle()->text(), c.button);
+        EXPECT_EQ(panel.exampleButton()->accessibleName(), c.button);
         EXPECT_EQ(shown(panel.exampleButton()), !c.button.isEmpty());
         EXPECT_FALSE(shown(panel.exampleContainer()));
         const QColor dot = *Layer::of(panel.dot())->backgroundColor();
@@ -167,6 +168,49 @@ TEST_F(DetailPanel, ALongExampleScrollsWithinThePageAndARenderStartsAtTheTop) {
     panel.scrollArea()->verticalScrollBar()->setValue(400);
     panel.render(QStringLiteral("quantitative"), growing);
     EXPECT_EQ(panel.scrollArea()->verticalScrollBar()->value(), 0);
+}
+
+// Every measure name and both example buttons are read whole inside the 320 column at every text
+// size: the name wraps where one line cannot hold it (its dot on the first line), the button's
+// title takes a second line rather than running past the margin.
+TEST(DetailPanelTextSizes, TheTitleAndTheExampleButtonStayWholeInsideTheColumn) {
+    for (const auto scale : {Config::TextScaleOverride::default_, Config::TextScaleOverride::larger,
+                             Config::TextScaleOverride::largest}) {
+        SCOPED_TRACE(int(scale));
+        resetUiSettings();
+        Config::shared().setTextScaleOverride(scale);
+        MeasureDetailPanelView panel;
+        panel.resize(360, 600);
+        panel.show();
+        for (const char* key :
+             {"information_management", "task_management", "breadth_of_approach", "quantitative"}) {
+            for (const auto& readout : {growing, strong}) {
+                SCOPED_TRACE(std::string(key) +
+                             (readout.cta == CTAKind::couldGrow ? " could grow" : " did well"));
+                panel.render(QString::fromLatin1(key), readout);
+                settleUi();
+                const auto box = [&panel](QWidget* part) {
+                    return QRect(part->mapTo(&panel, QPoint()), part->size());
+                };
+                for (BrandLabel* label : {panel.titleLabel(), panel.exampleButtonTitle()}) {
+                    SCOPED_TRACE(label->text().toStdString());
+                    EXPECT_FALSE(label->isTruncated());
+                    EXPECT_GE(box(label).left(), 20);
+                    EXPECT_LE(box(label).right() + 1, 20 + 320);
+                }
+                EXPECT_LE(box(panel.exampleButton()).right() + 1, 20 + 320);
+                EXPECT_TRUE(box(panel.exampleButton()).contains(box(panel.exampleButtonTitle())));
+                // The dot sits on the title's first line, 8 before it.
+                const QRect dot = box(panel.dot()), title = box(panel.titleLabel());
+                EXPECT_EQ(dot.right() + 1 + 8, title.left());
+                const int firstLine = title.height() / panel.titleLabel()->displayedLineCount();
+                EXPECT_NEAR(dot.center().y(), title.top() + firstLine / 2, 2);
+                // The definition follows below the whole title.
+                EXPECT_GT(box(panel.definitionLabel()).top(), title.bottom());
+            }
+        }
+    }
+    resetUiSettings();
 }
 
 TEST(MeasureGlyphs, EveryArrowDashAndQuoteIsDrawnByInterOrDejaVu) {

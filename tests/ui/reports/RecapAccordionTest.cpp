@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 namespace {
@@ -58,7 +59,7 @@ TEST_F(RecapAccordion, TheShareTextShowsAChangeOnlyPastFourPoints) {
         {std::nullopt, QStringLiteral("1 prompts \u00B7 42%"), std::nullopt},
         {4, QStringLiteral("1 prompts \u00B7 42%"), std::nullopt},
         {-4, QStringLiteral("1 prompts \u00B7 42%"), std::nullopt},
-        {5, QStringLiteral("1 prompts \u00B7 42%  +5%"), QuorrinBrand::teal()},
+        {5, QStringLiteral("1 prompts \u00B7 42%  +5%"), QuorrinBrand::measureTextColor("task_management")},
         {-7, QStringLiteral("1 prompts \u00B7 42%  \u22127%"), QuorrinBrand::gray500()},
     };
     for (const auto& row : table) {
@@ -94,6 +95,8 @@ TEST_F(RecapAccordion, PillsFollowTheRoleAndTheCadence) {
     ASSERT_NE(pill, nullptr);
     EXPECT_EQ(pill->runs().front().color.light,
               RecapAccordionView::darkerVariant(QuorrinBrand::coral().light));
+    // On the dark tint the darker variant sinks into the pill (1.8:1); coral itself reads there.
+    EXPECT_EQ(pill->runs().front().color.dark, QuorrinBrand::coral().dark);
     const QColor darker = RecapAccordionView::darkerVariant(QColor(200, 100, 50));
     EXPECT_EQ(darker, QColor::fromRgbF(200 / 255.0f * 0.55f, 100 / 255.0f * 0.55f, 50 / 255.0f * 0.55f, 1));
 }
@@ -157,6 +160,36 @@ TEST_F(RecapAccordion, ClickAndSpaceToggleWithinTheAnimationAndCollapsedIsTheHea
     QTest::keyClick(view, Qt::Key_Space);
     EXPECT_TRUE(view->isExpanded());
     EXPECT_TRUE(eventually([&] { return view->height() == expandedHeight; }, 1000));
+}
+
+// An observation that wraps over several lines: the opening animation runs to the body's height at
+// its width, so the accordion ends where the layout then keeps it, with no jump after the last frame.
+TEST_F(RecapAccordion, OpeningAWrappingObservationEndsAtTheBodysHeightForItsWidth) {
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    RecapInsights::LensSummary wordy = lens();
+    wordy.observation = QStringLiteral("You broke the work into steps before asking, ").repeated(8);
+    auto* view = new RecapAccordionView(wordy, Cadence::daily, false);
+    layout->addWidget(view);
+    layout->addStretch(1);
+    host.resize(420, 900);
+    host.show();
+    settle();
+    ASSERT_EQ(view->height(), RecapAccordionView::headerHeight);
+
+    view->setExpanded(true, true);
+    auto* animation = view->findChild<QVariantAnimation*>();
+    ASSERT_NE(animation, nullptr);
+    const int bodyHeight = view->body()->heightForWidth(view->width());
+    EXPECT_GT(bodyHeight, view->body()->sizeHint().height()) << "the observation wraps at this width";
+    EXPECT_EQ(animation->endValue().toInt(), bodyHeight);
+
+    animation->setCurrentTime(animation->duration() - 1);
+    const int lastFrame = view->height();
+    EXPECT_TRUE(eventually([&] { return view->findChild<QVariantAnimation*>() == nullptr; }, 1000));
+    settle();
+    EXPECT_EQ(view->height(), RecapAccordionView::headerHeight + bodyHeight);
+    EXPECT_LE(std::abs(view->height() - lastFrame), 2) << "no jump after the last frame";
 }
 
 TEST_F(RecapAccordion, AnEmptyWallIsStillOneHundredEightyHigh) {

@@ -186,8 +186,9 @@ TEST_F(WeeklyRecapPage, HighlightsPresentAndAbsent) {
         EXPECT_EQ(highlightTexts(page, "highlightValue"), QStringList({"\u2014", "\u2014", "\u2014"}));
         EXPECT_EQ(highlightTexts(page, "highlightDetail"),
                   QStringList({"No data yet", "Not enough variety yet", "No clear peak yet"}));
+        // The placeholder's gray300 in the shade that still reads on the card.
         for (auto* value : page.findChildren<BrandLabel*>("highlightValue"))
-            EXPECT_EQ(value->runs().front().color, QuorrinBrand::gray300());
+            EXPECT_EQ(value->runs().front().color, QuorrinBrand::textShade(QuorrinBrand::gray300()));
     }
     EXPECT_EQ(WeeklyRecapScrollView::weekdayDisplay("2025-13-40"), "");
     EXPECT_EQ(QLocale::system().toString(QDate(2025, 7, 1), "ddd"),

@@ -4,6 +4,9 @@
 #include "ui/design/AILabelPill.h"
 #include "ui/design/BrandLabel.h"
 #include "ui/reports/WhatWeSeeTeaserView.h"
+#include "ui/reports/MeasureReadout.h"
+#include "ui/reports/MeasureDetailPanelView.h"
+#include "ui/design/QuorrinBrand.h"
 
 #include "support/TempRoot.h"
 #include "support/UiTestSupport.h"
@@ -123,17 +126,44 @@ TEST_F(Teaser, APressAnywhereOnTheTileOrAKeyWithFocusIsATap) {
     EXPECT_TRUE(teaser.accessibilityPerformPress());
 }
 
-TEST_F(Teaser, AtTheLargestTextTheEyebrowEndsBeforeThePillInsteadOfUnderIt) {
-    Config::shared().setTextScaleOverride(Config::TextScaleOverride::largest);
+// Every narrative the readout can write is read whole at every text size, and so is the eyebrow:
+// the pill sits beside it where both fit, on a line of its own under it where they do not, never
+// over a text.
+TEST_F(Teaser, TheEyebrowAndEveryNarrativeStayWholeAtEveryTextSize) {
+    using namespace MeasureReadout;
     writeAnalyses(store, days(3, {{quant, 4}}));
-    WhatWeSeeTeaserView big(store);
-    ASSERT_TRUE(big.renderFeatured());
-    big.show();
-    settle();
-    const int eyebrowRight = big.eyebrow()->mapTo(&big, QPoint()).x() + big.eyebrow()->width();
-    EXPECT_LE(eyebrowRight + 6, big.aiPill()->x());
-    EXPECT_TRUE(big.eyebrow()->isTruncated());
-    EXPECT_EQ(big.eyebrow()->displayedLineCount(), 1);
+    for (const auto scale : {Config::TextScaleOverride::default_, Config::TextScaleOverride::larger,
+                             Config::TextScaleOverride::largest}) {
+        SCOPED_TRACE(int(scale));
+        Config::shared().setTextScaleOverride(scale);
+        WhatWeSeeTeaserView sized(store);
+        ASSERT_TRUE(sized.renderFeatured());
+        sized.show();
+        settle();
+        const QFont font = sized.narrativeLabel()->runs().front().font;
+        for (const QString& key : {info, task, breadth, quant}) {
+            for (const Direction direction : {Direction::up, Direction::flat, Direction::down}) {
+                for (const Magnitude magnitude : {Magnitude::strong, Magnitude::mid, Magnitude::quiet}) {
+                    const QString narrative =
+                        reading(MeasureDetailPanelView::displayName(key), direction, magnitude).narrative;
+                    SCOPED_TRACE(narrative.toStdString());
+                    sized.narrativeLabel()->setText(narrative, font, QuorrinBrand::textOnLight());
+                    sized.adjustSize();
+                    settle();
+                    EXPECT_FALSE(sized.narrativeLabel()->isTruncated());
+                    EXPECT_FALSE(sized.eyebrow()->isTruncated());
+                    const QRect eyebrow(sized.eyebrow()->mapTo(&sized, QPoint()), sized.eyebrow()->size());
+                    const QRect text(sized.narrativeLabel()->mapTo(&sized, QPoint()),
+                                     sized.narrativeLabel()->size());
+                    const QRect pill = sized.aiPill()->geometry();
+                    EXPECT_FALSE(pill.intersects(eyebrow));
+                    EXPECT_FALSE(pill.intersects(text));
+                    EXPECT_LE(pill.right() + 1 + 8, sized.chevron()->geometry().left());
+                    EXPECT_LE(text.bottom() + 1, sized.height() - 10);
+                }
+            }
+        }
+    }
 }
 
 TEST(TeaserClosedStore, AClosedStoreHasNoTeaser) {

@@ -173,5 +173,6 @@ TEST_F(ShareGif, AWallOfTwoHundredEndsWithEveryTileFinal) {
         const QPointF centre = grid.tile(i).center();
         EXPECT_EQ(gif.colorAt(gif.last, centre), still.pixelColor(centre.toPoint())) << "tile " << i;
     }
-    saveSharePicture(paintGIFFrame(day, 89), QStringLiteral("gif"), QStringLiteral("200-last-frame"));
+    saveSharePicture([&] { return paintGIFFrame(day, 89); }, QStringLiteral("gif"),
+                     QStringLiteral("200-last-frame"));
 }

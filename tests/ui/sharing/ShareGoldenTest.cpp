@@ -79,10 +79,10 @@ class ShareGoldens : public ShareTest {};
 
 TEST_F(ShareGoldens, EveryProductMatchesItsPicture) {
     for (const Golden& golden : goldens()) {
-        const QImage image = golden.paint();
         const QString name =
             QString::fromLatin1(golden.product) + QLatin1Char('-') + QLatin1String(golden.name);
-        saveSharePicture(image, QString::fromLatin1(golden.product), QString::fromLatin1(golden.name));
+        const QImage image = saveSharePicture(golden.paint, QString::fromLatin1(golden.product),
+                                              QString::fromLatin1(golden.name));
         EXPECT_TRUE(matchesGolden(image, name));
     }
 }
@@ -90,7 +90,7 @@ TEST_F(ShareGoldens, EveryProductMatchesItsPicture) {
 TEST_F(ShareGoldens, AnonymousSharingNamesNobody) {
     Config::shared().setShareDisplayName(std::nullopt);
     const WeeklyRecap week = ShareRenderTestRunner::makeWeeklyRecapFixture();
-    const QImage card = paintWeeklyOGCard(week);
-    saveSharePicture(card, QStringLiteral("weekly-og"), QStringLiteral("anonymous"));
+    const QImage card = saveSharePicture([&] { return paintWeeklyOGCard(week); }, QStringLiteral("weekly-og"),
+                                         QStringLiteral("anonymous"));
     EXPECT_TRUE(matchesGolden(card, QStringLiteral("weekly-og-anonymous")));
 }

@@ -279,7 +279,9 @@ TEST_F(ShareImages, TheBrandMarkFromAFileAndWithoutOne) {
         hooks.brandIcon = found;
         ScopedShareHooks scoped(hooks);
         const int before = logLinesWith(missing);
-        const QImage still = paintStaticImage(dayOf(3), portraitWidth, h);
+        const QImage still =
+            saveSharePicture([&] { return paintStaticImage(dayOf(3), portraitWidth, h); },
+                             QStringLiteral("daily-static"), QStringLiteral("no-brand-mark"));
         EXPECT_PIXEL(still, 72 + 32, h - 140 + 38 + 32, QColor(200, 20, 30));
         EXPECT_PIXEL(still, 72 + 32, h - 140 + 38 - 3, frameBackground());
         EXPECT_EQ(logLinesWith(missing), before);
@@ -289,12 +291,13 @@ TEST_F(ShareImages, TheBrandMarkFromAFileAndWithoutOne) {
         hooks.brandIcon = std::optional<QImage>();
         ScopedShareHooks scoped(hooks);
         const int before = logLinesWith(missing);
-        const QImage still = paintStaticImage(dayOf(3), portraitWidth, h);
+        const QImage still =
+            saveSharePicture([&] { return paintStaticImage(dayOf(3), portraitWidth, h); },
+                             QStringLiteral("daily-static"), QStringLiteral("no-brand-mark"));
         paintWeeklyRecap(ShareRenderTestRunner::makeWeeklyRecapFixture());
         EXPECT_EQ(logLinesWith(missing), before + 2) << "one line per footer";
         // The word "quorrin" in its place, in the dark token.
         EXPECT_GT(countPixelsNear(still.copy(72, h - 120, 140, 100), QuorrinBrand::dark().light, 8), 20);
-        saveSharePicture(still, QStringLiteral("daily-static"), QStringLiteral("no-brand-mark"));
     }
 }
 

@@ -1,5 +1,9 @@
 #include "ShareTestSupport.h"
 
+#include "ui/sharing/ShareText.h"
+
+#include "support/GalleryCheck.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -71,15 +75,23 @@ QString describe(const QColor& c) {
     return QStringLiteral("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
 }
 
-void saveSharePicture(const QImage& image, const QString& product, const QString& name) {
+QImage saveSharePicture(const std::function<QImage()>& paint, const QString& product, const QString& name) {
+    std::vector<PaintedText> texts;
+    ShareText::Testing::setRunRecorder([&texts](const QString& text, const QRectF& box, const QColor& color) {
+        texts.push_back({text, text, box, color});
+    });
+    const QImage image = paint();
+    ShareText::Testing::setRunRecorder({});
     QString build = qEnvironmentVariable("PONDREL_BUILD_DIR");
     if (build.isEmpty())
         build = QStringLiteral(PONDREL_BUILD_DIR);
     const QString folder = build + QStringLiteral("/ui-gallery/share");
     QDir().mkpath(folder);
-    const QString path =
-        folder + QLatin1Char('/') + product + QLatin1Char('-') + name + QStringLiteral(".png");
+    const QString picture = product + QLatin1Char('-') + name;
+    const QString path = folder + QLatin1Char('/') + picture + QStringLiteral(".png");
     EXPECT_TRUE(image.save(path)) << path.toStdString();
+    reportGalleryCheck(inspectGalleryTexts(texts, image, QStringLiteral("share"), picture));
+    return image;
 }
 
 ::testing::AssertionResult matchesGolden(const QImage& actual, const QString& name) {

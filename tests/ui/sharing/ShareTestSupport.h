@@ -14,6 +14,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
 // The renderer's seams for the life of the object (the output folder a fresh temporary one unless
 // given); everything is reset afterwards.
 class ScopedShareHooks {
@@ -36,8 +38,9 @@ QColor over(const QColor& color, double alpha,
 bool sameColor(const QColor& a, const QColor& b, int tolerance = 2);
 QString describe(const QColor& c);
 
-// build/ui-gallery/share/<product>-<case>.png.
-void saveSharePicture(const QImage& image, const QString& product, const QString& name);
+// Paints a share image with its texts recorded, saves it as build/ui-gallery/share/<product>-<case>.png
+// and runs the gallery check over those texts in it; returns the image.
+QImage saveSharePicture(const std::function<QImage()>& paint, const QString& product, const QString& name);
 
 // Compares `image` with tests/ui/sharing/goldens/<name>.png: every channel within 2, except where the
 // golden shows a glyph's edge (text antialiasing differs between FreeType builds); the count of those

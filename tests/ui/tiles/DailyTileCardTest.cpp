@@ -8,6 +8,7 @@
 #include "ui/mainwindow/DailyTileCard.h"
 #include "ui/mainwindow/TileCanvasView.h"
 
+#include "core/Config.h"
 #include "core/DailyTileView.h"
 #include "recaps/RecapDataSource.h"
 #include "shell/AppDelegate.h"
@@ -166,6 +167,44 @@ TEST_F(DailyTileCardTest, OneRuleForTheCardTheRecapWallAndTheSnapshot) {
     EXPECT_TRUE(
         sameTiles(RecapDataSource::daily(QStringLiteral("2025-03-14"), db, now).wallTiles, promptTiles));
     EXPECT_TRUE(sameTiles(AppDelegate::todayTilesSnapshot(db), promptTiles));
+}
+
+// The header is read whole at every text size in the popover's 320: the count beside the title
+// where both fit before the share button, else on a line of its own under it; nothing overlaps
+// and the canvas starts below the header.
+TEST_F(DailyTileCardTest, TheHeaderCountIsReadWholeAtEveryTextSize) {
+    for (int i = 0; i < 20; ++i)
+        prompt(QStringLiteral("2025-03-14 09:%1").arg(i, 2, 10, QLatin1Char('0')));
+    setNow(QStringLiteral("2025-03-14 08:20"));
+    db.recordRewriteEvent(task, QStringLiteral("draft"), QStringLiteral("rewrite"));
+    db.recordRewriteEvent(task, QStringLiteral("draft 2"), QStringLiteral("rewrite 2"));
+    setNow(QStringLiteral("2025-03-14 12:00"));
+    for (const auto scale : {Config::TextScaleOverride::default_, Config::TextScaleOverride::larger,
+                             Config::TextScaleOverride::largest}) {
+        SCOPED_TRACE(int(scale));
+        Config::shared().setTextScaleOverride(scale);
+        DailyTileCard card(db);
+        card.render();
+        card.resize(320, card.heightForWidth(320));
+        card.show();
+        settleUi();
+        EXPECT_EQ(card.countLabel()->text(), QStringLiteral("\u00B7  20 prompts   20 pending   2 rewrites"));
+        const auto box = [&card](QWidget* part) { return QRect(part->mapTo(&card, QPoint()), part->size()); };
+        const QRect title = box(card.titleLabel()), count = box(card.countLabel()),
+                    share = box(card.shareButton()), canvas = box(card.canvasScroll());
+        for (BrandLabel* label : {card.titleLabel(), card.countLabel()}) {
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_FALSE(label->isTruncated());
+            EXPECT_GE(label->width(), label->sizeHint().width());
+        }
+        EXPECT_FALSE(count.intersects(title));
+        EXPECT_LE(std::max(title.right(), count.right()) + 1, share.left());
+        EXPECT_GT(canvas.top(), std::max(count.bottom(), title.bottom()));
+        if (count.top() > title.bottom())
+            EXPECT_EQ(count.left(), title.left());
+        else
+            EXPECT_EQ(count.left(), title.right() + 1 + 8);
+    }
 }
 
 TEST_F(DailyTileCardTest, DetailsOfPromptsRewritesAndTheDaysBest) {

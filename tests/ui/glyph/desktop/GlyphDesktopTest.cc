@@ -4,6 +4,7 @@
 // drags elsewhere, it keeps its size in points on a scaled screen, and a scored send plays its moment
 // and opens its card.
 #include "GlyphDesktopSupport.h"
+#include "support/InkContrast.h"
 
 #include "ui/design/QuorrinBrand.h"
 
@@ -125,6 +126,19 @@ TEST_F(GlyphDesktop, TheGlyphFollowsTheFieldAndAClickOnItTakesNeitherFocusNorThe
     click(*x, where.content.center());
     EXPECT_TRUE(probe->waitForState([](const GlyphProbe::State& s) { return s.state == "card"; }));
     EXPECT_FALSE(nextPress(fixture->process(), 200)) << "the click went to the glyph";
+    // The card (the plain offer: nothing scored yet) as the screen shows it: its quieter close mark
+    // still stands 3:1 from the card.
+    if (const auto card = probe->where()) {
+        desktop::waitUntil([&] { return xGeometry(card->window) == card->frame; }, 3s);
+        const QImage shot = rootGrab(card->content);
+        ASSERT_FALSE(shot.isNull());
+        const double scale = card->content.width() / 200.0;
+        const QRect close =
+            QRectF((200 - 10 - 18) * scale, 10 * scale, 18 * scale, 18 * scale).toAlignedRect();
+        EXPECT_GE(inkContrast(shot, close), 3.0) << "the card's close mark on the screen";
+    } else {
+        ADD_FAILURE() << "no card on screen";
+    }
     run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(fixtureWindow),
                                     QStringLiteral("200"), QStringLiteral("260")});
     desktop::waitUntil([] { return false; }, 300ms);

@@ -4,6 +4,7 @@
 // item's desktop tests.
 
 #include "support/AtspiReader.h"
+#include "support/GalleryCheck.h"
 #include "support/RequiredPrograms.h"
 
 #include "Platform/tray/testing/XTraySelection.h"
@@ -158,13 +159,18 @@ private:
     QProcess process_;
 };
 
-// A picture of the screen for people to look at: build/ui-gallery/<area>/<name>.png.
+// A picture of the screen for people to look at: build/ui-gallery/<area>/<name>.png. Its views live
+// in another process, so the gallery check cannot see their labels here; the popover's column and
+// the status item's images pass it in their own pictures (popover/, menubar/status-images-*).
 inline void saveScreen(XTraySelection& x, const QRect& rect, const QString& name,
                        const QString& area = QStringLiteral("menubar")) {
     QString build = qEnvironmentVariable("PONDREL_BUILD_DIR");
     const QString dir = build + QStringLiteral("/ui-gallery/") + area;
     QDir().mkpath(dir);
     x.grabRoot(rect).save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    reportUncheckedGalleryPicture(area, name,
+                                  QStringLiteral("a screen capture of another process; its views are "
+                                                 "checked in their own pictures"));
 }
 
 } // namespace traytest

@@ -1,0 +1,70 @@
+#pragma once
+
+// The check every gallery picture passes: no text cut to "…" or clipped, none fainter than 3:1
+// against what the picture shows behind it, unless the table of excuses says why.
+//
+// Texts are the visible labels of the pictured widget tree (QLabel and its subclasses, BrandLabel),
+// the titles of buttons, the items of menus and whatever a PaintedTextSource view lists. A label
+// counts as cut when
+// - it ends in "…" and its whole text does not: the whole text is the label's accessible name, or,
+//   without one, that of its nearest named ancestor when the name starts with what the label shows
+//   (a view that cuts a label's text to fit keeps the whole text for assistive technologies);
+// - a BrandLabel or BrandButton reports its text cut;
+// - its text needs more width than the label has (one line), or more height;
+// - an ancestor cuts it off (scrolling aside).
+// Its contrast is the WCAG ratio between its text colour (the colour it is drawn in when the
+// picture shows it there, else the ink farthest from the background) and the colour most of its
+// text area shows.
+
+#include "ui/design/PaintedTexts.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+enum class GalleryFault { elided, faint };
+
+// One row of the excuse table: a fault the check lets pass, where, and why. `area`, `picture` and
+// `text` are wildcard patterns ("*" any); an empty one matches everything. `disabledOnly` limits the
+// row to disabled controls.
+struct GalleryExcuse {
+    GalleryFault fault;
+    QString area;
+    QString picture;
+    QString text;
+    bool disabledOnly = false;
+    QString reason;
+};
+
+// The one table (GalleryExcuses.cpp).
+const std::vector<GalleryExcuse>& galleryExcuses();
+
+struct GalleryCheckResult {
+    int labels = 0;                       // texts checked (excused ones not counted)
+    int elided = 0;                       // of those, cut
+    std::optional<double> lowestContrast; // of those; none when there were none to measure
+    QStringList failures;                 // one message per fault
+    QString line;                         // "gallery check: <area>/<picture>: ..."
+};
+
+// The check of `root` pictured as `picture` (its grab, device pixels), without reporting.
+GalleryCheckResult inspectGalleryPicture(const QWidget* root, const QImage& picture, const QString& area,
+                                         const QString& name,
+                                         const std::vector<GalleryExcuse>& excuses = galleryExcuses());
+// The same over texts a picture that is not a widget's shows (rectangles in the picture's pixels).
+GalleryCheckResult inspectGalleryTexts(const std::vector<PaintedText>& texts, const QImage& picture,
+                                       const QString& area, const QString& name,
+                                       const std::vector<GalleryExcuse>& excuses = galleryExcuses());
+
+// Prints the result's line and fails the running test once per fault.
+void reportGalleryCheck(const GalleryCheckResult& result);
+// The line of a picture the check cannot see into, with the reason.
+void reportUncheckedGalleryPicture(const QString& area, const QString& name, const QString& reason);
+
+// The WCAG 2 contrast ratio of two opaque colours (1 ... 21).
+double contrastRatio(const QColor& a, const QColor& b);

@@ -1,0 +1,273 @@
+// The gallery check itself, on small pictures built to show each fault and each way out of one.
+#include "DesignTestSupport.h"
+
+#include "support/GalleryCheck.h"
+
+#include "ui/design/BrandButton.h"
+#include "ui/design/BrandControls.h"
+#include "ui/design/BrandLabel.h"
+#include "ui/design/QuorrinBrand.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+QLabel* plainLabel(QWidget* parent, const QString& text, const QColor& color) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(QuorrinBrand::systemFont(13));
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+    return label;
+}
+
+// A white card with whatever `fill` adds, laid out and shown.
+std::unique_ptr<QWidget> card(const std::function<void(QWidget*)>& fill, QSize size = {240, 60}) {
+    auto root = std::make_unique<QWidget>();
+    root->setAutoFillBackground(true);
+    QPalette p = root->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    root->setPalette(p);
+    root->resize(size);
+    fill(root.get());
+    root->show();
+    settleUi();
+    return root;
+}
+
+// Paints a gradient from black to dark blue under its children.
+class GradientPanel : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QLinearGradient g(0, 0, width(), 0);
+        g.setColorAt(0, QColor(10, 10, 10));
+        g.setColorAt(1, QColor(20, 40, 90));
+        p.fillRect(rect(), g);
+    }
+};
+
+// Paints one text itself and lists it.
+class PaintingView : public QWidget, public PaintedTextSource {
+public:
+    PaintingView(QString text, QColor color, QColor ground)
+        : text_(std::move(text)), color_(color), ground_(ground) {}
+    std::vector<PaintedText> paintedTexts() const override { return {{text_, text_, textRect(), color_}}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), ground_);
+        p.setFont(QuorrinBrand::systemFont(13, 600));
+        p.setPen(color_);
+        p.drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
+    }
+
+private:
+    QRectF textRect() const { return QRectF(8, 8, width() - 16, height() - 16); }
+    QString text_;
+    QColor color_, ground_;
+};
+
+struct Case {
+    const char* name;
+    std::function<void(QWidget*)> fill;
+    int failures;
+    const char* message; // a part of the failure, or of the line when none
+};
+
+class GalleryCheckTest : public DesignTest {};
+
+TEST_F(GalleryCheckTest, FindsCutAndFaintTextsAndLetsTheRestPass) {
+    const Case cases[] = {
+        {"a readable label passes",
+         [](QWidget* root) { plainLabel(root, "Readable", QColor(40, 40, 40))->move(10, 10); }, 0,
+         "1 labels, 0 elided, lowest contrast 14."},
+        {"a faint label fails with its figure",
+         [](QWidget* root) { plainLabel(root, "Hardly there", QColor(208, 208, 208))->move(10, 10); }, 1,
+         "\"Hardly there\" is 1.5:1 against its background (#d0d0d0 on #ffffff), under 3:1"},
+        {"a label cut to fit by its view fails naming its whole text",
+         [](QWidget* root) {
+             auto* label = plainLabel(root, "Informa\u2026", Qt::black);
+             label->setAccessibleName("Informational");
+             label->move(10, 10);
+         },
+         1, "\"Informational\" is cut: shows \"Informa\u2026\""},
+        {"a chip's label cut to fit names its whole text through the chip",
+         [](QWidget* root) {
+             auto* chip = new QWidget(root);
+             chip->setAccessibleName("Task lens, current");
+             chip->resize(120, 30);
+             plainLabel(chip, "T\u2026", Qt::black)->move(4, 4);
+         },
+         1, "\"Task lens, current\" is cut: shows \"T\u2026\""},
+        {"a text that itself ends in an ellipsis is whole",
+         [](QWidget* root) {
+             auto* chip = new QWidget(root);
+             chip->setAccessibleName("Mentor");
+             chip->resize(200, 30);
+             plainLabel(chip, "Reading your prompt\u2026", Qt::black)->move(4, 4);
+         },
+         0, "1 labels, 0 elided"},
+        {"a one-line label narrower than its text fails",
+         [](QWidget* root) {
+             auto* label = plainLabel(root, "A title far wider than its room", Qt::black);
+             label->setGeometry(10, 10, 60, 20);
+         },
+         1, "\"A title far wider than its room\" is cut: needs"},
+        {"a wrapping label shorter than its lines fails",
+         [](QWidget* root) {
+             auto* label =
+                 plainLabel(root, "A body that wraps over three or four lines at this width", Qt::black);
+             label->setWordWrap(true);
+             label->setGeometry(10, 5, 90, 20);
+         },
+         1, "is cut: needs"},
+        {"a label its parent cuts off fails",
+         [](QWidget* root) {
+             auto* box = new QWidget(root);
+             box->setGeometry(0, 0, 70, 50);
+             plainLabel(box, "Sticking out of the box", Qt::black)->setGeometry(10, 10, 160, 20);
+         },
+         1, "\"Sticking out of the box\" is cut: cut off by QWidget"},
+        {"a brand label cut to its lines fails naming its text",
+         [](QWidget* root) {
+             auto* label = new BrandLabel("The rest of this sentence does not fit on one row",
+                                          QuorrinBrand::systemFont(13), BrandColor::fixed(Qt::black), root);
+             label->setGeometry(10, 10, 120, 20);
+         },
+         1, "BrandLabel \"The rest of this sentence does not fit on one row\" is cut: shows \"The rest"},
+        {"a brand button whose title is cut fails",
+         [](QWidget* root) {
+             auto* button = new BrandButton("Open Accessibility Settings", root);
+             QuorrinBrand::stylePrimaryButton(button, 30);
+             button->setMinimumSize(0, 0); // a fixed width where the larger text no longer fits
+             button->setGeometry(10, 10, 90, 30);
+         },
+         1, "BrandButton \"Open Accessibility Settings\" is cut: shows \"Open"},
+        {"a dropdown too narrow for its title fails naming it",
+         [](QWidget* root) {
+             auto* dropdown = new BrandDropdown(root);
+             dropdown->setItems({{"Every weekday morning", 1}}, 0);
+             dropdown->setGeometry(10, 10, 90, 28);
+         },
+         1, "\"Every weekday morning\" is cut: shows \"Every"},
+        {"readable white text over a dark gradient passes",
+         [](QWidget* root) {
+             auto* panel = new GradientPanel;
+             panel->setParent(root);
+             panel->setGeometry(0, 0, 240, 60);
+             plainLabel(panel, "On the gradient", Qt::white)->move(20, 20);
+         },
+         0, "1 labels, 0 elided, lowest contrast 1"},
+        {"a faint painted text a view lists fails",
+         [](QWidget* root) {
+             auto* view = new PaintingView("13%", QColor(120, 170, 160), QColor(110, 160, 150));
+             view->setParent(root);
+             view->setGeometry(0, 0, 120, 50);
+         },
+         1, "PaintingView \"13%\" is 1.1:1"},
+        {"a disabled control's faded title is excused",
+         [](QWidget* root) {
+             auto* label = plainLabel(root, "Unavailable", QColor(225, 225, 225));
+             label->setEnabled(false);
+             label->move(10, 10);
+         },
+         0, "0 labels, 0 elided, lowest contrast none"},
+        {"a label scrolled partly out of sight is not cut",
+         [](QWidget* root) {
+             auto* scroll = new QScrollArea(root);
+             scroll->setGeometry(0, 0, 240, 60);
+             scroll->setFrameShape(QFrame::NoFrame);
+             auto* content = new QWidget;
+             content->resize(220, 200);
+             plainLabel(content, "Half scrolled away", Qt::black)->setGeometry(10, 40, 150, 20);
+             scroll->setWidget(content);
+             scroll->verticalScrollBar()->setValue(50);
+         },
+         0, "1 labels, 0 elided"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = card(c.fill);
+        const QImage picture = root->grab().toImage();
+        const GalleryCheckResult result = inspectGalleryPicture(root.get(), picture, "checks", "case");
+        ASSERT_EQ(result.failures.size(), c.failures) << result.failures.join('\n').toStdString();
+        const QString expected = QString::fromUtf8(c.message);
+        if (c.failures > 0)
+            EXPECT_TRUE(result.failures.first().contains(expected))
+                << result.failures.first().toStdString() << "\nexpected: " << c.message;
+        else
+            EXPECT_TRUE(result.line.contains(expected))
+                << result.line.toStdString() << "\nexpected: " << c.message;
+        EXPECT_TRUE(result.line.startsWith("gallery check: checks/case: ")) << result.line.toStdString();
+    }
+}
+
+TEST_F(GalleryCheckTest, AFailureNamesTheViewTheVariantTheTextAndTheFigure) {
+    Config::shared().setTextScaleOverride(Config::TextScaleOverride::largest);
+    switchTo(true);
+    auto root =
+        card([](QWidget* root) { plainLabel(root, "Hardly there", QColor(208, 208, 208))->move(10, 10); });
+    const GalleryCheckResult result =
+        inspectGalleryPicture(root.get(), root->grab().toImage(), "tiles", "card-dark");
+    ASSERT_EQ(result.failures.size(), 1);
+    EXPECT_TRUE(result.failures.first().startsWith(
+        "gallery check: tiles/card-dark (dark, largest text): QLabel \"Hardly there\" is 1.5:1"))
+        << result.failures.first().toStdString();
+    EXPECT_EQ(result.line, "gallery check: tiles/card-dark: 1 labels, 0 elided, lowest contrast 1.5:1");
+}
+
+TEST_F(GalleryCheckTest, AnExcuseLetsItsFaultPassAndLeavesTheOtherCounted) {
+    auto root = card([](QWidget* root) {
+        plainLabel(root, "Faded wordmark", QColor(230, 230, 230))->move(10, 5);
+        plainLabel(root, "Ordinary", QColor(230, 230, 230))->move(10, 30);
+    });
+    const std::vector<GalleryExcuse> excuses = {
+        {GalleryFault::faint, "check*", "case-?", "Faded *", false, "drawn faded on purpose"},
+        {GalleryFault::faint, "elsewhere", {}, "Ordinary", false, "another area's"},
+    };
+    const GalleryCheckResult result =
+        inspectGalleryPicture(root.get(), root->grab().toImage(), "checks", "case-1", excuses);
+    ASSERT_EQ(result.failures.size(), 1) << result.failures.join('\n').toStdString();
+    EXPECT_TRUE(result.failures.first().contains("\"Ordinary\" is 1.2:1"));
+    EXPECT_EQ(result.labels, 1);
+}
+
+TEST_F(GalleryCheckTest, TextsOfAPictureThatIsNotAWidgetsAreMeasuredWhereTheyStand) {
+    QImage picture(200, 60, QImage::Format_ARGB32);
+    picture.fill(QColor(20, 20, 30));
+    QPainter p(&picture);
+    p.setFont(QuorrinBrand::systemFont(14, 600));
+    p.setPen(QColor(235, 235, 240));
+    p.drawText(QRect(10, 5, 180, 20), Qt::AlignLeft, "Bright");
+    p.setPen(QColor(45, 45, 55));
+    p.drawText(QRect(10, 32, 180, 20), Qt::AlignLeft, "Dim");
+    p.setPen(QColor(235, 235, 240));
+    p.drawText(QRect(150, 32, 100, 20), Qt::AlignLeft, "Past the edge");
+    p.end();
+    const GalleryCheckResult result =
+        inspectGalleryTexts({{"Bright", {}, QRectF(10, 5, 180, 20), QColor(235, 235, 240)},
+                             {"Dim", {}, QRectF(10, 32, 180, 20), QColor(45, 45, 55)},
+                             {"Past the edge", {}, QRectF(150, 32, 100, 20), QColor(235, 235, 240)}},
+                            picture, "share", "day");
+    ASSERT_EQ(result.failures.size(), 2) << result.failures.join('\n').toStdString();
+    EXPECT_TRUE(result.failures[0].contains("\"Dim\" is 1.3:1")) << result.failures[0].toStdString();
+    EXPECT_TRUE(result.failures[1].contains("\"Past the edge\" is cut: runs past the picture"))
+        << result.failures[1].toStdString();
+}
+
+TEST(GalleryContrast, FollowsTheWcagRatio) {
+    EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21, 1e-9);
+    EXPECT_NEAR(contrastRatio(QColor(0x76, 0x76, 0x76), Qt::white), 4.54, 0.01);
+    EXPECT_NEAR(contrastRatio(QColor(0x77, 0x88, 0x99), QColor(0x77, 0x88, 0x99)), 1, 1e-9);
+}
+
+} // namespace

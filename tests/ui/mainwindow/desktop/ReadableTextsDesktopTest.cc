@@ -1,0 +1,117 @@
+// The built Pondrel, signed in on the test desktop, opened on a page of its main window: the texts
+// drawn in a light token (the rewrites' lens pill in its measure colour, the feedback stars) are
+// found over the accessibility bus and measured on the screen itself, as a user sees them.
+#include "store/Database.h"
+#include "support/AtspiReader.h"
+#include "support/GalleryCheck.h"
+#include "support/RequiredPrograms.h"
+#include "support/SignedInPondrel.h"
+
+#include <QDBusArgument>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+std::optional<QRect> extents(AtspiReader& atspi, const AtspiObject& object) {
+    const QDBusMessage reply =
+        atspi.call(object, "org.a11y.atspi.Component", "GetExtents", {QVariant::fromValue(uint(0))});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    const QDBusArgument argument = reply.arguments().at(0).value<QDBusArgument>();
+    int left = 0, top = 0, width = 0, height = 0;
+    argument.beginStructure();
+    argument >> left >> top >> width >> height;
+    argument.endStructure();
+    return QRect(left, top, width, height);
+}
+
+// What the screen shows in `area` (a root grab of the test desktop).
+QImage screenArea(const SignedInPondrel& pondrel, const QRect& area) {
+    QProcess grab;
+    grab.setProcessEnvironment(pondrel.environment());
+    grab.start(
+        QStringLiteral("import"),
+        {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+         QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y()),
+         QStringLiteral("png:-")});
+    if (!grab.waitForFinished(10000))
+        return {};
+    return QImage::fromData(grab.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_ARGB32);
+}
+
+struct Page {
+    const char* section; // the page the program opens on
+    const char* text;    // a text of that page drawn in a light token
+    std::function<void(Database&)> seed;
+};
+
+void PrintTo(const Page& page, std::ostream* out) {
+    *out << page.section;
+}
+
+class ReadableTextsDesktop : public ::testing::TestWithParam<Page> {};
+
+TEST_P(ReadableTextsDesktop, ATextInALightTokenReadsOnTheScreen) {
+    if (const auto missing = SignedInPondrel::missingDesktop())
+        GTEST_SKIP() << missing->toStdString();
+    REQUIRE_PROGRAMS(QStringLiteral("import"));
+    AtspiReader atspi;
+    ASSERT_TRUE(atspi.isConnected()) << atspi.error().toStdString();
+    const Page& page = GetParam();
+
+    SignedInPondrel::Options options;
+    options.seed = page.seed;
+    options.preferences.insert(QStringLiteral("PONDREL_DEBUG_OPEN"), QString::fromLatin1(page.section));
+    SignedInPondrel pondrel(std::move(options));
+    ASSERT_TRUE(pondrel.start()) << pondrel.failure().toStdString();
+    const auto app = atspi.application(pondrel.pid(), 20000);
+    ASSERT_TRUE(app) << "the program never appeared on the accessibility bus";
+    const QString text = QString::fromUtf8(page.text);
+    const auto label = atspi.find(*app, text, 20000, 30);
+    ASSERT_TRUE(label) << "no \"" << page.text << "\" on the " << page.section << " page";
+
+    // The window may still be settling where the window manager puts it: measure once it holds still.
+    std::optional<QRect> at;
+    QDeadlineTimer deadline(5000);
+    for (std::optional<QRect> last; !deadline.hasExpired(); QThread::msleep(200)) {
+        at = extents(atspi, *label);
+        if (at && !at->isEmpty() && at == last)
+            break;
+        last = at;
+    }
+    ASSERT_TRUE(at && !at->isEmpty()) << "no place on screen for \"" << page.text << "\"";
+    // The text with some of the page around it, kept for people to look at.
+    const QRect area = at->adjusted(-160, -60, 320, 60) & QRect(0, 0, 4096, 4096);
+    const QImage screen = screenArea(pondrel, area);
+    ASSERT_FALSE(screen.isNull()) << "no root grab";
+    const QString folder = QStringLiteral(PONDREL_BUILD_DIR "/ui-gallery/running");
+    QDir().mkpath(folder);
+    screen.save(folder + QLatin1Char('/') + QString::fromLatin1(page.section) + QStringLiteral(".png"));
+    const GalleryCheckResult result =
+        inspectGalleryTexts({{text, text, QRectF(at->translated(-area.topLeft())), QColor()}}, screen,
+                            QStringLiteral("running"), QString::fromLatin1(page.section));
+    reportGalleryCheck(result);
+    ASSERT_TRUE(result.lowestContrast);
+    EXPECT_GE(*result.lowestContrast, 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ReadableTextsDesktop,
+    ::testing::Values(Page{"rewrites", "Task management",
+                           [](Database& db) {
+                               db.recordRewriteEvent(
+                                   QStringLiteral("task_management"), QStringLiteral("fix the tests"),
+                                   QStringLiteral("List the three failing tests and what each checks."));
+                           }},
+                      // The first star of the rating row, none chosen yet.
+                      Page{"feedback", "1 star", {}}),
+    [](const ::testing::TestParamInfo<Page>& info) { return std::string(info.param.section); });
+
+} // namespace

@@ -1,0 +1,214 @@
+// The built Pondrel, signed in on the test desktop at the largest text size, its popover opened by the
+// desktop's own handler of "quorrin-velmorith://open": today's card and the "what we see" teaser read
+// whole on the screen itself, as a user sees them. (A popup is no child of its application on the
+// accessibility bus, so the texts are found in the screen's own pixels.)
+#include "ui/design/QuorrinBrand.h"
+
+#include "Platform/foundation/Iso8601.h"
+#include "core/Config.h"
+#include "store/Database.h"
+#include "support/RequiredPrograms.h"
+#include "support/SignedInPondrel.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+#include <QMap>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+QImage screenArea(const SignedInPondrel& pondrel, const QRect& area) {
+    QProcess grab;
+    grab.setProcessEnvironment(pondrel.environment());
+    grab.start(
+        QStringLiteral("import"),
+        {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+         QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y()),
+         QStringLiteral("png:-")});
+    if (!grab.waitForFinished(10000))
+        return {};
+    return QImage::fromData(grab.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_ARGB32);
+}
+
+// The program's window that is 360 x 600 (the popover), in root coordinates.
+std::optional<QRect> popoverWindow(const SignedInPondrel& pondrel) {
+    QDeadlineTimer deadline(10000);
+    for (; !deadline.hasExpired(); QThread::msleep(200)) {
+        QProcess search;
+        search.setProcessEnvironment(pondrel.environment());
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--pid"), QString::number(pondrel.pid())});
+        search.waitForFinished(10000);
+        for (const QByteArray& window : search.readAllStandardOutput().split('\n')) {
+            if (window.trimmed().isEmpty())
+                continue;
+            QProcess geometry;
+            geometry.setProcessEnvironment(pondrel.environment());
+            geometry.start(QStringLiteral("xdotool"),
+                           {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                            QString::fromLatin1(window.trimmed())});
+            geometry.waitForFinished(10000);
+            QMap<QString, int> values;
+            for (const QByteArray& line : geometry.readAllStandardOutput().split('\n')) {
+                const QList<QByteArray> pair = line.split('=');
+                if (pair.size() == 2)
+                    values.insert(QString::fromLatin1(pair[0]), pair[1].toInt());
+            }
+            if (values.value(QStringLiteral("WIDTH")) == 360 && values.value(QStringLiteral("HEIGHT")) == 600)
+                return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), 360, 600);
+        }
+    }
+    return std::nullopt;
+}
+
+// Grey levels, one per pixel, row by row.
+std::vector<double> grey(const QImage& image) {
+    std::vector<double> out;
+    out.reserve(size_t(image.width()) * size_t(image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            out.push_back(qGray(image.pixel(x, y)));
+    return out;
+}
+
+struct Match {
+    double score = -1; // the normalised cross-correlation: 1 is the same picture
+    QRect at;
+};
+
+// Where `text`, drawn as the program draws it (the font, its colour on its ground), shows best in
+// `screen`. A text cut to "…" or drawn over matches nowhere well.
+Match bestMatch(const QImage& screen, const QString& text, const QFont& font, const QColor& color,
+                const QColor& ground) {
+    const QFontMetricsF metrics(font);
+    QImage sample(int(std::ceil(metrics.horizontalAdvance(text))) + 2, int(std::ceil(metrics.height())),
+                  QImage::Format_ARGB32);
+    sample.fill(ground);
+    {
+        QPainter p(&sample);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(font);
+        p.setPen(color);
+        p.drawText(QPointF(1, metrics.ascent()), text);
+    }
+    const std::vector<double> t = grey(sample);
+    const int tw = sample.width(), th = sample.height();
+    double tMean = 0;
+    for (double v : t)
+        tMean += v;
+    tMean /= double(t.size());
+    double tNorm = 0;
+    for (double v : t)
+        tNorm += (v - tMean) * (v - tMean);
+    const QImage shot = screen.convertToFormat(QImage::Format_ARGB32);
+    const std::vector<double> s = grey(shot);
+    const int sw = shot.width();
+    Match best;
+    for (int y = 0; y + th <= shot.height(); ++y) {
+        for (int x = 0; x + tw <= sw; ++x) {
+            double sum = 0, sumSquares = 0, cross = 0;
+            for (int j = 0; j < th; ++j) {
+                const double* row = &s[size_t(y + j) * size_t(sw) + size_t(x)];
+                const double* sampleRow = &t[size_t(j) * size_t(tw)];
+                for (int i = 0; i < tw; ++i) {
+                    sum += row[i];
+                    sumSquares += row[i] * row[i];
+                    cross += row[i] * (sampleRow[i] - tMean);
+                }
+            }
+            const double n = double(tw) * double(th);
+            const double variance = sumSquares - sum * sum / n;
+            if (variance <= 1 || tNorm <= 1)
+                continue;
+            const double score = cross / std::sqrt(variance * tNorm);
+            if (score > best.score)
+                best = {score, QRect(x, y, tw, th)};
+        }
+    }
+    return best;
+}
+
+TEST(PopoverLargestTextDesktop, TodaysCardAndTheTeaserReadWholeOnTheScreen) {
+    if (const auto missing = SignedInPondrel::missingDesktop())
+        GTEST_SKIP() << missing->toStdString();
+    REQUIRE_PROGRAMS(QStringLiteral("xdg-open"), QStringLiteral("import"), QStringLiteral("xdotool"));
+
+    // Twenty prompts today, none scored yet, two rewrites, and three analysed days behind them, so
+    // the teaser has a measure to feature.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime midnight(now.date(), QTime(0, 0));
+    SignedInPondrel::Options options;
+    options.seed = [&](Database& db) {
+        for (int i = 0; i < 20; ++i) {
+            const QDateTime at = std::max(midnight.addSecs(i), now.addSecs(-60 * (20 - i)));
+            db.insertPrompt(Iso8601::velmor().string(at.toUTC()), QStringLiteral("com.openai.chat"),
+                            QStringLiteral("a prompt"), QStringLiteral("a prompt"), QStringLiteral("none"));
+        }
+        db.recordRewriteEvent(QStringLiteral("task_management"), QStringLiteral("fix it"),
+                              QStringLiteral("List the failing checks, then fix the first."));
+        db.recordRewriteEvent(QStringLiteral("quantitative"), QStringLiteral("is it worth it"),
+                              QStringLiteral("What would it cost per user per month?"));
+        for (int day = 1; day <= 3; ++day)
+            db.upsertDailyAnalysis(now.date().addDays(-day).toString(Qt::ISODate), QStringLiteral("v0.2"),
+                                   QStringLiteral("{\"quantitative\":4,\"information_management\":2}"),
+                                   std::nullopt, std::nullopt, std::nullopt, 10, std::nullopt, std::nullopt);
+    };
+    options.preferences.insert(QStringLiteral("a11y.textScaleOverride"), QStringLiteral("largest"));
+    SignedInPondrel pondrel(std::move(options));
+    ASSERT_TRUE(pondrel.start()) << pondrel.failure().toStdString();
+    ASSERT_TRUE(pondrel.waitForLog(QStringLiteral("url-scheme: registered"))) << pondrel.log().toStdString();
+
+    EXPECT_EQ(pondrel.runInDesktop(QStringLiteral("xdg-open"), {QStringLiteral("quorrin-velmorith://open")}),
+              0);
+    ASSERT_TRUE(pondrel.waitForLog(QStringLiteral("showSummoned: popover.show returned")))
+        << pondrel.log().toStdString();
+
+    // The popover's window, as the X server has it.
+    const auto popover = popoverWindow(pondrel);
+    ASSERT_TRUE(popover) << "no 360 x 600 window of the program on screen";
+    const QImage screen = screenArea(pondrel, *popover);
+    ASSERT_FALSE(screen.isNull()) << "no root grab";
+    const QString folder = QStringLiteral(PONDREL_BUILD_DIR "/ui-gallery/running");
+    QDir().mkpath(folder);
+    screen.save(folder + QStringLiteral("/popover-largest.png"));
+
+    // The fonts and colours the program draws these texts in: this process reads its preferences.
+    ASSERT_EQ(Config::shared().textScaleOverride(), Config::TextScaleOverride::largest);
+    using namespace QuorrinBrand;
+    const QColor card = gray50().light;
+    const struct {
+        const char* what;
+        QString text;
+        QFont font;
+        QColor color, ground;
+    } texts[] = {
+        // The count's last segment: cut short, the rewrites were the part that went missing.
+        {"the count's rewrites", QStringLiteral("2 rewrites"), systemFont(scaled(11)), primary().light, card},
+        {"the count's prompts", QStringLiteral("20 prompts"), systemFont(scaled(11)), textMuted().light,
+         card},
+        {"the teaser's eyebrow", QStringLiteral("WHAT WE SEE"), systemFont(scaled(11), 500), gray500().light,
+         card},
+        {"the teaser's pill", QStringLiteral("AI-generated \u00B7 Quorrin science"),
+         systemFont(scaled(9), 500), gray500().light, gray100().light},
+    };
+    std::vector<QRect> found;
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.what);
+        const Match match = bestMatch(screen, t.text, t.font, t.color, t.ground);
+        EXPECT_GE(match.score, 0.9) << "\"" << t.text.toStdString() << "\" is not drawn whole on the screen";
+        found.push_back(match.at);
+    }
+    // The eyebrow and the pill do not overlap.
+    EXPECT_FALSE(found[2].intersects(found[3]));
+
+    EXPECT_EQ(pondrel.quit(), 0) << pondrel.standardError().right(3000).toStdString();
+}
+
+} // namespace
