@@ -18,9 +18,9 @@
 #include "transcript/ChromiumLaunchers.h"
 
 #include <QDir>
-#include <QMap>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 #include <cerrno>
 #include <cstdio>
@@ -54,6 +54,20 @@ QString historyPart(const QString& table) {
         {QStringLiteral("history_sync_state"), QStringLiteral("the history's sync state")},
     };
     return parts.value(table, table);
+}
+
+// What of the history forgetting left in the store's file at `path`, in the user's words.
+QStringList historyLeft(const Database::ForgetOutcome& forgotten, const QString& path) {
+    if (!forgotten.storeOpen)
+        return present(path) ? QStringList{QStringLiteral("the stored history (the store is not open)")}
+                             : QStringList();
+    QStringList left;
+    for (const QString& table : forgotten.tablesLeft)
+        left << historyPart(table);
+    if (!forgotten.compacted)
+        left << QStringLiteral(
+            "traces of the deleted entries in the database file (it could not be compacted)");
+    return left;
 }
 
 } // namespace
@@ -97,25 +111,11 @@ Database& DataWipe::store() const {
     return d_.store ? *d_.store : Database::shared();
 }
 
-QStringList DataWipe::historyLeft(const Database::ForgetOutcome& forgotten) const {
-    if (!forgotten.storeOpen)
-        return present(store().fileURL())
-                   ? QStringList{QStringLiteral("the stored history (the store is not open)")}
-                   : QStringList();
-    QStringList left;
-    for (const QString& table : forgotten.tablesLeft)
-        left << historyPart(table);
-    if (!forgotten.compacted)
-        left << QStringLiteral(
-            "traces of the deleted entries in the database file (it could not be compacted)");
-    return left;
-}
-
 DataWipe::ClearOutcome DataWipe::clearData() {
     ClearOutcome outcome;
     outcome.installId = d_.installId();
     d_.cohort->deleteAll(outcome.installId);
-    outcome.failures = historyLeft(store().forgetEverything());
+    outcome.failures = historyLeft(store().forgetEverything(), store().fileURL());
     d_.rewrites->clearAll();
     d_.milestones->clearAll();
     for (const QString& failure : std::as_const(outcome.failures))
@@ -162,7 +162,7 @@ QStringList DataWipe::forgetLocal(const QString& priorInstallId) {
     if (!storeLeft.isEmpty()) {
         // A file that stayed still holds whatever its statements could not delete.
         failures << storeLeft;
-        failures << historyLeft(forgotten);
+        failures << historyLeft(forgotten, store().fileURL());
     }
     try {
         store().open();

@@ -6,10 +6,9 @@
 #include <functional>
 #include <optional>
 
-#include "store/Database.h"
-
 class Analytics;
 class CohortClient;
+class Database;
 class MilestoneStore;
 class RewriteTracker;
 class UserDefaults;
@@ -75,8 +74,6 @@ public:
 private:
     Database& store() const;
     QStringList removeStoreFiles() const;
-    // What of the history forgetting left in the store's file.
-    QStringList historyLeft(const Database::ForgetOutcome& forgotten) const;
 
     Dependencies d_;
 };
