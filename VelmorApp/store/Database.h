@@ -293,8 +293,19 @@ public:
     // Pruning and forgetting.
     int pruneOldPrompts(int daysToKeep); // prompts whose UTC date is before today minus `daysToKeep`
     int clearPromptsInRange(const QString& startISO, const QString& endISO);
-    // Empties every table except the rewrite events and the scoring quarantine.
-    void forgetEverything();
+    // Empties every table except the rewrite events and the scoring quarantine, one statement at a
+    // time, then compacts the file. A statement that fails is logged and the rest still run.
+    struct ForgetOutcome {
+        bool storeOpen = true;  // false: nothing was deleted
+        QStringList tablesLeft; // the tables whose rows stayed
+        bool compacted = true;  // false: deleted rows may linger in the file's free pages
+        bool complete() const { return storeOpen && tablesLeft.isEmpty() && compacted; }
+    };
+    // The tables forgetting empties, in the order it empties them.
+    static constexpr const char* forgottenTables[] = {
+        "prompts",  "prompt_top_dimensions", "prompt_growth_rewrites", "daily_analyses",
+        "day_wins", "practice_days",         "history_sync_state"};
+    ForgetOutcome forgetEverything();
 
     // Growth rewrites and examples. An example quotes the user's raw text, so it must be at least 40
     // characters and pass the personal-data gate (a did-well example must not be opaque either).

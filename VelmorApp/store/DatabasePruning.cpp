@@ -20,10 +20,16 @@ int Database::pruneOldPrompts(int daysToKeep) {
     const QString cutoff = dateString(now_().toTimeZone(zone).addDays(-daysToKeep), zone);
     return readOnQueue(0, [&](sqlite3* handle) {
         // The stored instant's first ten characters are its UTC date; restored tiles go too.
-        Statement prune(handle, "DELETE FROM prompts WHERE substr(ts, 1, 10) < ?;");
-        prune.bindText(1, cutoff);
-        prune.run();
-        const int deleted = sqlite3_changes(handle);
+        int deleted = 0;
+        try {
+            Statement prune(handle, "DELETE FROM prompts WHERE substr(ts, 1, 10) < ?;");
+            prune.bindText(1, cutoff);
+            prune.run();
+            deleted = sqlite3_changes(handle);
+        } catch (const DBError& e) {
+            Logger::log(QStringLiteral("pruneOldPrompts: delete failed: ") + e.message());
+            return 0;
+        }
         deleteOrphansLocked();
         if (deleted > 0)
             Logger::log(QStringLiteral("pruneOldPrompts: deleted ") + QString::number(deleted) +
@@ -34,10 +40,16 @@ int Database::pruneOldPrompts(int daysToKeep) {
 
 int Database::clearPromptsInRange(const QString& startISO, const QString& endISO) {
     return readOnQueue(0, [&](sqlite3* handle) {
-        Statement clear(handle, "DELETE FROM prompts WHERE ts >= ? AND ts < ?;");
-        clear.bindText(1, startISO).bindText(2, endISO);
-        clear.run();
-        const int deleted = sqlite3_changes(handle);
+        int deleted = 0;
+        try {
+            Statement clear(handle, "DELETE FROM prompts WHERE ts >= ? AND ts < ?;");
+            clear.bindText(1, startISO).bindText(2, endISO);
+            clear.run();
+            deleted = sqlite3_changes(handle);
+        } catch (const DBError& e) {
+            Logger::log(QStringLiteral("clearPromptsInRange: delete failed: ") + e.message());
+            return 0;
+        }
         deleteOrphansLocked();
         if (deleted > 0) {
             Logger::log(QStringLiteral("clearPromptsInRange: deleted ") + QString::number(deleted) +
@@ -49,16 +61,32 @@ int Database::clearPromptsInRange(const QString& startISO, const QString& endISO
     });
 }
 
-void Database::forgetEverything() {
+Database::ForgetOutcome Database::forgetEverything() {
     UserDefaults::standard().remove(QStringLiteral("pondrel.thinkingLab.round"));
     UserDefaults::standard().remove(QStringLiteral("pondrel.thinkingLab.lastSnapshot"));
-    quietlyOnQueue([&](sqlite3* handle) {
-        // The accepted rewrites stay listed, and quarantine rows stay: prompt ids are never reused.
-        for (const char* table : {"prompts", "prompt_top_dimensions", "prompt_growth_rewrites",
-                                  "daily_analyses", "day_wins", "practice_days", "history_sync_state"})
-            sqlite3_exec(handle, (QByteArray("DELETE FROM ") + table + ';').constData(), nullptr, nullptr,
-                         nullptr);
-        sqlite3_exec(handle, "VACUUM;", nullptr, nullptr, nullptr);
+    ForgetOutcome outcome;
+    outcome.storeOpen = queue_.sync([&] {
+        if (!handle_)
+            return false;
+        // Each statement stands alone: what one removed stays removed when a later one fails, and
+        // the next attempt only has the rest to do. The accepted rewrites stay listed, and
+        // quarantine rows stay: prompt ids are never reused.
+        const auto run = [&](const QByteArray& sql) {
+            char* error = nullptr;
+            if (sqlite3_exec(handle_, sql.constData(), nullptr, nullptr, &error) == SQLITE_OK)
+                return true;
+            const QString message = error ? QString::fromUtf8(error) : sqliteErrorMessage(handle_);
+            sqlite3_free(error);
+            Logger::log(QStringLiteral("database: forgetEverything: ") + QString::fromLatin1(sql) +
+                        QStringLiteral(" failed: ") + message);
+            return false;
+        };
+        for (const char* table : forgottenTables)
+            if (!run(QByteArray("DELETE FROM ") + table + ';'))
+                outcome.tablesLeft << QString::fromLatin1(table);
+        outcome.compacted = run(QByteArrayLiteral("VACUUM;"));
         sessionDeleteCount_ = 0;
+        return true;
     });
+    return outcome;
 }

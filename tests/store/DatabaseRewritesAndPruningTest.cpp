@@ -179,7 +179,7 @@ TEST_F(RewritesAndPruningTest, ForgettingEverythingEmptiesTheStoreButKeepsAccept
     RawDb(path(), QString::fromLatin1(Database::testKey))
         .exec("INSERT INTO day_wins (date, is_win, updated_at) VALUES ('2025-03-14', 1, 'x');");
 
-    db.forgetEverything();
+    EXPECT_TRUE(db.forgetEverything().complete());
     EXPECT_EQ(rows("SELECT (SELECT COUNT(*) FROM prompts), (SELECT COUNT(*) FROM prompt_top_dimensions), "
                    "(SELECT COUNT(*) FROM prompt_growth_rewrites), (SELECT COUNT(*) FROM daily_analyses), "
                    "(SELECT COUNT(*) FROM day_wins), (SELECT COUNT(*) FROM practice_days), "
@@ -201,7 +201,70 @@ TEST_F(RewritesAndPruningTest, ForgettingEverythingEmptiesTheStoreButKeepsAccept
 
     db.close();
     UserDefaults::standard().set("pondrel.thinkingLab.round", 4);
-    db.forgetEverything();
+    const Database::ForgetOutcome closed = db.forgetEverything();
+    EXPECT_FALSE(closed.storeOpen);
+    EXPECT_FALSE(closed.complete()) << "a closed store deleted nothing";
     EXPECT_FALSE(UserDefaults::standard().contains("pondrel.thinkingLab.round"))
         << "even with the store closed";
+}
+
+// A store that refuses writes: each statement stands alone, so what could go is gone and stays
+// gone, the log names each statement that failed, and the outcome says what stayed.
+TEST_F(RewritesAndPruningTest, ForgettingSaysWhatTheStoreRefused) {
+    const char* counts =
+        "SELECT (SELECT COUNT(*) FROM prompts), (SELECT COUNT(*) FROM prompt_top_dimensions), "
+        "(SELECT COUNT(*) FROM daily_analyses), (SELECT COUNT(*) FROM history_sync_state);";
+    const QStringList all{"prompts",  "prompt_top_dimensions", "prompt_growth_rewrites", "daily_analyses",
+                          "day_wins", "practice_days",         "history_sync_state"};
+    const struct {
+        const char* name;
+        const char* refusal; // run on a second connection that stays open through the forgetting
+        QStringList left;
+        bool compacted;
+        const char* countsAfter;
+        QStringList logged;
+    } cases[] = {
+        {"a trigger refuses one table",
+         "CREATE TRIGGER refuse BEFORE DELETE ON daily_analyses BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+         {"daily_analyses"},
+         true,
+         "0|0|1|0",
+         {"database: forgetEverything: DELETE FROM daily_analyses; failed: refused"}},
+        {"another connection holds the write lock",
+         "BEGIN IMMEDIATE;",
+         all,
+         false,
+         "1|1|1|1",
+         {"database: forgetEverything: DELETE FROM prompts; failed: database is locked",
+          "database: forgetEverything: DELETE FROM history_sync_state; failed: database is locked",
+          "database: forgetEverything: VACUUM; failed: database is locked"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t id = prompt("2025-03-14 09:00");
+        ASSERT_TRUE(db.setTopDimension(id, "task_management", QString("r"), std::nullopt));
+        db.upsertDailyAnalysis("2025-03-14", "v0.2", "{}", std::nullopt, QString("t"), std::nullopt, 1,
+                               std::nullopt, std::nullopt);
+        ASSERT_EQ(rows(counts), QStringList{"1|1|1|1"});
+        const qsizetype before = logSize();
+        Database::ForgetOutcome outcome;
+        {
+            RawDb other(path(), QString::fromLatin1(Database::testKey));
+            ASSERT_TRUE(other.exec(c.refusal));
+            outcome = db.forgetEverything();
+        }
+        EXPECT_TRUE(outcome.storeOpen);
+        EXPECT_EQ(outcome.tablesLeft, c.left);
+        EXPECT_EQ(outcome.compacted, c.compacted);
+        EXPECT_FALSE(outcome.complete());
+        EXPECT_EQ(rows(counts), QStringList{c.countsAfter});
+        const QString logged = logSince(before);
+        for (const QString& line : c.logged)
+            EXPECT_TRUE(logged.contains(line)) << line.toStdString() << "\n" << logged.toStdString();
+
+        // With the refusal gone the next attempt removes the rest.
+        RawDb(path(), QString::fromLatin1(Database::testKey)).exec("DROP TRIGGER IF EXISTS refuse;");
+        EXPECT_TRUE(db.forgetEverything().complete());
+        EXPECT_EQ(rows(counts), QStringList{"0|0|0|0"});
+    }
 }

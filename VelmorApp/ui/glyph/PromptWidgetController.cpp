@@ -255,6 +255,7 @@ void PromptWidgetController::hideNow() {
     dragTracker_.reset();
     cancel(dragResumeTimer_);
     state_ = State::hidden;
+    stopWinBreathing(); // the glyph's next showing starts it again while the win is held
     panel_->orderOut();
 }
 
@@ -270,6 +271,7 @@ void PromptWidgetController::transition(State to) {
     case State::hidden:
         state_ = to;
         cancel(cardAutoCollapseTimer_);
+        stopWinBreathing();
         panel_->orderOut();
         break;
     case State::glyph:

@@ -58,6 +58,7 @@ void PromptWidgetController::handleGlobalMouse(const GlobalInputMonitor::Event& 
     } else if (event.type == Type::LeftMouseDragged && dragTracker_.leftMouseDragged(location)) {
         cancel(dragResumeTimer_);
         cancel(hoverIntentTimer_);
+        stopWinBreathing();       // nothing to see until the drag ends
         panel_->setAlphaValue(0); // still ordered in
     }
 }
@@ -75,4 +76,6 @@ void PromptWidgetController::finishDragResume() {
         return;
     reposition();
     showPanelIfNeeded();
+    if (state_ == State::glyph && !isBreathing())
+        showReadoutTint(); // a held win breathes again
 }

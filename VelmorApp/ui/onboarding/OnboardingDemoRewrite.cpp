@@ -7,31 +7,12 @@
 #include "mentor/MentorScorer.h"
 #include "services/PondrelLlmClient.h"
 
-#include <QFuture>
-#include <QPointer>
-#include <QThreadPool>
-#include <QtConcurrent>
+#include "Platform/foundation/ErrorText.h"
+#include "ui/design/WorkerTask.h"
 
 #include <exception>
-
-namespace {
-
-struct RewriteOutcome {
-    std::optional<QString> rewritten;
-    QString error;
-};
-
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-} // namespace
+#include <memory>
+#include <stdexcept>
 
 OnboardingDemoRewrite::Service OnboardingDemoRewrite::liveService() {
     Service s;
@@ -45,17 +26,7 @@ OnboardingDemoRewrite::Service OnboardingDemoRewrite::liveService() {
 }
 
 OnboardingDemoRewrite::OnboardingDemoRewrite(Service service, QObject* parent)
-    : QObject(parent), service_(std::move(service)), pool_(new QThreadPool(this)) {
-    pool_->setMaxThreadCount(1);
-}
-
-OnboardingDemoRewrite::~OnboardingDemoRewrite() {
-    pool_->waitForDone();
-}
-
-void OnboardingDemoRewrite::waitForWorkers() {
-    pool_->waitForDone();
-}
+    : QObject(parent), service_(std::move(service)) {}
 
 void OnboardingDemoRewrite::start(const QString& prompt, const QString& fallbackMeasure) {
     if (inFlight_)
@@ -64,38 +35,39 @@ void OnboardingDemoRewrite::start(const QString& prompt, const QString& fallback
     // The service sees what the mentor would send: the draft with its private details masked.
     const QString redacted = Redaction::redact(prompt);
     const auto weakest = service_.weakestDimension;
-    QtConcurrent::run(pool_, [weakest, redacted]() -> std::optional<QString> {
-        if (!weakest)
-            return std::nullopt;
-        try {
-            return weakest(redacted);
-        } catch (...) {
-            return std::nullopt;
-        }
-    }).then(this, [this, redacted, fallbackMeasure](const std::optional<QString>& answer) {
-        const QString measure = answer.value_or(fallbackMeasure);
-        emit measureKnown(measure);
-        const CoachingVoice voice = service_.voice ? service_.voice() : CoachingVoice::socratic;
-        const QString today = service_.today ? service_.today() : Analyzer::todayISODate();
-        const auto rewrite = service_.rewrite;
-        QtConcurrent::run(pool_, [rewrite, today, redacted, measure, voice] {
-            RewriteOutcome outcome;
-            try {
-                if (!rewrite)
-                    throw std::runtime_error("no rewrite service");
-                outcome.rewritten = rewrite(today, redacted, measure, voice).rewritten;
-            } catch (...) {
-                outcome.error = describe(std::current_exception());
-            }
-            return outcome;
-        }).then(this, [this](const RewriteOutcome& outcome) {
+    auto answer = std::make_shared<std::optional<QString>>();
+    runOnWorkerFor(
+        this,
+        [weakest, redacted, answer] {
+            if (weakest)
+                *answer = weakest(redacted);
+        },
+        // A failed reading falls back like an unnamed measure.
+        [this, redacted, fallbackMeasure, answer](std::exception_ptr) {
+            rewriteThrough(redacted, answer->value_or(fallbackMeasure));
+        });
+}
+
+void OnboardingDemoRewrite::rewriteThrough(const QString& redacted, const QString& measure) {
+    emit measureKnown(measure);
+    const CoachingVoice voice = service_.voice ? service_.voice() : CoachingVoice::socratic;
+    const QString today = service_.today ? service_.today() : Analyzer::todayISODate();
+    const auto rewrite = service_.rewrite;
+    auto rewritten = std::make_shared<QString>();
+    runOnWorkerFor(
+        this,
+        [rewrite, today, redacted, measure, voice, rewritten] {
+            if (!rewrite)
+                throw std::runtime_error("no rewrite service");
+            *rewritten = rewrite(today, redacted, measure, voice).rewritten;
+        },
+        [this, rewritten](std::exception_ptr error) {
             inFlight_ = false;
-            if (outcome.rewritten) {
-                emit succeeded(*outcome.rewritten);
+            if (!error) {
+                emit succeeded(*rewritten);
             } else {
-                Logger::log(QStringLiteral("onboarding rewrite failed: ") + outcome.error);
+                Logger::log(QStringLiteral("onboarding rewrite failed: ") + errorText(error));
                 emit failed();
             }
         });
-    });
 }

@@ -9,13 +9,12 @@
 #include <functional>
 #include <optional>
 
-class QThreadPool;
-
 // The demo's live rewrite of a prompt the user typed, as the mentor does it: the weakest measure
 // (or the fallback), then a rewrite through it in the user's voice. Only the redacted prompt leaves
 // the process; the prompt is never logged. One runs at a time; a run is never cancelled and
 // reports through the signals on the main thread, so a demo screen built again meanwhile receives
-// the late answer.
+// the late answer. Nothing waits for a run: its workers hold copies of what they need, and once this
+// object is gone they end on their own and their answer is dropped.
 class OnboardingDemoRewrite final : public QObject {
     Q_OBJECT
 public:
@@ -32,14 +31,11 @@ public:
     static Service liveService();
 
     explicit OnboardingDemoRewrite(Service service, QObject* parent = nullptr);
-    ~OnboardingDemoRewrite() override;
 
     bool inFlight() const { return inFlight_; }
     // Starts a run for `prompt` (trimmed, not empty); `fallbackMeasure` stands in for a weakest
     // measure the service does not name. Does nothing while a run is in flight.
     void start(const QString& prompt, const QString& fallbackMeasure);
-    // Waits for the worker threads (tests and teardown).
-    void waitForWorkers();
 
 signals:
     void measureKnown(const QString& measure);
@@ -47,7 +43,8 @@ signals:
     void failed();
 
 private:
+    void rewriteThrough(const QString& redacted, const QString& measure);
+
     Service service_;
-    QThreadPool* pool_;
     bool inFlight_ = false;
 };

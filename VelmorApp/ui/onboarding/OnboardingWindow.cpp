@@ -109,7 +109,6 @@ OnboardingWindow::OnboardingWindow(Dependencies dependencies, QWidget* parent)
 
 OnboardingWindow::~OnboardingWindow() {
     keyMonitor_.reset();
-    rewrite_->waitForWorkers();
 }
 
 AspirationScreen* OnboardingWindow::aspirationScreen() const {

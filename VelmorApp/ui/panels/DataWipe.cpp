@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 #include <cerrno>
 #include <cstdio>
@@ -39,6 +40,34 @@ QStringList removeOurLauncherOverrides() {
         if (launcher.overridden && !launchers.removeOverride(launcher.desktopId))
             stayed << launcher.path;
     return stayed;
+}
+
+// A table's rows as the user knows them.
+QString historyPart(const QString& table) {
+    static const QMap<QString, QString> parts{
+        {QStringLiteral("prompts"), QStringLiteral("the captured prompts")},
+        {QStringLiteral("prompt_top_dimensions"), QStringLiteral("the prompts' scores")},
+        {QStringLiteral("prompt_growth_rewrites"), QStringLiteral("the prompts' suggested rewrites")},
+        {QStringLiteral("daily_analyses"), QStringLiteral("the daily analyses")},
+        {QStringLiteral("day_wins"), QStringLiteral("the days you marked as wins")},
+        {QStringLiteral("practice_days"), QStringLiteral("the practice streaks")},
+        {QStringLiteral("history_sync_state"), QStringLiteral("the history's sync state")},
+    };
+    return parts.value(table, table);
+}
+
+// What of the history forgetting left in the store's file at `path`, in the user's words.
+QStringList historyLeft(const Database::ForgetOutcome& forgotten, const QString& path) {
+    if (!forgotten.storeOpen)
+        return present(path) ? QStringList{QStringLiteral("the stored history (the store is not open)")}
+                             : QStringList();
+    QStringList left;
+    for (const QString& table : forgotten.tablesLeft)
+        left << historyPart(table);
+    if (!forgotten.compacted)
+        left << QStringLiteral(
+            "traces of the deleted entries in the database file (it could not be compacted)");
+    return left;
 }
 
 } // namespace
@@ -82,15 +111,18 @@ Database& DataWipe::store() const {
     return d_.store ? *d_.store : Database::shared();
 }
 
-QString DataWipe::clearData() {
-    const QString id = d_.installId();
-    d_.cohort->deleteAll(id);
-    store().forgetEverything();
+DataWipe::ClearOutcome DataWipe::clearData() {
+    ClearOutcome outcome;
+    outcome.installId = d_.installId();
+    d_.cohort->deleteAll(outcome.installId);
+    outcome.failures = historyLeft(store().forgetEverything(), store().fileURL());
     d_.rewrites->clearAll();
     d_.milestones->clearAll();
-    Logger::log(QStringLiteral("user cleared data (DB + RewriteTracker + MilestoneStore + cohort ") + id +
-                QStringLiteral("; UserDefaults preserved)"));
-    return id;
+    for (const QString& failure : std::as_const(outcome.failures))
+        Logger::log(QStringLiteral("settings: clear data could not remove ") + failure);
+    Logger::log(QStringLiteral("user cleared data (DB + RewriteTracker + MilestoneStore + cohort ") +
+                outcome.installId + QStringLiteral("; UserDefaults preserved)"));
+    return outcome;
 }
 
 QStringList DataWipe::removeStoreFiles() const {
@@ -102,14 +134,21 @@ QStringList DataWipe::removeStoreFiles() const {
     return stayed;
 }
 
-void DataWipe::forgetLocal(const QString& priorInstallId) {
+QStringList DataWipe::forgetLocal(const QString& priorInstallId) {
+    QStringList failures;
     d_.cohort->deleteAll(priorInstallId);
     d_.analytics->resetIdentity();
-    d_.deleteDatabaseKey();
-    d_.deleteSession();
-    store().forgetEverything();
-    d_.defaults->removePersistentDomain();
-    d_.legacyDefaults->removePersistentDomain();
+    if (!d_.deleteDatabaseKey())
+        failures << QStringLiteral("the database key in the keyring");
+    if (!d_.deleteSession())
+        failures << QStringLiteral("this computer's sign-in in the keyring");
+    const Database::ForgetOutcome forgotten = store().forgetEverything();
+    for (UserDefaults* domain : {d_.defaults, d_.legacyDefaults}) {
+        const QString file = domain->filePath();
+        domain->removePersistentDomain();
+        if (!file.isEmpty() && present(file))
+            failures << file;
+    }
     d_.rewrites->clearAll();
     d_.milestones->clearAll();
     d_.clearFunnel();
@@ -119,17 +158,25 @@ void DataWipe::forgetLocal(const QString& priorInstallId) {
     // The open store still holds the key just deleted: left as it is, the next start could not
     // read the file and would set it aside. A fresh file under a new key takes its place now.
     store().close();
-    for (const QString& stayed : removeStoreFiles())
-        Logger::log(QStringLiteral("settings: forget could not remove ") + stayed);
+    const QStringList storeLeft = removeStoreFiles();
+    if (!storeLeft.isEmpty()) {
+        // A file that stayed still holds whatever its statements could not delete.
+        failures << storeLeft;
+        failures << historyLeft(forgotten, store().fileURL());
+    }
     try {
         store().open();
     } catch (const std::exception& e) {
         Logger::log(QStringLiteral("settings: store did not reopen after forget: ") +
                     QString::fromUtf8(e.what()));
     }
+    failures.removeDuplicates();
+    for (const QString& failure : std::as_const(failures))
+        Logger::log(QStringLiteral("settings: forget could not remove ") + failure);
     Logger::log(QStringLiteral(
                     "user forgot everything (DB + UserDefaults + RewriteTracker + MilestoneStore + cohort ") +
                 priorInstallId + QLatin1Char(')'));
+    return failures;
 }
 
 QStringList DataWipe::removeTree(const QString& path) const {

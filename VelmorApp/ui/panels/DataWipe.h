@@ -15,8 +15,9 @@ class UserDefaults;
 
 // The danger zone's sequences without their dialogs: clear the history, forget everything local,
 // and wipe this computer's copy of Pondrel for an uninstall. Every step runs whatever went before
-// it; a step that fails is logged (and, for an uninstall, named) and the rest still runs. Blocking
-// (keyring calls and the store's compaction): run on a worker thread, one sequence at a time.
+// it; a step that fails is logged and named in what the sequence answers, the rest still runs and
+// what was removed stays removed. Blocking (keyring calls and the store's compaction): run on a
+// worker thread, one sequence at a time.
 class DataWipe {
 public:
     // The file layer of an uninstall (tests make a step fail where root could remove anything).
@@ -56,11 +57,14 @@ public:
     // This installation's identifier now (a new one once the preferences are gone).
     QString installId() const { return d_.installId(); }
 
-    // The install identifier (taken first) of the cleared history.
-    QString clearData();
+    struct ClearOutcome {
+        QString installId;    // taken first
+        QStringList failures; // what is still there, in the user's words
+    };
+    ClearOutcome clearData();
     // Everything local but the program: history, preferences, keys, session, analytics identity. The
-    // store is closed, its files removed and it is opened again under a new key.
-    void forgetLocal(const QString& priorInstallId);
+    // store is closed, its files removed and it is opened again under a new key. What is still there.
+    QStringList forgetLocal(const QString& priorInstallId);
     // After the runtime stopped: everything of ours on this computer, in the decided order.
     UninstallOutcome uninstall(const UninstallSteps& steps);
 

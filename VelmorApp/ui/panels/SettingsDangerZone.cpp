@@ -11,8 +11,10 @@
 #include "ui/panels/SettingsText.h"
 #include "ui/panels/TypeToConfirmObserver.h"
 
+#include "Platform/foundation/ErrorText.h"
 #include "Platform/foundation/Localization.h"
 #include "Platform/workspace/Workspace.h"
+#include "core/Logger.h"
 #include "services/AuthManager.h"
 
 #include <QApplication>
@@ -34,6 +36,11 @@ BrandColor withAlpha(BrandColor color, double alpha) {
 
 QString cancelTitle() {
     return L10n::text("common.cancel", "Cancel", "Generic Cancel button");
+}
+
+// What could not go, one item a line.
+QString leftoversText(const QStringList& failures) {
+    return QStringLiteral("Could not remove:\n") + failures.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -230,18 +237,18 @@ void SettingsPanelView::uninstallPressed() {
 void SettingsPanelView::performClearData() {
     setDangerButtonsEnabled(false);
     std::shared_ptr<DataWipe> sequence = (wipe(), services_.wipe);
-    runOnWorker(
-        [sequence] { sequence->clearData(); },
-        [this](std::exception_ptr) {
-            services_.alert(
-                L10n::text("settings.clearData.done.title", "Data cleared.",
-                           "Alert title \u2014 clear-data finished"),
-                L10n::text("settings.clearData.done.body",
-                           "Your captured prompts and analyses are gone. Your account and settings are "
-                           "unchanged.",
-                           "Alert body \u2014 clear-data finished"));
-            setDangerButtonsEnabled(true);
-        });
+    auto outcome = std::make_shared<DataWipe::ClearOutcome>();
+    runOnWorker([sequence, outcome] { *outcome = sequence->clearData(); },
+                [this, outcome](std::exception_ptr error) {
+                    QStringList failures = outcome->failures;
+                    if (error) {
+                        Logger::log(QStringLiteral("settings: clear data stopped: ") + errorText(error));
+                        failures << QStringLiteral("the rest of the history (") + errorText(error) + u')';
+                    }
+                    const auto [title, body] = clearDataSummary(failures);
+                    services_.alert(title, body);
+                    setDangerButtonsEnabled(true);
+                });
 }
 
 void SettingsPanelView::performForgetEverything() {
@@ -266,13 +273,40 @@ void SettingsPanelView::performForgetEverything() {
 void SettingsPanelView::performLocalForgetEverything(const QString& priorInstallId) {
     setDangerButtonsEnabled(false);
     std::shared_ptr<DataWipe> sequence = (wipe(), services_.wipe);
-    runOnWorker([sequence, priorInstallId] { sequence->forgetLocal(priorInstallId); },
-                [this](std::exception_ptr) {
-                    services_.alert(L10n::text("settings.forget.done.title", "All data cleared.",
-                                               "Alert title \u2014 forget-everything finished"),
-                                    QString());
+    auto failures = std::make_shared<QStringList>();
+    runOnWorker([sequence, priorInstallId, failures] { *failures = sequence->forgetLocal(priorInstallId); },
+                [this, failures](std::exception_ptr error) {
+                    if (error) {
+                        Logger::log(QStringLiteral("settings: forget stopped: ") + errorText(error));
+                        *failures << QStringLiteral("the rest of the local data (") + errorText(error) + u')';
+                    }
+                    const auto [title, body] = forgetSummary(*failures);
+                    services_.alert(title, body);
                     setDangerButtonsEnabled(true);
                 });
+}
+
+std::pair<QString, QString> SettingsPanelView::clearDataSummary(const QStringList& failures) {
+    if (failures.isEmpty())
+        return {L10n::text("settings.clearData.done.title", "Data cleared.",
+                           "Alert title \u2014 clear-data finished"),
+                L10n::text("settings.clearData.done.body",
+                           "Your captured prompts and analyses are gone. Your account and settings are "
+                           "unchanged.",
+                           "Alert body \u2014 clear-data finished")};
+    return {QStringLiteral("Not everything could be removed."),
+            QStringLiteral("What could be removed is gone; Clear data tries the rest again. Your account "
+                           "and settings are unchanged.\n\n") +
+                leftoversText(failures)};
+}
+
+std::pair<QString, QString> SettingsPanelView::forgetSummary(const QStringList& failures) {
+    if (failures.isEmpty())
+        return {L10n::text("settings.forget.done.title", "All data cleared.",
+                           "Alert title \u2014 forget-everything finished"),
+                QString()};
+    return {QStringLiteral("Not everything could be removed."),
+            QStringLiteral("What could be removed is gone.\n\n") + leftoversText(failures)};
 }
 
 std::pair<QString, QString> SettingsPanelView::uninstallSummary(const QStringList& failures,
@@ -285,7 +319,7 @@ std::pair<QString, QString> SettingsPanelView::uninstallSummary(const QStringLis
     if (failures.isEmpty())
         return {L10n::text("settings.uninstall.done.title", "Data wiped.", "Final uninstall alert title"),
                 body};
-    body += QStringLiteral("\n\nCould not remove:\n") + failures.join(QLatin1Char('\n'));
+    body += QStringLiteral("\n\n") + leftoversText(failures);
     return {QStringLiteral("Not everything could be removed."), body};
 }
 

@@ -233,7 +233,15 @@ void SettingsPanelView::buildLayout() {
     columnLayout_->setSpacing(16);
     columnLayout_->setSizeConstraint(QLayout::SetMinAndMaxSize);
     column_->setFixedWidth(columnWidth + 40);
-    documentLayout->addWidget(column_, 0, Qt::AlignTop | Qt::AlignHCenter);
+    // Centred between stretches, not by alignment: an aligned item is asked its height for the whole
+    // page's width, where the wrapping texts take fewer lines than in the column, and the column
+    // then gets too little height for its cards (the account row's button cut short).
+    auto* centred = new QHBoxLayout;
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->addStretch(1);
+    centred->addWidget(column_);
+    centred->addStretch(1);
+    documentLayout->addLayout(centred);
     documentLayout->addStretch(1);
 
     const auto add = [this](QWidget* card) {

@@ -136,6 +136,9 @@ public:
     QWidget* dangerZone() const { return dangerZone_; }
     // The danger zone's buttons by title ("Clear data", "Forget everything", "Uninstall").
     BrandButton* dangerButton(const QString& title) const;
+    // The closing alerts of clear data and forget everything, for what is still there.
+    static std::pair<QString, QString> clearDataSummary(const QStringList& failures);
+    static std::pair<QString, QString> forgetSummary(const QStringList& failures);
     // The final uninstall alert's title and text for what is left.
     static std::pair<QString, QString> uninstallSummary(const QStringList& failures,
                                                         const std::optional<QString>& programFolder);

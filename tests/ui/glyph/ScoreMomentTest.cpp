@@ -356,6 +356,73 @@ TEST_F(ScoreMomentTest, TheReadoutHoldsTwentyFiveSecondsAndAWinBreathes) {
     EXPECT_EQ(mark->tint(), QuorrinBrand::primary());
 }
 
+// A held win's breathing runs only while its glyph can be seen: whichever way the glyph goes out of
+// sight its 16 ms timer stops, and the win breathes again when the glyph comes back.
+TEST_F(ScoreMomentTest, AWinBreathesOnlyWhileItsGlyphShows) {
+    const auto mouseEvent = [this](GlobalInputMonitor::EventType type, QPointF at) {
+        mouse = at;
+        GlobalInputMonitor::Event event;
+        event.type = type;
+        event.location = at;
+        monitor.inject(event);
+    };
+    const auto setUserHidden = [this](bool hidden) {
+        defaults.set(PromptWidgetController::userHiddenKey, hidden);
+        NotificationCenter::shared().post(PromptWidgetController::preferenceChangedNotification);
+    };
+    using Type = GlobalInputMonitor::EventType;
+    const struct {
+        const char* name;
+        std::function<void()> hide;
+        std::function<void()> show;
+    } roads[] = {
+        {"the composer went away",
+         [&] {
+             c().update(std::nullopt);
+             clock->advance(PromptWidgetController::hideDelay + 0.01);
+         },
+         [&] { c().update(composer()); }},
+        {"the user hid the glyph", [&] { setUserHidden(true); }, [&] { setUserHidden(false); }},
+        {"a drag elsewhere",
+         [&] {
+             mouseEvent(Type::LeftMouseDown, {200, 500});
+             mouseEvent(Type::LeftMouseDragged, {200, 540});
+         },
+         [&] {
+             mouseEvent(Type::LeftMouseUp, {200, 540});
+             clock->advance(PromptWidgetController::dragResumeDelay + 0.01);
+         }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        make();
+        introduce("task_management");
+        stampFirstReading();
+        c().update(composer());
+        scored("task_management", storedPrompt(measures(1, 4, 1, 1), "task_management"), true, true,
+               "stretch");
+        finishBurst();
+        ASSERT_TRUE(c().isBreathing());
+
+        road.hide();
+        ASSERT_TRUE(c().panel().alphaValue() == 0 || !c().panel().isOrderedIn())
+            << "the glyph is out of sight";
+        EXPECT_FALSE(c().isBreathing());
+        for (const QDateTime& due : clock->dueTimes())
+            EXPECT_GT(clock->now().msecsTo(due), 1000) << "a timer still ticks every frame";
+        clock->advance(5);
+        EXPECT_FALSE(c().isBreathing());
+
+        road.show();
+        ASSERT_TRUE(c().panel().isOrderedIn());
+        ASSERT_TRUE(c().lastScored());
+        EXPECT_TRUE(c().isBreathing());
+        GlyphMarkView* mark = c().glyphMark();
+        clock->advance(PromptWidgetController::breatheHalfPeriod);
+        EXPECT_NEAR(mark->opacity(), PromptWidgetController::breatheLowOpacity, 0.02);
+    }
+}
+
 TEST_F(ScoreMomentTest, OnlyTheNewestMomentsCompletionOpensACard) {
     c().update(composer());
     scored("quantitative", storedPrompt(measures(1, 1, 1, 4), "quantitative"), true);

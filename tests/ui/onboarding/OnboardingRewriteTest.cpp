@@ -11,6 +11,7 @@
 #include "telemetry/AnalysisHealthTelemetry.h"
 #include "telemetry/AppHealthTelemetry.h"
 #include "ui/design/BrandLabel.h"
+#include "ui/design/WorkerTask.h"
 #include "ui/onboarding/AspirationOptionButton.h"
 #include "ui/onboarding/AspirationScreen.h"
 #include "ui/onboarding/DemoChipButton.h"
@@ -18,8 +19,10 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -55,6 +58,8 @@ protected:
     }
     ~OnboardingRewriteTest() override {
         window.reset();
+        // A run left behind by a closed window still uses the client and the service below.
+        EXPECT_TRUE(waitForDetachedWorkers(std::chrono::seconds(30)));
         manager->waitForBackgroundWork();
     }
 
@@ -199,6 +204,55 @@ TEST_F(OnboardingRewriteTest, ALateAnswerReachesTheRebuiltDemo) {
     waitForRewrite();
     EXPECT_EQ(rebuilt->rewriteLabel()->text(), "Sharper through quantitative");
     EXPECT_EQ(service.calls("POST", rewritePath).size(), 1u);
+}
+
+// Closed or finished while the service has not answered yet: the window goes at once (the event loop
+// turns again within 100 ms, though the answer takes 5 s), and the late answer changes nothing, not
+// even a window opened after it.
+TEST_F(OnboardingRewriteTest, AWindowThatGoesMidRewriteNeverWaitsForTheService) {
+    const struct {
+        const char* name;
+        std::function<void(OnboardingWindow&)> end;
+    } roads[] = {
+        {"closed", [](OnboardingWindow& w) { w.close(); }},
+        {"finished",
+         [](OnboardingWindow& w) {
+             w.render(OnboardingScreen::close);
+             w.primaryButton()->click(); // "Done →"
+         }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        window.reset();
+        finishes = 0;
+        service.clearCalls();
+        scriptRewrite(200, std::chrono::seconds(5));
+        typeAndChord("Estimate how many users we lose per week");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service.calls("POST", rewritePath).size() == 1; }, 10'000));
+        ASSERT_TRUE(window->demoRewrite().inFlight());
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        road.end(*window);
+        ASSERT_EQ(finishes, 1);
+        window.reset(); // its owner lets it go, as the shell does on finish
+        bool turned = false;
+        QTimer::singleShot(0, [&] { turned = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 1000));
+        EXPECT_LT(elapsed.elapsed(), 100);
+
+        // A new window meanwhile, on its own demo: the old run's answer is not its.
+        defaults.remove("onboarding.completed");
+        scriptRewrite(200);
+        DemoScreen* demo = typeAndChord("fix it!"); // too short to read: straight to the rewrite
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->demoRewrite().inFlight(); }, 10'000));
+        // The old run's answer arrives now and is dropped.
+        ASSERT_TRUE(waitForDetachedWorkers(std::chrono::seconds(10)));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->demoScreen(), demo);
+        EXPECT_EQ(demo->rewriteLabel()->text(), "Sharper through breadth_of_approach");
+        EXPECT_EQ(service.calls("POST", rewritePath).size(), 2u);
+    }
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 
@@ -226,6 +227,108 @@ TEST_F(DangerZone, ClearEmptiesTheHistoryAndKeepsTheRest) {
     EXPECT_TRUE(StoreFixtures::logSince(logAt).contains(
         "user cleared data (DB + RewriteTracker + MilestoneStore + cohort " + id +
         "; UserDefaults preserved)"));
+}
+
+// A store that refuses writes: the alert says what stayed and the rows are still there, what could
+// go is gone, and once the store takes writes again a second Clear data removes the rest.
+TEST_F(DangerZone, ClearSaysWhatTheStoreRefused) {
+    const char* counts =
+        "SELECT (SELECT COUNT(*) FROM prompts), (SELECT COUNT(*) FROM prompt_top_dimensions), "
+        "(SELECT COUNT(*) FROM daily_analyses);";
+    const QString intro =
+        "Not everything could be removed.|What could be removed is gone; Clear data tries the "
+        "rest again. Your account and settings are unchanged.\n\nCould not remove:\n";
+    const struct {
+        const char* name;
+        const char* refusal; // on a second connection, open while the history is cleared
+        QString alert;
+        const char* countsAfter;
+    } cases[] = {
+        {"another program holds the store's write lock", "BEGIN IMMEDIATE;",
+         intro + "the captured prompts\nthe prompts' scores\nthe prompts' suggested rewrites\nthe daily "
+                 "analyses\nthe days you marked as wins\nthe practice streaks\nthe history's sync state\n"
+                 "traces of the deleted entries in the database file (it could not be compacted)",
+         "2|1|1"},
+        {"the store refuses to delete prompts",
+         "CREATE TRIGGER refuse BEFORE DELETE ON prompts BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+         intro + "the captured prompts", "2|0|0"},
+    };
+    buildOver(store, "CLEAR");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.forgetEverything();
+        fillStore(store);
+        const qsizetype logAt = StoreFixtures::logSize();
+        {
+            StoreFixtures::RawDb other(store.fileURL(), QString::fromLatin1(Database::testKey));
+            ASSERT_TRUE(other.exec(c.refusal));
+            page->dangerButton("Clear data")->click();
+            ASSERT_TRUE(eventually([&] { return !alerts.isEmpty(); }));
+        }
+        EXPECT_EQ(alerts.takeFirst(), c.alert);
+        EXPECT_TRUE(page->dangerButton("Clear data")->isEnabled());
+        StoreFixtures::RawDb raw(store.fileURL(), QString::fromLatin1(Database::testKey));
+        EXPECT_EQ(raw.rows(counts), QStringList{c.countsAfter});
+        EXPECT_TRUE(StoreFixtures::logSince(logAt).contains(
+            "settings: clear data could not remove the captured prompts"));
+
+        raw.exec("DROP TRIGGER IF EXISTS refuse;");
+        page->dangerButton("Clear data")->click();
+        ASSERT_TRUE(eventually([&] { return !alerts.isEmpty(); }));
+        EXPECT_TRUE(alerts.takeFirst().startsWith("Data cleared.|"));
+        EXPECT_EQ(raw.rows(counts), QStringList{"0|0|0"});
+    }
+}
+
+// A store whose history cannot be read (its key is locked away) has nothing cleared: the alert says
+// so rather than that the data is gone.
+TEST_F(DangerZone, ClearWithTheStoreClosedSaysNothingWasCleared) {
+    fillStore(store);
+    store.close();
+    buildOver(store, "CLEAR");
+    page->dangerButton("Clear data")->click();
+    ASSERT_TRUE(eventually([&] { return !alerts.isEmpty(); }));
+    EXPECT_EQ(alerts.takeFirst(),
+              "Not everything could be removed.|What could be removed is gone; Clear data "
+              "tries the rest again. Your account and settings are unchanged.\n\nCould "
+              "not remove:\nthe stored history (the store is not open)");
+    store.open();
+    EXPECT_EQ(store.countPromptsToday(), 2);
+}
+
+// Forget everything names what it could not remove: the keyring's sign-in, a store file that stayed
+// and what that file still holds.
+TEST_F(DangerZone, ForgetSaysWhatStayed) {
+    fillStore(store);
+    StoreFixtures::RawDb(store.fileURL(), QString::fromLatin1(Database::testKey))
+        .exec("CREATE TRIGGER refuse BEFORE DELETE ON prompts BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    DataWipe::Dependencies d;
+    d.store = &store;
+    d.analytics = analytics.get();
+    d.cohort = &cohort;
+    d.rewrites = &rewrites;
+    d.milestones = &milestones;
+    d.deleteSession = [] { return false; };
+    d.files.removeFile = [&](const QString& path) {
+        return path != store.fileURL() && (!QFile::exists(path) || QFile::remove(path));
+    };
+    SettingsPanelView::Services s = services();
+    s.useAccount(*account);
+    s.wipe = std::make_shared<DataWipe>(std::move(d));
+    s.runDialog = [](QDialog& dialog) {
+        QTest::keyClicks(dialog.findChild<QLineEdit*>(), "FORGET");
+        static_cast<PanelDialog&>(dialog).confirmButton()->click();
+        return dialog.result();
+    };
+    build(std::move(s));
+    page->forgetEverythingPressed();
+    ASSERT_TRUE(eventually([&] { return !alerts.isEmpty(); }));
+    EXPECT_EQ(alerts.takeFirst(),
+              "Not everything could be removed.|What could be removed is gone.\n\nCould not "
+              "remove:\nthis computer's sign-in in the keyring\n" +
+                  store.fileURL() + "\nthe captured prompts");
+    EXPECT_EQ(store.countPromptsToday(), 2);
+    EXPECT_FALSE(page->destructiveActionRunning());
 }
 
 // An unreachable service leaves everything; a deletion wipes all local state and the store opens

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 using namespace settings_test;
 
@@ -156,6 +157,62 @@ TEST_F(SettingsLayout, ASignInWhileOpenKeepsTheVerificationRow) {
     NotificationCenter::shared().post(desktopAuthStateChanged);
     EXPECT_EQ(page->accountButton()->text(), "Sign in");
     EXPECT_EQ(page->accountButton()->brandedTitle()->color, QuorrinBrand::textOnDark());
+}
+
+// The page as the main window holds it: a child of a content area much wider than its column. Every
+// row gets the height it needs for that column, so no control reaches into the row below: above all
+// the account card's primary "Sign in", the tallest control of its row, signed out from the start or
+// after a sign-out while the page is open.
+TEST_F(SettingsLayout, InTheWindowEveryRowHoldsItsControlWhole) {
+    const struct {
+        const char* name;
+        bool signedInFirst;
+        bool signOutWhileOpen;
+    } cases[] = {
+        {"signed out", false, false},
+        {"signed in", true, false},
+        {"signed out while open", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sessionHeld = c.signedInFirst;
+        user = c.signedInFirst ? std::optional(person(true)) : std::nullopt;
+        QWidget content;
+        content.resize(1004, 760); // the main window's content area
+        auto* layout = new QVBoxLayout(&content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        page = std::make_unique<SettingsPanelView>(services());
+        page->setParent(&content);
+        layout->addWidget(page.get());
+        content.show();
+        settle();
+        if (c.signOutWhileOpen) {
+            sessionHeld = false;
+            user.reset();
+            NotificationCenter::shared().post(desktopAuthStateChanged);
+            // The new size climbs the nested layouts one event-loop turn a level.
+            for (int turn = 0; turn < 10; ++turn)
+                settle();
+        }
+        ASSERT_EQ(page->accountButton()->text(),
+                  c.signedInFirst && !c.signOutWhileOpen ? "Sign out" : "Sign in");
+
+        QWidget* account = card("ACCOUNT");
+        const QRect button(page->accountButton()->mapTo(account, QPoint(0, 0)),
+                           page->accountButton()->size());
+        EXPECT_TRUE(account->rect().contains(button))
+            << button.y() << "+" << button.height() << " in a card " << account->height() << " high";
+        const QWidget* status = account->findChild<QWidget*>(QStringLiteral("accountStatusRow"));
+        EXPECT_LT(button.bottom(), status->mapTo(account, QPoint(0, 0)).y()) << "overlaps the status line";
+        for (const QWidget* row : page->findChildren<QWidget*>(QStringLiteral("settingsRow"))) {
+            const QString name = row->property("rowName").toString();
+            EXPECT_GE(row->height(), row->heightForWidth(row->width())) << name.toStdString();
+            for (const QWidget* control : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                EXPECT_TRUE(row->rect().contains(control->geometry())) << name.toStdString();
+        }
+        page->setParent(nullptr);
+        page.reset();
+    }
 }
 
 TEST_F(SettingsLayout, WithoutThePromptWidgetTheCaptureCardHasOnlyTheMode) {
