@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <algorithm>
 #include <functional>
 
 QDBusArgument& operator<<(QDBusArgument& a, const AtspiObject& o) {
@@ -150,6 +151,18 @@ std::optional<AtspiObject> AtspiReader::find(const AtspiObject& root, const QStr
         },
         timeoutMs);
     return found;
+}
+
+quint64 AtspiReader::states(const AtspiObject& o) {
+    const QDBusMessage reply =
+        call(o, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return 0;
+    const QList<uint> words = qdbus_cast<QList<uint>>(reply.arguments().constFirst());
+    quint64 mask = 0;
+    for (int i = 0; i < std::min<qsizetype>(words.size(), 2); ++i)
+        mask |= quint64(words[i]) << (32 * i);
+    return mask;
 }
 
 std::optional<QRect> AtspiReader::extents(const AtspiObject& o) {

@@ -11,6 +11,9 @@
 
 #include <optional>
 
+// The AT-SPI states the tests ask about (their bit in the object's state set).
+enum class AtspiState : unsigned { active = 1, enabled = 8, focused = 12, showing = 25 };
+
 // One object on the accessibility bus: the owning connection's name and its object path.
 struct AtspiObject {
     QString service;
@@ -43,6 +46,11 @@ public:
     QString roleName(const AtspiObject& object);
     // A property of one of the object's interfaces ("org.a11y.atspi.Value", "CurrentValue").
     QVariant property(const AtspiObject& object, const QString& interface, const QString& name);
+    // The object's state set as one mask (bit n: state n); 0 when it cannot be read.
+    quint64 states(const AtspiObject& object);
+    bool has(const AtspiObject& object, AtspiState state) {
+        return states(object) & (quint64(1) << unsigned(state));
+    }
     // The object's extents on the screen (ATSPI_COORD_TYPE_SCREEN); none when it has no Component.
     std::optional<QRect> extents(const AtspiObject& object);
     // Runs the object's action of that name (case-insensitive); false when it has none or it failed.

@@ -4,10 +4,12 @@
 #include "support/TempRoot.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -85,6 +87,9 @@ public:
     // xdg-mime. Its exit status; -1 when it crashed or did not end within 30 s.
     int runInDesktop(const QString& program, const QStringList& arguments, QString* output = nullptr) const;
     QProcessEnvironment environment() const { return environment_; }
+    // What the test desktop's screen shows (a root grab with `import`), cut to `area` when one is
+    // given; a null image when the grab failed.
+    QImage screen(const QRect& area = {}) const;
 
     // Waits for the program to end by itself: the exit status, or -1 when it crashed or still runs.
     int waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));

@@ -119,16 +119,6 @@ std::optional<View> waitForView(HeadlessWeston& weston, const SignedInPondrel& p
     }
 }
 
-bool showing(AtspiReader& atspi, const AtspiObject& object) {
-    constexpr uint showingState = 25; // ATSPI_STATE_SHOWING
-    const QDBusMessage reply =
-        atspi.call(object, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    const QList<uint> words = qdbus_cast<QList<uint>>(reply.arguments().constFirst());
-    return !words.isEmpty() && (words.constFirst() & (1u << showingState));
-}
-
 TEST(WaylandSession, StartsOpensThePopoverAndTheMainWindowAndEndsCleanlyOnSigterm) {
     if (const auto missing = SignedInPondrel::missingDesktop())
         GTEST_SKIP() << missing->toStdString();
@@ -186,7 +176,7 @@ TEST(WaylandSession, StartsOpensThePopoverAndTheMainWindowAndEndsCleanlyOnSigter
     EXPECT_TRUE(window) << "the main window never mapped:\n" << weston.lastDump().toStdString();
     const auto today = atspi.find(*app, QStringLiteral("Your thinking today"), 20000, 24);
     ASSERT_TRUE(today) << "the main window is not on Today";
-    EXPECT_TRUE(showing(atspi, *today));
+    EXPECT_TRUE(atspi.has(*today, AtspiState::showing));
 
     EXPECT_EQ(pondrel.quit(), 0) << pondrel.standardError().right(3000).toStdString();
     EXPECT_TRUE(pondrel.log().contains(QStringLiteral("applicationWillTerminate")));

@@ -337,16 +337,8 @@ private:
     QProcess process_;
 };
 
-// The accessibility states of an object: whether it is focused (ATSPI_STATE_FOCUSED, bit 12).
 inline bool isFocused(AtspiReader& reader, const AtspiObject& object) {
-    const QDBusMessage reply =
-        reader.call(object, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    const QDBusArgument argument = reply.arguments().front().value<QDBusArgument>();
-    QList<uint> words;
-    argument >> words;
-    return !words.isEmpty() && (words.front() & (1u << 12));
+    return reader.has(object, AtspiState::focused);
 }
 
 inline QString textOf(AtspiReader& reader, const AtspiObject& object) {

@@ -19,33 +19,6 @@
 
 namespace {
 
-std::optional<QRect> extents(AtspiReader& atspi, const AtspiObject& object) {
-    const QDBusMessage reply =
-        atspi.call(object, "org.a11y.atspi.Component", "GetExtents", {QVariant::fromValue(uint(0))});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    const QDBusArgument argument = reply.arguments().at(0).value<QDBusArgument>();
-    int left = 0, top = 0, width = 0, height = 0;
-    argument.beginStructure();
-    argument >> left >> top >> width >> height;
-    argument.endStructure();
-    return QRect(left, top, width, height);
-}
-
-// What the screen shows in `area` (a root grab of the test desktop).
-QImage screenArea(const SignedInPondrel& pondrel, const QRect& area) {
-    QProcess grab;
-    grab.setProcessEnvironment(pondrel.environment());
-    grab.start(
-        QStringLiteral("import"),
-        {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
-         QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y()),
-         QStringLiteral("png:-")});
-    if (!grab.waitForFinished(10000))
-        return {};
-    return QImage::fromData(grab.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_ARGB32);
-}
-
 struct Page {
     const char* section; // the page the program opens on
     const char* text;    // a text of that page drawn in a light token
@@ -81,7 +54,7 @@ TEST_P(ReadableTextsDesktop, ATextInALightTokenReadsOnTheScreen) {
     std::optional<QRect> at;
     QDeadlineTimer deadline(5000);
     for (std::optional<QRect> last; !deadline.hasExpired(); QThread::msleep(200)) {
-        at = extents(atspi, *label);
+        at = atspi.extents(*label);
         if (at && !at->isEmpty() && at == last)
             break;
         last = at;
@@ -89,7 +62,7 @@ TEST_P(ReadableTextsDesktop, ATextInALightTokenReadsOnTheScreen) {
     ASSERT_TRUE(at && !at->isEmpty()) << "no place on screen for \"" << page.text << "\"";
     // The text with some of the page around it, kept for people to look at.
     const QRect area = at->adjusted(-160, -60, 320, 60) & QRect(0, 0, 4096, 4096);
-    const QImage screen = screenArea(pondrel, area);
+    const QImage screen = pondrel.screen(area);
     ASSERT_FALSE(screen.isNull()) << "no root grab";
     const QString folder = QStringLiteral(PONDREL_BUILD_DIR "/ui-gallery/running");
     QDir().mkpath(folder);

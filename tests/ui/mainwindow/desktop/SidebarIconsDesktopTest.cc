@@ -26,18 +26,6 @@ const QStringList sidebarRows = {
 // label starts 10 after it.
 constexpr int iconLeading = 20, iconSide = 16, labelGap = 10;
 
-QImage grabScreen(const SignedInPondrel& pondrel) {
-    QProcess import;
-    QProcessEnvironment environment = pondrel.environment();
-    environment.insert(QStringLiteral("DISPLAY"), testDisplay());
-    import.setProcessEnvironment(environment);
-    import.start(QStringLiteral("import"),
-                 {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
-    if (!import.waitForFinished(20000))
-        return {};
-    return QImage::fromData(import.readAllStandardOutput(), "PNG");
-}
-
 int distance(QColor a, QColor b) {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
 }
@@ -106,7 +94,7 @@ TEST(SidebarIconsDesktop, EveryRowDrawsItsIconWhereTheDesktopConfiguresNoIconThe
         bool allInked = false;
         while (!allInked && !deadline.hasExpired()) {
             QThread::msleep(300);
-            screen = grabScreen(pondrel);
+            screen = pondrel.screen();
             ASSERT_FALSE(screen.isNull()) << "no picture of the screen";
             allInked = std::all_of(rows.begin(), rows.end(),
                                    [&](const auto& row) { return inkInIcon(screen, row.second) >= 12; });

@@ -35,18 +35,8 @@ QString rewriteFor(const QString& measure) {
            QStringLiteral(": list the three launch steps for the team");
 }
 
-// The AT-SPI state bits of an object (ATSPI_STATE_ACTIVE = 1, ATSPI_STATE_FOCUSED = 12).
-quint64 states(AtspiReader& atspi, const AtspiObject& object) {
-    const QDBusMessage reply =
-        atspi.call(object, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return 0;
-    const QDBusArgument argument = reply.arguments().at(0).value<QDBusArgument>();
-    QList<uint> words;
-    argument >> words;
-    return words.size() >= 2 ? quint64(words[0]) | (quint64(words[1]) << 32) : 0;
-}
-constexpr quint64 activeBit = 1ull << 1, focusedBit = 1ull << 12;
+constexpr quint64 activeBit = 1ull << unsigned(AtspiState::active),
+                  focusedBit = 1ull << unsigned(AtspiState::focused);
 
 class MentorPanelDesktopTest : public ::testing::Test {
 protected:
@@ -90,8 +80,8 @@ protected:
     }
     // The window manager's active window is the fixture's, its frame active, its field focused.
     bool fixtureActive() {
-        return frontPid() == fixture->pid() && (states(atspi, *frame) & activeBit) &&
-               (states(atspi, *field) & focusedBit);
+        return frontPid() == fixture->pid() && (atspi.states(*frame) & activeBit) &&
+               (atspi.states(*field) & focusedBit);
     }
     // Why fixtureActive() is false, for failure messages.
     std::string focusReport() {
@@ -107,8 +97,8 @@ protected:
                QStringLiteral("front pid %1 (fixture %2), frame states %3, field states %4")
                    .arg(frontPid())
                    .arg(fixture->pid())
-                   .arg(states(atspi, *frame), 0, 16)
-                   .arg(states(atspi, *field), 0, 16)
+                   .arg(atspi.states(*frame), 0, 16)
+                   .arg(atspi.states(*field), 0, 16)
                    .toStdString();
     }
     QString promptValue() {

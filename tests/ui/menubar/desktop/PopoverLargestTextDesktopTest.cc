@@ -24,19 +24,6 @@
 
 namespace {
 
-QImage screenArea(const SignedInPondrel& pondrel, const QRect& area) {
-    QProcess grab;
-    grab.setProcessEnvironment(pondrel.environment());
-    grab.start(
-        QStringLiteral("import"),
-        {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
-         QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y()),
-         QStringLiteral("png:-")});
-    if (!grab.waitForFinished(10000))
-        return {};
-    return QImage::fromData(grab.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_ARGB32);
-}
-
 // The program's window that is 360 x 600 (the popover), in root coordinates.
 std::optional<QRect> popoverWindow(const SignedInPondrel& pondrel) {
     QDeadlineTimer deadline(10000);
@@ -173,7 +160,7 @@ TEST(PopoverLargestTextDesktop, TodaysCardAndTheTeaserReadWholeOnTheScreen) {
     // The popover's window, as the X server has it.
     const auto popover = popoverWindow(pondrel);
     ASSERT_TRUE(popover) << "no 360 x 600 window of the program on screen";
-    const QImage screen = screenArea(pondrel, *popover);
+    const QImage screen = pondrel.screen(*popover);
     ASSERT_FALSE(screen.isNull()) << "no root grab";
     const QString folder = QStringLiteral(PONDREL_BUILD_DIR "/ui-gallery/running");
     QDir().mkpath(folder);

@@ -102,24 +102,12 @@ protected:
         }
         return std::nullopt;
     }
-    std::optional<QRect> extents(const AtspiObject& object) {
-        const QDBusMessage reply =
-            atspi.call(object, "org.a11y.atspi.Component", "GetExtents", {QVariant::fromValue(uint(0))});
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return std::nullopt;
-        const QDBusArgument argument = reply.arguments().at(0).value<QDBusArgument>();
-        int left = 0, top = 0, width = 0, height = 0;
-        argument.beginStructure();
-        argument >> left >> top >> width >> height;
-        argument.endStructure();
-        return QRect(left, top, width, height);
-    }
     // Clicks the middle of the first object named `name`.
     bool click(const QString& name) {
         const auto object = atspi.find(root, name);
         if (!object)
             return false;
-        const auto at = extents(*object);
+        const auto at = atspi.extents(*object);
         if (!at || at->isEmpty())
             return false;
         xtest->moveTo(at->center().x(), at->center().y());
@@ -178,7 +166,7 @@ protected:
         return button && clickAt(*button);
     }
     bool clickAt(const AtspiObject& object) {
-        const auto at = extents(object);
+        const auto at = atspi.extents(object);
         if (!at || at->isEmpty())
             return false;
         xtest->moveTo(at->center().x(), at->center().y());

@@ -21,18 +21,11 @@
 
 namespace {
 
-constexpr uint enabledState = 8; // ATSPI_STATE_ENABLED
-
 bool becomesEnabled(AtspiReader& atspi, const AtspiObject& object) {
     QDeadlineTimer deadline(10000);
     while (true) {
-        const QDBusMessage reply =
-            atspi.call(object, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-            const QList<uint> words = qdbus_cast<QList<uint>>(reply.arguments().constFirst());
-            if (!words.isEmpty() && (words.constFirst() & (1u << enabledState)))
-                return true;
-        }
+        if (atspi.has(object, AtspiState::enabled))
+            return true;
         if (deadline.hasExpired())
             return false;
         QThread::msleep(50);
@@ -104,7 +97,8 @@ TEST_F(ClearDataDesktop, AStoreThatRefusesTheWritesIsReportedAndKeepsItsRows) {
     const Keychain::ReadOutcome key = Keychain::readOutcome(Keychain::Account::DatabaseEncryptionKey);
     ASSERT_EQ(key.kind, Keychain::ReadOutcome::Kind::Found);
     const QString file = pondrel->dataDirectory() + QStringLiteral("/data.db");
-    const char* counts = "SELECT (SELECT COUNT(*) FROM prompts), (SELECT COUNT(*) FROM prompt_top_dimensions);";
+    const char* counts =
+        "SELECT (SELECT COUNT(*) FROM prompts), (SELECT COUNT(*) FROM prompt_top_dimensions);";
     {
         StoreFixtures::RawDb other(file, key.text);
         ASSERT_EQ(other.rows(counts), QStringList{"3|3"});

@@ -20,25 +20,13 @@
 
 namespace {
 
-constexpr uint enabledState = 8;  // ATSPI_STATE_ENABLED
-constexpr uint showingState = 25; // ATSPI_STATE_SHOWING
-
-bool hasState(AtspiReader& atspi, const AtspiObject& object, uint state) {
-    const QDBusMessage reply =
-        atspi.call(object, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    const QList<uint> words = qdbus_cast<QList<uint>>(reply.arguments().constFirst());
-    return !words.isEmpty() && (words.constFirst() & (1u << state));
-}
-
 // Depth first through what is on screen only (hidden pages are still in the tree).
 std::optional<AtspiObject> findShowingNow(AtspiReader& atspi, const AtspiObject& root, const QString& name,
                                           int depth) {
     if (depth > 24)
         return std::nullopt;
     for (const AtspiObject& child : atspi.children(root)) {
-        if (!hasState(atspi, child, showingState))
+        if (!atspi.has(child, AtspiState::showing))
             continue;
         if (atspi.name(child) == name)
             return child;
@@ -62,7 +50,7 @@ std::optional<AtspiObject> findShowing(AtspiReader& atspi, const AtspiObject& ro
 
 bool becomesEnabled(AtspiReader& atspi, const AtspiObject& object, int timeoutMs = 10000) {
     QDeadlineTimer deadline(timeoutMs);
-    while (!hasState(atspi, object, enabledState)) {
+    while (!atspi.has(object, AtspiState::enabled)) {
         if (deadline.hasExpired())
             return false;
         QThread::msleep(50);
@@ -132,7 +120,7 @@ TEST(UninstallDesktop, TheDangerZonesUninstallRemovesOursKeepsTheirsAndEndsThePr
     ASSERT_TRUE(field) << "no type-to-confirm field";
     const auto confirm = findShowing(atspi, *app, QStringLiteral("Uninstall Pondrel"));
     ASSERT_TRUE(confirm) << "no confirming button";
-    EXPECT_FALSE(hasState(atspi, *confirm, enabledState)) << "enabled before the word was typed";
+    EXPECT_FALSE(atspi.has(*confirm, AtspiState::enabled)) << "enabled before the word was typed";
     const QDBusMessage typed = atspi.call(*field, QStringLiteral("org.a11y.atspi.EditableText"),
                                           QStringLiteral("SetTextContents"), {QStringLiteral("UNINSTALL")});
     ASSERT_EQ(typed.type(), QDBusMessage::ReplyMessage) << typed.errorMessage().toStdString();

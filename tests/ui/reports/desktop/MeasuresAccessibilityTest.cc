@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int atspiStateEnabled = 8;
-
 struct Node {
     AtspiObject object;
     QString name;
@@ -34,12 +32,7 @@ void walk(AtspiReader& atspi, const AtspiObject& root, QList<Node>& out, int dep
 }
 
 bool isEnabled(AtspiReader& atspi, const AtspiObject& object) {
-    const QDBusMessage reply =
-        atspi.call(object, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    const auto words = qdbus_cast<QList<uint>>(reply.arguments().constFirst());
-    return !words.isEmpty() && (words[0] & (1u << atspiStateEnabled));
+    return atspi.has(object, AtspiState::enabled);
 }
 
 // Waits for the probe's next line.

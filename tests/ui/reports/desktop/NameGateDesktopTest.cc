@@ -28,10 +28,11 @@ const QString namesAPerson =
 
 void scoredPrompt(Database& db, const QDateTime& at, const QString& text, const QString& lens,
                   const QString& why) {
-    const std::int64_t id = db.insertPrompt(Iso8601::velmor().string(at.toUTC()), QStringLiteral("com.openai.chat"),
-                                            text, text, QStringLiteral("none"));
-    QMap<QString, int> scores{{info, 1}, {QStringLiteral("task_management"), 1}, {breadth, 1},
-                              {QStringLiteral("quantitative"), 1}};
+    const std::int64_t id =
+        db.insertPrompt(Iso8601::velmor().string(at.toUTC()), QStringLiteral("com.openai.chat"), text, text,
+                        QStringLiteral("none"));
+    QMap<QString, int> scores{
+        {info, 1}, {QStringLiteral("task_management"), 1}, {breadth, 1}, {QStringLiteral("quantitative"), 1}};
     scores[lens] = 4;
     db.setTopDimension(id, lens, why, scores);
 }
@@ -64,7 +65,9 @@ TEST(NameGateDesktop, TheDailyRecapQuotesAPromptThatNamesOnlyProductsNeverOneTha
 
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime midnight(now.date(), QTime(0, 0), QTimeZone::systemTimeZone());
-    const auto earlier = [&](int minutes) { return std::max(midnight.addSecs(minutes), now.addSecs(-60 * minutes)); };
+    const auto earlier = [&](int minutes) {
+        return std::max(midnight.addSecs(minutes), now.addSecs(-60 * minutes));
+    };
     SignedInPondrel::Options options;
     options.seed = [&](Database& db) {
         scoredPrompt(db, earlier(6), productsOnly, breadth, QStringLiteral("weighs two ways of doing it"));
@@ -76,9 +79,11 @@ TEST(NameGateDesktop, TheDailyRecapQuotesAPromptThatNamesOnlyProductsNeverOneTha
     ASSERT_TRUE(pondrel.start()) << pondrel.failure().toStdString();
     const auto app = atspi.application(pondrel.pid(), 20000);
     ASSERT_TRUE(app) << "the program never appeared on the accessibility bus";
-    ASSERT_TRUE(pondrel.waitForLog(QStringLiteral("name tagger: name data loaded"))) << pondrel.log().toStdString();
+    ASSERT_TRUE(pondrel.waitForLog(QStringLiteral("name tagger: name data loaded")))
+        << pondrel.log().toStdString();
     ASSERT_TRUE(pondrel.waitForLog(QStringLiteral("url-scheme: registered"))) << pondrel.log().toStdString();
-    EXPECT_EQ(pondrel.runInDesktop(QStringLiteral("xdg-open"), {QStringLiteral("quorrin-velmorith://daily")}), 0);
+    EXPECT_EQ(pondrel.runInDesktop(QStringLiteral("xdg-open"), {QStringLiteral("quorrin-velmorith://daily")}),
+              0);
     ASSERT_TRUE(pondrel.waitForLog(QStringLiteral("url event: host=daily\n"))) << pondrel.log().toStdString();
 
     // The lens's example card, with the prompt that names only products.
@@ -94,17 +99,13 @@ TEST(NameGateDesktop, TheDailyRecapQuotesAPromptThatNamesOnlyProductsNeverOneTha
     EXPECT_FALSE(anyContains(seen, QStringLiteral("Sarah Thompson")));
 
     // The picture shows the lens's example card: the wheel scrolls the page down to it.
-    pondrel.runInDesktop(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("700"),
-                                                     QStringLiteral("600"), QStringLiteral("click"),
-                                                     QStringLiteral("--repeat"), QStringLiteral("4"),
-                                                     QStringLiteral("5")});
+    pondrel.runInDesktop(QStringLiteral("xdotool"),
+                         {QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("600"),
+                          QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("4"),
+                          QStringLiteral("5")});
     QThread::msleep(500);
-    QProcess import;
-    import.setProcessEnvironment(pondrel.environment());
-    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
-    ASSERT_TRUE(import.waitForFinished(10000));
-    const QImage screen = QImage::fromData(import.readAllStandardOutput(), "PNG");
-    ASSERT_FALSE(screen.isNull()) << import.readAllStandardError().toStdString();
+    const QImage screen = pondrel.screen();
+    ASSERT_FALSE(screen.isNull()) << "the screen could not be grabbed";
     const QString dir = qEnvironmentVariable("PONDREL_BUILD_DIR") + QStringLiteral("/ui-gallery/reports");
     QDir().mkpath(dir);
     EXPECT_TRUE(screen.save(dir + QStringLiteral("/name-gate-daily-recap.png")));

@@ -27,21 +27,14 @@ inline const QString info = QStringLiteral("information_management");
 inline const QString task = QStringLiteral("task_management");
 inline const QString breadth = QStringLiteral("breadth_of_approach");
 
-constexpr uint showingState = 25; // ATSPI_STATE_SHOWING
-
 inline bool showing(AtspiReader& atspi, const AtspiObject& object) {
-    const QDBusMessage reply =
-        atspi.call(object, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    const QList<uint> words = qdbus_cast<QList<uint>>(reply.arguments().constFirst());
-    return !words.isEmpty() && (words.constFirst() & (1u << showingState));
+    return atspi.has(object, AtspiState::showing);
 }
 
 // Depth first through what is on screen only (hidden pages are still in the tree); with `role`,
 // only an object of that role.
-inline std::optional<AtspiObject> findShowingNow(AtspiReader& atspi, const AtspiObject& root, const QString& name,
-                                                 int depth, const QString& role = {}) {
+inline std::optional<AtspiObject> findShowingNow(AtspiReader& atspi, const AtspiObject& root,
+                                                 const QString& name, int depth, const QString& role = {}) {
     if (depth > 24)
         return std::nullopt;
     for (const AtspiObject& child : atspi.children(root)) {
@@ -65,20 +58,6 @@ inline std::optional<AtspiObject> findShowing(AtspiReader& atspi, const AtspiObj
             return std::nullopt;
         QThread::msleep(100);
     }
-}
-
-// The object's place on the screen.
-inline std::optional<QRect> extents(AtspiReader& atspi, const AtspiObject& object) {
-    const QDBusMessage reply = atspi.call(object, QStringLiteral("org.a11y.atspi.Component"),
-                                          QStringLiteral("GetExtents"), {QVariant::fromValue(uint(0))});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    const QDBusArgument argument = reply.arguments().at(0).value<QDBusArgument>();
-    int left = 0, top = 0, width = 0, height = 0;
-    argument.beginStructure();
-    argument >> left >> top >> width >> height;
-    argument.endStructure();
-    return QRect(left, top, width, height);
 }
 
 // A scored prompt at a local instant.
@@ -138,7 +117,8 @@ inline std::optional<QString> runX(const QString& program, const QStringList& ar
 
 // The process whose window the window manager has active (its _NET_WM_PID), or 0.
 inline qint64 activeWindowPid() {
-    const std::optional<QString> window = runX(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
+    const std::optional<QString> window =
+        runX(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
     if (!window || window->isEmpty())
         return 0;
     const std::optional<QString> pid =
@@ -165,8 +145,8 @@ inline std::optional<QRect> shownPopup(qint64 pid) {
             values.insert(key, line.section(QLatin1Char(':'), 1).trimmed().toInt());
         }
         return QRect(values.value(QStringLiteral("Absolute upper-left X")),
-                     values.value(QStringLiteral("Absolute upper-left Y")), values.value(QStringLiteral("Width")),
-                     values.value(QStringLiteral("Height")));
+                     values.value(QStringLiteral("Absolute upper-left Y")),
+                     values.value(QStringLiteral("Width")), values.value(QStringLiteral("Height")));
     }
     return std::nullopt;
 }

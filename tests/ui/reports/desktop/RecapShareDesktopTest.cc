@@ -32,10 +32,11 @@ std::optional<QRect> shareMenu(qint64 pid, int timeoutMs = 20000) {
 // The menu hangs from the button: its left edge at the button's, right below it (or right above it
 // when there is no room below).
 void expectHangsFrom(const QRect& menu, const QRect& button) {
-    EXPECT_EQ(menu.left(), button.left()) << "menu " << menu.x() << "," << menu.y() << " button " << button.x()
-                                          << "," << button.y();
+    EXPECT_EQ(menu.left(), button.left())
+        << "menu " << menu.x() << "," << menu.y() << " button " << button.x() << "," << button.y();
     EXPECT_TRUE(menu.top() == button.bottom() + 1 || menu.bottom() + 1 == button.top())
-        << "menu " << menu.top() << ".." << menu.bottom() << ", button " << button.top() << ".." << button.bottom();
+        << "menu " << menu.top() << ".." << menu.bottom() << ", button " << button.top() << ".."
+        << button.bottom();
 }
 
 class RecapShareDesktop : public ::testing::Test {
@@ -98,7 +99,7 @@ TEST_F(RecapShareDesktop, WithoutATrayTodaysShareOpensItsMenuAtThePressedButton)
     const auto button = findShowing(atspi, *window, QStringLiteral("Share today \u2192"), 5000,
                                     QStringLiteral("push button"));
     ASSERT_TRUE(button);
-    const auto buttonRect = extents(atspi, *button);
+    const auto buttonRect = atspi.extents(*button);
     ASSERT_TRUE(buttonRect && !buttonRect->isEmpty());
     EXPECT_FALSE(pondrel->log().contains(QStringLiteral("status item: tray host found"))) << "no tray here";
 
@@ -106,7 +107,8 @@ TEST_F(RecapShareDesktop, WithoutATrayTodaysShareOpensItsMenuAtThePressedButton)
     const auto menu = shareMenu(pondrel->pid());
     ASSERT_TRUE(menu) << "no share menu opened\n" << pondrel->log().toStdString();
     expectHangsFrom(*menu, *buttonRect);
-    saveScreen(buttonRect->united(*menu).adjusted(-300, -120, 40, 40), QStringLiteral("today-share-without-tray"));
+    saveScreen(buttonRect->united(*menu).adjusted(-300, -120, 40, 40),
+               QStringLiteral("today-share-without-tray"));
     const QString log = pondrel->log();
     EXPECT_TRUE(log.contains(QStringLiteral("daily-recap-share: direct daily invoked"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("popover-share: showing picker at the pressed share button")))
@@ -128,7 +130,7 @@ TEST_F(RecapShareDesktop, WithoutATrayTheWeeksShareComesToTheFrontAndOpensItsMen
     const auto button = findShowing(atspi, *window, QStringLiteral("Share your week \u2192"), 5000,
                                     QStringLiteral("push button"));
     ASSERT_TRUE(button);
-    const auto buttonRect = extents(atspi, *button);
+    const auto buttonRect = atspi.extents(*button);
     ASSERT_TRUE(buttonRect && !buttonRect->isEmpty());
 
     // Another application comes to the front; the share is then pressed without giving Pondrel the
@@ -136,16 +138,17 @@ TEST_F(RecapShareDesktop, WithoutATrayTheWeeksShareComesToTheFrontAndOpensItsMen
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), testDisplay());
     other.setProcessEnvironment(env);
-    other.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), QStringLiteral("Another application"),
-                                            QStringLiteral("-geometry"), QStringLiteral("+40+40"),
-                                            QStringLiteral("in front of Pondrel")});
+    other.start(QStringLiteral("xmessage"),
+                {QStringLiteral("-title"), QStringLiteral("Another application"), QStringLiteral("-geometry"),
+                 QStringLiteral("+40+40"), QStringLiteral("in front of Pondrel")});
     ASSERT_TRUE(other.waitForStarted(5000));
-    const auto otherWindow = runX(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                                             QStringLiteral("--name"),
-                                                             QStringLiteral("^Another application$")});
+    const auto otherWindow =
+        runX(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
+                                         QStringLiteral("--name"), QStringLiteral("^Another application$")});
     ASSERT_TRUE(otherWindow && !otherWindow->isEmpty());
     const QString otherId = otherWindow->section(QLatin1Char('\n'), 0, 0);
-    ASSERT_TRUE(runX(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherId}));
+    ASSERT_TRUE(runX(QStringLiteral("xdotool"),
+                     {QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherId}));
     ASSERT_EQ(runX(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), otherId);
     ASSERT_NE(activeWindowPid(), pondrel->pid());
 
@@ -157,7 +160,8 @@ TEST_F(RecapShareDesktop, WithoutATrayTheWeeksShareComesToTheFrontAndOpensItsMen
     while (activeWindowPid() != pondrel->pid() && !deadline.hasExpired())
         QThread::msleep(50);
     EXPECT_EQ(activeWindowPid(), pondrel->pid()) << "Pondrel was not brought to the front";
-    saveScreen(buttonRect->united(*menu).adjusted(-300, -120, 40, 40), QStringLiteral("weekly-share-without-tray"));
+    saveScreen(buttonRect->united(*menu).adjusted(-300, -120, 40, 40),
+               QStringLiteral("weekly-share-without-tray"));
     EXPECT_TRUE(pondrel->log().contains(QStringLiteral("weekly-share: landing URL = ")))
         << pondrel->log().toStdString();
 
