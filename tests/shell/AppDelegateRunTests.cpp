@@ -673,6 +673,32 @@ TEST(AppDelegateReauth, RequestShowsTheSignInWindowOnlyWhileSignedOutAndReusesIt
     EXPECT_EQ(logText().count("reauth: presenting in-app sign-in window"), 1) << "one window, presented again";
 }
 
+// The launch with a desktop integration on `instance` (and `notifications`, when given) whose
+// second background job, the account read, is held in `accountRead` until the test runs it.
+void holdAccountRead(AppDelegate::Dependencies& d, FakeSingleInstance& instance,
+                     FakeUserNotifications* notifications, std::function<void()>& accountRead) {
+    d.makeDesktopIntegration = [&instance, notifications](const ShellRoutes& routes, std::function<void()>) {
+        DesktopIntegration::Dependencies desktop;
+        desktop.routes = routes;
+        desktop.instance = &instance;
+        desktop.notifications = notifications;
+        desktop.busName = QStringLiteral("com.quorrin.velmorith");
+        desktop.registerSchemes = false;
+        desktop.urls.captureAttribution = [](const QUrl&) {};
+        desktop.urls.syncGoogleConsent = [] {};
+        desktop.urls.handleCallback = [](const QUrl&) {};
+        desktop.urls.accessibilityTrusted = [](bool) { return true; };
+        return std::make_unique<DesktopIntegration>(std::move(desktop));
+    };
+    auto jobs = std::make_shared<int>(0);
+    d.runInBackground = [jobs, &accountRead](std::function<void()> work) {
+        if (++*jobs == 2)
+            accountRead = std::move(work);
+        else
+            work();
+    };
+}
+
 // What reaches the desktop integration while the launch still reads the account (a link forwarded
 // by a second start, a recap notification's tap, a re-authentication request) waits for the read:
 // a signed-in user then lands on the recap asked for, with no sign-in window; for an account that
@@ -714,33 +740,13 @@ TEST(AppDelegateAccountGate, WhatArrivesBeforeTheAccountIsReadWaitsAndThenGoesWh
         FakeSingleInstance instance(SingleInstance::Claim::Claimed);
         FakeUserNotifications notifications;
         AppDelegate::Dependencies d = h.dependencies();
-        d.makeDesktopIntegration = [&](const ShellRoutes& routes, std::function<void()>) {
-            DesktopIntegration::Dependencies desktop;
-            desktop.routes = routes;
-            desktop.instance = &instance;
-            desktop.notifications = &notifications;
-            desktop.busName = QStringLiteral("com.quorrin.velmorith");
-            desktop.registerSchemes = false;
-            desktop.urls.captureAttribution = [](const QUrl&) {};
-            desktop.urls.syncGoogleConsent = [] {};
-            desktop.urls.handleCallback = [](const QUrl&) {};
-            desktop.urls.accessibilityTrusted = [](bool) { return true; };
-            return std::make_unique<DesktopIntegration>(std::move(desktop));
-        };
+        std::function<void()> accountRead;
+        holdAccountRead(d, instance, &notifications, accountRead);
         int windowsMade = 0;
         const auto makeWindow = d.makeOnboardingWindow;
         d.makeOnboardingWindow = [&windowsMade, makeWindow](std::function<void()> onFinish) {
             ++windowsMade;
             return makeWindow(std::move(onFinish));
-        };
-        // The launch's second background job is the account read: held until the test lets it end.
-        std::function<void()> accountRead;
-        int jobs = 0;
-        d.runInBackground = [&](std::function<void()> work) {
-            if (++jobs == 2)
-                accountRead = std::move(work);
-            else
-                work();
         };
         h.delegate = std::make_unique<AppDelegate>(std::move(d));
         h.delegate->applicationDidFinishLaunching();
@@ -811,23 +817,8 @@ TEST(AppDelegateAccountGate, AWaitingLinkIsDroppedOnceTheQuitHasBegun) {
     Harness h(root.path());
     FakeSingleInstance instance(SingleInstance::Claim::Claimed);
     AppDelegate::Dependencies d = h.dependencies();
-    d.makeDesktopIntegration = [&](const ShellRoutes& routes, std::function<void()>) {
-        DesktopIntegration::Dependencies desktop;
-        desktop.routes = routes;
-        desktop.instance = &instance;
-        desktop.registerSchemes = false;
-        desktop.urls.captureAttribution = [](const QUrl&) {};
-        desktop.urls.syncGoogleConsent = [] {};
-        return std::make_unique<DesktopIntegration>(std::move(desktop));
-    };
     std::function<void()> accountRead;
-    int jobs = 0;
-    d.runInBackground = [&](std::function<void()> work) {
-        if (++jobs == 2)
-            accountRead = std::move(work);
-        else
-            work();
-    };
+    holdAccountRead(d, instance, nullptr, accountRead);
     h.delegate = std::make_unique<AppDelegate>(std::move(d));
     h.delegate->applicationDidFinishLaunching();
     pump();
