@@ -506,8 +506,9 @@ QString variantName(const QWidget* root) {
     const EffectiveAppearance a =
         root ? AppAppearance::effectiveAppearance(root) : AppAppearance::applicationAppearance();
     QString name = a.dark ? QStringLiteral("dark") : QStringLiteral("light");
-    if (a.highContrast)
-        name += QStringLiteral(", increased contrast");
+    // As the views decide it: the application's override over the desktop's setting.
+    if (Config::effectiveSetting(Config::shared().increaseContrastOverride(), a.highContrast))
+        name += QStringLiteral(", contrast");
     switch (Config::shared().textScaleOverride()) {
     case Config::TextScaleOverride::larger:
         name += QStringLiteral(", larger text");

@@ -20,26 +20,16 @@ const std::vector<GalleryExcuse>& galleryExcuses() {
         {F::elided, QStringLiteral("design"), QStringLiteral("brand-label-*"), {}, false,
          QStringLiteral("the brand label's own picture shows its tail truncation (a row cap, one row)")},
 
-        // glyph
-
-        // lab
-
         // mainwindow
         {F::faint, QStringLiteral("recaps"), QStringLiteral("daily*"), QStringLiteral("\u2605"), false,
          QStringLiteral("the standout card's swatch carries a star as a mark; the card's title says what "
                         "it marks")},
-
-        // mentor
 
         // menubar, popover
         {F::elided, QStringLiteral("popover"), QStringLiteral("banner-long-verdict-*"),
          QStringLiteral("ORDER FROM CHAOS AND THEN SOME MORE ORDER FROM EVEN MORE CHAOS"), false,
          QStringLiteral("the milestone banner's verdict is one line cut at its tail; this picture shows a "
                         "verdict too long for it")},
-
-        // onboarding
-
-        // panels, settings
 
         // reports, measures, recaps
         {F::elided, QStringLiteral("measures"), QStringLiteral("trend-arrows-*"),

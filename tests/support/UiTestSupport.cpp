@@ -113,20 +113,25 @@ void saveGallery(QWidget* widget, const QString& area, const QString& name) {
     reportGalleryCheck(inspectGalleryPicture(widget, picture, area, name));
 }
 
+std::vector<GalleryVariant> galleryVariants() {
+    return {galleryLight, galleryDark, galleryLargest, galleryContrast};
+}
+
+std::vector<GalleryVariant> galleryVariantsWithDarkContrast() {
+    return {galleryLight, galleryDark, galleryLargest, galleryContrast, galleryContrastDark};
+}
+
+void applyGalleryVariant(const GalleryVariant& variant) {
+    resetUiSettings();
+    Config::shared().setTextScaleOverride(variant.scale);
+    uiAppearance().setIncreaseContrast(variant.contrast);
+    switchAppearance(variant.dark);
+}
+
 void saveGalleryVariants(const std::function<std::unique_ptr<QWidget>()>& factory, const QString& area,
-                         const QString& name) {
-    struct Variant {
-        const char* suffix;
-        bool dark;
-        Config::TextScaleOverride scale;
-    };
-    const Variant variants[] = {{"light", false, Config::TextScaleOverride::default_},
-                                {"dark", true, Config::TextScaleOverride::default_},
-                                {"largest", false, Config::TextScaleOverride::largest}};
-    for (const Variant& v : variants) {
-        resetUiSettings();
-        Config::shared().setTextScaleOverride(v.scale);
-        switchAppearance(v.dark);
+                         const QString& name, const std::vector<GalleryVariant>& variants) {
+    for (const GalleryVariant& v : variants) {
+        applyGalleryVariant(v);
         std::unique_ptr<QWidget> view = factory();
         if (!view)
             continue;

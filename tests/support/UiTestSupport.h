@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The desktop's appearance: one double, installed before the first widget is styled and observed
 // by AppAppearance for the rest of the process.
@@ -77,7 +78,29 @@ void clickThroughWindow(QWidget* window, QPoint global);
 // Gallery: the widget's picture (with its background) as build/ui-gallery/<area>/<name>.png; then
 // the gallery check runs over it (GalleryCheck.h) and fails the test on a cut or faint text.
 void saveGallery(QWidget* widget, const QString& area, const QString& name);
-// Builds the view three times, shows it and saves <name>-light.png, <name>-dark.png and
-// <name>-largest.png (light, largest text); the settings are reset afterwards.
+
+// One look a gallery pictures a view in, named by the suffix of its picture.
+struct GalleryVariant {
+    const char* suffix;
+    bool dark;
+    Config::TextScaleOverride scale;
+    bool contrast; // the desktop asks for increased contrast
+};
+inline constexpr GalleryVariant galleryLight{"light", false, Config::TextScaleOverride::default_, false};
+inline constexpr GalleryVariant galleryDark{"dark", true, Config::TextScaleOverride::default_, false};
+inline constexpr GalleryVariant galleryLargest{"largest", false, Config::TextScaleOverride::largest, false};
+inline constexpr GalleryVariant galleryContrast{"contrast", false, Config::TextScaleOverride::default_, true};
+inline constexpr GalleryVariant galleryContrastDark{"contrast-dark", true,
+                                                    Config::TextScaleOverride::default_, true};
+// Light, dark, largest text and increased contrast: the looks every view is pictured in.
+std::vector<GalleryVariant> galleryVariants();
+// The same and increased contrast in dark, for a view whose contrast look differs there.
+std::vector<GalleryVariant> galleryVariantsWithDarkContrast();
+// Resets the settings, then sets the desktop and the text size as the variant has them.
+void applyGalleryVariant(const GalleryVariant& variant);
+
+// Builds the view once per variant, shows it and saves <name>-<suffix>.png; the settings are
+// reset afterwards.
 void saveGalleryVariants(const std::function<std::unique_ptr<QWidget>()>& factory, const QString& area,
-                         const QString& name);
+                         const QString& name,
+                         const std::vector<GalleryVariant>& variants = galleryVariants());

@@ -1,4 +1,5 @@
-// The gallery check itself, on small pictures built to show each fault and each way out of one.
+// The gallery check itself, on small pictures built to show each fault and each way out of one, and
+// the writer that pictures a view in each variant.
 #include "DesignTestSupport.h"
 
 #include "support/GalleryCheck.h"
@@ -8,11 +9,14 @@
 #include "ui/design/BrandLabel.h"
 #include "ui/design/QuorrinBrand.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -225,6 +229,38 @@ TEST_F(GalleryCheckTest, AFailureNamesTheViewTheVariantTheTextAndTheFigure) {
     EXPECT_EQ(result.line, "gallery check: tiles/card-dark: 1 labels, 0 elided, lowest contrast 1.5:1");
 }
 
+TEST_F(GalleryCheckTest, AFailureSaysContrastWhereIncreasedContrastIsInEffect) {
+    using O = Config::A11yOverride;
+    const struct Case {
+        const char* name;
+        bool dark;
+        bool system;
+        O override_;
+        const char* variant;
+    } cases[] = {
+        {"the desktop asks for it", false, true, O::system, "(light, contrast)"},
+        {"the application's override asks for it", false, false, O::alwaysOn, "(light, contrast)"},
+        {"the override refuses what the desktop asks", false, true, O::alwaysOff, "(light)"},
+        {"dark", true, true, O::system, "(dark, contrast)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetUiSettings();
+        switchTo(c.dark);
+        designAppearance().setIncreaseContrast(c.system);
+        Config::shared().setIncreaseContrastOverride(c.override_);
+        auto root = card(
+            [](QWidget* root) { plainLabel(root, "Hardly there", QColor(250, 250, 250))->move(10, 10); });
+        const GalleryCheckResult result =
+            inspectGalleryPicture(root.get(), root->grab().toImage(), "settings", "page-contrast");
+        ASSERT_EQ(result.failures.size(), 1);
+        EXPECT_TRUE(
+            result.failures.first().startsWith(QStringLiteral("gallery check: settings/page-contrast ") +
+                                               QLatin1String(c.variant) + QStringLiteral(": ")))
+            << result.failures.first().toStdString();
+    }
+}
+
 TEST_F(GalleryCheckTest, AnExcuseLetsItsFaultPassAndLeavesTheOtherCounted) {
     auto root = card([](QWidget* root) {
         plainLabel(root, "Faded wordmark", QColor(230, 230, 230))->move(10, 5);
@@ -262,6 +298,74 @@ TEST_F(GalleryCheckTest, TextsOfAPictureThatIsNotAWidgetsAreMeasuredWhereTheySta
     EXPECT_TRUE(result.failures[0].contains("\"Dim\" is 1.3:1")) << result.failures[0].toStdString();
     EXPECT_TRUE(result.failures[1].contains("\"Past the edge\" is cut: runs past the picture"))
         << result.failures[1].toStdString();
+}
+
+class GalleryWriterTest : public DesignTest {};
+
+TEST_F(GalleryWriterTest, BuildsTheViewOncePerVariantInItsLookAndResetsTheSettingsAfterwards) {
+    struct Look {
+        bool dark;
+        Config::TextScaleOverride scale;
+        bool contrast;
+        bool operator==(const Look&) const = default;
+    };
+    using S = Config::TextScaleOverride;
+    const struct Case {
+        const char* name;
+        std::vector<GalleryVariant> variants;
+        std::vector<Look> looks;
+        std::vector<const char*> files;
+    } cases[] = {
+        {"every view",
+         galleryVariants(),
+         {{false, S::default_, false},
+          {true, S::default_, false},
+          {false, S::largest, false},
+          {false, S::default_, true}},
+         {"light", "dark", "largest", "contrast"}},
+        {"a view whose contrast look differs in dark",
+         galleryVariantsWithDarkContrast(),
+         {{false, S::default_, false},
+          {true, S::default_, false},
+          {false, S::largest, false},
+          {false, S::default_, true},
+          {true, S::default_, true}},
+         {"light", "dark", "largest", "contrast", "contrast-dark"}},
+    };
+    // Its pictures go to a folder of this test's own, not among the views'.
+    const QByteArray build = qgetenv("PONDREL_BUILD_DIR");
+    const QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    qputenv("PONDREL_BUILD_DIR", scratch.path().toLocal8Bit());
+    const QDir folder(scratch.filePath(QStringLiteral("ui-gallery/checks")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* suffix : c.files)
+            QFile::remove(folder.filePath(QStringLiteral("writer-%1.png").arg(QLatin1String(suffix))));
+        std::vector<Look> seen;
+        saveGalleryVariants(
+            [&seen] {
+                seen.push_back(
+                    {AppAppearance::applicationAppearance().dark, Config::shared().textScaleOverride(),
+                     Config::effectiveSetting(Config::shared().increaseContrastOverride(),
+                                              AppAppearance::applicationAppearance().highContrast)});
+                auto frame = std::make_unique<QWidget>();
+                setAdaptiveColors(frame.get(), QuorrinBrand::surface(), std::nullopt);
+                auto* label = new BrandLabel(QStringLiteral("Plain words"), QuorrinBrand::systemFont(13),
+                                             QuorrinBrand::textOnLight(), frame.get());
+                label->move(10, 10);
+                frame->resize(200, 40);
+                return frame;
+            },
+            "checks", "writer", c.variants);
+        EXPECT_TRUE(seen == c.looks);
+        for (const char* suffix : c.files)
+            EXPECT_TRUE(folder.exists(QStringLiteral("writer-%1.png").arg(QLatin1String(suffix)))) << suffix;
+        EXPECT_FALSE(AppAppearance::applicationAppearance().dark);
+        EXPECT_FALSE(AppAppearance::applicationAppearance().highContrast);
+        EXPECT_EQ(Config::shared().textScaleOverride(), S::default_);
+    }
+    qputenv("PONDREL_BUILD_DIR", build);
 }
 
 TEST(GalleryContrast, FollowsTheWcagRatio) {

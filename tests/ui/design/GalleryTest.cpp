@@ -94,30 +94,16 @@ std::unique_ptr<QWidget> buildGallery() {
 class Gallery : public DesignTest {};
 
 TEST_F(Gallery, EveryControlInLightDarkLargestTextAndContrast) {
-    Config::shared().setReduceMotionOverride(Config::A11yOverride::alwaysOn);
-    struct Variant {
-        const char* name;
-        bool dark;
-        Config::TextScaleOverride scale;
-        bool contrast;
-    } variants[] = {
-        {"light", false, Config::TextScaleOverride::default_, false},
-        {"dark", true, Config::TextScaleOverride::default_, false},
-        {"largest-text", false, Config::TextScaleOverride::largest, false},
-        {"contrast-light", false, Config::TextScaleOverride::default_, true},
-        {"contrast-dark", true, Config::TextScaleOverride::default_, true},
-    };
-    for (const Variant& v : variants) {
-        SCOPED_TRACE(v.name);
-        switchTo(v.dark);
-        designAppearance().setIncreaseContrast(v.contrast);
-        Config::shared().setTextScaleOverride(v.scale);
+    for (const GalleryVariant& v : galleryVariantsWithDarkContrast()) {
+        SCOPED_TRACE(v.suffix);
+        applyGalleryVariant(v);
+        Config::shared().setReduceMotionOverride(Config::A11yOverride::alwaysOn);
         auto panel = buildGallery();
         panel->show();
         settle();
         const QImage image = grabImage(panel.get());
         EXPECT_FALSE(image.isNull());
-        saveGallery(panel.get(), QStringLiteral("gallery-%1").arg(QLatin1String(v.name)));
+        saveGallery(panel.get(), QStringLiteral("gallery-%1").arg(QLatin1String(v.suffix)));
     }
 }
 

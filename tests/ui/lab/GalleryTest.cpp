@@ -1,6 +1,7 @@
-// Pictures of the lab for people to look at (build/ui-gallery/lab/), light and dark: the gate, each
-// step's question and answered page, the lock pages, the finish pages (also at the largest text
-// size), each chart kind and the mix control mid-drag. Nothing here is asserted beyond the files.
+// Pictures of the lab for people to look at (build/ui-gallery/lab/), light, dark and with increased
+// contrast: the gate, each step's question and answered page, the lock pages, the finish pages (also
+// at the largest text size), each chart kind and the mix control mid-drag. Nothing here is asserted
+// beyond the files.
 #include "LabViewFixture.h"
 
 #include "ui/design/QuorrinBrand.h"
@@ -35,17 +36,9 @@ protected:
         return lab;
     }
 
-    void saveLightAndDark(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make) {
-        for (bool dark : {false, true}) {
-            resetUiSettings();
-            switchAppearance(dark);
-            std::unique_ptr<QWidget> widget = make();
-            widget->show();
-            settleUi();
-            saveGallery(widget.get(), area,
-                        name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
-        }
-        resetUiSettings();
+    void saveLightDarkAndContrast(const QString& name,
+                                  const std::function<std::unique_ptr<QWidget>()>& make) {
+        saveGalleryVariants(make, area, name, {galleryLight, galleryDark, galleryContrast});
     }
 
     // A stored round with `entries` and the page it opens on.
@@ -79,16 +72,16 @@ QList<ThinkingLabRound::Entry> answered(int count, const QList<Prompt>& prompts,
 } // namespace
 
 TEST_F(LabGalleryTest, GateAndSteps) {
-    saveLightAndDark("gate", [&] { return pageView([](ThinkingLabView& v) { v.reload(few(6)); }); });
+    saveLightDarkAndContrast("gate", [&] { return pageView([](ThinkingLabView& v) { v.reload(few(6)); }); });
     for (int step = 0; step < 7; ++step) {
         const QString name = QStringLiteral("step%1-").arg(step + 1);
-        saveLightAndDark(name + "question", [&] {
+        saveLightDarkAndContrast(name + "question", [&] {
             return pageView([&](ThinkingLabView& v) {
                 store(rich(), answered(step, rich(), now));
                 v.reload(rich());
             });
         });
-        saveLightAndDark(name + "answered", [&] {
+        saveLightDarkAndContrast(name + "answered", [&] {
             return pageView([&](ThinkingLabView& v) {
                 store(rich(), answered(step + 1, rich(), now));
                 v.reload(rich());
@@ -99,7 +92,7 @@ TEST_F(LabGalleryTest, GateAndSteps) {
 }
 
 TEST_F(LabGalleryTest, LockPages) {
-    saveLightAndDark("lock-count", [&] {
+    saveLightDarkAndContrast("lock-count", [&] {
         return pageView([&](ThinkingLabView& v) {
             store(few(12), answered(1, few(12), now));
             v.reload(few(12));
@@ -108,7 +101,7 @@ TEST_F(LabGalleryTest, LockPages) {
     QList<Prompt> crowded;
     for (int i = 0; i < 45; ++i)
         crowded << Prompt{day0().addSecs(14 * 3600 + i * 60), 1 + i % 5, 2, 1 + (i * 3) % 5, 2};
-    saveLightAndDark("lock-spread", [&] {
+    saveLightDarkAndContrast("lock-spread", [&] {
         return pageView([&](ThinkingLabView& v) {
             QList<ThinkingLabRound::Entry> skipped;
             for (int i = 0; i < 5; ++i)
@@ -117,7 +110,7 @@ TEST_F(LabGalleryTest, LockPages) {
             v.reload(crowded);
         });
     });
-    saveLightAndDark("lock-revisit", [&] {
+    saveLightDarkAndContrast("lock-revisit", [&] {
         return pageView([&](ThinkingLabView& v) {
             QList<ThinkingLabRound::Entry> entries = answered(1, few(12), now);
             entries.append({1, std::nullopt, std::nullopt});
@@ -158,7 +151,7 @@ TEST_F(LabGalleryTest, ChartsAndTheMixMidDrag) {
     const Facts facts = *compute(rich(), now, QTimeZone::utc());
     const Answer guess = Answer::makeMix({{Lens::im, 40}, {Lens::tm, 30}, {Lens::bo, 20}, {Lens::q, 10}});
     for (Step step : allSteps) {
-        saveLightAndDark(QStringLiteral("chart%1").arg(position(step) + 1), [&] {
+        saveLightDarkAndContrast(QStringLiteral("chart%1").arg(position(step) + 1), [&] {
             auto frame = std::make_unique<QWidget>();
             setAdaptiveColors(frame.get(), QuorrinBrand::surface(), std::nullopt);
             auto* chart = new ThinkingLabChartView(
@@ -168,7 +161,7 @@ TEST_F(LabGalleryTest, ChartsAndTheMixMidDrag) {
             return frame;
         });
     }
-    saveLightAndDark("mix-mid-drag", [&] {
+    saveLightDarkAndContrast("mix-mid-drag", [&] {
         auto frame = std::make_unique<QWidget>();
         setAdaptiveColors(frame.get(), QuorrinBrand::surface(), std::nullopt);
         auto* control = new ThinkingLabMixControl(frame.get());

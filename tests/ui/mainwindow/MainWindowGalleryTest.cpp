@@ -96,19 +96,10 @@ protected:
         return window;
     }
 
-    // Light, dark and largest text, each on fresh views.
+    // Each gallery variant, on fresh views.
     void eachVariant(const std::function<void(const QString& suffix)>& picture) {
-        const struct {
-            const char* suffix;
-            bool dark;
-            Config::TextScaleOverride scale;
-        } variants[] = {{"light", false, Config::TextScaleOverride::default_},
-                        {"dark", true, Config::TextScaleOverride::default_},
-                        {"largest", false, Config::TextScaleOverride::largest}};
-        for (const auto& v : variants) {
-            resetUiSettings();
-            Config::shared().setTextScaleOverride(v.scale);
-            switchAppearance(v.dark);
+        for (const GalleryVariant& v : galleryVariants()) {
+            applyGalleryVariant(v);
             picture(QLatin1String(v.suffix));
         }
         resetUiSettings();

@@ -1,6 +1,6 @@
-// Pictures for people to look at (build/ui-gallery/mentor/): every panel state in light, dark and
-// the largest text, each lens current, a long rewrite, and both cards. Nothing here is asserted
-// beyond the pictures being written.
+// Pictures for people to look at (build/ui-gallery/mentor/): every panel state in light, dark, the
+// largest text and increased contrast, each lens current, a long rewrite, and both cards. Nothing
+// here is asserted beyond the pictures being written.
 #include "MentorPanelTestSupport.h"
 
 #include "core/Rubric.h"
@@ -17,17 +17,8 @@ namespace {
 class MentorGalleryTest : public MentorPanelTest {
 protected:
     void savePanel(const State& state, const QString& name) {
-        struct Variant {
-            const char* suffix;
-            bool dark;
-            Config::TextScaleOverride scale;
-        };
-        for (const Variant& v : {Variant{"light", false, Config::TextScaleOverride::default_},
-                                 Variant{"dark", true, Config::TextScaleOverride::default_},
-                                 Variant{"largest", false, Config::TextScaleOverride::largest}}) {
-            resetUiSettings();
-            Config::shared().setTextScaleOverride(v.scale);
-            switchAppearance(v.dark);
+        for (const GalleryVariant& v : galleryVariants()) {
+            applyGalleryVariant(v);
             make().show(state, QRectF(600, 500, 400, 40));
             if (auto* loading = qobject_cast<MentorLoadingView*>(panel->current())) {
                 FadingLabel* label = loading->stepLabel();

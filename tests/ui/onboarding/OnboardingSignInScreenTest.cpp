@@ -609,7 +609,7 @@ TEST_F(GoogleSignInScreenTest, GalleryWhileGoogleWaits) {
             return std::unique_ptr<QWidget>(built);
         },
         QStringLiteral("signin"), QStringLiteral("google-waiting"));
-    EXPECT_EQ(cancelShown, 3);
+    EXPECT_EQ(cancelShown, int(galleryVariants().size())); // in every variant
 }
 
 TEST_F(SignInScreenTest, Gallery) {

@@ -1,5 +1,5 @@
 // Pictures of the account dialogs, the type-to-confirm dialogs, the alerts and the danger zone,
-// light, dark and at the largest text, under build/ui-gallery/settings/.
+// light, dark, at the largest text and with increased contrast, under build/ui-gallery/settings/.
 #include "SettingsTestSupport.h"
 
 #include "ui/design/AppAppearance.h"
@@ -28,17 +28,8 @@ protected:
     // Runs `action` on a page in each variant; the dialog it opens is pictured as `name`.
     void dialogPictures(const QString& name, const std::function<void(SettingsPanelView&)>& action,
                         const QString& typed = {}) {
-        struct Variant {
-            const char* suffix;
-            bool dark;
-            Config::TextScaleOverride scale;
-        } variants[] = {{"light", false, Config::TextScaleOverride::default_},
-                        {"dark", true, Config::TextScaleOverride::default_},
-                        {"largest", false, Config::TextScaleOverride::largest}};
-        for (const Variant& v : variants) {
-            resetUiSettings();
-            Config::shared().setTextScaleOverride(v.scale);
-            switchAppearance(v.dark);
+        for (const GalleryVariant& v : galleryVariants()) {
+            applyGalleryVariant(v);
             int shown = 0;
             SettingsPanelView::Services s = services();
             s.account = &account; // the profile comes from the stand-in user
@@ -145,7 +136,7 @@ TEST_F(SettingsDialogsGallery, SavesTheAccessibilityAndFeedbackPages) {
         [&] {
             return onBackground(new AccessibilityPanelView([](const QUrl&) { return true; }), {400, 520});
         },
-        area, "accessibility-page");
+        area, "accessibility-page", galleryVariantsWithDarkContrast()); // its descriptions darken
     saveGalleryVariants(
         [&] {
             auto* panel = new FeedbackPanelView(

@@ -81,7 +81,7 @@ TEST_F(ExpandGalleryTest, Pictures) {
                                  });
                              }),
                         "expand", "window-hovered");
-    hold.release(3);
+    hold.release(int(galleryVariants().size())); // the rendering picture's share, one a variant
     QThreadPool::globalInstance()->waitForDone();
     settle();
 }

@@ -169,14 +169,14 @@ TEST_F(SharePickerTest, Gallery) {
         {"caption", ShareItem::of(QStringLiteral("Balanced today. ") + link.toString(), link, imagePath)},
         {"image", ShareItem::of(std::nullopt, std::nullopt, imagePath)},
     };
-    for (bool dark : {false, true}) {
-        switchTo(dark);
+    for (const GalleryVariant& v : {galleryLight, galleryDark, galleryContrast}) {
+        applyGalleryVariant(v);
         for (const auto& [name, item] : items) {
             SharePicker picker(item, dependencies());
             picker.popup(QPoint(100, 100));
             settle();
             ASSERT_TRUE(picker.isVisible());
-            saveGallery(&picker, "share-picker", "menu-" + name + (dark ? "-dark" : "-light"));
+            saveGallery(&picker, "share-picker", "menu-" + name + "-" + v.suffix);
             picker.close();
         }
     }
