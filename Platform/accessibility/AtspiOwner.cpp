@@ -14,6 +14,10 @@ namespace {
 constexpr auto hungPause = std::chrono::seconds(2);
 constexpr auto unknownAppPause = std::chrono::seconds(1);
 constexpr auto settleAllowance = std::chrono::microseconds(200);
+// How long the GUI thread waits for a connection's move, and how soon it asks again when this thread
+// was in a call meanwhile.
+constexpr auto moveWait = std::chrono::milliseconds(20);
+constexpr guint moveRetryMs = 50;
 
 // A children list read in one call answers the reads of that list that follow it at once (a count,
 // then the members in runs) without asking again.
@@ -180,18 +184,42 @@ void Owner::adoptConnection(AtspiAccessible* object) {
     if (!connection || adopted_.contains(connection))
         return;
     adopted_.insert(dbus_connection_ref(connection)); // kept, so the address names only it
-    struct Move {
-        DBusConnection* connection;
-        GMainContext* context;
-    };
-    g_main_context_invoke_full(
-        g_main_context_default(), G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            const auto* move = static_cast<const Move*>(data);
-            atspi_dbus_connection_setup_with_g_main(move->connection, move->context);
-            return G_SOURCE_REMOVE;
-        },
-        new Move{connection, context_}, [](gpointer data) { delete static_cast<Move*>(data); });
+    std::lock_guard lock(moves_.mutex);
+    moves_.waiting.push_back(connection);
+    if (moves_.asked)
+        return;
+    moves_.asked = true;
+    // The default context is never this thread's: the wait runs where it is iterated.
+    g_main_context_invoke_full(g_main_context_default(), G_PRIORITY_DEFAULT, &Owner::parkForMoves, this,
+                               nullptr);
+}
+
+gboolean Owner::parkForMoves(gpointer data) {
+    auto* self = static_cast<Owner*>(data);
+    ConnectionMoves& moves = self->moves_;
+    std::unique_lock lock(moves.mutex);
+    const unsigned before = moves.rounds;
+    moves.parked = true;
+    g_main_context_wakeup(self->context_);
+    moves.made.wait_for(lock, moveWait, [&] { return moves.rounds != before; });
+    moves.parked = false;
+    if (moves.waiting.empty())
+        moves.asked = false;
+    else
+        g_timeout_add(moveRetryMs, &Owner::parkForMoves, self);
+    return G_SOURCE_REMOVE;
+}
+
+void Owner::moveParkedConnections() {
+    std::lock_guard lock(moves_.mutex);
+    if (!moves_.parked || moves_.waiting.empty())
+        return;
+    // The GUI thread cannot leave its wait before this lock is released.
+    for (DBusConnection* connection : moves_.waiting)
+        atspi_dbus_connection_setup_with_g_main(connection, context_);
+    moves_.waiting.clear();
+    ++moves_.rounds;
+    moves_.made.notify_all();
 }
 
 pid_t Owner::pidForBus(AtspiAccessible* object, const QString& bus) {
@@ -393,6 +421,7 @@ void Owner::loop() {
     started_.notify_all();
     for (;;) {
         g_main_context_iteration(context_, TRUE);
+        moveParkedConnections();
         handleEvents();
         runJobs();
         releasePending();
@@ -401,6 +430,7 @@ void Owner::loop() {
 
 void Owner::runJobs() {
     for (;;) {
+        moveParkedConnections();
         std::shared_ptr<Job> job;
         {
             std::lock_guard lock(queueMutex_);

@@ -156,9 +156,14 @@ public:
     // application's address, and watches that connection from GLib's default context, which is the
     // GUI thread's: every answer and event of the application would wake that thread, and a message
     // it took in would run libatspi there. The connection is watched from this thread's context instead.
-    // The move is made where the default context is iterated: it frees the watches that thread may be
-    // dispatching at that very moment.
+    // The move frees the watches and the wakeup that both threads use: it is made here while the GUI
+    // thread waits inside a dispatch of the default context (so it dispatches nothing of them), and
+    // between calls (so this thread sends nothing on them).
     void adoptConnection(AtspiAccessible* object);
+    // Owner thread: makes the moves waiting while the GUI thread waits for them.
+    void moveParkedConnections();
+    // The default context's thread: waits a short while for the moves, else asks again a little later.
+    static gboolean parkForMoves(gpointer owner);
 
     // Owner thread: a new reference to the object behind an element, or null.
     static AtspiAccessible* object(const AXElement& element) {
@@ -240,6 +245,15 @@ private:
     QHash<QString, Clock::time_point> hungUntil_;
     QSet<QString> gone_;
     QSet<DBusConnection*> adopted_; // owner thread
+    struct ConnectionMoves {
+        std::mutex mutex;
+        std::condition_variable made;
+        std::vector<DBusConnection*> waiting; // adopted, still watched from the default context
+        bool asked = false;                   // a wait is posted to the default context
+        bool parked = false;                  // the GUI thread waits in its dispatch
+        unsigned rounds = 0;                  // moves made so far
+    };
+    ConnectionMoves moves_;
     static inline Owner* instance_ = nullptr;
     bool inJob_ = false;               // owner thread
     std::atomic<bool> waiting_{false}; // in the context's poll, outside any call
