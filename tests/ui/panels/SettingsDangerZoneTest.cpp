@@ -51,13 +51,17 @@ protected:
         cohort.waitForBackgroundWork();
     }
 
-    std::shared_ptr<DataWipe> wipeOver(Database& db) {
+    // `adjust` changes what the wipe reaches, to make one of its steps fail.
+    std::shared_ptr<DataWipe> wipeOver(Database& db,
+                                       const std::function<void(DataWipe::Dependencies&)>& adjust = {}) {
         DataWipe::Dependencies d;
         d.store = &db;
         d.analytics = analytics.get();
         d.cohort = &cohort;
         d.rewrites = &rewrites;
         d.milestones = &milestones;
+        if (adjust)
+            adjust(d);
         return std::make_shared<DataWipe>(std::move(d));
     }
     // The page over `db`; every type-to-confirm dialog gets `typed` and is confirmed.
@@ -302,19 +306,14 @@ TEST_F(DangerZone, ForgetSaysWhatStayed) {
     fillStore(store);
     StoreFixtures::RawDb(store.fileURL(), QString::fromLatin1(Database::testKey))
         .exec("CREATE TRIGGER refuse BEFORE DELETE ON prompts BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-    DataWipe::Dependencies d;
-    d.store = &store;
-    d.analytics = analytics.get();
-    d.cohort = &cohort;
-    d.rewrites = &rewrites;
-    d.milestones = &milestones;
-    d.deleteSession = [] { return false; };
-    d.files.removeFile = [&](const QString& path) {
-        return path != store.fileURL() && (!QFile::exists(path) || QFile::remove(path));
-    };
     SettingsPanelView::Services s = services();
     s.useAccount(*account);
-    s.wipe = std::make_shared<DataWipe>(std::move(d));
+    s.wipe = wipeOver(store, [&](DataWipe::Dependencies& d) {
+        d.deleteSession = [] { return false; };
+        d.files.removeFile = [&](const QString& path) {
+            return path != store.fileURL() && (!QFile::exists(path) || QFile::remove(path));
+        };
+    });
     s.runDialog = [](QDialog& dialog) {
         QTest::keyClicks(dialog.findChild<QLineEdit*>(), "FORGET");
         static_cast<PanelDialog&>(dialog).confirmButton()->click();
