@@ -349,18 +349,5 @@ inline QString textOf(AtspiReader& reader, const AtspiObject& object) {
                : QString();
 }
 
-// Screen extents of an object (ATSPI_COORD_TYPE_SCREEN).
-inline std::optional<QRect> extentsOf(AtspiReader& reader, const AtspiObject& object) {
-    const QDBusMessage reply = reader.call(object, QStringLiteral("org.a11y.atspi.Component"),
-                                           QStringLiteral("GetExtents"), {uint(0)});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    const QDBusArgument argument = reply.arguments().front().value<QDBusArgument>();
-    int x = 0, y = 0, w = 0, h = 0;
-    argument.beginStructure();
-    argument >> x >> y >> w >> h;
-    argument.endStructure();
-    return QRect(x, y, w, h);
-}
 
 } // namespace glyph_desktop

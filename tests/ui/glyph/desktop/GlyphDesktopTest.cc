@@ -93,7 +93,7 @@ TEST_F(GlyphDesktop, TheGlyphFollowsTheFieldAndAClickOnItTakesNeitherFocusNorThe
     ASSERT_TRUE(app);
     const auto element = reader.find(*app, QStringLiteral("Strengthen this prompt"));
     ASSERT_TRUE(element) << "no element named \"Strengthen this prompt\"";
-    const auto extents = extentsOf(reader, *element);
+    const auto extents = reader.extents(*element);
     ASSERT_TRUE(extents);
     EXPECT_TRUE(near(*extents, where.content, 1))
         << extents->x() << "," << extents->y() << " " << extents->width() << "x" << extents->height();

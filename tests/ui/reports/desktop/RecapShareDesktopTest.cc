@@ -81,6 +81,39 @@ protected:
         x->key(keyEscape, false);
         x->sync();
     }
+    struct ShareButton {
+        AtspiObject object;
+        QRect rect; // on the screen
+    };
+    // The page's share button, once the main window shows the page under `heading`.
+    std::optional<ShareButton> shareButton(SignedInPondrel& pondrel, const QString& heading,
+                                           const QString& title) {
+        const auto app = atspi.application(pondrel.pid(), 20000);
+        if (!app) {
+            ADD_FAILURE() << "the program never appeared on the accessibility bus";
+            return std::nullopt;
+        }
+        const auto window = findShowing(atspi, *app, QStringLiteral("Pondrel"));
+        if (!window) {
+            ADD_FAILURE() << "no main window on screen\n" << pondrel.log().toStdString();
+            return std::nullopt;
+        }
+        if (!findShowing(atspi, *window, heading)) {
+            ADD_FAILURE() << "the window does not show " << heading.toStdString();
+            return std::nullopt;
+        }
+        const auto button = findShowing(atspi, *window, title, 5000, QStringLiteral("push button"));
+        if (!button) {
+            ADD_FAILURE() << "no " << title.toStdString() << " button";
+            return std::nullopt;
+        }
+        const auto rect = atspi.extents(*button);
+        if (!rect || rect->isEmpty()) {
+            ADD_FAILURE() << "no place on the screen for " << title.toStdString();
+            return std::nullopt;
+        }
+        return ShareButton{*button, *rect};
+    }
 
     AtspiReader atspi;
     const SeededDays days;
@@ -91,23 +124,16 @@ protected:
 TEST_F(RecapShareDesktop, WithoutATrayTodaysShareOpensItsMenuAtThePressedButton) {
     std::unique_ptr<SignedInPondrel> pondrel = start(QStringLiteral("daily"));
     ASSERT_TRUE(pondrel->running());
-    const auto app = atspi.application(pondrel->pid(), 20000);
-    ASSERT_TRUE(app) << "the program never appeared on the accessibility bus";
-    const auto window = findShowing(atspi, *app, QStringLiteral("Pondrel"));
-    ASSERT_TRUE(window) << "no main window on screen\n" << pondrel->log().toStdString();
-    ASSERT_TRUE(findShowing(atspi, *window, QStringLiteral("Your thinking today")));
-    const auto button = findShowing(atspi, *window, QStringLiteral("Share today \u2192"), 5000,
-                                    QStringLiteral("push button"));
+    const auto button = shareButton(*pondrel, QStringLiteral("Your thinking today"), QStringLiteral("Share today \u2192"));
     ASSERT_TRUE(button);
-    const auto buttonRect = atspi.extents(*button);
-    ASSERT_TRUE(buttonRect && !buttonRect->isEmpty());
+    const QRect buttonRect = button->rect;
     EXPECT_FALSE(pondrel->log().contains(QStringLiteral("status item: tray host found"))) << "no tray here";
 
-    clickAt(*buttonRect);
+    clickAt(buttonRect);
     const auto menu = shareMenu(pondrel->pid());
     ASSERT_TRUE(menu) << "no share menu opened\n" << pondrel->log().toStdString();
-    expectHangsFrom(*menu, *buttonRect);
-    saveScreen(buttonRect->united(*menu).adjusted(-300, -120, 40, 40),
+    expectHangsFrom(*menu, buttonRect);
+    saveScreen(buttonRect.united(*menu).adjusted(-300, -120, 40, 40),
                QStringLiteral("today-share-without-tray"));
     const QString log = pondrel->log();
     EXPECT_TRUE(log.contains(QStringLiteral("daily-recap-share: direct daily invoked"))) << log.toStdString();
@@ -122,16 +148,9 @@ TEST_F(RecapShareDesktop, WithoutATrayTodaysShareOpensItsMenuAtThePressedButton)
 TEST_F(RecapShareDesktop, WithoutATrayTheWeeksShareComesToTheFrontAndOpensItsMenuAtThePressedButton) {
     std::unique_ptr<SignedInPondrel> pondrel = start(QStringLiteral("weekly"));
     ASSERT_TRUE(pondrel->running());
-    const auto app = atspi.application(pondrel->pid(), 20000);
-    ASSERT_TRUE(app) << "the program never appeared on the accessibility bus";
-    const auto window = findShowing(atspi, *app, QStringLiteral("Pondrel"));
-    ASSERT_TRUE(window) << "no main window on screen\n" << pondrel->log().toStdString();
-    ASSERT_TRUE(findShowing(atspi, *window, QStringLiteral("A week of your thinking")));
-    const auto button = findShowing(atspi, *window, QStringLiteral("Share your week \u2192"), 5000,
-                                    QStringLiteral("push button"));
+    const auto button = shareButton(*pondrel, QStringLiteral("A week of your thinking"), QStringLiteral("Share your week \u2192"));
     ASSERT_TRUE(button);
-    const auto buttonRect = atspi.extents(*button);
-    ASSERT_TRUE(buttonRect && !buttonRect->isEmpty());
+    const QRect buttonRect = button->rect;
 
     // Another application comes to the front; the share is then pressed without giving Pondrel the
     // focus (as a screen reader presses it).
@@ -152,15 +171,15 @@ TEST_F(RecapShareDesktop, WithoutATrayTheWeeksShareComesToTheFrontAndOpensItsMen
     ASSERT_EQ(runX(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), otherId);
     ASSERT_NE(activeWindowPid(), pondrel->pid());
 
-    ASSERT_TRUE(atspi.doAction(*button, QStringLiteral("Press")));
+    ASSERT_TRUE(atspi.doAction(button->object, QStringLiteral("Press")));
     const auto menu = shareMenu(pondrel->pid());
     ASSERT_TRUE(menu) << "no share menu opened\n" << pondrel->log().toStdString();
-    expectHangsFrom(*menu, *buttonRect);
+    expectHangsFrom(*menu, buttonRect);
     QDeadlineTimer deadline(5000);
     while (activeWindowPid() != pondrel->pid() && !deadline.hasExpired())
         QThread::msleep(50);
     EXPECT_EQ(activeWindowPid(), pondrel->pid()) << "Pondrel was not brought to the front";
-    saveScreen(buttonRect->united(*menu).adjusted(-300, -120, 40, 40),
+    saveScreen(buttonRect.united(*menu).adjusted(-300, -120, 40, 40),
                QStringLiteral("weekly-share-without-tray"));
     EXPECT_TRUE(pondrel->log().contains(QStringLiteral("weekly-share: landing URL = ")))
         << pondrel->log().toStdString();
