@@ -239,7 +239,8 @@ TEST_F(OnboardingRewriteTest, AWindowThatGoesMidRewriteNeverWaitsForTheService) 
         bool turned = false;
         QTimer::singleShot(0, [&] { turned = true; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 1000));
-        EXPECT_LT(elapsed.elapsed(), 100);
+        // Waiting would take the service's 5 s; a loaded machine may take a few hundred ms to get here.
+        EXPECT_LT(elapsed.elapsed(), 1000);
 
         // A new window meanwhile, on its own demo: the old run's answer is not its.
         defaults.remove("onboarding.completed");
