@@ -1,6 +1,6 @@
 #include "AXCapture.h"
 
-#include "CapturePauseManager.h"
+#include "transcript/CapturePauseManager.h"
 
 #include "Platform/foundation/MainThread.h"
 #include "Platform/foundation/NotificationCenter.h"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AXCaptureRules.h"
-#include "CaptureConfirmedSend.h"
 #include "CaptureDraftState.h"
 #include "CapturePersistence.h"
 #include "CapturePollCoordinator.h"
@@ -12,6 +11,7 @@
 #include "Platform/foundation/Clock.h"
 #include "Platform/workspace/Workspace.h"
 #include "core/AnalyticsConsent.h"
+#include "transcript/CaptureConfirmedSend.h"
 #include "transcript/CaptureHealthContext.h"
 #include "transcript/CaptureHealthTelemetry.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CaptureConfirmedSend.h"
 #include "CompositePrivacyScanner.h"
 
 #include "store/Database.h"
+#include "transcript/CaptureConfirmedSend.h"
 #include "transcript/CaptureHealthContext.h"
 
 #include <QDateTime>

@@ -10,7 +10,7 @@
 #include "Logger.h"
 #include "Platform/analytics/HttpAnalyticsClient.h"
 #include "Platform/http/HttpTransport.h"
-#include "telemetry/OperationalTelemetryContext.h"
+#include "OperationalTelemetryContext.h"
 
 #include <QLocale>
 #include <QSysInfo>

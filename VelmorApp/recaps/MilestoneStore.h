@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recaps/MilestoneKind.h"
+#include "core/MilestoneKind.h"
 
 #include <QDateTime>
 #include <QList>

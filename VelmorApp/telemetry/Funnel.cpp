@@ -4,7 +4,6 @@
 #include "Platform/foundation/UserDefaults.h"
 #include "core/Analytics.h"
 #include "core/PracticeStreak.h"
-#include "transcript/CaptureWatchdog.h"
 
 #include <mutex>
 
@@ -158,7 +157,6 @@ void clearActivationState() {
     store.remove(captureEnabledFiredKey);
     store.remove(captureVerifiedFiredKey);
     store.remove(firstAnalysisFiredKey);
-    CaptureWatchdog::clearState(store);
     for (PracticeStreak practice : allPracticeStreaks)
         store.remove(streakMilestoneKeyPrefix + toString(practice));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recaps/MilestoneKind.h"
+#include "core/MilestoneKind.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -50,7 +50,7 @@ void glyphWallOpened(const std::optional<QString>& measure, bool isWin, const QS
 // The analytics properties of a milestone; sends nothing.
 QVariantMap milestoneProperties(const MilestoneKind& kind, const QString& id, const QString& isoDate);
 
-// Forget-everything: every once-only flag, the capture watchdog's evidence and the streak marks.
+// Forget-everything: every once-only flag and the streak marks.
 void clearActivationState();
 
 // The sign-in screen modes ("sign_in", "sign_up") already reported by one onboarding window.

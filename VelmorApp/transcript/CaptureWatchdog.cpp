@@ -1,6 +1,6 @@
 #include "CaptureWatchdog.h"
 
-#include "capture/CapturePauseManager.h"
+#include "CapturePauseManager.h"
 
 #include "Platform/accessibility/Accessibility.h"
 #include "Platform/foundation/Localization.h"

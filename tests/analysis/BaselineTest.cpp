@@ -1,5 +1,5 @@
 #include "AnalysisFixture.h"
-#include "analysis/BaselineComputer.h"
+#include "sharing/BaselineComputer.h"
 #include "support/QtPrinting.h"
 
 #include <QDate>

@@ -8,9 +8,9 @@
 #include "core/AnalyticsConsent.h"
 #include "core/Config.h"
 #include "core/InstallShareId.h"
+#include "core/OperationalTelemetryContext.h"
 #include "support/LoopbackServer.h"
 #include "support/TempRoot.h"
-#include "telemetry/OperationalTelemetryContext.h"
 
 #include <QFile>
 #include <QJsonArray>

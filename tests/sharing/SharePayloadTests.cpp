@@ -1,7 +1,7 @@
 #include "ShareFixture.h"
 
-#include "analysis/BaselineComputer.h"
 #include "services/CohortClient.h"
+#include "sharing/BaselineComputer.h"
 #include "shell/BlockingTask.h"
 
 #include <cmath>

@@ -5,7 +5,6 @@
 #include "core/Config.h"
 #include "support/TempRoot.h"
 #include "telemetry/Funnel.h"
-#include "transcript/CaptureWatchdog.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -103,14 +102,8 @@ TEST_F(FunnelTest, ForgettingEverythingLetsActivationBeReportedAgain) {
     UserDefaults& defaults = UserDefaults::standard();
     Funnel::markCaptureEnabledIfFirst();
     Funnel::recordStreakMilestoneIfNew("informationGathering", 30);
-    for (const QString& key : CaptureWatchdog::stateKeys)
-        defaults.set(key, true);
-    defaults.set("notif.captureStalled.posted", true);
 
     Funnel::clearActivationState();
-    for (const QString& key : CaptureWatchdog::stateKeys)
-        EXPECT_FALSE(defaults.contains(key)) << key.toStdString();
-    EXPECT_TRUE(defaults.contains("notif.captureStalled.posted"));
     EXPECT_FALSE(defaults.contains("funnel.streakMilestone.informationGathering"));
 
     Funnel::markCaptureEnabledIfFirst();

@@ -1,5 +1,5 @@
+#include "core/OperationalTelemetryContext.h"
 #include "telemetry/CredentialReadHealth.h"
-#include "telemetry/OperationalTelemetryContext.h"
 
 #include <QRegularExpression>
 

@@ -15,6 +15,7 @@
 #include "store/Keychain.h"
 #include "store/KeychainStore.h"
 #include "telemetry/Funnel.h"
+#include "transcript/CaptureWatchdog.h"
 #include "transcript/ChromiumLaunchers.h"
 
 #include <QDir>
@@ -152,6 +153,7 @@ QStringList DataWipe::forgetLocal(const QString& priorInstallId) {
     d_.rewrites->clearAll();
     d_.milestones->clearAll();
     d_.clearFunnel();
+    CaptureWatchdog::clearState(*d_.defaults);
     NextDraftNudge::clearAll(*d_.defaults);
     FirstFiveRewrites::clear(*d_.defaults);
 

@@ -17,12 +17,12 @@
 #include "Platform/foundation/NotificationCenter.h"
 #include "Platform/input/Pasteboard.h"
 #include "Platform/workspace/Workspace.h"
-#include "capture/CapturePauseManager.h"
 #include "core/Analytics.h"
 #include "core/Config.h"
 #include "core/HotkeyManager.h"
 #include "services/AuthManager.h"
 #include "store/Database.h"
+#include "transcript/CapturePauseManager.h"
 
 #include <QHBoxLayout>
 #include <QFontMetrics>

@@ -16,7 +16,6 @@
 #include "Platform/foundation/Localization.h"
 #include "Platform/foundation/NotificationCenter.h"
 #include "Platform/foundation/UserDefaults.h"
-#include "capture/CapturePauseManager.h"
 #include "core/Analytics.h"
 #include "core/AnalyticsConsent.h"
 #include "core/Config.h"
@@ -26,6 +25,7 @@
 #include "core/NextDraftNudge.h"
 #include "telemetry/AttributionStore.h"
 #include "telemetry/Funnel.h"
+#include "transcript/CapturePauseManager.h"
 
 #include <QVariantAnimation>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/foundation/Clock.h"
-#include "analysis/BaselineComputer.h"
+#include "sharing/BaselineComputer.h"
 #include "ui/sharing/ShareSheet.h"
 
 #include <QList>

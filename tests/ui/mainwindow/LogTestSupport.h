@@ -4,10 +4,10 @@
 #include "MainWindowTestSupport.h"
 
 #include "Platform/foundation/Iso8601.h"
-#include "capture/CapturePauseManager.h"
 #include "store/Database.h"
 #include "support/Eventually.h"
 #include "support/TempRoot.h"
+#include "transcript/CapturePauseManager.h"
 #include "ui/mainwindow/TodayLogModel.h"
 #include "ui/mainwindow/TodayLogView.h"
 

@@ -17,6 +17,7 @@
 #include "support/Eventually.h"
 #include "support/FakePondrelService.h"
 #include "telemetry/AppHealthTelemetry.h"
+#include "transcript/CaptureWatchdog.h"
 
 #include <QDialog>
 #include <QDir>
@@ -338,6 +339,8 @@ TEST_F(DangerZone, ForgetDeletesTheAccountThenEverythingLocal) {
     fillStore(production);
     signIn();
     prefs().set("coachingVoice", "direct");
+    for (const QString& key : CaptureWatchdog::stateKeys)
+        prefs().set(key, true);
     const QString prior = InstallShareId::current();
     buildOver(production, "FORGET");
 
@@ -360,6 +363,8 @@ TEST_F(DangerZone, ForgetDeletesTheAccountThenEverythingLocal) {
     EXPECT_FALSE(account->isSignedIn());
     EXPECT_FALSE(KeychainStore::readData(AuthManager::credentialsAccount));
     EXPECT_FALSE(prefs().contains("coachingVoice"));
+    for (const QString& key : CaptureWatchdog::stateKeys)
+        EXPECT_FALSE(prefs().contains(key)) << key.toStdString();
     EXPECT_EQ(cohortDeletions(), QStringList{prior});
     EXPECT_NE(InstallShareId::current(), prior);
     EXPECT_TRUE(StoreFixtures::logSince(logAt).contains(

@@ -12,7 +12,6 @@
 #include "Platform/foundation/UserDefaults.h"
 #include "Platform/foundation/testing/ManualClock.h"
 #include "Platform/input/testing/FakePasteboard.h"
-#include "capture/CapturePauseManager.h"
 #include "core/Analytics.h"
 #include "core/Config.h"
 #include "store/Database.h"
@@ -20,6 +19,7 @@
 #include "support/TempRoot.h"
 #include "support/UiTestSupport.h"
 #include "telemetry/Funnel.h"
+#include "transcript/CapturePauseManager.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

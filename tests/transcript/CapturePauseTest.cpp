@@ -1,5 +1,5 @@
-#include "capture/CapturePauseManager.h"
-#include "capture/PauseDuration.h"
+#include "transcript/CapturePauseManager.h"
+#include "transcript/PauseDuration.h"
 
 #include "Platform/foundation/UserDefaults.h"
 #include "support/Eventually.h"
