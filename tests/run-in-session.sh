@@ -93,7 +93,18 @@ start_notifications() {
   local d=$PONDREL_TEST_SESSION/dunst
   mkdir -p "$d"
   printf '[global]\n markup = full\n mouse_left_click = do_action, close_current\n' >"$d/dunstrc"
-  DISPLAY=$PONDREL_TEST_DISPLAY dunst -config "$d/dunstrc" >/dev/null 2>"$PONDREL_TEST_SESSION/dunst.log" &
+  # Started again when it dies (it has crashed under a loaded suite), so that one crash fails at most
+  # the test it met and the later ones still find a daemon.
+  (
+    trap 'kill "$child" 2>/dev/null; wait "$child" 2>/dev/null; exit 0' TERM
+    while :; do
+      DISPLAY=$PONDREL_TEST_DISPLAY dunst -config "$d/dunstrc" >/dev/null 2>>"$PONDREL_TEST_SESSION/dunst.log" &
+      child=$!
+      wait "$child"
+      echo "run-in-session: dunst ended (status $?); starting it again" >>"$PONDREL_TEST_SESSION/dunst.log"
+      sleep 0.2
+    done
+  ) &
   service_pids+=($!)
   wait_for_bus_name org.freedesktop.Notifications || { echo "run-in-session: dunst did not start" >&2; return 1; }
 }

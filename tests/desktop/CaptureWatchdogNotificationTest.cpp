@@ -6,6 +6,7 @@
 #include "Platform/notifications/UserNotifications.h"
 #include "core/Analytics.h"
 #include "core/Config.h"
+#include "support/SessionDunst.h"
 #include "support/TempRoot.h"
 #include "telemetry/Funnel.h"
 #include "transcript/CaptureWatchdog.h"
@@ -24,17 +25,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString dunstctl(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("dunstctl"), arguments);
-    process.waitForFinished(5000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
 // The texts of one notification in dunst's history, by summary.
 std::optional<QString> bodyInHistory(const QString& summary) {
     const QJsonObject history =
-        QJsonDocument::fromJson(dunstctl({QStringLiteral("history")}).toUtf8()).object();
+        QJsonDocument::fromJson(SessionDunst::ctl({QStringLiteral("history")}).toUtf8()).object();
     for (const QJsonValue& group : history.value(QStringLiteral("data")).toArray())
         for (const QJsonValue& entry : group.toArray()) {
             const QJsonObject n = entry.toObject();
@@ -47,11 +41,8 @@ std::optional<QString> bodyInHistory(const QString& summary) {
 
 TEST(CaptureWatchdogNotification, TheSilentCaptureNoticeReachesTheDaemonAndItsTapCarriesTheUserInfo) {
     REQUIRE_PROGRAMS(QStringLiteral("dunstctl"));
-    if (!QDBusConnection::sessionBus().interface()->isServiceRegistered(
-            QStringLiteral("org.freedesktop.Notifications")))
+    if (!SessionDunst::readyAndCleared())
         GTEST_SKIP() << "no notification daemon runs in this session";
-    dunstctl({QStringLiteral("close-all")});
-    dunstctl({QStringLiteral("history-clear")});
 
     TempRoot root;
     UserDefaults defaults;
@@ -75,16 +66,17 @@ TEST(CaptureWatchdogNotification, TheSilentCaptureNoticeReachesTheDaemonAndItsTa
 
     ASSERT_TRUE(waitUntil(
         [] {
-            return dunstctl({QStringLiteral("count"), QStringLiteral("displayed")}) == "1";
+            return SessionDunst::ctl({QStringLiteral("count"), QStringLiteral("displayed")}) == "1";
         },
         5s))
-        << "displayed: " << dunstctl({QStringLiteral("count"), QStringLiteral("displayed")}).toStdString();
-    dunstctl({QStringLiteral("action"), QStringLiteral("0")});
+        << "displayed: "
+        << SessionDunst::ctl({QStringLiteral("count"), QStringLiteral("displayed")}).toStdString();
+    SessionDunst::ctl({QStringLiteral("action"), QStringLiteral("0")});
     ASSERT_TRUE(waitUntil([&] { return !taps.empty(); }, 5s)) << "the tap never came back";
     EXPECT_EQ(taps[0].value(QStringLiteral("action")).toString(), QStringLiteral("open_capture_settings"));
     EXPECT_EQ(taps[0].value(QStringLiteral("notif_kind")).toString(), QStringLiteral("capture_silent"));
 
-    dunstctl({QStringLiteral("close-all")});
+    SessionDunst::ctl({QStringLiteral("close-all")});
     std::optional<QString> body;
     waitUntil(
         [&] {

@@ -2,6 +2,7 @@
 
 #include "Platform/notifications/UserNotifications.h"
 #include "support/PrivateSessionBus.h"
+#include "support/SessionDunst.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -44,7 +45,8 @@ public:
     ~FakeNotificationServer() override { QDBusConnection::disconnectFromBus("fake-notification-server"); }
 
     void emitSignal(const QString& name, const QVariantList& args) {
-        auto signal = QDBusMessage::createSignal("/org/freedesktop/Notifications", "org.freedesktop.Notifications", name);
+        auto signal = QDBusMessage::createSignal("/org/freedesktop/Notifications",
+                                                 "org.freedesktop.Notifications", name);
         signal.setArguments(args);
         bus_.send(signal);
     }
@@ -104,7 +106,8 @@ TEST(FreedesktopNotifications, NotifyCarriesTheRequestAndReplacesWhileShown) {
     notifications->setTapHandler([&](const QVariantMap& info) { taps.push_back(info); });
 
     Outcome first;
-    add(*notifications, {"recap-1", "Your week", "Tom & Jerry <b>wrote</b> 5 > 3", {{"kind", "weekly"}}}, first);
+    add(*notifications, {"recap-1", "Your week", "Tom & Jerry <b>wrote</b> 5 > 3", {{"kind", "weekly"}}},
+        first);
     ASSERT_TRUE(waitUntil([&] { return first.done; }));
     EXPECT_FALSE(first.error);
     ASSERT_EQ(server.calls.size(), 1u);
@@ -198,7 +201,8 @@ TEST(FreedesktopNotifications, NoServerOrNoBusIsDeniedAtOnceWithAnError) {
         add(*notifications, {"n", "t", "b", {}}, outcome);
         notifications->getSettings([&](UserNotifications::Settings s) { settings = s; });
         notifications->requestAuthorization([&](bool g, std::optional<QString>) { granted = g; });
-        ASSERT_TRUE(waitUntil([&] { return outcome.done && settings && granted; }, 3000)) << address.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return outcome.done && settings && granted; }, 3000))
+            << address.toStdString();
         EXPECT_LT(timer.elapsed(), 1000) << "an absent server answers at once";
         EXPECT_TRUE(outcome.error);
         EXPECT_EQ(settings->authorizationStatus, Status::Denied);
@@ -238,18 +242,10 @@ TEST(FreedesktopNotifications, AHungServerEndsTheCompletionsWithinTheirBound) {
 // The session's real notification daemon.
 class Dunst : public ::testing::Test {
 protected:
-    static QString dunstctl(const QStringList& args) {
-        QProcess p;
-        p.start("dunstctl", args);
-        p.waitForFinished(5000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
     void SetUp() override {
         REQUIRE_PROGRAMS(QStringLiteral("dunstctl"));
-        if (!QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.Notifications"))
+        if (!SessionDunst::readyAndCleared())
             GTEST_SKIP() << "no notification daemon runs in this session";
-        dunstctl({"close-all"});
-        dunstctl({"history-clear"});
     }
 };
 
@@ -265,11 +261,15 @@ TEST_F(Dunst, TheDefaultActionTapsWithTheUserInfoAndOneIdentifierShowsOnce) {
     ASSERT_TRUE(waitUntil([&] { return second.done; }, 6000));
     EXPECT_FALSE(first.error);
     EXPECT_FALSE(second.error);
-    ASSERT_TRUE(waitUntil([] { return dunstctl({"count", "displayed"}) == "1"; }, 3000))
-        << "displayed: " << dunstctl({"count", "displayed"}).toStdString()
-        << " waiting: " << dunstctl({"count", "waiting"}).toStdString();
+    ASSERT_TRUE(waitUntil(
+        [] {
+            return SessionDunst::ctl({"count", "displayed"}) == "1";
+        },
+        3000))
+        << "displayed: " << SessionDunst::ctl({"count", "displayed"}).toStdString()
+        << " waiting: " << SessionDunst::ctl({"count", "waiting"}).toStdString();
 
-    dunstctl({"action", "0"});
+    SessionDunst::ctl({"action", "0"});
     ASSERT_TRUE(waitUntil([&] { return !taps.empty(); }, 3000));
     EXPECT_EQ(taps[0].value("notif_kind"), "weekly_recap");
 }

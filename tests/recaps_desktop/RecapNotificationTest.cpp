@@ -5,6 +5,7 @@
 #include "Platform/notifications/UserNotifications.h"
 #include "recaps/RecapScheduler.h"
 #include "support/RequiredPrograms.h"
+#include "support/SessionDunst.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -19,13 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString dunstctl(const QStringList& args) {
-    QProcess p;
-    p.start("dunstctl", args);
-    p.waitForFinished(5000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 
 bool waitFor(const std::function<bool()>& done, int ms = 5000) {
     QElapsedTimer timer;
@@ -46,10 +40,8 @@ struct ManualTimer : RecapScheduler::Timer {
 
 TEST(RecapNotificationTest, DueRecapReachesDunstAndItsDefaultActionTaps) {
     REQUIRE_PROGRAMS(QStringLiteral("dunstctl"));
-    if (!QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.Notifications"))
+    if (!SessionDunst::readyAndCleared())
         GTEST_SKIP() << "no notification daemon runs in this session";
-    dunstctl({"close-all"});
-    dunstctl({"history-clear"});
 
     TempRoot root;
     StoreFixtures::ScopedTimeZone zone("America/New_York");
@@ -84,10 +76,10 @@ TEST(RecapNotificationTest, DueRecapReachesDunstAndItsDefaultActionTaps) {
         auto fire = dailyFire;
         fire();
         ASSERT_TRUE(waitFor([] {
-            return dunstctl({"count", "displayed"}) == "1";
+            return SessionDunst::ctl({"count", "displayed"}) == "1";
         })) << "displayed: "
-            << dunstctl({"count", "displayed"}).toStdString();
-        dunstctl({"action", "0"});
+            << SessionDunst::ctl({"count", "displayed"}).toStdString();
+        SessionDunst::ctl({"action", "0"});
         ASSERT_TRUE(waitFor([&] { return !taps.empty(); }));
     }
     EXPECT_EQ(taps[0].value("recap_kind"), "daily");
@@ -95,11 +87,11 @@ TEST(RecapNotificationTest, DueRecapReachesDunstAndItsDefaultActionTaps) {
     EXPECT_FALSE(StoreFixtures::logSince(offset).contains("notif post failed"));
 
     // Other programs of the session may show notifications too: ours is found by its summary.
-    dunstctl({"close-all"});
+    SessionDunst::ctl({"close-all"});
     QJsonObject shown;
     const auto findOurs = [&] {
         const QJsonArray entries =
-            QJsonDocument::fromJson(dunstctl({"history"}).toUtf8())["data"].toArray()[0].toArray();
+            QJsonDocument::fromJson(SessionDunst::ctl({"history"}).toUtf8())["data"].toArray()[0].toArray();
         for (const QJsonValue& entry : entries)
             if (entry["summary"]["data"].toString() == "A quick look at today's thinking.") {
                 shown = entry.toObject();
@@ -107,8 +99,9 @@ TEST(RecapNotificationTest, DueRecapReachesDunstAndItsDefaultActionTaps) {
             }
         return false;
     };
-    ASSERT_TRUE(waitFor(findOurs)) << dunstctl({"history"}).left(600).toStdString();
-    EXPECT_EQ(shown.value("body").toObject().value("data").toString(), "7 prompts so far. Open Pondrel to read the day back.");
+    ASSERT_TRUE(waitFor(findOurs)) << SessionDunst::ctl({"history"}).left(600).toStdString();
+    EXPECT_EQ(shown.value("body").toObject().value("data").toString(),
+              "7 prompts so far. Open Pondrel to read the day back.");
     UserNotifications::shared().setTapHandler({});
 }
 

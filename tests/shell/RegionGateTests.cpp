@@ -2,6 +2,7 @@
 #include "core/Logger.h"
 #include "shell/RegionGate.h"
 #include "support/PondrelProcess.h"
+#include "support/PrivateSessionBus.h"
 #include "support/TempRoot.h"
 
 #include <QAbstractButton>
@@ -77,7 +78,9 @@ TEST_F(RegionGateTest, TheRegionIsTheLocalesTerritoryCode) {
 TEST(RegionGateProcess, AGermanSessionLocaleBlocksTheLaunch) {
     QTemporaryDir home;
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    PrivateSessionBus bus; // never the bus name of a Pondrel that a desktop test runs meanwhile
+    ASSERT_TRUE(bus.isRunning());
+    QProcessEnvironment env = bus.environment();
     env.insert("HOME", home.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("LC_ALL", "de_DE.UTF-8");

@@ -1,5 +1,6 @@
 #include "shell/VelmorEntry.h"
 #include "support/PondrelProcess.h"
+#include "support/PrivateSessionBus.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,8 +30,8 @@ std::optional<QString> selected(const QStringList& arguments) {
 } // namespace
 
 TEST(VelmorEntry, SwitchTableOrder) {
-    const QStringList expected{"--build-identity",     "--privacy-scan-test",  "--self-test",
-                               "--render-shares-test", "--sqlcipher-test",     "--export-prompts-json",
+    const QStringList expected{"--build-identity",     "--privacy-scan-test",   "--self-test",
+                               "--render-shares-test", "--sqlcipher-test",      "--export-prompts-json",
                                "--pondrel-llm-smoke",  "--rescore-all-history", "--chrome-ax-probe"};
     QStringList names;
     for (const auto& s : VelmorEntry::switches())
@@ -67,7 +68,8 @@ TEST(VelmorEntryProcess, BuildIdentityPrintsOneLineOfSortedJson) {
     EXPECT_EQ(run.out.count('\n'), 1);
     EXPECT_TRUE(run.out.startsWith(R"({"apiBaseURL":"https:\/\/)")) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(R"("version":"1.0.0"})"));
-    EXPECT_FALSE(QFile::exists(home.path() + "/.velmor-coach/velmor.log")) << "a runner starts no application";
+    EXPECT_FALSE(QFile::exists(home.path() + "/.velmor-coach/velmor.log"))
+        << "a runner starts no application";
 }
 
 // The share images render on the offscreen platform, with no display to open: seven files in the
@@ -88,7 +90,8 @@ TEST(VelmorEntryProcess, RenderSharesTestWritesItsImagesWithoutADisplay) {
          {"01-daily-static.png", "02-daily-og.png", "03-weekly-static.png", "04-weekly-og.png",
           "05-milestone-total-og.png", "06-milestone-anniversary-og.png", "07-milestone-firstpattern-og.png"})
         EXPECT_TRUE(files.contains(QString::fromLatin1(name))) << name;
-    EXPECT_FALSE(QFile::exists(home.path() + "/.velmor-coach/velmor.log")) << "a runner starts no application";
+    EXPECT_FALSE(QFile::exists(home.path() + "/.velmor-coach/velmor.log"))
+        << "a runner starts no application";
 }
 
 // Without a display the application says what it needs and ends with status 1; the switches that need
@@ -111,7 +114,8 @@ TEST(VelmorEntryProcess, WithoutADisplayTheApplicationSaysSoAndTheSwitchesStillR
     for (const auto& [name, adjust] : sessions) {
         const PondrelRun app = runPondrel({}, home.path(), adjust);
         EXPECT_EQ(app.exitCode, 1) << name << "\n" << app.err.toStdString();
-        EXPECT_TRUE(app.err.contains("Pondrel needs a graphical session")) << name << "\n" << app.err.toStdString();
+        EXPECT_TRUE(app.err.contains("Pondrel needs a graphical session")) << name << "\n"
+                                                                           << app.err.toStdString();
 
         const PondrelRun scan = runPondrel({"--privacy-scan-test", "mail", "a@b.co"}, home.path(), adjust);
         EXPECT_EQ(scan.exitCode, 0) << name << "\n" << scan.err.toStdString();
@@ -164,7 +168,11 @@ TEST(VelmorEntryProcess, ApplicationLogsTheBannerAndQuitsCleanlyOnSignals) {
     for (int signal : {SIGTERM, SIGINT}) {
         QTemporaryDir home;
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // A bus of its own: on the session's bus it would meet a Pondrel that a desktop test runs
+        // meanwhile, hand itself over to that one and end before any signal.
+        PrivateSessionBus bus;
+        ASSERT_TRUE(bus.isRunning());
+        QProcessEnvironment env = bus.environment();
         env.insert("HOME", home.path());
         env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -185,7 +193,8 @@ TEST(VelmorEntryProcess, ApplicationLogsTheBannerAndQuitsCleanlyOnSignals) {
         QFile file(log);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
-        const QByteArray banner = "] ==== Quorrin Velmorith starting (pid " + QByteArray::number(pid) + ") ====\n";
+        const QByteArray banner =
+            "] ==== Quorrin Velmorith starting (pid " + QByteArray::number(pid) + ") ====\n";
         EXPECT_TRUE(text.contains(banner)) << text.toStdString();
     }
 }
