@@ -120,8 +120,8 @@ void AppDelegate::startCaptureAndPopover() {
     }
     if (deps_.makeMentor) {
         mentorCoordinator_ = deps_.makeMentor(*capture_);
-        // The chord in use and whether the desktop gave it to us: on Wayland, or with the chord held
-        // by another program, the mentor is reached through the glyph alone.
+        // The chord in use and whether the desktop gave it to us: not on Wayland, nor while another
+        // program holds it.
         const Runtime::Mentor::HotkeyState hotkey = mentorCoordinator_->hotkeyState();
         if (!hotkey.refusal) {
             Logger::log(QStringLiteral("MentorCoordinator: started (") + hotkey.chord +

@@ -769,6 +769,22 @@ TEST(AppDelegateReauth, RequestShowsTheSignInWindowOnlyWhileSignedOutAndReusesIt
         << "one window, presented again";
 }
 
+// Counts the sign-in windows the delegate makes over `d`.
+void countSignInWindows(AppDelegate::Dependencies& d, int& windowsMade) {
+    const auto makeWindow = d.makeOnboardingWindow;
+    d.makeOnboardingWindow = [&windowsMade, makeWindow](std::function<void()> onFinish) {
+        ++windowsMade;
+        return makeWindow(std::move(onFinish));
+    };
+}
+
+// The delegate over `d`, launched; the background answers that are not held arrive.
+void launchWith(Harness& h, AppDelegate::Dependencies d) {
+    h.delegate = std::make_unique<AppDelegate>(std::move(d));
+    h.delegate->applicationDidFinishLaunching();
+    pump();
+}
+
 // The launch with a desktop integration on `instance` (and `notifications`, when given) whose
 // second background job, the account read, is held in `accountRead` until the test runs it.
 void holdAccountRead(AppDelegate::Dependencies& d, FakeSingleInstance& instance,
@@ -845,14 +861,8 @@ TEST(AppDelegateAccountGate, WhatArrivesBeforeTheAccountIsReadWaitsAndThenGoesWh
         std::function<void()> accountRead;
         holdAccountRead(d, instance, &notifications, accountRead);
         int windowsMade = 0;
-        const auto makeWindow = d.makeOnboardingWindow;
-        d.makeOnboardingWindow = [&windowsMade, makeWindow](std::function<void()> onFinish) {
-            ++windowsMade;
-            return makeWindow(std::move(onFinish));
-        };
-        h.delegate = std::make_unique<AppDelegate>(std::move(d));
-        h.delegate->applicationDidFinishLaunching();
-        pump();
+        countSignInWindows(d, windowsMade);
+        launchWith(h, std::move(d));
         ASSERT_TRUE(accountRead);
         ASSERT_FALSE(h.delegate->accountLoaded());
 
@@ -936,9 +946,7 @@ TEST(AppDelegateEarlyShare, TodaysShareBeforeTheCaptureRuntimeSharesOrWaitsForTh
             else
                 work();
         };
-        h.delegate = std::make_unique<AppDelegate>(std::move(d));
-        h.delegate->applicationDidFinishLaunching();
-        pump();
+        launchWith(h, std::move(d));
         ASSERT_TRUE(h.delegate->accountLoaded());
         ASSERT_EQ(h.delegate->storeOpenFinished(), !storeHeld);
         instance.requests.open({QStringLiteral("quorrin-velmorith://daily")});
@@ -999,14 +1007,8 @@ TEST(AppDelegateAccountGate, AnOpenLinkAtAColdStartOpensThePopoverOnceThereIsOne
         std::function<void()> accountRead;
         holdAccountRead(d, instance, nullptr, accountRead);
         int windowsMade = 0;
-        const auto makeWindow = d.makeOnboardingWindow;
-        d.makeOnboardingWindow = [&windowsMade, makeWindow](std::function<void()> onFinish) {
-            ++windowsMade;
-            return makeWindow(std::move(onFinish));
-        };
-        h.delegate = std::make_unique<AppDelegate>(std::move(d));
-        h.delegate->applicationDidFinishLaunching();
-        pump();
+        countSignInWindows(d, windowsMade);
+        launchWith(h, std::move(d));
         ASSERT_TRUE(accountRead);
         instance.requests.open({QStringLiteral("quorrin-velmorith://open")});
         pump();

@@ -93,8 +93,10 @@ TEST_F(SettingsDialogsGallery, SavesEachDialogAlertAndTheCard) {
          SettingsPanelView::forgetSummary({"this computer's sign-in in the keyring"}).second,
          {}},
         {"alert-forget-unfinished",
-         SettingsPanelView::forgetSummary({}, QString("database key unavailable (keyring locked)")).first,
-         SettingsPanelView::forgetSummary({}, QString("database key unavailable (keyring locked)")).second,
+         SettingsPanelView::forgetSummary({}, QString("Keychain rejected the new database encryption key"))
+             .first,
+         SettingsPanelView::forgetSummary({}, QString("Keychain rejected the new database encryption key"))
+             .second,
          {}},
         {"alert-uninstalled",
          SettingsPanelView::uninstallSummary({}, std::nullopt).first,

@@ -5,12 +5,13 @@
 // brings that window forward and the popover opens over it and stays.
 #include "PopoverWindow.h"
 
+#include "ui/reports/desktop/RecapDesktopSupport.h"
+
 #include "support/AtspiReader.h"
 #include "support/RequiredPrograms.h"
 #include "support/SignedInPondrel.h"
 
 #include <QDeadlineTimer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -19,26 +20,8 @@ namespace {
 
 const QString openLink = QStringLiteral("quorrin-velmorith://open");
 
-// Runs an X program on the test desktop to its end; its standard output, trimmed.
-QString runX(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), testDisplay());
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    if (!process.waitForFinished(15000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-qint64 activeWindowPid() {
-    const QString window = runX(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
-    return window.isEmpty()
-               ? 0
-               : runX(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), window}).toLongLong();
-}
+using recapdesktop::activeWindowPid;
+using recapdesktop::runX;
 
 class OpenLinkDesktop : public ::testing::Test {
 protected:
@@ -128,10 +111,11 @@ TEST_F(OpenLinkDesktop, ALinkBringsTheMainWindowForwardAndThePopoverStaysOpenOve
     const QString otherWindow =
         runX(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
                                          QStringLiteral("--name"), QStringLiteral("^Another application$")})
+            .value_or(QString())
             .section(QLatin1Char('\n'), 0, 0);
     ASSERT_FALSE(otherWindow.isEmpty());
-    runX(QStringLiteral("xdotool"),
-         {QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherWindow});
+    ASSERT_TRUE(runX(QStringLiteral("xdotool"),
+                     {QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherWindow}));
     ASSERT_NE(activeWindowPid(), pondrel.pid());
 
     EXPECT_EQ(pondrel.runInDesktop(QStringLiteral("xdg-open"), {openLink}), 0);
