@@ -29,7 +29,7 @@ public:
         std::lock_guard lock(mutex_);
         return screens_;
     }
-    bool globalPositionsAvailable() const override { return !DisplaySession::isWayland(); }
+    bool globalPositionsAvailable() const override { return !DisplaySession::isWaylandSession(); }
 
 protected:
     QPointF primaryQtOrigin() const override {

@@ -75,7 +75,7 @@ public:
     void removeHandler(HandlerToken token) override { chain_.remove(token); }
 
     Registration registerHotKey(int macKeyCode, quint32 carbonModifiers, Identifier identifier) override {
-        if (!connection_ || DisplaySession::isWayland())
+        if (!connection_ || DisplaySession::isWaylandSession())
             return {Status::Unavailable, 0};
         auto keycode = KeyTable::x11KeycodeFromMacKeyCode(macKeyCode);
         if (!keycode)
@@ -135,7 +135,7 @@ private:
         std::vector<std::pair<uint16_t, xcb_void_cookie_t>> cookies;
         for (auto variant : variants(mask))
             cookies.emplace_back(variant, xcb_grab_key_checked(connection_, 1, root_, variant, keycode,
-                                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+                                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         bool refused = false;
         std::vector<uint16_t> granted;
         for (auto& [variant, cookie] : cookies) {
@@ -156,7 +156,8 @@ private:
 
     // Held keys then repeat as presses alone, with no release between them.
     bool askForDetectableRepeat() {
-        auto* use = xcb_xkb_use_extension_reply(connection_, xcb_xkb_use_extension(connection_, 1, 0), nullptr);
+        auto* use =
+            xcb_xkb_use_extension_reply(connection_, xcb_xkb_use_extension(connection_, 1, 0), nullptr);
         const bool supported = use && use->supported;
         std::free(use);
         if (!supported)
@@ -178,7 +179,9 @@ private:
     }
 
     // Returns once the server has done what we sent, so other clients see the keys free at once.
-    void roundTrip() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+    void roundTrip() {
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
 
     void ungrabVariants(xcb_keycode_t keycode, uint16_t mask) {
         for (auto variant : variants(mask))

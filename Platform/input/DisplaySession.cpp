@@ -64,12 +64,25 @@ QMutex mutex;
 bool asked = false;
 std::optional<bool> logindAnswer;
 std::optional<bool> forced;
+std::optional<bool> forcedSession;
 
 } // namespace
 
 bool isWayland() {
     {
         QMutexLocker lock(&mutex);
+        if (forced)
+            return *forced;
+    }
+    // Read on every call: a process asked before its QGuiApplication existed learns it later.
+    return platformIsWayland(QGuiApplication::platformName());
+}
+
+bool isWaylandSession() {
+    {
+        QMutexLocker lock(&mutex);
+        if (forcedSession)
+            return *forcedSession;
         if (forced)
             return *forced;
         if (asked)
@@ -83,9 +96,10 @@ bool isWayland() {
         asked = true;
         logindAnswer = answer;
     }
+    if (forcedSession)
+        return *forcedSession;
     if (forced)
         return *forced;
-    // Read on every call: a process asked before its QGuiApplication existed learns it later.
     return logindAnswer.value_or(platformIsWayland(QGuiApplication::platformName()));
 }
 
@@ -94,7 +108,12 @@ void setWaylandForTesting(std::optional<bool> wayland) {
     forced = wayland;
 }
 
-bool isWaylandFor(const QString& systemBusAddress, qint64 pid, const QString& qtPlatform) {
+void setWaylandSessionForTesting(std::optional<bool> waylandSession) {
+    QMutexLocker lock(&mutex);
+    forcedSession = waylandSession;
+}
+
+bool isWaylandSessionFor(const QString& systemBusAddress, qint64 pid, const QString& qtPlatform) {
     static std::atomic<int> probes{0};
     const QString name = QStringLiteral("pondrel-display-session-probe-%1").arg(++probes);
     std::optional<bool> answer;

@@ -75,8 +75,8 @@ public:
         }
         const auto* ext = xcb_get_extension_data(connection, &xcb_input_id);
         auto* version = ext && ext->present
-                            ? xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2),
-                                                               nullptr)
+                            ? xcb_input_xi_query_version_reply(
+                                  connection, xcb_input_xi_query_version(connection, 2, 2), nullptr)
                             : nullptr;
         const bool recent = version && (version->major_version > 2 ||
                                         (version->major_version == 2 && version->minor_version >= 2));
@@ -124,7 +124,7 @@ public:
     }
 
     std::optional<Token> addMonitor(EventMask mask, Handler handler) override {
-        if (!connection_ || DisplaySession::isWayland() || !handler)
+        if (!connection_ || DisplaySession::isWaylandSession() || !handler)
             return std::nullopt;
         const Token token = nextToken_++;
         monitors_.emplace(token, Monitor{mask, std::make_shared<Handler>(std::move(handler))});
@@ -254,7 +254,8 @@ private:
         // (they carry no click point), which keeps typing to one event and no round trip per key.
         QPoint pixels = lastPointer_;
         if (event.type != EventType::KeyDown) {
-            auto* pointer = xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
+            auto* pointer =
+                xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
             if (pointer) {
                 pixels = lastPointer_ = QPoint(pointer->root_x, pointer->root_y);
                 std::free(pointer);
@@ -269,7 +270,8 @@ private:
     // Modifier changes come as XKB state notices, so typing costs one event per key. Without XKB
     // the flags stay empty.
     void followModifierState() {
-        auto* use = xcb_xkb_use_extension_reply(connection_, xcb_xkb_use_extension(connection_, 1, 0), nullptr);
+        auto* use =
+            xcb_xkb_use_extension_reply(connection_, xcb_xkb_use_extension(connection_, 1, 0), nullptr);
         const bool supported = use && use->supported;
         std::free(use);
         const auto* ext = supported ? xcb_get_extension_data(connection_, &xcb_xkb_id) : nullptr;
@@ -279,10 +281,10 @@ private:
         xcb_xkb_select_events_details_t details{};
         details.affectState = XCB_XKB_STATE_PART_MODIFIER_STATE;
         details.stateDetails = XCB_XKB_STATE_PART_MODIFIER_STATE;
-        xcb_xkb_select_events_aux(connection_, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0,
-                                  &details);
-        auto* state = xcb_xkb_get_state_reply(connection_, xcb_xkb_get_state(connection_, XCB_XKB_ID_USE_CORE_KBD),
-                                              nullptr);
+        xcb_xkb_select_events_aux(connection_, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0,
+                                  0, 0, &details);
+        auto* state = xcb_xkb_get_state_reply(
+            connection_, xcb_xkb_get_state(connection_, XCB_XKB_ID_USE_CORE_KBD), nullptr);
         if (state) {
             modifiers_ = state->mods;
             std::free(state);
@@ -343,8 +345,8 @@ void GlobalInputMonitor::setSharedForTesting(std::shared_ptr<GlobalInputMonitor>
     sharedInstance() = std::move(instance);
 }
 
-std::shared_ptr<GlobalInputMonitor> makeX11GlobalInputMonitor(const QByteArray& display,
-                                                               ScreenPointConverter toPoints, OwnWindowTest isOwn) {
+std::shared_ptr<GlobalInputMonitor>
+makeX11GlobalInputMonitor(const QByteArray& display, ScreenPointConverter toPoints, OwnWindowTest isOwn) {
     auto monitor = std::make_shared<X11GlobalInputMonitor>(display, std::move(toPoints), std::move(isOwn));
     monitor->startReader();
     return monitor;

@@ -42,7 +42,7 @@ public:
     }
 
     bool post(int macKeyCode, quint64 eventFlags) override {
-        if (!connection_ || DisplaySession::isWayland())
+        if (!connection_ || DisplaySession::isWaylandSession())
             return false;
         std::lock_guard lock(mutex_);
         auto key = keycodeFor(macKeyCode);

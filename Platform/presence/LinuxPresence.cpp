@@ -38,7 +38,7 @@ public:
 
     std::optional<double> idleSeconds() override {
         std::lock_guard lock(mutex_);
-        if (DisplaySession::isWayland())
+        if (DisplaySession::isWaylandSession())
             return idleFromBus();
         return idleFromX();
     }
@@ -59,8 +59,8 @@ private:
         }
         if (!connection_)
             return std::nullopt;
-        auto* info = xcb_screensaver_query_info_reply(connection_, xcb_screensaver_query_info(connection_, root_),
-                                                      nullptr);
+        auto* info = xcb_screensaver_query_info_reply(
+            connection_, xcb_screensaver_query_info(connection_, root_), nullptr);
         if (!info)
             return std::nullopt;
         const double seconds = info->ms_since_user_input / 1000.0;
@@ -78,8 +78,9 @@ private:
         auto reply = bus.call(mutter, QDBus::Block, kBusTimeoutMs);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
             return reply.arguments().constFirst().toULongLong() / 1000.0;
-        auto saver = QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                                                    "org.freedesktop.ScreenSaver", "GetSessionIdleTime");
+        auto saver =
+            QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                           "org.freedesktop.ScreenSaver", "GetSessionIdleTime");
         reply = bus.call(saver, QDBus::Block, kBusTimeoutMs);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
             return double(reply.arguments().constFirst().toUInt());

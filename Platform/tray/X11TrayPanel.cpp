@@ -99,7 +99,7 @@ private:
     bool connect() {
         if (connection_)
             return !xcb_connection_has_error(connection_);
-        if (tried_ || DisplaySession::isWayland())
+        if (tried_ || DisplaySession::isWaylandSession())
             return false;
         tried_ = true;
         int number = 0;

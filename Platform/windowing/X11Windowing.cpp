@@ -20,7 +20,7 @@ namespace {
 class X11Windowing final : public Windowing {
 public:
     explicit X11Windowing(const QByteArray& display) {
-        if (DisplaySession::isWayland())
+        if (DisplaySession::isWaylandSession())
             return; // XWayland would answer, but for its own windows only
         int screen = 0;
         auto* c = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screen);

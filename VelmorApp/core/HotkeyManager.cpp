@@ -2,6 +2,7 @@
 
 #include "Platform/foundation/NotificationCenter.h"
 #include "Platform/hotkeys/GlobalHotKeys.h"
+#include "Platform/input/DisplaySession.h"
 #include "core/Config.h"
 #include "core/Logger.h"
 
@@ -31,11 +32,11 @@ const QMap<quint32, QString>& ansiDigits() {
 
 const QMap<quint32, QString>& namedKeys() {
     static const QMap<quint32, QString> table{
-        {49, QStringLiteral("Space")}, {36, QStringLiteral("\u21A9")}, {48, QStringLiteral("\u21E5")},
-        {47, QStringLiteral(".")},     {43, QStringLiteral(",")},      {44, QStringLiteral("/")},
-        {41, QStringLiteral(";")},     {39, QStringLiteral("'")},      {33, QStringLiteral("[")},
-        {30, QStringLiteral("]")},     {42, QStringLiteral("\\")},     {27, QStringLiteral("-")},
-        {24, QStringLiteral("=")},     {50, QStringLiteral("`")},      {123, QStringLiteral("\u2190")},
+        {49, QStringLiteral("Space")},   {36, QStringLiteral("\u21A9")},  {48, QStringLiteral("\u21E5")},
+        {47, QStringLiteral(".")},       {43, QStringLiteral(",")},       {44, QStringLiteral("/")},
+        {41, QStringLiteral(";")},       {39, QStringLiteral("'")},       {33, QStringLiteral("[")},
+        {30, QStringLiteral("]")},       {42, QStringLiteral("\\")},      {27, QStringLiteral("-")},
+        {24, QStringLiteral("=")},       {50, QStringLiteral("`")},       {123, QStringLiteral("\u2190")},
         {124, QStringLiteral("\u2192")}, {126, QStringLiteral("\u2191")}, {125, QStringLiteral("\u2193")}};
     return table;
 }
@@ -85,15 +86,45 @@ void HotkeyManager::install() {
     const quint32 modifiers = stored ? stored->modifierFlags : defaultModifiers;
     const GlobalHotKeys::Registration registration =
         hotKeys_->registerHotKey(static_cast<int>(keyCode), modifiers, {signature, mentorHotkeyId});
+    lastStatus_ = registration.status;
     if (registration.status != GlobalHotKeys::Status::Registered || registration.reference == 0) {
-        Logger::log(QStringLiteral("HotkeyManager: RegisterEventHotKey failed (%1)").arg(statusNumber(registration.status)));
+        Logger::log(QStringLiteral("HotkeyManager: RegisterEventHotKey failed (%1)")
+                        .arg(statusNumber(registration.status)));
         setRegistrationFailed(true);
         uninstall();
         return;
     }
     reference_ = registration.reference;
     setRegistrationFailed(false);
-    Logger::log(QStringLiteral("HotkeyManager: ") + displayString(keyCode, modifiers) + QStringLiteral(" registered"));
+    Logger::log(QStringLiteral("HotkeyManager: ") + displayString(keyCode, modifiers) +
+                QStringLiteral(" registered"));
+}
+
+QString HotkeyManager::chordText() const {
+    const std::optional<Config::Hotkey> stored = config_.mentorHotkey();
+    return displayString(stored ? stored->keyCode : defaultKeyCode,
+                         stored ? stored->modifierFlags : defaultModifiers);
+}
+
+QString HotkeyManager::refusal(GlobalHotKeys::Status status) {
+    QString cause;
+    switch (status) {
+    case GlobalHotKeys::Status::Registered:
+        break;
+    case GlobalHotKeys::Status::Taken:
+        cause = QStringLiteral("likely taken by another app");
+        break;
+    case GlobalHotKeys::Status::Invalid:
+        cause = QStringLiteral("no such key on this desktop");
+        break;
+    case GlobalHotKeys::Status::Unavailable:
+        // Nobody took it on Wayland: no client may grab a key for the whole session there.
+        cause = DisplaySession::isWaylandSession() ? QStringLiteral("Wayland has no global hot keys")
+                                                   : QStringLiteral("no X display to register it on");
+        break;
+    }
+    return QStringLiteral("status=%1").arg(statusNumber(status)) +
+           (cause.isEmpty() ? QString() : QStringLiteral(" \u2014 ") + cause);
 }
 
 void HotkeyManager::uninstall() {
@@ -155,7 +186,9 @@ QString HotkeyManager::compactDisplayString(quint32 keyCode, quint32 mask) {
     if (mask & carbonControl)
         parts << QStringLiteral("Meta");
     parts << keyLabel(keyCode);
-    const auto endsInName = [](const QString& text) { return !text.isEmpty() && text.back().isLetterOrNumber(); };
+    const auto endsInName = [](const QString& text) {
+        return !text.isEmpty() && text.back().isLetterOrNumber();
+    };
     QString text;
     for (const QString& part : parts) {
         if (endsInName(text) && part.front().isLetterOrNumber())

@@ -1,7 +1,6 @@
 #include "PopoverHotkey.h"
 
 #include "Platform/hotkeys/GlobalHotKeys.h"
-#include "Platform/input/DisplaySession.h"
 #include "core/HotkeyManager.h"
 #include "core/Logger.h"
 
@@ -74,12 +73,5 @@ void PopoverHotkey::registerHotkey() {
         return;
     }
     lastRegistrationFailed = true;
-    // Nobody took it on Wayland: no client may grab a key for the whole session there.
-    const QString cause =
-        registration.status == GlobalHotKeys::Status::Unavailable && DisplaySession::isWayland()
-            ? QStringLiteral("Wayland has no global hot keys")
-            : QStringLiteral("likely taken by another app");
-    Logger::log(QStringLiteral("hotkey registration failed: status=%1 \u2014 ")
-                    .arg(statusNumber(registration.status)) +
-                cause);
+    Logger::log(QStringLiteral("hotkey registration failed: ") + HotkeyManager::refusal(registration.status));
 }

@@ -92,10 +92,18 @@ AppDelegate::~AppDelegate() {
 
 // Collaborators.
 
-UserDefaults& AppDelegate::defaults() const { return deps_.defaults ? *deps_.defaults : UserDefaults::standard(); }
-Database& AppDelegate::database() const { return deps_.database ? *deps_.database : Database::shared(); }
-Clock& AppDelegate::clock() const { return *deps_.clock; }
-HistoryClient& AppDelegate::history() const { return deps_.history ? *deps_.history : HistoryClient::shared(); }
+UserDefaults& AppDelegate::defaults() const {
+    return deps_.defaults ? *deps_.defaults : UserDefaults::standard();
+}
+Database& AppDelegate::database() const {
+    return deps_.database ? *deps_.database : Database::shared();
+}
+Clock& AppDelegate::clock() const {
+    return *deps_.clock;
+}
+HistoryClient& AppDelegate::history() const {
+    return deps_.history ? *deps_.history : HistoryClient::shared();
+}
 
 bool AppDelegate::isDevelopmentBuild() const {
     const std::optional<QString> identifier = deps_.bundleIdentifier();
@@ -103,7 +111,9 @@ bool AppDelegate::isDevelopmentBuild() const {
 }
 
 // Until the account has been read nobody counts as signed in: reading it may wait for the keyring.
-bool AppDelegate::signedIn() const { return accountLoaded_ && deps_.isSignedIn && deps_.isSignedIn(); }
+bool AppDelegate::signedIn() const {
+    return accountLoaded_ && deps_.isSignedIn && deps_.isSignedIn();
+}
 
 bool AppDelegate::onboardingShouldShow() const {
     return !(defaults().boolForKey(onboardingCompletedKey) && signedIn());
@@ -122,11 +132,15 @@ Runtime::MainWindow* AppDelegate::mainWindow() {
                                    return std::nullopt;
                                return self->deps_.currentUser();
                            });
+        // Today's share works from the window's first showing, capture runtime or not.
+        installRecapHandlers(*window);
     }
     return window;
 }
 
-bool AppDelegate::backgroundWorkInFlight() const { return BackgroundWork::inFlight(); }
+bool AppDelegate::backgroundWorkInFlight() const {
+    return BackgroundWork::inFlight();
+}
 
 void AppDelegate::whenAccountLoaded(std::function<void()> then) {
     if (accountLoaded_)
@@ -146,20 +160,27 @@ bool AppDelegate::signInKnown() const {
     return accountLoaded_ && (launchDecided_ || signedIn());
 }
 
-void AppDelegate::whenSignInKnown(std::function<void()> then) {
+void AppDelegate::whenSignInKnown(const QString& what, std::function<void()> then) {
     QPointer<AppDelegate> self(this);
+    // Reading the account may wait for the keyring (up to its 20 s): the log says who waits, once.
+    if (!accountLoaded_)
+        Logger::log(QStringLiteral("account: ") + what +
+                    QStringLiteral(" waits for the account to be read from the keyring"));
     // An account that reads as signed out may still come back: the launch's session decision reads
     // it again and may restore it, or it asks for the sign-in itself.
-    whenAccountLoaded([self, then = std::move(then)]() mutable {
+    whenAccountLoaded([self, what, then = std::move(then)]() mutable {
         if (!self || self->terminationPending_)
             return;
-        if (self->signInKnown())
+        if (self->signInKnown()) {
             then();
-        else
-            self->afterLaunchDecided_.push_back([self, then = std::move(then)] {
-                if (self && !self->terminationPending_)
-                    then();
-            });
+            return;
+        }
+        Logger::log(QStringLiteral("account: ") + what +
+                    QStringLiteral(" waits for the launch's decision on the signed-out session"));
+        self->afterLaunchDecided_.push_back([self, then = std::move(then)] {
+            if (self && !self->terminationPending_)
+                then();
+        });
     });
 }
 
@@ -216,10 +237,13 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (deps_.makeUpdater) {
         QPointer<AppDelegate> self(this);
         updater_ = deps_.makeUpdater([self] {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
-                if (self)
-                    self->requestQuit();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self] {
+                    if (self)
+                        self->requestQuit();
+                },
+                Qt::QueuedConnection);
         });
         Logger::log(QStringLiteral("updater: initialized (") + updater_->currentVersionDisplay() +
                     QStringLiteral(", beta=") +
@@ -272,8 +296,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     AppHealthTelemetry& appHealth = deps_.appHealth ? *deps_.appHealth : AppHealthTelemetry::shared();
     QPointer<AppDelegate> self(this);
-    appHealth.start(infoText("CFBundleShortVersionString"), infoText("CFBundleVersion"), databaseExisted, true,
-                    [self]() -> QFuture<QVariantMap> {
+    appHealth.start(infoText("CFBundleShortVersionString"), infoText("CFBundleVersion"), databaseExisted,
+                    true, [self]() -> QFuture<QVariantMap> {
                         if (!self)
                             return QtFuture::makeReadyFuture(QVariantMap{});
                         return self->healthSnapshot();
@@ -338,10 +362,12 @@ QFuture<QVariantMap> AppDelegate::healthSnapshot() {
         {QStringLiteral("capture_deferred"), prefs.boolForKey(captureDeferredKey)},
         {QStringLiteral("capture_runtime_running"), capture_ != nullptr},
         {QStringLiteral("capture_paused"), paused},
-        {QStringLiteral("accessibility_trusted"), deps_.accessibilityTrusted && deps_.accessibilityTrusted(false)},
+        {QStringLiteral("accessibility_trusted"),
+         deps_.accessibilityTrusted && deps_.accessibilityTrusted(false)},
         {QStringLiteral("signed_in"), signedIn()},
-        {QStringLiteral("credential_load_outcome"),
-         accountLoaded_ && deps_.credentialLoadOutcome ? deps_.credentialLoadOutcome() : QStringLiteral("not_attempted")},
+        {QStringLiteral("credential_load_outcome"), accountLoaded_ && deps_.credentialLoadOutcome
+                                                        ? deps_.credentialLoadOutcome()
+                                                        : QStringLiteral("not_attempted")},
         {QStringLiteral("database_key_read_outcome"),
          deps_.databaseKeyReadOutcome ? deps_.databaseKeyReadOutcome() : QStringLiteral("not_attempted")},
     };
@@ -358,10 +384,11 @@ void AppDelegate::installObservers() {
     QPointer<AppDelegate> self(this);
     AppHealthTelemetry* appHealth = deps_.appHealth ? deps_.appHealth : &AppHealthTelemetry::shared();
 
-    healthTrustObserver_ = center.addObserver(CaptureWatchdog::trustChangedNotification, [self, appHealth](const Notification&) {
-        if (self)
-            appHealth->emitSnapshot(QStringLiteral("state_change"));
-    });
+    healthTrustObserver_ =
+        center.addObserver(CaptureWatchdog::trustChangedNotification, [self, appHealth](const Notification&) {
+            if (self)
+                appHealth->emitSnapshot(QStringLiteral("state_change"));
+        });
     authObserver_ = center.addObserver(desktopAuthStateChanged, [self, appHealth](const Notification&) {
         if (!self)
             return;
@@ -387,16 +414,18 @@ void AppDelegate::installObservers() {
         if (self)
             self->postFirstRead();
     });
-    firstTenObserver_ = center.addObserver(FirstTenMilestone::reachedNotification, [self](const Notification& note) {
-        if (!self)
-            return;
-        const QVariant leading = note.userInfo.value(QStringLiteral("leading"));
-        self->postFirstTen(leading.typeId() == QMetaType::QString ? leading.toString() : QString());
-    });
-    stalledObserver_ = center.addObserver(CaptureWatchdog::trustChangedNotification, [self](const Notification& note) {
-        if (self)
-            self->postCaptureStalledRule(note.userInfo);
-    });
+    firstTenObserver_ =
+        center.addObserver(FirstTenMilestone::reachedNotification, [self](const Notification& note) {
+            if (!self)
+                return;
+            const QVariant leading = note.userInfo.value(QStringLiteral("leading"));
+            self->postFirstTen(leading.typeId() == QMetaType::QString ? leading.toString() : QString());
+        });
+    stalledObserver_ =
+        center.addObserver(CaptureWatchdog::trustChangedNotification, [self](const Notification& note) {
+            if (self)
+                self->postCaptureStalledRule(note.userInfo);
+        });
     reauthObserver_ = center.addObserver(desktopReauthRequested, [self](const Notification&) {
         if (self)
             self->presentReauthFlow();
@@ -413,7 +442,8 @@ void AppDelegate::post(const UserNotifications::Request& request, const QString&
 void AppDelegate::postFirstRead() {
     const QString kind = QStringLiteral("first_read");
     post({QStringLiteral("pondrel.firstread.") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
-          QStringLiteral("Your first read is ready."), QStringLiteral("See what we noticed in your thinking."),
+          QStringLiteral("Your first read is ready."),
+          QStringLiteral("See what we noticed in your thinking."),
           {{QStringLiteral("recap_kind"), kind}, {QStringLiteral("notif_kind"), kind}}},
          kind);
 }
@@ -421,8 +451,10 @@ void AppDelegate::postFirstRead() {
 void AppDelegate::postFirstTen(const QString& leading) {
     const QString kind = QStringLiteral("first_ten");
     const Copy copy = firstTenCopy(leading);
-    post({QStringLiteral("pondrel.firstten.") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), copy.title,
-          copy.body, {{QStringLiteral("recap_kind"), kind}, {QStringLiteral("notif_kind"), kind}}},
+    post({QStringLiteral("pondrel.firstten.") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+          copy.title,
+          copy.body,
+          {{QStringLiteral("recap_kind"), kind}, {QStringLiteral("notif_kind"), kind}}},
          kind);
 }
 
@@ -436,33 +468,40 @@ void AppDelegate::postCaptureStalledRule(const QVariantMap& userInfo) {
         return;
     defaults().set(CaptureWatchdog::stalledPostedKey, true);
     const QString kind = QStringLiteral("capture_stalled");
-    post({QStringLiteral("pondrel.capturestalled.") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+    post({QStringLiteral("pondrel.capturestalled.") +
+              QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
           QStringLiteral("Pondrel stopped seeing your prompts."),
           QStringLiteral("Re-enable Accessibility to pick your thinking back up."),
-          {{QStringLiteral("action"), QStringLiteral("open_accessibility")}, {QStringLiteral("notif_kind"), kind}}},
+          {{QStringLiteral("action"), QStringLiteral("open_accessibility")},
+           {QStringLiteral("notif_kind"), kind}}},
          kind);
 }
 
 AppDelegate::Copy AppDelegate::firstTenCopy(const QString& leading) {
     if (leading == QLatin1String("information_management"))
         return {QStringLiteral("You think in context."),
-                QStringLiteral("Ten prompts in, most of your thinking is about gathering and organizing what's known. "
-                               "Open to see your wall.")};
+                QStringLiteral(
+                    "Ten prompts in, most of your thinking is about gathering and organizing what's known. "
+                    "Open to see your wall.")};
     if (leading == QLatin1String("task_management"))
         return {QStringLiteral("You think in moves."),
-                QStringLiteral("Ten prompts in, most of your thinking breaks problems into steps and drives them to "
-                               "done. Open to see your wall.")};
+                QStringLiteral(
+                    "Ten prompts in, most of your thinking breaks problems into steps and drives them to "
+                    "done. Open to see your wall.")};
     if (leading == QLatin1String("breadth_of_approach"))
         return {QStringLiteral("You think in angles."),
-                QStringLiteral("Ten prompts in, your thinking keeps reaching for another perspective. Open to see "
-                               "your wall.")};
+                QStringLiteral(
+                    "Ten prompts in, your thinking keeps reaching for another perspective. Open to see "
+                    "your wall.")};
     if (leading == QLatin1String("quantitative"))
         return {QStringLiteral("You think in numbers."),
-                QStringLiteral("Ten prompts in, your thinking leans on measures, estimates, and constraints. Open to "
-                               "see your wall.")};
+                QStringLiteral(
+                    "Ten prompts in, your thinking leans on measures, estimates, and constraints. Open to "
+                    "see your wall.")};
     return {QStringLiteral("You think across the board."),
-            QStringLiteral("Ten prompts in, your thinking spreads evenly across all four lenses. Open to see your "
-                           "wall.")};
+            QStringLiteral(
+                "Ten prompts in, your thinking spreads evenly across all four lenses. Open to see your "
+                "wall.")};
 }
 
 void AppDelegate::migrateUserDefaultsFromLegacyDomainIfNeeded() {
@@ -494,25 +533,32 @@ void AppDelegate::legalGate() {
         return;
     }
     if (defaults().boolForKey(onboardingCompletedKey)) {
-        Logger::log(QStringLiteral("legal-accept: version mismatch — standalone acceptance window (onboarded user)"));
+        Logger::log(
+            QStringLiteral("legal-accept: version mismatch — standalone acceptance window (onboarded user)"));
         if (!deps_.makeLegalAcceptanceWindow)
             return; // nothing can ask for the acceptance in this build: the launch waits
         QPointer<AppDelegate> self(this);
-        legalAcceptanceController_ = deps_.makeLegalAcceptanceWindow([self] {
-            if (!self)
-                return;
-            self->releaseLater(std::move(self->legalAcceptanceController_));
-            self->continuePostLegalAcceptance();
-        }, [self] {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
-                if (self)
-                    self->requestQuit();
-            }, Qt::QueuedConnection);
-        });
+        legalAcceptanceController_ = deps_.makeLegalAcceptanceWindow(
+            [self] {
+                if (!self)
+                    return;
+                self->releaseLater(std::move(self->legalAcceptanceController_));
+                self->continuePostLegalAcceptance();
+            },
+            [self] {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [self] {
+                        if (self)
+                            self->requestQuit();
+                    },
+                    Qt::QueuedConnection);
+            });
         legalAcceptanceController_->present();
         return;
     }
-    Logger::log(QStringLiteral("legal-accept: deferring to onboarding's inline login-screen acceptance (new user)"));
+    Logger::log(
+        QStringLiteral("legal-accept: deferring to onboarding's inline login-screen acceptance (new user)"));
     continuePostLegalAcceptance();
 }
 
@@ -560,8 +606,9 @@ void AppDelegate::retryStoreOpen(int attempt) {
         }
         Logger::log(QStringLiteral("database recovery attempt %1 failed: ").arg(attempt) + *error);
         if (attempt >= maximumStoreAttempts) {
-            Logger::log(QStringLiteral("database recovery exhausted — storage remains unavailable; capture persistence "
-                                       "cannot succeed until the keychain is accessible and the database reopens"));
+            Logger::log(QStringLiteral(
+                "database recovery exhausted — storage remains unavailable; capture persistence "
+                "cannot succeed until the keychain is accessible and the database reopens"));
             afterStoreRetries();
             return;
         }
@@ -612,8 +659,9 @@ void AppDelegate::decideSession() {
                 return;
             }
             Logger::log(QStringLiteral("onboarding: presenting window (") +
-                        (decision == SessionRestorer::Decision::freshInstall ? QStringLiteral("fresh_install")
-                                                                             : QStringLiteral("sign_in_required")) +
+                        (decision == SessionRestorer::Decision::freshInstall
+                             ? QStringLiteral("fresh_install")
+                             : QStringLiteral("sign_in_required")) +
                         u')');
             if (self->deps_.makeOnboardingWindow) {
                 self->onboardingController_ = self->deps_.makeOnboardingWindow([self] {
@@ -650,6 +698,7 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
     if (terminationPending_)
         return TerminateReply::terminateLater;
     terminationPending_ = true;
+    pendingPopoverSource_.reset();
     if (regionBlocked_) {
         // Nothing was started: nothing to stop, upload or close.
         terminationReplied_ = true;
@@ -657,9 +706,9 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
             deps_.exitEventLoop();
         return TerminateReply::terminateNow;
     }
-    for (Runtime::Stoppable* part : {static_cast<Runtime::Stoppable*>(capture_.get()), scheduler_.get(),
-                                     backfillScheduler_.get(), recapScheduler_.get(),
-                                     static_cast<Runtime::Stoppable*>(mentorCoordinator_.get())})
+    for (Runtime::Stoppable* part :
+         {static_cast<Runtime::Stoppable*>(capture_.get()), scheduler_.get(), backfillScheduler_.get(),
+          recapScheduler_.get(), static_cast<Runtime::Stoppable*>(mentorCoordinator_.get())})
         if (part)
             part->stop();
 
@@ -692,9 +741,9 @@ void AppDelegate::flushForTermination() {
         return;
     }
     // The prompts the stopped engine is still storing come first: their days are then pending too.
-    BackgroundWork::whenFinished<void>(
-        deps_.waitForPersistsInFlight(std::chrono::milliseconds(static_cast<qint64>(quitLimitSeconds * 1000))), this,
-        [upload](QFuture<void>) { upload(); });
+    BackgroundWork::whenFinished<void>(deps_.waitForPersistsInFlight(std::chrono::milliseconds(
+                                           static_cast<qint64>(quitLimitSeconds * 1000))),
+                                       this, [upload](QFuture<void>) { upload(); });
 }
 
 void AppDelegate::confirmTermination() {
@@ -747,6 +796,7 @@ void AppDelegate::applicationWillTerminate() {
 ShellRoutes AppDelegate::shellRoutes() {
     QPointer<AppDelegate> self(this);
     ShellRoutes routes;
+    routes.activateApplication = deps_.activateApplication;
     routes.showMainWindow = [self](ShellRoutes::Section section) {
         if (self)
             if (Runtime::MainWindow* window = self->mainWindow())
@@ -775,9 +825,13 @@ ShellRoutes AppDelegate::shellRoutes() {
         if (self && self->popoverController_)
             self->popoverController_->openExpandWindow();
     };
-    routes.whenSignInKnown = [self](std::function<void()> then) {
+    routes.whenSignInKnown = [self](const QString& what, std::function<void()> then) {
         if (self)
-            self->whenSignInKnown(std::move(then));
+            self->whenSignInKnown(what, std::move(then));
+    };
+    routes.openPopover = [self](const QString& source) {
+        if (self)
+            self->openPopover(source);
     };
     return routes;
 }
@@ -786,7 +840,8 @@ void AppDelegate::removeTemporaryShareFiles() {
     QDir folder(deps_.temporaryFolder);
     if (!folder.exists())
         return;
-    const QStringList entries = folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const QStringList entries =
+        folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QString& name : entries)
         if (name.startsWith(QLatin1String("quorrin-wall-"))) {
             const QString path = folder.filePath(name);
@@ -801,7 +856,8 @@ void AppDelegate::releaseLater(std::unique_ptr<Runtime::Window> window) {
     if (!window)
         return;
     std::shared_ptr<Runtime::Window> held(std::move(window));
-    QMetaObject::invokeMethod(this, [held] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [held] {}, Qt::QueuedConnection);
 }
 
 void AppDelegate::finishQuitAfterEventLoopEnded() {

@@ -83,6 +83,13 @@ public:
 class Mentor : public Stoppable {
 public:
     virtual void onHotkeyPressed(const QString& trigger) = 0;
+    // The hot key as the factory's registration left it: the chord in use ("Ctrl+Shift+M") and,
+    // when the desktop refused it, why ("status=3 \u2014 Wayland has no global hot keys").
+    struct HotkeyState {
+        QString chord;
+        std::optional<QString> refusal;
+    };
+    virtual HotkeyState hotkeyState() = 0;
 };
 
 // The onboarding or sign-in window, and the legal-acceptance window.
@@ -136,38 +143,39 @@ public:
     // line; Dependencies::live() fills every factory this build can serve.
     struct Dependencies {
         // Collaborators.
-        UserDefaults* defaults = nullptr;                  // UserDefaults::standard()
-        Database* database = nullptr;                      // Database::shared()
-        HistoryClient* history = nullptr;                  // HistoryClient::shared(), made once the account is loaded
-        CaptureWatchdog* watchdog = nullptr;               // CaptureWatchdog::shared()
-        AppHealthTelemetry* appHealth = nullptr;           // AppHealthTelemetry::shared()
+        UserDefaults* defaults = nullptr;        // UserDefaults::standard()
+        Database* database = nullptr;            // Database::shared()
+        HistoryClient* history = nullptr;        // HistoryClient::shared(), made once the account is loaded
+        CaptureWatchdog* watchdog = nullptr;     // CaptureWatchdog::shared()
+        AppHealthTelemetry* appHealth = nullptr; // AppHealthTelemetry::shared()
         AnalysisHealthTelemetry* analysisHealth = nullptr; // AnalysisHealthTelemetry::shared()
         Analytics* analytics = nullptr;                    // Analytics::shared()
-        std::shared_ptr<Clock> clock;                      // Clock::system(): the launch's and the quit's waits
+        std::shared_ptr<Clock> clock; // Clock::system(): the launch's and the quit's waits
         std::function<std::optional<QString>()> bundleIdentifier; // Bundle::main().bundleIdentifier
         // Runs blocking work (keyring, network) off the main thread: a thread of its own per call.
         std::function<void(std::function<void()>)> runInBackground;
 
         // The account client. `loadAccount` runs in the background (it reads the keyring); the others
         // are called only after it has finished.
-        std::function<void()> loadAccount;        // AuthManager::shared()
-        std::function<bool()> isSignedIn;         // credentials and a user profile
+        std::function<void()> loadAccount;                    // AuthManager::shared()
+        std::function<bool()> isSignedIn;                     // credentials and a user profile
         std::function<std::optional<AuthUser>()> currentUser; // the user's profile
-        std::function<bool()> refreshSession;     // blocking: AuthManager::shared().refreshIfNeeded()
+        std::function<bool()> refreshSession;           // blocking: AuthManager::shared().refreshIfNeeded()
         std::function<QString()> credentialLoadOutcome; // the account's credential read outcome as text
 
         // The store's open, blocking, in the background; throws on failure. Database::open().
         std::function<void()> openStore;
         std::function<QString()> databaseKeyReadOutcome; // Keychain::lastReadHealth() as text
 
-        std::function<bool()> legalIsCurrent;             // LegalAcceptance::isCurrent()
+        std::function<bool()> legalIsCurrent;                  // LegalAcceptance::isCurrent()
         std::function<bool(bool prompt)> accessibilityTrusted; // the accessibility layer's trust check
-        std::function<bool()> capturePaused;              // CapturePauseManager: capture paused now
-        std::function<void(const UserNotifications::Request&)> postNotification; // UserNotifications::shared().add
+        std::function<bool()> capturePaused;                   // CapturePauseManager: capture paused now
+        std::function<void(const UserNotifications::Request&)>
+            postNotification;                             // UserNotifications::shared().add
         std::function<SessionRestorer()> sessionRestorer; // SessionRestorer::live()
         // After the will-terminate steps: ends the event loop with status 0.
         std::function<void()> exitEventLoop;
-        QString temporaryFolder;                          // QDir::tempPath()
+        QString temporaryFolder; // QDir::tempPath()
         // Waits for the prompts the stopped capture engine is still storing, at most until the budget
         // runs out; empty: nothing to wait for.
         std::function<QFuture<void>(std::chrono::milliseconds budget)> waitForPersistsInFlight;
@@ -175,7 +183,7 @@ public:
         std::function<void()> awaitCohortRequests; // CohortClient::shared().waitForBackgroundWork()
 
         // Launch steps; an empty one is skipped.
-        std::function<void()> startAppearance;            // AppAppearance::startObserving()
+        std::function<void()> startAppearance; // AppAppearance::startObserving()
         // Updater::shared(); `requestQuit` is how the updater asks for the quit before an install.
         std::function<std::unique_ptr<Runtime::Updater>(std::function<void()> requestQuit)> makeUpdater;
         std::function<void()> becomeNotificationDelegate; // the notification taps' handler
@@ -188,11 +196,12 @@ public:
         // The bus name with the desktop's requests, the URL handler, notification taps and the menu,
         // in place of the two steps above; `routes` lead into the delegate. Its start() may end the
         // launch: another instance runs and has this start's URLs.
-        std::function<std::unique_ptr<DesktopIntegration>(const ShellRoutes& routes, std::function<void()> requestQuit)>
+        std::function<std::unique_ptr<DesktopIntegration>(const ShellRoutes& routes,
+                                                          std::function<void()> requestQuit)>
             makeDesktopIntegration;
 
         // Funnel.
-        std::function<void()> markCaptureEnabledIfFirst;           // Funnel::markCaptureEnabledIfFirst()
+        std::function<void()> markCaptureEnabledIfFirst;            // Funnel::markCaptureEnabledIfFirst()
         std::function<void(const QString& kind)> notificationShown; // Funnel::notificationShown(kind)
         // Attribution: every URL of the product's scheme passes its query here first.
         std::function<void(const QUrl& url)> recordAttribution;
@@ -201,9 +210,13 @@ public:
         // onAccept once the changed terms are accepted, its requestQuit when they are declined.
         // mainWindow answers the one main window.
         std::function<std::unique_ptr<Runtime::Window>(std::function<void()> onFinish)> makeOnboardingWindow;
-        std::function<std::unique_ptr<Runtime::Window>(std::function<void()> onAccept, std::function<void()> requestQuit)>
+        std::function<std::unique_ptr<Runtime::Window>(std::function<void()> onAccept,
+                                                       std::function<void()> requestQuit)>
             makeLegalAcceptanceWindow;
         std::function<Runtime::MainWindow*()> mainWindow;
+        // Brings Pondrel in front of the other applications before a window, the popover or a share
+        // menu of ours is shown: the main window, when it is on screen, raised and made active.
+        std::function<void()> activateApplication;
         // The acknowledgements window of the menu's Help item: one kept instance, brought to the front.
         std::function<void()> openAcknowledgements;
 
@@ -211,8 +224,8 @@ public:
         std::function<std::unique_ptr<Runtime::CaptureEngine>()> makeCapture;
         // The status item over the engine; `routes` lead to the main window, `statusMenu` (the
         // application menu, none without the desktop integration) is the item's context menu.
-        std::function<std::unique_ptr<Runtime::Popover>(Runtime::CaptureEngine& capture, const ShellRoutes& routes,
-                                                        QMenu* statusMenu)>
+        std::function<std::unique_ptr<Runtime::Popover>(Runtime::CaptureEngine& capture,
+                                                        const ShellRoutes& routes, QMenu* statusMenu)>
             makePopover;
         std::function<std::unique_ptr<Runtime::PromptWidget>(Runtime::CaptureEngine& capture,
                                                              std::function<void()> onImprovePrompt,
@@ -223,9 +236,14 @@ public:
         // Started with a catch-up ("startup"), its next fire and its wake observer.
         std::function<std::unique_ptr<Runtime::Stoppable>(int hour)> makeScheduler;
         std::function<std::unique_ptr<Runtime::Stoppable>()> makeBackfillScheduler;
-        std::function<std::unique_ptr<Runtime::Stoppable>(int weeklyHour, int dailyHour, std::function<void()> onFire)>
+        std::function<std::unique_ptr<Runtime::Stoppable>(int weeklyHour, int dailyHour,
+                                                          std::function<void()> onFire)>
             makeRecapScheduler;
         std::function<std::unique_ptr<Runtime::Mentor>(Runtime::CaptureEngine& capture)> makeMentor;
+        // Today's share from the main window before there is a status item (a link lands on Today
+        // while the launch goes on, or changed terms wait for acceptance): the image needs the store
+        // and the share service, not capture. Its menu opens at the pressed button.
+        std::function<void(const std::optional<QRect>& pressedButton)> shareTodayWithoutStatusItem;
         // On today's tiles, then the first-ten seed for an existing install.
         std::function<void(const QList<TileCanvas::Tile>& today)> runMilestoneChecks;
 
@@ -270,6 +288,11 @@ public:
     void presentReauthFlow();
     void wireWindowRecapHandlers();
     void clearWeekPrompts(const QStringList& weekDates);
+    // The "open" link: the popover, once there is one; a signed-out user gets the sign-in window.
+    void openPopover(const QString& source);
+    // Today's share from the main window: through the status item while the capture runtime runs,
+    // else on its own once the store has opened.
+    void shareToday(const std::optional<QRect>& pressedButton);
 
     static QList<TileCanvas::Tile> todayTilesSnapshot();
     static QList<TileCanvas::Tile> todayTilesSnapshot(Database& database);
@@ -322,8 +345,10 @@ private:
     // Whether a user is signed in is known: the account has been read and either a user is signed
     // in or the launch has decided (a prior session restored, or the sign-in asked for).
     bool signInKnown() const;
-    // Runs `then` once signInKnown() (at once when it is); dropped once the quit has begun.
-    void whenSignInKnown(std::function<void()> then);
+    // Runs `then` once signInKnown() (at once when it is); dropped once the quit has begun. A request
+    // that waits says so in the log, naming `what` and what it waits for.
+    void whenSignInKnown(const QString& what, std::function<void()> then);
+    void installRecapHandlers(Runtime::MainWindow& window);
     void markLaunchDecided();
     void postCaptureStalledRule(const QVariantMap& userInfo);
     void postFirstRead();
@@ -371,4 +396,6 @@ private:
     bool willTerminateRan_ = false;
     bool uninstalled_ = false;
     bool mainWindowAccountSet_ = false;
+    // An "open" link waiting for the popover: its source.
+    std::optional<QString> pendingPopoverSource_;
 };

@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QTimeZone>
 
+#include <utility>
+
 namespace {
 
 // Section names of the developer setting "PONDREL_DEBUG_OPEN".
@@ -118,11 +120,27 @@ void AppDelegate::startCaptureAndPopover() {
     }
     if (deps_.makeMentor) {
         mentorCoordinator_ = deps_.makeMentor(*capture_);
-        Logger::log(QStringLiteral("MentorCoordinator: started (⌘⇧M registered)"));
-        Logger::log(QStringLiteral("mentor coordinator started (⌘⇧M live)"));
+        // The chord in use and whether the desktop gave it to us: not on Wayland, nor while another
+        // program holds it.
+        const Runtime::Mentor::HotkeyState hotkey = mentorCoordinator_->hotkeyState();
+        if (!hotkey.refusal) {
+            Logger::log(QStringLiteral("MentorCoordinator: started (") + hotkey.chord +
+                        QStringLiteral(" registered)"));
+            Logger::log(QStringLiteral("mentor coordinator started (") + hotkey.chord +
+                        QStringLiteral(" live)"));
+        } else {
+            Logger::log(QStringLiteral("MentorCoordinator: started (") + hotkey.chord +
+                        QStringLiteral(" not registered: ") + *hotkey.refusal + u')');
+            Logger::log(QStringLiteral("mentor coordinator started (") + hotkey.chord +
+                        QStringLiteral(" not live)"));
+        }
     }
     if (deps_.runMilestoneChecks)
         deps_.runMilestoneChecks(todayTilesSnapshot(database()));
+    // An "open" link that came before the popover.
+    if (const std::optional<QString> source = std::exchange(pendingPopoverSource_, std::nullopt);
+        source && popoverController_)
+        popoverController_->showSummoned(*source);
 
     if (const std::optional<QString> debugOpen =
             defaults().stringForKey(QStringLiteral("PONDREL_DEBUG_OPEN"))) {
@@ -168,7 +186,7 @@ void AppDelegate::presentReauthFlow() {
     // Until the account has been read every user looks signed out: the answer waits for it.
     if (!signInKnown()) {
         QPointer<AppDelegate> self(this);
-        whenSignInKnown([self] {
+        whenSignInKnown(QStringLiteral("the sign-in window"), [self] {
             if (self)
                 self->presentReauthFlow();
         });
@@ -192,18 +210,20 @@ void AppDelegate::presentReauthFlow() {
 }
 
 void AppDelegate::wireWindowRecapHandlers() {
-    Runtime::MainWindow* window = mainWindow();
-    if (!window)
-        return;
+    // The window's first use installs them itself.
+    const bool firstUse = !mainWindowAccountSet_;
+    if (Runtime::MainWindow* window = mainWindow(); window && !firstUse)
+        installRecapHandlers(*window);
+}
+
+void AppDelegate::installRecapHandlers(Runtime::MainWindow& window) {
     QPointer<AppDelegate> self(this);
-    window->setRecapHandlers(
+    window.setRecapHandlers(
         [self](const std::optional<QRect>& pressedButton) {
-            if (!self || !self->popoverController_)
+            if (!self)
                 return;
             Logger::log(QStringLiteral("daily-recap-share: direct daily invoked"));
-            // Without a tray item the menu opens at the pressed button, as the popover's does at
-            // the corner: the share is never dropped for want of a tray.
-            self->popoverController_->shareToday(pressedButton);
+            self->shareToday(pressedButton);
         },
         [] { Logger::log(QStringLiteral("weekly recap share: snapshot fallback fired")); },
         [self](const QStringList& weekDates) {
@@ -212,6 +232,54 @@ void AppDelegate::wireWindowRecapHandlers() {
             self->clearWeekPrompts(weekDates);
             Logger::log(QStringLiteral("weekly recap: alwaysClearAfterWeekly applied on carry-forward"));
         });
+}
+
+void AppDelegate::shareToday(const std::optional<QRect>& pressedButton) {
+    if (popoverController_) {
+        // Without a tray item the menu opens at the pressed button, as the popover's does at the
+        // corner: the share is never dropped for want of a tray.
+        popoverController_->shareToday(pressedButton);
+        return;
+    }
+    if (!deps_.shareTodayWithoutStatusItem)
+        return;
+    if (!storeOpenFinished_) {
+        // The image is made from the store, whose key may still be on its way from the keyring.
+        Logger::log(QStringLiteral(
+            "daily-recap-share: before the capture runtime; waiting for the store to open, then sharing"));
+        QPointer<AppDelegate> self(this);
+        whenStoreOpenFinished([self, pressedButton] {
+            if (self && !self->terminationPending_)
+                self->shareToday(pressedButton);
+        });
+        return;
+    }
+    Logger::log(QStringLiteral("daily-recap-share: before the capture runtime; sharing from the window"));
+    deps_.shareTodayWithoutStatusItem(pressedButton);
+}
+
+void AppDelegate::openPopover(const QString& source) {
+    if (popoverController_) {
+        popoverController_->showSummoned(source);
+        return;
+    }
+    QPointer<AppDelegate> self(this);
+    whenSignInKnown(QStringLiteral("the popover"), [self, source] {
+        if (!self)
+            return;
+        if (self->popoverController_) {
+            self->popoverController_->showSummoned(source);
+            return;
+        }
+        if (!self->signedIn() && !self->isDevelopmentBuild()) {
+            // The one sign-in window: the launch's, brought forward, or one made for the request.
+            self->presentReauthFlow();
+            return;
+        }
+        if (!self->pendingPopoverSource_)
+            Logger::log(QStringLiteral("url event: the popover opens once the capture runtime has started"));
+        self->pendingPopoverSource_ = source;
+    });
 }
 
 void AppDelegate::clearWeekPrompts(const QStringList& weekDates) {

@@ -166,7 +166,7 @@ bool DesktopIntegration::canReceiveCallbacks(const QString& scheme) const {
 void DesktopIntegration::reopen() {
     // Whether a window is up is asked once the launch's own URLs have had their turn.
     const ShellRoutes& routes = dependencies_.routes;
-    routes.afterSignInKnown([routes] {
+    routes.afterSignInKnown(QStringLiteral("the main window"), [routes] {
         if (routes.hasVisibleWindows && routes.hasVisibleWindows())
             return;
         routes.show(ShellRoutes::Section::log);

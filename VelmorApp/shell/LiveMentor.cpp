@@ -34,6 +34,15 @@ void LiveMentor::onHotkeyPressed(const QString& trigger) {
     coordinator_->onHotkeyPressed(trigger);
 }
 
+Runtime::Mentor::HotkeyState LiveMentor::hotkeyState() {
+    const HotkeyManager& hotkey = coordinator_->hotkey();
+    HotkeyState state{hotkey.chordText(), std::nullopt};
+    const std::optional<GlobalHotKeys::Status> status = hotkey.lastStatus();
+    if (status != GlobalHotKeys::Status::Registered)
+        state.refusal = HotkeyManager::refusal(status.value_or(GlobalHotKeys::Status::Unavailable));
+    return state;
+}
+
 void LiveMentor::stop() {
     coordinator_->stop();
 }

@@ -18,6 +18,7 @@ public:
     ~LiveMentor() override;
 
     void onHotkeyPressed(const QString& trigger) override;
+    HotkeyState hotkeyState() override;
     // Releases the hot key and closes the panel; again harmless.
     void stop() override;
 

@@ -53,6 +53,8 @@
 #include "ui/reports/WeeklyHistoryView.h"
 #include "ui/menubar/PopoverContentView.h"
 #include "ui/menubar/PopoverController.h"
+#include "ui/menubar/PopoverPlacement.h"
+#include "ui/menubar/PopoverShare.h"
 #include "ui/reports/WeeklyRecapScrollView.h"
 #include "ui/sharing/ExpandWindowController.h"
 #include "ui/sharing/WeeklyShareFlow.h"
@@ -65,6 +67,9 @@
 #include "core/PopoverHotkey.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDateTime>
 #include <QPointer>
 
@@ -110,7 +115,8 @@ QPointer<PopoverController>& currentStatusItem() {
 // The status item and its popover as the delegate drives them.
 class StatusItemPopover final : public Runtime::Popover {
 public:
-    explicit StatusItemPopover(PopoverController::Dependencies dependencies) : controller_(std::move(dependencies)) {
+    explicit StatusItemPopover(PopoverController::Dependencies dependencies)
+        : controller_(std::move(dependencies)) {
         currentStatusItem() = &controller_;
     }
     void setSignedOutRecoveryMode(bool on) override { controller_.setSignedOutRecoveryMode(on); }
@@ -125,7 +131,9 @@ public:
     }
     void openExpandWindow() override { controller_.openExpandWindowImpl(); }
     void closePopover() override { controller_.closePopover(); }
-    void shareToday(const std::optional<QRect>& pressedButton) override { controller_.shareToday(pressedButton); }
+    void shareToday(const std::optional<QRect>& pressedButton) override {
+        controller_.shareToday(pressedButton);
+    }
 
 private:
     PopoverController controller_;
@@ -148,7 +156,8 @@ public:
         d.popoverChord = HotkeyManager::displayString(popover.keyCode, popover.modifierFlags);
         d.launchers = std::make_shared<ChromiumLaunchers>(ChromiumLaunchers::environmentPaths(),
                                                           Accessibility::current());
-        d.loginScreen = [](const OnboardingLoginScreen::Frame& frame) -> std::unique_ptr<OnboardingLoginScreen> {
+        d.loginScreen =
+            [](const OnboardingLoginScreen::Frame& frame) -> std::unique_ptr<OnboardingLoginScreen> {
             return std::make_unique<OnboardingSignInScreen>(frame, OnboardingSignInScreen::Services{});
         };
         window_ = std::make_unique<OnboardingWindow>(std::move(d));
@@ -440,8 +449,9 @@ std::unique_ptr<MainWindowController> makeMainWindowController() {
     });
     window->setPageFactory(MainWindowSection::weekly, [] {
         const QDateTime now = QDateTime::currentDateTime();
-        return std::make_unique<WeeklyHistoryView>(WeeklyRecapComputer::mostRecentCompletedWeekEndingISO(now).value_or(
-            now.date().toString(QStringLiteral("yyyy-MM-dd"))));
+        return std::make_unique<WeeklyHistoryView>(
+            WeeklyRecapComputer::mostRecentCompletedWeekEndingISO(now).value_or(
+                now.date().toString(QStringLiteral("yyyy-MM-dd"))));
     });
     return window;
 }
@@ -454,9 +464,10 @@ MainWindowRuntime*& liveMainWindow() {
     return window;
 }
 
-// Brings Pondrel in front of the other applications: its main window, which holds the page whose
-// share was pressed, raised and made active. The window manager is asked as a pager asks, which it
-// obeys, where an application's own request may be refused as stealing the focus.
+// Brings Pondrel in front of the other applications: its main window, when it is on screen (the
+// window of a pressed share, the one a menu item or a link goes on to), raised and made active.
+// The window manager is asked as a pager asks, which it obeys, where an application's own request
+// may be refused as stealing the focus. A window not yet shown comes forward as it shows.
 void bringMainWindowForward() {
     MainWindowRuntime* runtime = liveMainWindow();
     if (!runtime || !runtime->controllerMade())
@@ -488,7 +499,39 @@ static void installWeeklyShareFlow() {
         [flow](WeeklyRecapScrollView& page, BrandButton& button) { flow->shareTapped(page, button); });
 }
 
+// Today's share from the Today page before the status item exists: the popover's share road on its
+// own, its menu at the pressed button (on Wayland at the pointer while our window has the focus).
+static void shareTodayWithoutStatusItem(const std::optional<QRect>& pressedButton) {
+    static PopoverShare* share = nullptr;
+    static bool ended = false;
+    if (ended || !QCoreApplication::instance())
+        return;
+    if (!share) {
+        PopoverShare::Dependencies sharing;
+        sharing.anchor = [](const std::optional<QRect>& pressed) -> std::optional<ShareAnchor> {
+            PopoverPlacement::ShareAnchorInputs in;
+            in.wayland = DisplaySession::isWayland();
+            in.ourWindowFocused = QGuiApplication::focusWindow() != nullptr;
+            in.pointer = QCursor::pos();
+            in.pressedButton = pressed;
+            if (QScreen* primary = QGuiApplication::primaryScreen())
+                in.primaryAvailable = primary->availableGeometry();
+            const std::optional<QRect> rect = PopoverPlacement::shareAnchor(in);
+            return rect ? std::optional(ShareAnchor{*rect}) : std::nullopt;
+        };
+        sharing.activateApplication = bringMainWindowForward;
+        share = new PopoverShare(std::move(sharing));
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+            ended = true;
+            delete std::exchange(share, nullptr);
+        });
+    }
+    share->performShareFromPopover(ShareFormat::png, pressedButton);
+}
+
 void wireMainWindow(AppDelegate::Dependencies& d) {
+    d.activateApplication = bringMainWindowForward;
+    d.shareTodayWithoutStatusItem = shareTodayWithoutStatusItem;
     d.mainWindow = []() -> Runtime::MainWindow* {
         // One per process; its widgets go when the event loop ends, before the application object.
         MainWindowRuntime*& window = liveMainWindow();

@@ -11,7 +11,7 @@
 std::unique_ptr<Runtime::PromptWidget> PromptWidgetRuntime::make(Runtime::CaptureEngine& capture,
                                                                  std::function<void()> onImprovePrompt,
                                                                  std::function<void()> onOpenWall) {
-    if (DisplaySession::isWayland()) {
+    if (DisplaySession::isWaylandSession()) {
         Logger::log(QStringLiteral("glyph: not shown on Wayland"));
         return nullptr;
     }

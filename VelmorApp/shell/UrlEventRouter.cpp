@@ -65,7 +65,7 @@ void UrlEventRouter::handleOpenDeepLink() {
     const bool development = dependencies_.developmentBuild && dependencies_.developmentBuild();
     if (dependencies_.accessibilityTrusted && !development && !dependencies_.accessibilityTrusted(false))
         dependencies_.accessibilityTrusted(true);
-    // Before the capture runtime there is no popover: nothing further.
-    if (routes.showPopoverSummoned)
-        routes.showPopoverSummoned(QStringLiteral("deep_link"));
+    // A link that starts Pondrel comes before the capture runtime and its popover: it waits for them.
+    if (routes.openPopover)
+        routes.openPopover(QStringLiteral("deep_link"));
 }

@@ -189,8 +189,16 @@ public:
     // Distinct UTC dates over all rows.
     int distinctPromptDayCount();
     std::optional<QString> rawText(std::int64_t promptId);
-    // Deletes the prompt with its score and growth rewrites; every tenth deletion compacts the file.
-    void deletePrompt(std::int64_t promptId);
+    // Deletes the prompt's score, its growth rewrites and the prompt, one statement each: what one
+    // removed stays removed when a later one is refused, and each refusal is logged. Every tenth
+    // deleted prompt compacts the file.
+    struct DeleteOutcome {
+        bool storeOpen = true;  // false: nothing was deleted
+        QStringList tablesLeft; // the tables that still hold the prompt's rows
+        QString reason;         // the store's first refusal ("database is locked"); empty when none
+        bool complete() const { return storeOpen && tablesLeft.isEmpty(); }
+    };
+    DeleteOutcome deletePrompt(std::int64_t promptId);
     QList<LabPromptRow> scoredPromptsForLab();
 
     // Scores and daily analyses. Storing a real prompt's score, or an analysis other than a restored
@@ -411,6 +419,10 @@ private:
     void countDeletionsLocked(std::int64_t deleted);
     // The rows that belong to no prompt any more.
     void deleteOrphansLocked();
+    // Runs one statement that stands alone, with `id` bound to its parameter when given. A refusal
+    // is logged as "database: <operation>: <sql> failed: <message>" and its message answered.
+    std::optional<QString> runAloneLocked(const QString& operation, const QByteArray& sql,
+                                          std::optional<std::int64_t> id = std::nullopt);
 
     sqlite3* handle_ = nullptr; // touched only on the queue
     SerialQueue queue_{QStringLiteral("velmor.db")};

@@ -5,6 +5,7 @@
 #include "Platform/foundation/Text.h"
 #include "ScoreJson.h"
 #include "Statement.h"
+#include "core/Logger.h"
 
 #include <algorithm>
 #include <sqlcipher/sqlite3.h>
@@ -149,20 +150,49 @@ std::optional<QString> Database::rawText(std::int64_t promptId) {
     });
 }
 
-void Database::deletePrompt(std::int64_t promptId) {
-    quietlyOnQueue([&](sqlite3* handle) {
-        // Each statement stands alone; one that cannot be prepared does not keep the others from running.
-        for (const char* sql : {"DELETE FROM prompt_top_dimensions WHERE prompt_id = ?;",
-                                "DELETE FROM prompt_growth_rewrites WHERE prompt_id = ?;",
-                                "DELETE FROM prompts WHERE id = ?;"}) {
-            auto remove = Statement::tryPrepare(handle, sql);
-            if (!remove)
+Database::DeleteOutcome Database::deletePrompt(std::int64_t promptId) {
+    DeleteOutcome outcome;
+    outcome.storeOpen = queue_.sync([&] {
+        if (!handle_)
+            return false;
+        const QString operation = QStringLiteral("deletePrompt %1").arg(promptId);
+        static constexpr struct {
+            const char* table;
+            const char* sql;
+        } steps[] = {
+            {"prompt_top_dimensions", "DELETE FROM prompt_top_dimensions WHERE prompt_id = ?;"},
+            {"prompt_growth_rewrites", "DELETE FROM prompt_growth_rewrites WHERE prompt_id = ?;"},
+            {"prompts", "DELETE FROM prompts WHERE id = ?;"},
+        };
+        for (const auto& step : steps) {
+            const std::optional<QString> refused = runAloneLocked(operation, step.sql, promptId);
+            if (!refused)
                 continue;
-            remove->bindInt64(1, promptId);
-            remove->nextRow();
+            outcome.tablesLeft << QString::fromLatin1(step.table);
+            if (outcome.reason.isEmpty())
+                outcome.reason = *refused;
         }
-        countDeletionsLocked(1);
+        // A prompt counts once its own row went (an id that names none still counts).
+        if (!outcome.tablesLeft.contains(QStringLiteral("prompts")))
+            countDeletionsLocked(1);
+        return true;
     });
+    return outcome;
+}
+
+std::optional<QString> Database::runAloneLocked(const QString& operation, const QByteArray& sql,
+                                                std::optional<std::int64_t> id) {
+    try {
+        Statement statement(handle_, sql.constData());
+        if (id)
+            statement.bindInt64(1, *id);
+        statement.run();
+        return std::nullopt;
+    } catch (const DBError& error) {
+        Logger::log(QStringLiteral("database: ") + operation + QStringLiteral(": ") +
+                    QString::fromLatin1(sql) + QStringLiteral(" failed: ") + error.message());
+        return error.message();
+    }
 }
 
 void Database::countDeletionsLocked(std::int64_t deleted) {

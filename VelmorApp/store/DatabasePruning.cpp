@@ -72,14 +72,7 @@ Database::ForgetOutcome Database::forgetEverything() {
         // the next attempt only has the rest to do. The accepted rewrites stay listed, and
         // quarantine rows stay: prompt ids are never reused.
         const auto run = [&](const QByteArray& sql) {
-            char* error = nullptr;
-            if (sqlite3_exec(handle_, sql.constData(), nullptr, nullptr, &error) == SQLITE_OK)
-                return true;
-            const QString message = error ? QString::fromUtf8(error) : sqliteErrorMessage(handle_);
-            sqlite3_free(error);
-            Logger::log(QStringLiteral("database: forgetEverything: ") + QString::fromLatin1(sql) +
-                        QStringLiteral(" failed: ") + message);
-            return false;
+            return !runAloneLocked(QStringLiteral("forgetEverything"), sql);
         };
         for (const char* table : forgottenTables)
             if (!run(QByteArray("DELETE FROM ") + table + ';'))

@@ -1,4 +1,5 @@
 #include "Platform/foundation/NotificationCenter.h"
+#include "Platform/foundation/UserDefaults.h"
 #include "Platform/hotkeys/testing/FakeGlobalHotKeys.h"
 #include "core/Config.h"
 #include "core/HotkeyManager.h"
@@ -54,7 +55,8 @@ TEST(HotkeyVocabularyTest, LabelsSymbolsAndMenuEquivalents) {
     EXPECT_EQ(HotkeyManager::carbonModifiers(0x40000 | 0x80000), 0x1800u);
     EXPECT_EQ(HotkeyManager::menuEquivalent(46, 768),
               (HotkeyManager::MenuEquivalent{"m", HotkeyManager::eventCommand | HotkeyManager::eventShift}));
-    EXPECT_EQ(HotkeyManager::menuEquivalent(18, 0x1000), (HotkeyManager::MenuEquivalent{"1", HotkeyManager::eventControl}));
+    EXPECT_EQ(HotkeyManager::menuEquivalent(18, 0x1000),
+              (HotkeyManager::MenuEquivalent{"1", HotkeyManager::eventControl}));
     EXPECT_FALSE(HotkeyManager::menuEquivalent(49, 768));
     EXPECT_FALSE(HotkeyManager::menuEquivalent(126, 768));
 }
@@ -104,6 +106,29 @@ TEST_F(HotkeyManagerTest, FailuresAreAnnouncedOnceAndASuccessAnnouncesTheChange)
     manager.install();
     EXPECT_TRUE(logText().contains("HotkeyManager: RegisterEventHotKey failed (3)"));
     EXPECT_EQ(changes, 3);
+}
+
+// What the start of the mentor reports: the chord in use, stored or default, and what the desktop
+// answered the last registration.
+TEST_F(HotkeyManagerTest, TheChordInUseAndTheLastAnswerAreKnown) {
+    HotkeyManager manager(&keys, &config);
+    EXPECT_EQ(manager.chordText(), "Ctrl+Shift+M");
+    EXPECT_FALSE(manager.lastStatus()) << "nothing asked yet";
+    UserDefaults::standard().set("mentorHotkey.keyCode", 15); // R
+    UserDefaults::standard().set("mentorHotkey.modifierFlags", 0x900);
+    EXPECT_EQ(manager.chordText(), "Ctrl+Alt+R");
+    keys.nextStatus = GlobalHotKeys::Status::Taken;
+    manager.install();
+    EXPECT_EQ(manager.lastStatus(), GlobalHotKeys::Status::Taken);
+    EXPECT_EQ(HotkeyManager::refusal(*manager.lastStatus()),
+              QStringLiteral("status=1 \u2014 likely taken by another app"));
+    keys.nextStatus = GlobalHotKeys::Status::Registered;
+    manager.install();
+    EXPECT_EQ(manager.lastStatus(), GlobalHotKeys::Status::Registered);
+    ASSERT_EQ(keys.registered.size(), 1u);
+    EXPECT_EQ(keys.registered[0].keyCode, 15);
+    UserDefaults::standard().remove("mentorHotkey.keyCode");
+    UserDefaults::standard().remove("mentorHotkey.modifierFlags");
 }
 
 TEST_F(HotkeyManagerTest, APressAfterTheManagerIsGoneDoesNothing) {

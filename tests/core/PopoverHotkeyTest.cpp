@@ -91,19 +91,25 @@ TEST_F(PopoverHotkeyTest, ARefusedChordLogsItsStatusAndCauseAndSetsTheFlagUntilA
         const char* name;
         GlobalHotKeys::Status status;
         bool wayland;
+        bool waylandSession;
         const char* line;
     };
     const Case cases[] = {
-        {"taken by another client", GlobalHotKeys::Status::Taken, false,
+        {"taken by another client", GlobalHotKeys::Status::Taken, false, false,
          "hotkey registration failed: status=1 \u2014 likely taken by another app"},
-        {"a Wayland session: no global keys there", GlobalHotKeys::Status::Unavailable, true,
+        {"a Wayland session: no global keys there", GlobalHotKeys::Status::Unavailable, true, true,
          "hotkey registration failed: status=3 \u2014 Wayland has no global hot keys"},
-        {"no X server", GlobalHotKeys::Status::Unavailable, false,
-         "hotkey registration failed: status=3 \u2014 likely taken by another app"},
+        {"XWayland in a Wayland session: no global keys either", GlobalHotKeys::Status::Unavailable, false,
+         true, "hotkey registration failed: status=3 \u2014 Wayland has no global hot keys"},
+        {"no X server", GlobalHotKeys::Status::Unavailable, false, false,
+         "hotkey registration failed: status=3 \u2014 no X display to register it on"},
+        {"a key the desktop does not know", GlobalHotKeys::Status::Invalid, false, false,
+         "hotkey registration failed: status=2 \u2014 no such key on this desktop"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DisplaySession::setWaylandForTesting(c.wayland);
+        DisplaySession::setWaylandSessionForTesting(c.waylandSession);
         const qsizetype before = logText().size();
         keys.nextStatus = c.status;
         auto refused = make();
@@ -117,6 +123,7 @@ TEST_F(PopoverHotkeyTest, ARefusedChordLogsItsStatusAndCauseAndSetsTheFlagUntilA
         EXPECT_FALSE(keys.press(46, 0x900));
     }
     DisplaySession::setWaylandForTesting(std::nullopt);
+    DisplaySession::setWaylandSessionForTesting(std::nullopt);
     keys.nextStatus = GlobalHotKeys::Status::Registered;
     auto next = make();
     next->registerHotkey();

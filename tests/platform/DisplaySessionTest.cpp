@@ -1,85 +1,14 @@
-// Which display a session is: logind's word for the process when it has one, else Qt's platform.
+// Which display a session is: logind's word for the process when it has one, else Qt's platform;
+// and which display Qt talks to, which is what our own windows go by.
 #include "Platform/input/DisplaySession.h"
+#include "support/FakeLogind.h"
 #include "support/PrivateSessionBus.h"
 
-#include <QDBusConnection>
-#include <QDBusContext>
-#include <QDBusObjectPath>
-#include <QMap>
-#include <QThread>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <optional>
-#include <vector>
-
 namespace {
-
-class FakeSession : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
-    Q_PROPERTY(QString Type READ type)
-public:
-    explicit FakeSession(QString type) : type_(std::move(type)) {}
-    QString type() const { return type_; }
-
-private:
-    QString type_;
-};
-
-class FakeManager : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
-public:
-    QMap<uint, QString> sessionOfPid;
-public slots:
-    QDBusObjectPath GetSessionByPID(uint pid) {
-        if (!sessionOfPid.contains(pid)) {
-            sendErrorReply(QStringLiteral("org.freedesktop.login1.NoSessionForPID"),
-                           QStringLiteral("PID does not belong to any known session"));
-            return {};
-        }
-        return QDBusObjectPath(sessionOfPid.value(pid));
-    }
-};
-
-// logind on its own thread, so that blocking calls from the test's thread get answers. Each pid it
-// knows has a session of its own type.
-class FakeLogind {
-public:
-    FakeLogind(const QString& address, const QMap<uint, QString>& typeOfPid) {
-        thread_.start();
-        manager_.moveToThread(&thread_);
-        connection_ = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address, QStringLiteral("fake-logind")));
-        for (auto it = typeOfPid.cbegin(); it != typeOfPid.cend(); ++it) {
-            const QString path = QStringLiteral("/org/freedesktop/login1/session/_3%1").arg(it.key());
-            manager_.sessionOfPid.insert(it.key(), path);
-            sessions_.push_back(std::make_unique<FakeSession>(it.value()));
-            sessions_.back()->moveToThread(&thread_);
-            connection_->registerObject(path, sessions_.back().get(), QDBusConnection::ExportAllProperties);
-        }
-        connection_->registerObject(QStringLiteral("/org/freedesktop/login1"), &manager_,
-                                    QDBusConnection::ExportAllSlots);
-        registered_ = connection_->registerService(QStringLiteral("org.freedesktop.login1"));
-    }
-    ~FakeLogind() {
-        connection_->unregisterService(QStringLiteral("org.freedesktop.login1"));
-        connection_.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-logind"));
-        thread_.quit();
-        thread_.wait();
-    }
-    bool registered() const { return registered_; }
-
-private:
-    QThread thread_;
-    FakeManager manager_;
-    std::vector<std::unique_ptr<FakeSession>> sessions_;
-    std::unique_ptr<QDBusConnection> connection_;
-    bool registered_ = false;
-};
 
 constexpr uint waylandPid = 101, x11Pid = 102, ttyPid = 103, unknownPid = 104;
 
@@ -113,10 +42,22 @@ TEST(DisplaySessionTest, LogindDecidesWhenItKnowsTheSessionElseQtsPlatform) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DisplaySession::isWaylandFor(c.bus, c.pid, c.qtPlatform), c.wayland);
+        EXPECT_EQ(DisplaySession::isWaylandSessionFor(c.bus, c.pid, c.qtPlatform), c.wayland);
     }
 }
 
-} // namespace
+// Under XWayland in a Wayland session our windows are X11 windows (the window manager activates
+// them, they place themselves), while what X11 sees of other programs is still only partial.
+TEST(DisplaySessionTest, OurWindowsGoByQtsPlatformOtherProgramsByTheSession) {
+    ASSERT_FALSE(QGuiApplication::platformName().startsWith(QLatin1String("wayland")));
+    DisplaySession::setWaylandSessionForTesting(true);
+    EXPECT_FALSE(DisplaySession::isWayland());
+    EXPECT_TRUE(DisplaySession::isWaylandSession());
+    DisplaySession::setWaylandSessionForTesting(std::nullopt);
+    DisplaySession::setWaylandForTesting(true);
+    EXPECT_TRUE(DisplaySession::isWayland());
+    EXPECT_TRUE(DisplaySession::isWaylandSession()) << "a Wayland client is in a Wayland session";
+    DisplaySession::setWaylandForTesting(std::nullopt);
+}
 
-#include "DisplaySessionTest.moc"
+} // namespace

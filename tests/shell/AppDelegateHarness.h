@@ -72,11 +72,15 @@ class FakePopover final : public Runtime::Popover {
 public:
     explicit FakePopover(Trace& trace) : trace_(trace) { trace_.add("popover"); }
     ~FakePopover() override { trace_.add("popover.released"); }
-    void setSignedOutRecoveryMode(bool on) override { trace_.add(on ? "popover.signedOut" : "popover.signedIn"); }
+    void setSignedOutRecoveryMode(bool on) override {
+        trace_.add(on ? "popover.signedOut" : "popover.signedIn");
+    }
     void markRecapPending() override { trace_.add("popover.recapPending"); }
     void showSummoned(const QString& source) override { trace_.add("popover.show:" + source); }
     void shareToday(const std::optional<QRect>& pressedButton) override {
-        trace_.add(pressedButton ? QStringLiteral("popover.shareToday at %1,%2").arg(pressedButton->x()).arg(pressedButton->y())
+        trace_.add(pressedButton ? QStringLiteral("popover.shareToday at %1,%2")
+                                       .arg(pressedButton->x())
+                                       .arg(pressedButton->y())
                                  : QStringLiteral("popover.shareToday"));
     }
 
@@ -98,6 +102,9 @@ public:
     explicit FakeMentor(Trace& trace) : trace_(trace) { trace_.add("mentor"); }
     void stop() override { trace_.add("mentor.stop"); }
     void onHotkeyPressed(const QString& trigger) override { trace_.add("mentor.pressed:" + trigger); }
+    HotkeyState hotkeyState() override { return state; }
+
+    HotkeyState state;
 
 private:
     Trace& trace_;
@@ -119,14 +126,16 @@ public:
     explicit FakeMainWindow(Trace& trace) : trace_(trace) {}
     void show(const QString& section) override { trace_.add("main.show:" + section); }
     void orderOut() override { trace_.add("main.orderOut"); }
-    void setRecapHandlers(std::function<void(const std::optional<QRect>&)> daily, std::function<void()> weekly,
+    void setRecapHandlers(std::function<void(const std::optional<QRect>&)> daily,
+                          std::function<void()> weekly,
                           std::function<void(const QStringList&)> carry) override {
         trace_.add("main.handlers");
         onShareDaily = std::move(daily);
         onShareWeekly = std::move(weekly);
         onCarryWeekly = std::move(carry);
     }
-    void setAccount(std::function<bool()> isSignedIn, std::function<std::optional<AuthUser>()> reader) override {
+    void setAccount(std::function<bool()> isSignedIn,
+                    std::function<std::optional<AuthUser>()> reader) override {
         ++accountSets; // kept out of the trace: it comes with the first use of the window
         signedIn = std::move(isSignedIn);
         user = std::move(reader);
@@ -157,13 +166,20 @@ class Harness {
 public:
     explicit Harness(const QString& folder)
         : database(folder + "/harness.db"),
-          appHealth(defaults, [] { return AnalyticsConsent::Snapshot{true, 0}; },
-                    [this](const QString& event, const QVariantMap& properties, quint64) {
-                        healthEvents << event + ":" + properties.value("reason").toString();
-                    },
-                    clock),
-          analysisHealth([] { return AnalyticsConsent::Snapshot{true, 0}; }, [this] { return clock->now(); }, {},
-                         clock),
+          appHealth(
+              defaults,
+              [] {
+                  return AnalyticsConsent::Snapshot{true, 0};
+              },
+              [this](const QString& event, const QVariantMap& properties, quint64) {
+                  healthEvents << event + ":" + properties.value("reason").toString();
+              },
+              clock),
+          analysisHealth(
+              [] {
+                  return AnalyticsConsent::Snapshot{true, 0};
+              },
+              [this] { return clock->now(); }, {}, clock),
           watchdog(watchdogEnvironment()) {
         // A history client that knows no account: its restores and uploads are skipped.
         HistoryClient::Dependencies historyDependencies;
@@ -194,7 +210,8 @@ public:
         CaptureWatchdog::Environment environment;
         environment.defaults = &defaults;
         environment.consent = [] { return AnalyticsConsent::Snapshot{true, 0}; };
-        environment.track = [](const QString&, const QVariantMap&, const std::optional<QVariantMap>&, quint64) {};
+        environment.track = [](const QString&, const QVariantMap&, const std::optional<QVariantMap>&,
+                               quint64) {};
         environment.trusted = [this] { return trusted; };
         environment.paused = [](const QDateTime&) { return false; };
         environment.now = [this] { return clock->now(); };
@@ -247,18 +264,23 @@ public:
             onboarding = window.get();
             return window;
         };
-        d.makeLegalAcceptanceWindow = [this](std::function<void()> onAccept, std::function<void()>) -> std::unique_ptr<Runtime::Window> {
+        d.makeLegalAcceptanceWindow = [this](std::function<void()> onAccept,
+                                             std::function<void()>) -> std::unique_ptr<Runtime::Window> {
             auto window = std::make_unique<FakeWindow>(trace, "legal", std::move(onAccept));
             legal = window.get();
             return window;
         };
         d.mainWindow = [this]() -> Runtime::MainWindow* { return &mainWindow; };
-        d.makeCapture = [this]() -> std::unique_ptr<Runtime::CaptureEngine> { return std::make_unique<FakeCapture>(trace); };
-        d.makePopover = [this](Runtime::CaptureEngine&, const ShellRoutes&, QMenu*) -> std::unique_ptr<Runtime::Popover> {
+        d.makeCapture = [this]() -> std::unique_ptr<Runtime::CaptureEngine> {
+            return std::make_unique<FakeCapture>(trace);
+        };
+        d.makePopover = [this](Runtime::CaptureEngine&, const ShellRoutes&,
+                               QMenu*) -> std::unique_ptr<Runtime::Popover> {
             return std::make_unique<FakePopover>(trace);
         };
-        d.makePromptWidget = [this](Runtime::CaptureEngine&, std::function<void()> improve,
-                                    std::function<void()> openWall) -> std::unique_ptr<Runtime::PromptWidget> {
+        d.makePromptWidget =
+            [this](Runtime::CaptureEngine&, std::function<void()> improve,
+                   std::function<void()> openWall) -> std::unique_ptr<Runtime::PromptWidget> {
             onImprovePrompt = std::move(improve);
             onOpenWall = std::move(openWall);
             if (!widgetMade)
@@ -275,13 +297,22 @@ public:
             trace.add("backfill");
             return std::make_unique<FakeStoppable>(trace, "backfill");
         };
-        d.makeRecapScheduler = [this](int weekly, int daily, std::function<void()> onFire) -> std::unique_ptr<Runtime::Stoppable> {
+        d.makeRecapScheduler = [this](int weekly, int daily,
+                                      std::function<void()> onFire) -> std::unique_ptr<Runtime::Stoppable> {
             trace.add(QStringLiteral("recap(%1,%2)").arg(weekly).arg(daily));
             onRecapFire = std::move(onFire);
             return std::make_unique<FakeStoppable>(trace, "recap");
         };
         d.makeMentor = [this](Runtime::CaptureEngine&) -> std::unique_ptr<Runtime::Mentor> {
-            return std::make_unique<FakeMentor>(trace);
+            auto mentor = std::make_unique<FakeMentor>(trace);
+            mentor->state = mentorHotkey;
+            return mentor;
+        };
+        d.shareTodayWithoutStatusItem = [this](const std::optional<QRect>& pressedButton) {
+            trace.add(
+                pressedButton
+                    ? QStringLiteral("share.today at %1,%2").arg(pressedButton->x()).arg(pressedButton->y())
+                    : QStringLiteral("share.today"));
         };
         d.runMilestoneChecks = [this](const QList<TileCanvas::Tile>& today) {
             trace.add(QStringLiteral("milestones(%1)").arg(today.size()));
@@ -318,6 +349,7 @@ public:
     bool widgetEnabled = true;
     bool widgetMade = true; // false: the factory makes none (a Wayland session)
     int failingOpens = 0;
+    Runtime::Mentor::HotkeyState mentorHotkey{QStringLiteral("Ctrl+Shift+M"), std::nullopt};
     std::optional<SessionRestorer> restorer;
     QString temporaryFolder;
 

@@ -36,9 +36,10 @@ protected:
     Harness h_{root_.path()};
 };
 
-const QStringList runtimeStart{"ax.prompt",    "funnel.captureEnabled", "capture.start", "popover",
-                               "main.handlers", "widget",               "scheduler(7)",  "backfill",
-                               "recap(9,18)",  "mentor",                "milestones(0)"};
+const QStringList runtimeStart{
+    "ax.prompt",    "funnel.captureEnabled", "capture.start", "popover",     "main.handlers",
+    "widget",       "scheduler(7)",          "backfill",      "recap(9,18)", "mentor",
+    "milestones(0)"};
 
 // Which branch the launch takes, told by the windows it shows and whether the runtime starts.
 TEST_F(AppDelegateRun, LaunchBranches) {
@@ -48,23 +49,26 @@ TEST_F(AppDelegateRun, LaunchBranches) {
         bool onboarded;
         bool signedIn;
         const char* bundle;
-        bool runtime;          // the capture runtime starts at once
-        const char* window;    // the window presented, or ""
-        const char* logLine;   // a line the branch logs, or ""
-        bool refreshed;        // the token refresh (then the history restore) ran
+        bool runtime;        // the capture runtime starts at once
+        const char* window;  // the window presented, or ""
+        const char* logLine; // a line the branch logs, or ""
+        bool refreshed;      // the token refresh (then the history restore) ran
     };
     const Case cases[] = {
-        {"signed in, onboarded, legal current", true, true, true, "com.quorrin.velmorith", true, "", "", true},
-        {"legal outdated, onboarded: waits for the acceptance", false, true, true, "com.quorrin.velmorith", false,
-         "legal.present", "legal-accept: version mismatch — standalone acceptance window (onboarded user)", false},
-        {"legal outdated, new user: straight on to onboarding", false, false, false, "com.quorrin.velmorith", false,
-         "onboarding.present", "legal-accept: deferring to onboarding's inline login-screen acceptance (new user)",
-         false},
+        {"signed in, onboarded, legal current", true, true, true, "com.quorrin.velmorith", true, "", "",
+         true},
+        {"legal outdated, onboarded: waits for the acceptance", false, true, true, "com.quorrin.velmorith",
+         false, "legal.present",
+         "legal-accept: version mismatch — standalone acceptance window (onboarded user)", false},
+        {"legal outdated, new user: straight on to onboarding", false, false, false, "com.quorrin.velmorith",
+         false, "onboarding.present",
+         "legal-accept: deferring to onboarding's inline login-screen acceptance (new user)", false},
         {"new user, legal current", true, false, false, "com.quorrin.velmorith", false, "onboarding.present",
          "onboarding: presenting window (fresh_install)", false},
-        {"signed in, not onboarded: the decision restores", true, false, true, "com.quorrin.velmorith", true, "",
-         "session restore: prior session verified — skipping onboarding", true},
-        {"development build, nobody signed in", true, false, false, "com.quorrin.velmorith.dev", true, "", "", false},
+        {"signed in, not onboarded: the decision restores", true, false, true, "com.quorrin.velmorith", true,
+         "", "session restore: prior session verified — skipping onboarding", true},
+        {"development build, nobody signed in", true, false, false, "com.quorrin.velmorith.dev", true, "", "",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,7 +96,8 @@ TEST_F(AppDelegateRun, LaunchBranches) {
         if (*c.logLine) {
             EXPECT_TRUE(logText().mid(start).contains(c.logLine)) << logText().mid(start).toStdString();
         }
-        EXPECT_EQ(h.trace.count("account.refresh"), c.refreshed ? 1 : 0) << h.trace.steps.join(", ").toStdString();
+        EXPECT_EQ(h.trace.count("account.refresh"), c.refreshed ? 1 : 0)
+            << h.trace.steps.join(", ").toStdString();
         // The session decision is asked only while onboarding would be shown, never in a development build.
         const bool decided = !restorer.calls.isEmpty();
         EXPECT_EQ(decided, !(c.onboarded && c.signedIn) && QString(c.bundle) != "com.quorrin.velmorith.dev" &&
@@ -108,15 +113,22 @@ TEST_F(AppDelegateRun, SignedInLaunchRunsTheWholeOrderAndRestoresHistoryAfterThe
     started.removeAll("account.refresh");
     EXPECT_EQ(started, runtimeStart);
     const QString log = newLog();
-    const QStringList lines{"applicationDidFinishLaunching", "database opened at ", "AX trusted at launch: true",
-                            "capture loop started (pollInterval=0.2s)", "popover controller installed",
-                            "rewrite hint controller installed", "scheduler started (hour=7)",
-                            "backfill scheduler started (every 15 min)", "recap scheduler started (cadence=both)",
-                            "MentorCoordinator: started (⌘⇧M registered)", "mentor coordinator started (⌘⇧M live)"};
+    const QStringList lines{"applicationDidFinishLaunching",
+                            "database opened at ",
+                            "AX trusted at launch: true",
+                            "capture loop started (pollInterval=0.2s)",
+                            "popover controller installed",
+                            "rewrite hint controller installed",
+                            "scheduler started (hour=7)",
+                            "backfill scheduler started (every 15 min)",
+                            "recap scheduler started (cadence=both)",
+                            "MentorCoordinator: started (Ctrl+Shift+M registered)",
+                            "mentor coordinator started (Ctrl+Shift+M live)"};
     qsizetype at = 0;
     for (const QString& line : lines) {
         const qsizetype found = log.indexOf(line, at);
-        EXPECT_GE(found, at) << "missing or out of order: " << line.toStdString() << "\n" << log.toStdString();
+        EXPECT_GE(found, at) << "missing or out of order: " << line.toStdString() << "\n"
+                             << log.toStdString();
         at = std::max(at, found);
     }
 }
@@ -153,7 +165,8 @@ TEST_F(AppDelegateRun, TheSignedInRestoreWaitsForTheLaunchesStoreOpen) {
     ASSERT_TRUE(storeOpen);
     storeOpen();
     // It reached the service (which did not answer), so the store was there.
-    const QRegularExpression reached(QStringLiteral("outcome=failed reason_code=non_http stage=restore_down"));
+    const QRegularExpression reached(
+        QStringLiteral("outcome=failed reason_code=non_http stage=restore_down"));
     EXPECT_TRUE(eventually([&] { return newLog().contains(reached); })) << newLog().toStdString();
     EXPECT_FALSE(newLog().contains("database_unavailable")) << newLog().toStdString();
     h_.delegate.reset();
@@ -164,7 +177,8 @@ TEST_F(AppDelegateRun, AcceptingChangedTermsContinuesTheLaunch) {
     h_.launch();
     ASSERT_NE(h_.legal, nullptr);
     EXPECT_FALSE(h_.delegate->isCaptureRunning());
-    EXPECT_EQ(h_.trace.count("account.refresh"), 0) << "nothing of the post-legal work runs before the acceptance";
+    EXPECT_EQ(h_.trace.count("account.refresh"), 0)
+        << "nothing of the post-legal work runs before the acceptance";
     h_.legal->done();
     pump();
     EXPECT_TRUE(h_.delegate->isCaptureRunning());
@@ -210,13 +224,40 @@ TEST(SessionRestorerDecision, EachCaseDecidesReportsAndMarksSetup) {
     using D = SessionRestorer::Decision;
     const QStringList all{"recover", "session", "validate", "days", "local"};
     const Case cases[] = {
-        {"nothing at all", false, false, std::nullopt, false, D::freshInstall, false, false, -1, {"recover", "session", "local"}},
-        {"terms accepted before, no session", false, false, std::nullopt, true, D::signInRequired, true, false, -1,
+        {"nothing at all",
+         false,
+         false,
+         std::nullopt,
+         false,
+         D::freshInstall,
+         false,
+         false,
+         -1,
          {"recover", "session", "local"}},
-        {"valid session, server empty, machine empty", true, true, 0, false, D::freshInstall, false, true, 0, all},
-        {"valid session, restore failed, prompts here", true, true, std::nullopt, true, D::restored, true, true, -1, all},
+        {"terms accepted before, no session",
+         false,
+         false,
+         std::nullopt,
+         true,
+         D::signInRequired,
+         true,
+         false,
+         -1,
+         {"recover", "session", "local"}},
+        {"valid session, server empty, machine empty", true, true, 0, false, D::freshInstall, false, true, 0,
+         all},
+        {"valid session, restore failed, prompts here", true, true, std::nullopt, true, D::restored, true,
+         true, -1, all},
         {"valid session, 12 days on the server", true, true, 12, false, D::restored, true, true, 12, all},
-        {"session no longer valid, traces here", true, false, std::nullopt, true, D::signInRequired, true, false, -1,
+        {"session no longer valid, traces here",
+         true,
+         false,
+         std::nullopt,
+         true,
+         D::signInRequired,
+         true,
+         false,
+         -1,
          {"recover", "session", "validate", "local"}},
     };
     for (const Case& c : cases) {
@@ -303,9 +344,9 @@ TEST_F(AppDelegateRun, EachDecisionActsOnTheLaunch) {
 TEST_F(AppDelegateRun, StoreRetriesWaitLongerEachTimeAndStopWhenItOpens) {
     struct Case {
         const char* name;
-        int failingOpens;                // opens that fail, the launch's own included
-        QList<double> attemptAt;         // seconds after the launch's open
-        QList<int> failedAttempts;       // numbers logged as failed
+        int failingOpens;          // opens that fail, the launch's own included
+        QList<double> attemptAt;   // seconds after the launch's open
+        QList<int> failedAttempts; // numbers logged as failed
         bool exhausted;
     };
     const Case cases[] = {
@@ -334,10 +375,13 @@ TEST_F(AppDelegateRun, StoreRetriesWaitLongerEachTimeAndStopWhenItOpens) {
         EXPECT_EQ(attempts, c.attemptAt);
         const QString log = logText().mid(start);
         for (int n = 1; n <= 5; ++n)
-            EXPECT_EQ(log.contains(QStringLiteral("database recovery attempt %1 failed: database key unavailable").arg(n)),
-                      c.failedAttempts.contains(n))
+            EXPECT_EQ(
+                log.contains(
+                    QStringLiteral("database recovery attempt %1 failed: database key unavailable").arg(n)),
+                c.failedAttempts.contains(n))
                 << n;
-        EXPECT_EQ(log.count("database recovery exhausted — storage remains unavailable"), c.exhausted ? 1 : 0);
+        EXPECT_EQ(log.count("database recovery exhausted — storage remains unavailable"),
+                  c.exhausted ? 1 : 0);
         // Onboarded and signed in: the runtime starts whatever the store did.
         EXPECT_TRUE(h.delegate->isCaptureRunning());
         EXPECT_EQ(h.database.isOpen(), !c.exhausted);
@@ -406,14 +450,18 @@ TEST_F(AppDelegateRun, FirstTenAndFirstReadNotificationsCarryTheirCopyAndKinds) 
     EXPECT_EQ(h_.posted[1].title, "You think across the board.");
     EXPECT_EQ(h_.posted[2].title, "Your first read is ready.");
     EXPECT_EQ(h_.posted[2].body, "See what we noticed in your thinking.");
-    EXPECT_EQ(h_.posted[2].userInfo, (QVariantMap{{"recap_kind", "first_read"}, {"notif_kind", "first_read"}}));
+    EXPECT_EQ(h_.posted[2].userInfo,
+              (QVariantMap{{"recap_kind", "first_read"}, {"notif_kind", "first_read"}}));
 }
 
 TEST(AppDelegateCopy, FirstTenCopyByLeadingMeasure) {
     const std::pair<const char*, const char*> cases[] = {
-        {"information_management", "You think in context."}, {"task_management", "You think in moves."},
-        {"breadth_of_approach", "You think in angles."},     {"quantitative", "You think in numbers."},
-        {"", "You think across the board."},                 {"Quantitative", "You think across the board."},
+        {"information_management", "You think in context."},
+        {"task_management", "You think in moves."},
+        {"breadth_of_approach", "You think in angles."},
+        {"quantitative", "You think in numbers."},
+        {"", "You think across the board."},
+        {"Quantitative", "You think across the board."},
     };
     for (const auto& [leading, title] : cases) {
         const AppDelegate::Copy copy = AppDelegate::firstTenCopy(leading);
@@ -435,7 +483,8 @@ TEST_F(AppDelegateRun, SecondStartCreatesAndLogsNothing) {
     EXPECT_EQ(h_.trace.steps, before);
     // The history restore of the launch may still be logging; the runtime itself logs nothing more.
     const QString added = newLog().mid(log.size());
-    for (const char* line : {"AX trusted", "capture", "popover", "rewrite hint", "scheduler", "Mentor", "mentor"})
+    for (const char* line :
+         {"AX trusted", "capture", "popover", "rewrite hint", "scheduler", "Mentor", "mentor"})
         EXPECT_FALSE(added.contains(line)) << line << "\n" << added.toStdString();
 }
 
@@ -445,8 +494,9 @@ TEST_F(AppDelegateRun, SignOutStopsInOrderKeepsTheItemAndSignInStartsAFreshRunti
     h_.signedIn = false;
     NotificationCenter::shared().post(desktopAuthStateChanged);
     pump();
-    EXPECT_EQ(h_.trace.steps, (QStringList{"widget.hide", "capture.stop", "scheduler.stop", "backfill.stop", "recap.stop",
-                                           "mentor.stop", "popover.signedOut", "main.orderOut", "onboarding.present"}));
+    EXPECT_EQ(h_.trace.steps,
+              (QStringList{"widget.hide", "capture.stop", "scheduler.stop", "backfill.stop", "recap.stop",
+                           "mentor.stop", "popover.signedOut", "main.orderOut", "onboarding.present"}));
     EXPECT_FALSE(delegate.isCaptureRunning());
     ASSERT_NE(delegate.popoverController(), nullptr) << "the menu-bar item stays, offering sign-in";
     EXPECT_TRUE(newLog().contains("auth signed out; stopping capture runtime"));
@@ -505,8 +555,11 @@ TEST_F(AppDelegateRun, WidgetCallbacksReachTheMentorAndThePopover) {
 }
 
 TEST_F(AppDelegateRun, RecapCadenceLine) {
-    const std::pair<std::optional<QString>, QString> cases[] = {
-        {std::nullopt, "both"}, {"weekly", "weekly"}, {"daily", "daily"}, {"weeklyy", "both"}, {"both", "both"}};
+    const std::pair<std::optional<QString>, QString> cases[] = {{std::nullopt, "both"},
+                                                                {"weekly", "weekly"},
+                                                                {"daily", "daily"},
+                                                                {"weeklyy", "both"},
+                                                                {"both", "both"}};
     for (const auto& [value, named] : cases) {
         TempRoot root;
         const qsizetype start = logText().size();
@@ -519,11 +572,48 @@ TEST_F(AppDelegateRun, RecapCadenceLine) {
     }
 }
 
+// The mentor's start lines name the chord in use and whether the desktop gave it, with the cause
+// and status number when it did not.
+TEST_F(AppDelegateRun, TheMentorsStartLinesNameItsChordAndWhetherItRegistered) {
+    const struct {
+        const char* chord;
+        std::optional<QString> refusal;
+        const char* started;
+        const char* live;
+    } cases[] = {
+        {"Ctrl+Shift+M", std::nullopt, "MentorCoordinator: started (Ctrl+Shift+M registered)",
+         "mentor coordinator started (Ctrl+Shift+M live)"},
+        {"Ctrl+Alt+R", std::nullopt, "MentorCoordinator: started (Ctrl+Alt+R registered)",
+         "mentor coordinator started (Ctrl+Alt+R live)"},
+        {"Ctrl+Shift+M", QStringLiteral("status=3 \u2014 Wayland has no global hot keys"),
+         "MentorCoordinator: started (Ctrl+Shift+M not registered: status=3 \u2014 Wayland has no global hot "
+         "keys)",
+         "mentor coordinator started (Ctrl+Shift+M not live)"},
+        {"Ctrl+Alt+R", QStringLiteral("status=1 \u2014 likely taken by another app"),
+         "MentorCoordinator: started (Ctrl+Alt+R not registered: status=1 \u2014 likely taken by another "
+         "app)",
+         "mentor coordinator started (Ctrl+Alt+R not live)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.started);
+        TempRoot root;
+        const qsizetype start = logText().size();
+        Harness h(root.path());
+        h.mentorHotkey = {QString::fromUtf8(c.chord), c.refusal};
+        h.launch();
+        const QString log = logText().mid(start);
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.started) + "\n")) << log.toStdString();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.live) + "\n")) << log.toStdString();
+        EXPECT_FALSE(log.contains(QString::fromUtf8("\u2318"))) << "no macOS chord";
+    }
+}
+
 TEST_F(AppDelegateRun, DeveloperSettingOpensItsSectionOneTurnLater) {
     const std::pair<const char*, const char*> cases[] = {
-        {"rewrites", "rewrites"}, {"Recap", "dailyRecap"},   {"daily", "dailyRecap"},  {"weekly", "weekly"},
-        {"LAB", "thinkingLab"},   {"thinkinglab", "thinkingLab"}, {"measures", "measures"}, {"settings", "settings"},
-        {"feedback", "feedback"}, {"nonsense", "log"},
+        {"rewrites", "rewrites"}, {"Recap", "dailyRecap"},  {"daily", "dailyRecap"},
+        {"weekly", "weekly"},     {"LAB", "thinkingLab"},   {"thinkinglab", "thinkingLab"},
+        {"measures", "measures"}, {"settings", "settings"}, {"feedback", "feedback"},
+        {"nonsense", "log"},
     };
     for (const auto& [value, section] : cases) {
         TempRoot root;
@@ -533,7 +623,8 @@ TEST_F(AppDelegateRun, DeveloperSettingOpensItsSectionOneTurnLater) {
         QCoreApplication::processEvents(); // the background answers
         pump();
         EXPECT_EQ(h.trace.count(QStringLiteral("main.show:") + section), 1) << value;
-        EXPECT_EQ(h.trace.count("main.handlers"), 2) << value << ": wired at the start and again before the show";
+        EXPECT_EQ(h.trace.count("main.handlers"), 2)
+            << value << ": wired at the start and again before the show";
     }
 }
 
@@ -545,11 +636,15 @@ TEST_F(AppDelegateRun, TodayTilesArePendingLitOrNeutral) {
     const std::int64_t lit = db.insertPrompt(today, "com.openai.chat", "b", "b", "none");
     const std::int64_t neutral = db.insertPrompt(today, "com.openai.chat", "c", "c", "none");
     ASSERT_TRUE(db.setTopDimension(lit, "quantitative", "r",
-                                   QMap<QString, int>{{"information_management", 2}, {"task_management", 4},
-                                                      {"breadth_of_approach", 1}, {"quantitative", 4}}));
+                                   QMap<QString, int>{{"information_management", 2},
+                                                      {"task_management", 4},
+                                                      {"breadth_of_approach", 1},
+                                                      {"quantitative", 4}}));
     ASSERT_TRUE(db.setTopDimension(neutral, "quantitative", "r",
-                                   QMap<QString, int>{{"information_management", 0}, {"task_management", 0},
-                                                      {"breadth_of_approach", 0}, {"quantitative", 0}}));
+                                   QMap<QString, int>{{"information_management", 0},
+                                                      {"task_management", 0},
+                                                      {"breadth_of_approach", 0},
+                                                      {"quantitative", 0}}));
     const QList<TileCanvas::Tile> tiles = AppDelegate::todayTilesSnapshot(db);
     ASSERT_EQ(tiles.size(), 3);
     EXPECT_EQ(tiles[0].promptId, pending);
@@ -670,7 +765,24 @@ TEST(AppDelegateReauth, RequestShowsTheSignInWindowOnlyWhileSignedOutAndReusesIt
     NotificationCenter::shared().post(desktopReauthRequested);
     pump();
     EXPECT_EQ(h.trace.count("onboarding.present"), 2);
-    EXPECT_EQ(logText().count("reauth: presenting in-app sign-in window"), 1) << "one window, presented again";
+    EXPECT_EQ(logText().count("reauth: presenting in-app sign-in window"), 1)
+        << "one window, presented again";
+}
+
+// Counts the sign-in windows the delegate makes over `d`.
+void countSignInWindows(AppDelegate::Dependencies& d, int& windowsMade) {
+    const auto makeWindow = d.makeOnboardingWindow;
+    d.makeOnboardingWindow = [&windowsMade, makeWindow](std::function<void()> onFinish) {
+        ++windowsMade;
+        return makeWindow(std::move(onFinish));
+    };
+}
+
+// The delegate over `d`, launched; the background answers that are not held arrive.
+void launchWith(Harness& h, AppDelegate::Dependencies d) {
+    h.delegate = std::make_unique<AppDelegate>(std::move(d));
+    h.delegate->applicationDidFinishLaunching();
+    pump();
 }
 
 // The launch with a desktop integration on `instance` (and `notifications`, when given) whose
@@ -714,9 +826,15 @@ TEST(AppDelegateAccountGate, WhatArrivesBeforeTheAccountIsReadWaitsAndThenGoesWh
     };
     const Case cases[] = {
         {"signed in", true, false, 0, {"main.show:dailyRecap", "main.show:weekly"}},
-        {"signed out: the launch asks for the sign-in", false, false, 1,
+        {"signed out: the launch asks for the sign-in",
+         false,
+         false,
+         1,
          {"main.show:dailyRecap", "main.show:weekly"}},
-        {"signed out at the read, the session restored", false, true, 0,
+        {"signed out at the read, the session restored",
+         false,
+         true,
+         0,
          {"main.show:dailyRecap", "main.show:weekly"}},
     };
     for (const Case& c : cases) {
@@ -743,14 +861,8 @@ TEST(AppDelegateAccountGate, WhatArrivesBeforeTheAccountIsReadWaitsAndThenGoesWh
         std::function<void()> accountRead;
         holdAccountRead(d, instance, &notifications, accountRead);
         int windowsMade = 0;
-        const auto makeWindow = d.makeOnboardingWindow;
-        d.makeOnboardingWindow = [&windowsMade, makeWindow](std::function<void()> onFinish) {
-            ++windowsMade;
-            return makeWindow(std::move(onFinish));
-        };
-        h.delegate = std::make_unique<AppDelegate>(std::move(d));
-        h.delegate->applicationDidFinishLaunching();
-        pump();
+        countSignInWindows(d, windowsMade);
+        launchWith(h, std::move(d));
         ASSERT_TRUE(accountRead);
         ASSERT_FALSE(h.delegate->accountLoaded());
 
@@ -794,7 +906,7 @@ TEST(AppDelegateAccountGate, WhatArrivesBeforeTheAccountIsReadWaitsAndThenGoesWh
 }
 
 // Today's share from the main window goes to the status item's share with the pressed button's
-// place, tray or no tray; before the capture runtime (no status item yet) it does nothing.
+// place, tray or no tray; without a status item it shares on its own.
 TEST_F(AppDelegateRun, TodaysShareFromTheWindowReachesTheItemsShareWithThePressedButton) {
     h_.launch();
     ASSERT_TRUE(h_.mainWindow.onShareDaily);
@@ -808,7 +920,120 @@ TEST_F(AppDelegateRun, TodaysShareFromTheWindowReachesTheItemsShareWithThePresse
     h_.delegate->stopCaptureRuntime(false);
     h_.trace.steps.clear();
     h_.mainWindow.onShareDaily(QRect(700, 860, 120, 32));
-    EXPECT_TRUE(h_.trace.steps.isEmpty()) << h_.trace.steps.join(", ").toStdString();
+    EXPECT_EQ(h_.trace.steps, QStringList{"share.today at 700,860"});
+}
+
+// Share today from the Today page before the capture runtime exists: a link landed there while
+// changed terms wait for acceptance, or while the store's key is still on its way from the keyring.
+// It shares at once when the store is open, else once it has opened; the log says which.
+TEST(AppDelegateEarlyShare, TodaysShareBeforeTheCaptureRuntimeSharesOrWaitsForTheStore) {
+    for (const bool storeHeld : {false, true}) {
+        SCOPED_TRACE(storeHeld ? "the store's open still waits for the keyring" : "the store is open");
+        TempRoot root;
+        const qsizetype logStart = logText().size();
+        Harness h(root.path());
+        h.legalCurrent = false; // the runtime waits for the acceptance
+        FakeSingleInstance instance(SingleInstance::Claim::Claimed);
+        AppDelegate::Dependencies d = h.dependencies();
+        std::function<void()> accountRead;
+        holdAccountRead(d, instance, nullptr, accountRead);
+        // The first background job is the store's open.
+        std::function<void()> storeOpen;
+        auto jobs = std::make_shared<int>(0);
+        d.runInBackground = [jobs, storeHeld, &storeOpen](std::function<void()> work) {
+            if (++*jobs == 1 && storeHeld)
+                storeOpen = std::move(work);
+            else
+                work();
+        };
+        launchWith(h, std::move(d));
+        ASSERT_TRUE(h.delegate->accountLoaded());
+        ASSERT_EQ(h.delegate->storeOpenFinished(), !storeHeld);
+        instance.requests.open({QStringLiteral("quorrin-velmorith://daily")});
+        pump();
+        ASSERT_EQ(h.trace.count("main.show:dailyRecap"), 1) << h.trace.steps.join(", ").toStdString();
+        ASSERT_FALSE(h.delegate->isCaptureRunning());
+        ASSERT_TRUE(h.mainWindow.onShareDaily);
+
+        h.mainWindow.onShareDaily(QRect(700, 860, 120, 32));
+        const QString log = logText().mid(logStart);
+        if (storeHeld) {
+            EXPECT_EQ(h.trace.count("share.today at 700,860"), 0) << "the image needs the store";
+            EXPECT_TRUE(
+                log.contains("daily-recap-share: before the capture runtime; waiting for the store to "
+                             "open, then sharing"))
+                << log.toStdString();
+            storeOpen();
+            pump();
+        } else {
+            EXPECT_TRUE(
+                log.contains("daily-recap-share: before the capture runtime; sharing from the window"))
+                << log.toStdString();
+        }
+        EXPECT_EQ(h.trace.count("share.today at 700,860"), 1) << h.trace.steps.join(", ").toStdString();
+        EXPECT_EQ(h.trace.count("popover.shareToday at 700,860"), 0);
+        h.delegate.reset();
+    }
+}
+
+// "open" in the link that starts Pondrel: it waits for the account read and the capture runtime and
+// then opens the popover once; a signed-out user gets the launch's one sign-in window instead. The
+// log says once what the link waits for.
+TEST(AppDelegateAccountGate, AnOpenLinkAtAColdStartOpensThePopoverOnceThereIsOne) {
+    const struct {
+        const char* name;
+        bool signedIn;
+        bool legalCurrent;
+        int popovers;         // "popover.show:deep_link"
+        int signInPresented;  // "onboarding.present"
+        bool waitsForRuntime; // "url event: the popover opens once the capture runtime has started"
+    } cases[] = {
+        {"signed in", true, true, 1, 0, false},
+        {"signed in, changed terms wait for acceptance", true, false, 1, 0, true},
+        {"signed out", false, true, 0, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempRoot root;
+        const qsizetype logStart = logText().size();
+        Harness h(root.path());
+        h.signedIn = c.signedIn;
+        h.legalCurrent = c.legalCurrent;
+        FakeRestorer restorer;
+        restorer.local = true; // a returning user: without a session the sign-in is asked for
+        h.restorer = restorer.make();
+        FakeSingleInstance instance(SingleInstance::Claim::Claimed);
+        AppDelegate::Dependencies d = h.dependencies();
+        std::function<void()> accountRead;
+        holdAccountRead(d, instance, nullptr, accountRead);
+        int windowsMade = 0;
+        countSignInWindows(d, windowsMade);
+        launchWith(h, std::move(d));
+        ASSERT_TRUE(accountRead);
+        instance.requests.open({QStringLiteral("quorrin-velmorith://open")});
+        pump();
+        EXPECT_EQ(h.trace.count("popover.show:deep_link"), 0);
+
+        accountRead();
+        pump();
+        if (!c.legalCurrent) {
+            EXPECT_EQ(h.trace.count("popover.show:deep_link"), 0) << "no popover before the runtime";
+            ASSERT_NE(h.legal, nullptr);
+            h.legal->done();
+            pump();
+        }
+        EXPECT_EQ(h.trace.count("popover.show:deep_link"), c.popovers)
+            << h.trace.steps.join(", ").toStdString();
+        EXPECT_EQ(h.trace.count("onboarding.present"), c.signInPresented);
+        EXPECT_EQ(windowsMade, c.signedIn ? 0 : 1) << "one sign-in window";
+        const QString log = logText().mid(logStart);
+        EXPECT_EQ(log.count("account: the popover waits for the account to be read from the keyring"), 1)
+            << log.toStdString();
+        EXPECT_EQ(log.count("url event: the popover opens once the capture runtime has started"),
+                  c.waitsForRuntime ? 1 : 0)
+            << log.toStdString();
+        h.delegate.reset();
+    }
 }
 
 // A quit that begins while a link waits for the account drops the link: nothing opens on the way out.

@@ -124,6 +124,8 @@ TEST(LiveWiring, FillsEveryStepThisBuildServes) {
         {"makeMentor", bool(d.makeMentor)},
         {"currentUser", bool(d.currentUser)},
         {"mainWindow", bool(d.mainWindow)},
+        {"activateApplication", bool(d.activateApplication)},
+        {"shareTodayWithoutStatusItem", bool(d.shareTodayWithoutStatusItem)},
     };
     for (const auto& step : steps)
         EXPECT_TRUE(step.filled) << step.name;
@@ -246,6 +248,46 @@ TEST(LiveWiring, ThePromptWidgetIsWiredToTheEngineBothWaysAndNotMadeOnWayland) {
     DisplaySession::setWaylandForTesting(std::nullopt);
 }
 
+// Bringing Pondrel forward raises its main window, when it is on screen, and asks the window manager
+// to activate it wherever Qt is an X11 client: under XWayland in a Wayland session too. On Wayland
+// there is no window number to ask with.
+TEST(LiveWiring, ActivatingTheApplicationAsksTheWindowManagerWhereQtRunsOnX11) {
+    TempRoot root;
+    const auto workspace = std::make_shared<ScriptedWorkspace>();
+    Workspace::install(workspace);
+    const AppDelegate::Dependencies d = AppDelegate::Dependencies::live();
+    ASSERT_TRUE(d.activateApplication && d.mainWindow);
+    Runtime::MainWindow* window = d.mainWindow();
+    ASSERT_NE(window, nullptr);
+    d.activateApplication();
+    EXPECT_TRUE(workspace->activatedWindows().empty()) << "no window on screen yet: nothing to bring";
+
+    window->setAccount([] { return true; }, [] { return std::optional<AuthUser>(); });
+    window->show(QStringLiteral("log"));
+    const struct {
+        const char* name;
+        bool wayland;
+        bool waylandSession;
+        bool asksTheWindowManager;
+    } cases[] = {
+        {"X11", false, false, true},
+        {"XWayland in a Wayland session", false, true, true},
+        {"Wayland", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplaySession::setWaylandForTesting(c.wayland);
+        DisplaySession::setWaylandSessionForTesting(c.waylandSession);
+        const size_t before = workspace->activatedWindows().size();
+        d.activateApplication();
+        EXPECT_EQ(workspace->activatedWindows().size(), before + (c.asksTheWindowManager ? 1 : 0));
+    }
+    DisplaySession::setWaylandForTesting(std::nullopt);
+    DisplaySession::setWaylandSessionForTesting(std::nullopt);
+    window->orderOut();
+    Workspace::install(nullptr);
+}
+
 // The mentor of this build registers its chord as it is made, and stop() releases it.
 TEST(LiveWiring, TheMentorRegistersItsChordUntilStopped) {
     auto keys = std::make_shared<FakeGlobalHotKeys>();
@@ -265,11 +307,21 @@ TEST(LiveWiring, TheMentorRegistersItsChordUntilStopped) {
     EXPECT_EQ(keys->registered[0].keyCode, int(HotkeyManager::defaultKeyCode));
     EXPECT_EQ(keys->registered[0].modifiers, HotkeyManager::defaultModifiers);
     EXPECT_EQ(keys->registered[0].identifier.id, HotkeyManager::mentorHotkeyId);
+    const Runtime::Mentor::HotkeyState registered = mentor->hotkeyState();
+    EXPECT_EQ(registered.chord, QStringLiteral("Ctrl+Shift+M"));
+    EXPECT_EQ(registered.refusal, std::nullopt);
 
     mentor->stop();
     EXPECT_TRUE(keys->registered.empty());
     EXPECT_FALSE(keys->press(int(HotkeyManager::defaultKeyCode), HotkeyManager::defaultModifiers));
     mentor->stop(); // the quit stops it again
+    mentor.reset();
+
+    // The chord held elsewhere: the mentor says so, with the desktop's answer.
+    keys->nextStatus = GlobalHotKeys::Status::Taken;
+    mentor = d.makeMentor(capture);
+    EXPECT_TRUE(keys->registered.empty());
+    EXPECT_EQ(mentor->hotkeyState().refusal, QStringLiteral("status=1 \u2014 likely taken by another app"));
     mentor.reset();
 
     GlobalHotKeys::setSharedForTesting(nullptr);

@@ -26,6 +26,8 @@ struct ShellRoutesRecorder {
             if (popoverExists)
                 events.append("popover summoned " + source);
         };
+        // The delegate's: it waits for the popover where there is none yet.
+        r.openPopover = [this](const QString& source) { events.append("popover opened " + source); };
         r.clearPopoverRecapPending = [this] {
             if (popoverExists)
                 events.append("popover recap cleared");

@@ -69,7 +69,7 @@ TEST_F(UrlEventRouterTest, EachHostEndsInItsPlaceAfterTheAttributionAndTheConsen
         QString url;
         QStringList then; // after the attribution and the consent sync
     } rows[] = {
-        {"quorrin-velmorith://open?utm_source=x", {"activate", "trust check", "popover summoned deep_link"}},
+        {"quorrin-velmorith://open?utm_source=x", {"activate", "trust check", "popover opened deep_link"}},
         {"quorrin-velmorith://daily?utm_source=x",
          {"wire recap handlers", "show dailyRecap", "popover recap cleared"}},
         {"quorrin-velmorith://weekly?utm_source=x",
@@ -105,11 +105,12 @@ TEST_F(UrlEventRouterTest, OtherSchemesAndTextThatIsNoURLChangeNothing) {
 
 TEST_F(UrlEventRouterTest, OpenPromptsForAccessibilityOnlyWhenUntrustedOutsideDevelopmentBuilds) {
     trusted = false;
-    recorder.popoverExists = false; // before the capture runtime: nothing further
     EXPECT_EQ(handle("quorrin-velmorith://open"),
-              (QStringList{"attribution ", "consent sync", "activate", "trust check", "trust prompt"}));
+              (QStringList{"attribution ", "consent sync", "activate", "trust check", "trust prompt",
+                           "popover opened deep_link"}));
     development = true;
-    EXPECT_EQ(handle("quorrin-velmorith://open"), (QStringList{"attribution ", "consent sync", "activate"}));
+    EXPECT_EQ(handle("quorrin-velmorith://open"),
+              (QStringList{"attribution ", "consent sync", "activate", "popover opened deep_link"}));
 }
 
 TEST_F(UrlEventRouterTest, EachURLLogsItsHostAlone) {

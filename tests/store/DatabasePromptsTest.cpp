@@ -176,3 +176,80 @@ TEST_F(PromptsTest, DeleteRemovesScoreAndRewritesAndEveryTenthDeletionCompacts) 
     db.deletePrompt(created[9]);
     EXPECT_GT(freePages(), 0) << "the eleventh does not";
 }
+
+// A store that refuses the deletion says so: the outcome names what stayed and why, the log names
+// each refused statement, and a refused prompt does not count toward the compaction.
+TEST_F(PromptsTest, DeletingAPromptSaysWhatTheStoreRefused) {
+    const char* counts =
+        "SELECT (SELECT COUNT(*) FROM prompts), (SELECT COUNT(*) FROM prompt_top_dimensions), "
+        "(SELECT COUNT(*) FROM prompt_growth_rewrites);";
+    const struct {
+        const char* name;
+        const char* refusal; // run on a second connection that stays open through the deletion
+        QStringList left;
+        const char* reason;
+        const char* countsAfter;
+        QStringList logged;
+    } cases[] = {
+        {"another connection holds the write lock",
+         "BEGIN IMMEDIATE;",
+         {"prompt_top_dimensions", "prompt_growth_rewrites", "prompts"},
+         "database is locked",
+         "1|1|1",
+         {"DELETE FROM prompt_top_dimensions WHERE prompt_id = ?; failed: database is locked",
+          "DELETE FROM prompt_growth_rewrites WHERE prompt_id = ?; failed: database is locked",
+          "DELETE FROM prompts WHERE id = ?; failed: database is locked"}},
+        {"a trigger refuses the prompt's own row",
+         "CREATE TRIGGER refuse BEFORE DELETE ON prompts BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+         {"prompts"},
+         "refused",
+         "1|0|0",
+         {"DELETE FROM prompts WHERE id = ?; failed: refused"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t id = prompt("2025-03-14 09:00");
+        ASSERT_TRUE(db.setTopDimension(id, "task_management", QString("r"), std::nullopt));
+        db.setGrowthRewrite(id, "task_management", "better", "why");
+        ASSERT_EQ(rows(counts), QStringList{"1|1|1"});
+        const qsizetype before = logSize();
+        Database::DeleteOutcome outcome;
+        {
+            RawDb other(path(), QString::fromLatin1(Database::testKey));
+            ASSERT_TRUE(other.exec(c.refusal));
+            outcome = db.deletePrompt(id);
+        }
+        EXPECT_TRUE(outcome.storeOpen);
+        EXPECT_EQ(outcome.tablesLeft, c.left);
+        EXPECT_EQ(outcome.reason, QString::fromLatin1(c.reason));
+        EXPECT_FALSE(outcome.complete());
+        EXPECT_EQ(rows(counts), QStringList{c.countsAfter});
+        const QString logged = logSince(before);
+        for (const QString& line : c.logged)
+            EXPECT_TRUE(logged.contains(QStringLiteral("database: deletePrompt %1: ").arg(id) + line))
+                << line.toStdString() << "\n"
+                << logged.toStdString();
+
+        // With the refusal gone the next attempt removes the rest.
+        RawDb(path(), QString::fromLatin1(Database::testKey)).exec("DROP TRIGGER IF EXISTS refuse;");
+        EXPECT_TRUE(db.deletePrompt(id).complete());
+        EXPECT_EQ(rows(counts), QStringList{"0|0|0"});
+    }
+
+    // The refused attempts did not count: the two retries and seven more make nine, the next ten.
+    const QString big(6000, QChar('x'));
+    QList<std::int64_t> created;
+    for (int i = 0; i < 9; ++i)
+        created.append(prompt("2025-03-14 10:00", big));
+    for (int i = 0; i < 7; ++i)
+        db.deletePrompt(created[i]);
+    const auto freePages = [this] { return rows("PRAGMA freelist_count;").value(0).toInt(); };
+    EXPECT_GT(freePages(), 0) << "nine counted deletions do not compact";
+    db.deletePrompt(created[7]);
+    EXPECT_EQ(freePages(), 0) << "the tenth deleted prompt compacts";
+
+    db.close();
+    const Database::DeleteOutcome closed = db.deletePrompt(created[8]);
+    EXPECT_FALSE(closed.storeOpen);
+    EXPECT_FALSE(closed.complete()) << "a closed store deleted nothing";
+}

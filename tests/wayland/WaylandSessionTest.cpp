@@ -150,6 +150,9 @@ TEST(WaylandSession, StartsOpensThePopoverAndTheMainWindowAndEndsCleanlyOnSigter
     EXPECT_TRUE(started.contains(
         QStringLiteral("hotkey registration failed: status=3 \u2014 Wayland has no global hot keys")))
         << started.toStdString();
+    EXPECT_TRUE(started.contains(QStringLiteral("MentorCoordinator: started (Ctrl+Shift+M not registered: "
+                                                "status=3 \u2014 Wayland has no global hot keys)")))
+        << started.toStdString();
     EXPECT_FALSE(started.contains(QStringLiteral("likely taken by another app")));
     EXPECT_FALSE(waitForView(
         weston, pondrel, [](const View&) { return true; }, 0))

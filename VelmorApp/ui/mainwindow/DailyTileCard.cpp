@@ -84,6 +84,7 @@ void DailyTileCard::build() {
     setAdaptiveColors(this, gray50(), gray100());
 
     titleLabel_ = new BrandLabel(QStringLiteral("TODAY'S WALL"), systemFont(scaled(10), 500), gray500());
+    separatorLabel_ = new BrandLabel(QStringLiteral("\u00B7"), systemFont(scaled(11)), gray500());
     countLabel_ = new BrandLabel;
 
     shareButton_ = new BrandButton;
@@ -106,14 +107,17 @@ void DailyTileCard::build() {
     }
     connect(shareButton_, &BrandButton::clicked, this, &DailyTileCard::handleShareClick);
 
-    // Title and count side by side; where both do not fit beside the share button (Inter at the
-    // larger text sizes) the count goes whole to a line of its own under the title.
-    titleLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    countLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Title and count side by side, a "·" between them; where both do not fit beside the share
+    // button (Inter at the larger text sizes) the count goes whole to a line of its own under the
+    // title, without the "·".
+    for (BrandLabel* label : {titleLabel_, separatorLabel_, countLabel_})
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* titleAndCount = new QWidget;
     auto* titleRow = new WrappingRowLayout(titleAndCount, 8, 2);
     titleRow->addWidget(titleLabel_);
+    titleRow->addWidget(separatorLabel_);
     titleRow->addWidget(countLabel_);
+    titleRow->setSeparator(separatorLabel_);
     QSizePolicy wrapping(QSizePolicy::Preferred, QSizePolicy::Preferred);
     wrapping.setHeightForWidth(true);
     titleAndCount->setSizePolicy(wrapping);
@@ -193,7 +197,6 @@ std::vector<BrandLabel::Run> DailyTileCard::buildHeaderCount(int promptCount, in
                                                              int rewriteCount) {
     const QFont font = systemFont(scaled(11));
     std::vector<BrandLabel::Run> runs;
-    runs.push_back({QStringLiteral("\u00B7  "), font, gray500()});
     const QString prompts = promptCount == 0   ? QStringLiteral("No prompts yet")
                             : promptCount == 1 ? QStringLiteral("1 prompt")
                                                : QString::number(promptCount) + QStringLiteral(" prompts");

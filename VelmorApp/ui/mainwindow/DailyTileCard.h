@@ -48,7 +48,7 @@ public:
     // The detail of a tile of the last render (a rewrite's negated id), none for an unknown id.
     std::optional<TileDetailPopover::Detail> buildDetail(std::int64_t tileId);
 
-    // "·  5 prompts   2 pending   3 rewrites", one run per segment, at 11 pt.
+    // "5 prompts   2 pending   3 rewrites", one run per segment, at 11 pt.
     static std::vector<BrandLabel::Run> buildHeaderCount(int promptCount, int pendingCount, int rewriteCount);
     // The full weekday of a "yyyy-MM-dd" day in the user's locale; empty when it does not parse.
     static QString weekdayName(const QString& isoDate);
@@ -63,6 +63,8 @@ public:
     QScrollArea* canvasScroll() const { return canvasScroll_; }
     BrandLabel* titleLabel() const { return titleLabel_; }
     BrandLabel* countLabel() const { return countLabel_; }
+    // The "·" between the title and the count, shown while both are on one line.
+    BrandLabel* separatorLabel() const { return separatorLabel_; }
     BrandLabel* emptyLabel() const { return emptyLabel_; }
     BrandButton* shareButton() const { return shareButton_; }
     QWidget* legendLine() const { return legendLine_; }
@@ -86,6 +88,7 @@ private:
 
     Database& store_;
     BrandLabel* titleLabel_ = nullptr;
+    BrandLabel* separatorLabel_ = nullptr;
     BrandLabel* countLabel_ = nullptr;
     BrandLabel* emptyLabel_ = nullptr;
     QScrollArea* canvasScroll_ = nullptr;

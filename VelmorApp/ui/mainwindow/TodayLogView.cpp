@@ -53,6 +53,24 @@ void warnWithBox(QWidget* parent, const QString& message, const QString& informa
     box.exec();
 }
 
+// What a forget the store refused leaves behind, in the user's words.
+QString forgetFailureText(const Database::DeleteOutcome& outcome) {
+    if (!outcome.storeOpen)
+        return QStringLiteral("Your history is not open right now, so nothing was deleted. Try again later.");
+    static const std::pair<const char*, const char*> parts[] = {
+        {"prompts", "the prompt"},
+        {"prompt_top_dimensions", "its score"},
+        {"prompt_growth_rewrites", "its suggested rewrite"},
+    };
+    QStringList left;
+    for (const auto& [table, words] : parts)
+        if (outcome.tablesLeft.contains(QLatin1String(table)))
+            left << QString::fromLatin1(words);
+    return QStringLiteral("Your history refused the change (") + outcome.reason +
+           QStringLiteral("). Still stored: ") + left.join(QStringLiteral(", ")) +
+           QStringLiteral(". Try again in a moment.");
+}
+
 } // namespace
 
 TodayLogView::TodayLogView(QWidget* parent) : TodayLogView(Dependencies{}, parent) {}
@@ -344,8 +362,18 @@ void TodayLogView::handlePauseOption(const QVariant& representedObject) {
 // ---- Forget and export ------------------------------------------------------------------------------
 
 void TodayLogView::forget(std::int64_t id) {
-    deps_.database->deletePrompt(id);
-    Logger::log(QStringLiteral("forgot prompt %1 via today's log").arg(id));
+    const Database::DeleteOutcome outcome = deps_.database->deletePrompt(id);
+    if (outcome.complete()) {
+        Logger::log(QStringLiteral("forgot prompt %1 via today's log").arg(id));
+    } else {
+        const QString why = outcome.storeOpen ? outcome.reason : QStringLiteral("the store is not open");
+        Logger::log(QStringLiteral("could not forget prompt %1 via today's log: ").arg(id) + why);
+        deps_.warn(this,
+                   L10n::text("log.forget.failed.title", "This prompt could not be forgotten",
+                              "Alert title when deleting one prompt from the log fails"),
+                   forgetFailureText(outcome));
+    }
+    // The list shows what the store holds now: a prompt it kept stays in it.
     refresh();
 }
 

@@ -45,18 +45,27 @@ int WrappingRowLayout::lineCountForWidth(int width) const {
 QSize WrappingRowLayout::minimumSize() const {
     QSize size;
     for (const QLayoutItem* item : items_)
-        if (!item->isEmpty())
+        if (!item->isEmpty() && !isSeparator(item))
             size = size.expandedTo(item->minimumSize());
     const QMargins m = contentsMargins();
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
 QSize WrappingRowLayout::sizeHint() const {
+    // All on one line, the separator with them.
     int width = 0, height = 0, shown = 0;
+    bool separated = false;
     for (const QLayoutItem* item : items_) {
+        if (isSeparator(item)) {
+            separated = true;
+            continue;
+        }
         if (item->isEmpty())
             continue;
         const QSize hint = item->sizeHint();
+        if (separated && shown > 0)
+            width += separator_->sizeHint().width() + horizontalSpacing_;
+        separated = false;
         width += hint.width() + (shown++ > 0 ? horizontalSpacing_ : 0);
         height = std::max(height, hint.height());
     }
@@ -77,21 +86,37 @@ std::pair<int, int> WrappingRowLayout::arrange(const QRect& rect, bool apply) co
     };
     QList<QList<Placed>> lines;
     int lineWidth = 0;
+    QLayoutItem* separator = nullptr; // the separator waiting for the item after it
+    bool separatorShown = false;
     for (QLayoutItem* item : items_) {
+        if (isSeparator(item)) {
+            separator = item;
+            continue;
+        }
         if (item->isEmpty())
             continue;
         const QSize hint = item->sizeHint().boundedTo(QSize(std::max(area.width(), 1), QWIDGETSIZE_MAX));
+        // Measured even while hidden: whether it shows follows from where the next item goes.
+        const QSize separatorHint = separator ? separator_->sizeHint() : QSize();
+        const int before = separator ? separatorHint.width() + horizontalSpacing_ : 0;
         const int needed = lines.isEmpty() || lines.last().isEmpty()
                                ? hint.width()
-                               : lineWidth + horizontalSpacing_ + hint.width();
+                               : lineWidth + horizontalSpacing_ + before + hint.width();
         if (lines.isEmpty() || (needed > area.width() && !lines.last().isEmpty())) {
             lines.append(QList<Placed>());
             lineWidth = hint.width();
         } else {
+            if (separator && !lines.last().isEmpty()) {
+                lines.last().append({separator, separatorHint});
+                separatorShown = true;
+            }
             lineWidth = needed;
         }
+        separator = nullptr;
         lines.last().append({item, hint});
     }
+    if (apply && separator_ && separator_->isHidden() == separatorShown)
+        separator_->setVisible(separatorShown);
     int y = area.top();
     for (qsizetype i = 0; i < lines.size(); ++i) {
         int lineHeight = 0;

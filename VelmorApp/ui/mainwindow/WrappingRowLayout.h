@@ -2,6 +2,7 @@
 
 #include <QLayout>
 #include <QList>
+#include <QPointer>
 
 // A row of items that continues on a new line when the width runs out (a legend too wide for a
 // narrow card or a large text size), each line's items centred on it. It has a height for its
@@ -25,11 +26,19 @@ public:
     // How many lines the items take at `width` (margins included).
     int lineCountForWidth(int width) const;
 
+    // `separator`, an item of this row, stands between the item before it and the one after it
+    // while both are on one line; where the one after it starts a line (or is hidden) it is hidden
+    // and takes no room. It goes to a new line only together with the item after it.
+    void setSeparator(QWidget* separator) { separator_ = separator; }
+
 private:
     // Lays the items out in `rect` (or only measures); answers the height used and the line count.
     std::pair<int, int> arrange(const QRect& rect, bool apply) const;
 
+    bool isSeparator(const QLayoutItem* item) const { return separator_ && item->widget() == separator_; }
+
     QList<QLayoutItem*> items_;
+    QPointer<QWidget> separator_;
     int horizontalSpacing_;
     int verticalSpacing_;
 };

@@ -41,7 +41,7 @@ FloatingMentorPanel::FloatingMentorPanel(Dependencies d)
       windowing_(d.windowing ? std::move(d.windowing) : Windowing::current()),
       inputMonitor_(d.inputMonitor ? d.inputMonitor : &GlobalInputMonitor::shared()),
       config_(d.config ? *d.config : Config::shared()),
-      wayland_(d.wayland.value_or(DisplaySession::isWayland())),
+      wayland_(d.wayland.value_or(DisplaySession::isWaylandSession())),
       window_(std::make_unique<MentorWindow>(!wayland_)),
       frame_(0, 0, MentorPanelPlacement::width, MentorPanelPlacement::initialHeight) {
     window_->resize(int(frame_.width()), int(frame_.height()));

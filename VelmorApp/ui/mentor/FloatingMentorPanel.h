@@ -40,7 +40,7 @@ public:
         std::shared_ptr<Windowing> windowing;       // Windowing::current(): the compositor
         GlobalInputMonitor* inputMonitor = nullptr; // GlobalInputMonitor::shared(): outside clicks
         const Config* config = nullptr;             // Config::shared(): the stored chord
-        std::optional<bool> wayland;                // DisplaySession::isWayland()
+        std::optional<bool> wayland;                // DisplaySession::isWaylandSession()
     };
 
     FloatingMentorPanel();

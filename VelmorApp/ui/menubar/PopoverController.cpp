@@ -429,18 +429,15 @@ void PopoverController::shareMilestoneFromPopover(const PendingMilestone& milest
 }
 
 std::optional<QRect> PopoverController::shareAnchorRect(const std::optional<QRect>& pressedButton) const {
-    if (deps_.isWayland()) {
-        // No global place for the item (nor for a window's button): the pointer, while it is over
-        // a window of ours.
-        if (!QGuiApplication::focusWindow())
-            return std::nullopt;
-        return QRect(deps_.cursorPosition(), QSize(1, 1));
-    }
-    const QRect geometry = trayIcon_ ? trayIcon_->geometry() : QRect();
-    // Nothing says where the item is: a share pressed in a window opens beside its button.
-    if (geometry.isEmpty() && !lastActivatedAt_ && pressedButton && !pressedButton->isEmpty())
-        return *pressedButton;
-    return PopoverPlacement::anchor(geometry, lastActivatedAt_, primaryAvailable()).toAlignedRect();
+    PopoverPlacement::ShareAnchorInputs in;
+    in.wayland = deps_.isWayland();
+    in.ourWindowFocused = QGuiApplication::focusWindow() != nullptr;
+    in.pointer = deps_.cursorPosition();
+    in.itemGeometry = trayIcon_ ? trayIcon_->geometry() : QRect();
+    in.clickedAt = lastActivatedAt_;
+    in.pressedButton = pressedButton;
+    in.primaryAvailable = primaryAvailable();
+    return PopoverPlacement::shareAnchor(in);
 }
 
 void PopoverController::handleTrustChanged(bool trusted) {

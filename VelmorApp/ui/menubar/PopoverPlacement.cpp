@@ -18,6 +18,18 @@ QRectF anchor(const QRect& itemGeometry, const std::optional<QPoint>& clickedAt,
     return QRectF(corner, QSizeF(0, 0));
 }
 
+std::optional<QRect> shareAnchor(const ShareAnchorInputs& in) {
+    if (in.wayland) {
+        if (!in.ourWindowFocused)
+            return std::nullopt;
+        return QRect(in.pointer, QSize(1, 1));
+    }
+    // Nothing says where the item is: a share pressed in a window opens beside its button.
+    if (in.itemGeometry.isEmpty() && !in.clickedAt && in.pressedButton && !in.pressedButton->isEmpty())
+        return *in.pressedButton;
+    return anchor(in.itemGeometry, in.clickedAt, in.primaryAvailable).toAlignedRect();
+}
+
 QRect placement(const QRectF& anchor, const QSize& size, const std::vector<Screen>& screens) {
     if (screens.empty())
         return QRect(anchor.center().toPoint() - QPoint(size.width() / 2, 0), size);

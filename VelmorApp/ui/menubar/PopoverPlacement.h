@@ -25,6 +25,20 @@ struct Screen {
 QRectF anchor(const QRect& itemGeometry, const std::optional<QPoint>& clickedAt,
               const QRect& primaryAvailable);
 
+// Where a share menu of the item opens: on Wayland at the pointer while one of our windows has the
+// focus, else nowhere (no global places there); on X11 beside the pressed share button of a window
+// when nothing says where the item is, else at the popover's anchor.
+struct ShareAnchorInputs {
+    bool wayland = false;
+    bool ourWindowFocused = false;
+    QPoint pointer;
+    QRect itemGeometry; // empty: no item, or the tray does not say
+    std::optional<QPoint> clickedAt;
+    std::optional<QRect> pressedButton;
+    QRect primaryAvailable;
+};
+std::optional<QRect> shareAnchor(const ShareAnchorInputs& inputs);
+
 // The popover of `size` `Popover::gap` px below the anchor, centred on it, when the anchor stands in
 // the upper half of its screen (the screen holding its centre, else the first), else above it; moved
 // to the other side when there is no room, and kept inside that screen's available area.

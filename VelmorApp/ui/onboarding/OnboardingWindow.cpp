@@ -55,7 +55,7 @@ OnboardingWindow::OnboardingWindow(Dependencies dependencies, QWidget* parent)
     if (!d_.trayHosts)
         d_.trayHosts = TrayHostWatch::current();
     if (!d_.wayland)
-        d_.wayland = [] { return DisplaySession::isWayland(); };
+        d_.wayland = [] { return DisplaySession::isWaylandSession(); };
     if (d_.rewriteChord.isEmpty())
         d_.rewriteChord = QStringLiteral("Ctrl+Shift+M");
     if (d_.popoverChord.isEmpty())

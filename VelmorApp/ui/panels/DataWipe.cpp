@@ -135,8 +135,9 @@ QStringList DataWipe::removeStoreFiles() const {
     return stayed;
 }
 
-QStringList DataWipe::forgetLocal(const QString& priorInstallId) {
-    QStringList failures;
+DataWipe::ForgetOutcome DataWipe::forgetLocal(const QString& priorInstallId) {
+    ForgetOutcome outcome;
+    QStringList& failures = outcome.failures;
     d_.cohort->deleteAll(priorInstallId);
     d_.analytics->resetIdentity();
     if (!d_.deleteDatabaseKey())
@@ -169,8 +170,9 @@ QStringList DataWipe::forgetLocal(const QString& priorInstallId) {
     try {
         store().open();
     } catch (const std::exception& e) {
-        Logger::log(QStringLiteral("settings: store did not reopen after forget: ") +
-                    QString::fromUtf8(e.what()));
+        // Capture has nowhere to store a prompt now: the wipe did not finish.
+        outcome.reopenFailed = QString::fromUtf8(e.what());
+        Logger::log(QStringLiteral("settings: store did not reopen after forget: ") + *outcome.reopenFailed);
     }
     failures.removeDuplicates();
     for (const QString& failure : std::as_const(failures))
@@ -178,7 +180,7 @@ QStringList DataWipe::forgetLocal(const QString& priorInstallId) {
     Logger::log(QStringLiteral(
                     "user forgot everything (DB + UserDefaults + RewriteTracker + MilestoneStore + cohort ") +
                 priorInstallId + QLatin1Char(')'));
-    return failures;
+    return outcome;
 }
 
 QStringList DataWipe::removeTree(const QString& path) const {

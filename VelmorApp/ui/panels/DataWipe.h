@@ -62,9 +62,13 @@ public:
         QStringList failures; // what is still there, in the user's words
     };
     ClearOutcome clearData();
+    struct ForgetOutcome {
+        QStringList failures;                // what is still there, in the user's words
+        std::optional<QString> reopenFailed; // why the store did not open again: nothing can be stored
+    };
     // Everything local but the program: history, preferences, keys, session, analytics identity. The
-    // store is closed, its files removed and it is opened again under a new key. What is still there.
-    QStringList forgetLocal(const QString& priorInstallId);
+    // store is closed, its files removed and it is opened again under a new key.
+    ForgetOutcome forgetLocal(const QString& priorInstallId);
     // After the runtime stopped: everything of ours on this computer, in the decided order.
     UninstallOutcome uninstall(const UninstallSteps& steps);
 

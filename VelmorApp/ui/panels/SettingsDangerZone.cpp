@@ -273,14 +273,15 @@ void SettingsPanelView::performForgetEverything() {
 void SettingsPanelView::performLocalForgetEverything(const QString& priorInstallId) {
     setDangerButtonsEnabled(false);
     std::shared_ptr<DataWipe> sequence = (wipe(), services_.wipe);
-    auto failures = std::make_shared<QStringList>();
-    runOnWorker([sequence, priorInstallId, failures] { *failures = sequence->forgetLocal(priorInstallId); },
-                [this, failures](std::exception_ptr error) {
+    auto outcome = std::make_shared<DataWipe::ForgetOutcome>();
+    runOnWorker([sequence, priorInstallId, outcome] { *outcome = sequence->forgetLocal(priorInstallId); },
+                [this, outcome](std::exception_ptr error) {
                     if (error) {
                         Logger::log(QStringLiteral("settings: forget stopped: ") + errorText(error));
-                        *failures << QStringLiteral("the rest of the local data (") + errorText(error) + u')';
+                        outcome->failures
+                            << QStringLiteral("the rest of the local data (") + errorText(error) + u')';
                     }
-                    const auto [title, body] = forgetSummary(*failures);
+                    const auto [title, body] = forgetSummary(outcome->failures, outcome->reopenFailed);
                     services_.alert(title, body);
                     setDangerButtonsEnabled(true);
                 });
@@ -300,7 +301,19 @@ std::pair<QString, QString> SettingsPanelView::clearDataSummary(const QStringLis
                 leftoversText(failures)};
 }
 
-std::pair<QString, QString> SettingsPanelView::forgetSummary(const QStringList& failures) {
+std::pair<QString, QString> SettingsPanelView::forgetSummary(const QStringList& failures,
+                                                             const std::optional<QString>& reopenFailed) {
+    if (reopenFailed) {
+        // Whatever was removed, capture cannot store a prompt until the store opens again.
+        QString body = (failures.isEmpty() ? QStringLiteral("Your local data was removed, but ")
+                                           : QStringLiteral("What could be removed is gone, but ")) +
+                       QStringLiteral("Pondrel could not open a new history (") + *reopenFailed +
+                       QStringLiteral("), so new prompts are not being saved. Quit and reopen Pondrel to "
+                                      "try again.");
+        if (!failures.isEmpty())
+            body += QStringLiteral("\n\n") + leftoversText(failures);
+        return {QStringLiteral("Forget everything did not finish."), body};
+    }
     if (failures.isEmpty())
         return {L10n::text("settings.forget.done.title", "All data cleared.",
                            "Alert title \u2014 forget-everything finished"),

@@ -138,7 +138,9 @@ public:
     BrandButton* dangerButton(const QString& title) const;
     // The closing alerts of clear data and forget everything, for what is still there.
     static std::pair<QString, QString> clearDataSummary(const QStringList& failures);
-    static std::pair<QString, QString> forgetSummary(const QStringList& failures);
+    // `reopenFailed`: why the store did not open again after the wipe.
+    static std::pair<QString, QString>
+    forgetSummary(const QStringList& failures, const std::optional<QString>& reopenFailed = std::nullopt);
     // The final uninstall alert's title and text for what is left.
     static std::pair<QString, QString> uninstallSummary(const QStringList& failures,
                                                         const std::optional<QString>& programFolder);

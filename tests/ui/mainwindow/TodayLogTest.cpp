@@ -242,9 +242,68 @@ TEST_F(PromptLog, AClosedStoreShowsTheEmptyLogAndTheCaptureState) {
     load();
     EXPECT_EQ(view->model()->kind(0), TodayLogModel::RowKind::message);
     EXPECT_EQ(view->statusLabel()->text(), QStringLiteral("Capturing"));
-    view->forget(42); // nothing to delete, nothing thrown
+    view->forget(42); // nothing deleted, nothing thrown: the user is told
     waitForLoad();
     EXPECT_EQ(view->model()->kind(0), TodayLogModel::RowKind::message);
+    EXPECT_EQ(warnings,
+              QStringList{"This prompt could not be forgotten | Your history is not open right now, so "
+                          "nothing was deleted. Try again later."});
+    EXPECT_TRUE(logText().contains("could not forget prompt 42 via today's log: the store is not open"));
+}
+
+// The user forgets a prompt while another program holds the store's write lock: one alert says it
+// could not be forgotten, the log says the same, and the row stays; once the lock is gone it goes.
+TEST_F(PromptLog, AForgetTheStoreRefusesIsSaidOnceAndTheRowStays) {
+    prompt(local(2026, 3, 4, 8, 0), QStringLiteral("the other prompt"));
+    const std::int64_t refused = prompt(local(2026, 3, 4, 9, 0), QStringLiteral("kept by the store"));
+    ASSERT_TRUE(
+        store.setTopDimension(refused, QStringLiteral("task_management"), QString("r"), std::nullopt));
+    makeView(700, 500);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    load();
+    ASSERT_EQ(view->entries().size(), 2u);
+    ASSERT_EQ(view->entries()[0].id, refused);
+
+    // The pointer over the newest row makes it live; its delete button is what the user presses.
+    QWidget* viewport = view->listView()->viewport();
+    const QRect row = view->listView()->visualRect(view->model()->index(1, 0));
+    const auto pressForget = [&] {
+        QTest::mouseMove(viewport, row.center() + QPoint(0, row.height())); // from elsewhere
+        QTest::mouseMove(viewport, row.center());
+        LogRowView* live = view->liveRow();
+        ASSERT_NE(live, nullptr);
+        ASSERT_EQ(live->entry().id, refused);
+        QTest::mouseClick(live->deleteButton(), Qt::LeftButton);
+        waitForLoad();
+    };
+    const qsizetype before = logText().size();
+    {
+        StoreFixtures::RawDb other(store.fileURL(), QString::fromLatin1(Database::testKey));
+        ASSERT_TRUE(other.exec("BEGIN IMMEDIATE;"));
+        pressForget();
+    }
+    EXPECT_EQ(warnings,
+              QStringList{"This prompt could not be forgotten | Your history refused the change "
+                          "(database is locked). Still stored: the prompt, its score, its suggested "
+                          "rewrite. Try again in a moment."});
+    ASSERT_EQ(view->entries().size(), 2u) << "the row stays";
+    EXPECT_EQ(view->entries()[0].id, refused);
+    EXPECT_EQ(view->entries()[0].dimensionIfAnalyzed, QStringLiteral("task_management"));
+    const QString logged = logText().mid(before);
+    EXPECT_TRUE(logged.contains(
+        QStringLiteral("could not forget prompt %1 via today's log: database is locked").arg(refused)))
+        << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("forgot prompt %1").arg(refused)));
+
+    warnings.clear();
+    pressForget();
+    EXPECT_TRUE(warnings.isEmpty());
+    ASSERT_EQ(view->entries().size(), 1u);
+    EXPECT_EQ(view->entries()[0].promptText, QStringLiteral("the other prompt"));
+    EXPECT_TRUE(
+        logText().mid(before).contains(QStringLiteral("forgot prompt %1 via today's log").arg(refused)));
 }
 
 TEST_F(PromptLog, AnOlderLoadLandingLateIsDropped) {

@@ -381,6 +381,35 @@ TEST_F(DangerZone, ForgetDeletesTheAccountThenEverythingLocal) {
     EXPECT_TRUE(QDir(Paths::dataDirectory()).entryList({"*.orphaned-*"}, QDir::AllEntries).isEmpty());
 }
 
+// The wipe removes everything, but the new store cannot get its key (the keyring refuses it): the
+// alert says the wipe did not finish and that nothing is being saved, not that all was cleared.
+TEST_F(DangerZone, ForgetOverAStoreThatDoesNotOpenAgainSaysTheWipeDidNotFinish) {
+    Database production; // its key in the (in-memory) keychain
+    production.open();
+    fillStore(production);
+    buildOver(production, "FORGET");
+    root.keychain().failWith(InMemoryKeychain::Operation::Add, -25308); // interaction not allowed
+    const qsizetype logAt = StoreFixtures::logSize();
+    page->forgetEverythingPressed();
+    ASSERT_TRUE(eventually([&] { return !alerts.isEmpty(); }));
+    const QString alert = alerts.takeFirst();
+    EXPECT_TRUE(alert.startsWith("Forget everything did not finish.|Your local data was removed, but Pondrel "
+                                 "could not open a new history ("))
+        << alert.toStdString();
+    EXPECT_TRUE(
+        alert.endsWith("), so new prompts are not being saved. Quit and reopen Pondrel to try again."))
+        << alert.toStdString();
+    EXPECT_FALSE(alert.contains("All data cleared"));
+    EXPECT_TRUE(StoreFixtures::logSince(logAt).contains("settings: store did not reopen after forget: "));
+
+    // Nothing can be stored until the store opens again; the old history is gone all the same.
+    EXPECT_FALSE(production.isOpen());
+    EXPECT_THROW(production.insertPrompt("2026-06-18T15:00:00.000Z", "com.openai.chat", "t", "t", "none"),
+                 DBError);
+    EXPECT_FALSE(QFile::exists(production.fileURL()));
+    EXPECT_FALSE(page->destructiveActionRunning());
+}
+
 TEST_F(DangerZone, ForgetWhileSignedOutWipesAtOnce) {
     buildOver(store, "FORGET");
     const QString prior = InstallShareId::current();

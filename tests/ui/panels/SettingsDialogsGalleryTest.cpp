@@ -92,6 +92,12 @@ TEST_F(SettingsDialogsGallery, SavesEachDialogAlertAndTheCard) {
          SettingsPanelView::forgetSummary({"this computer's sign-in in the keyring"}).first,
          SettingsPanelView::forgetSummary({"this computer's sign-in in the keyring"}).second,
          {}},
+        {"alert-forget-unfinished",
+         SettingsPanelView::forgetSummary({}, QString("Keychain rejected the new database encryption key"))
+             .first,
+         SettingsPanelView::forgetSummary({}, QString("Keychain rejected the new database encryption key"))
+             .second,
+         {}},
         {"alert-uninstalled",
          SettingsPanelView::uninstallSummary({}, std::nullopt).first,
          SettingsPanelView::uninstallSummary({}, std::nullopt).second,

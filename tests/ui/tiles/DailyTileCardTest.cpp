@@ -61,18 +61,17 @@ protected:
 };
 
 TEST_F(DailyTileCardTest, HeaderCountSegments) {
-    const BrandColor muted = QuorrinBrand::textMuted(), accent = QuorrinBrand::primary(),
-                     dot = QuorrinBrand::gray500();
+    const BrandColor muted = QuorrinBrand::textMuted(), accent = QuorrinBrand::primary();
     struct Case {
         int prompts, pending, rewrites;
         QStringList texts;
         QList<BrandColor> colors;
     } cases[] = {
-        {0, 0, 0, {"\u00B7  ", "No prompts yet"}, {dot, muted}},
-        {1, 0, 1, {"\u00B7  ", "1 prompt", "   1 rewrite"}, {dot, muted, accent}},
-        {5, 2, 3, {"\u00B7  ", "5 prompts", "   2 pending", "   3 rewrites"}, {dot, muted, accent, accent}},
-        {1, 1, 0, {"\u00B7  ", "1 prompt", "   1 pending"}, {dot, muted, accent}},
-        {0, 0, 2, {"\u00B7  ", "No prompts yet", "   2 rewrites"}, {dot, muted, accent}},
+        {0, 0, 0, {"No prompts yet"}, {muted}},
+        {1, 0, 1, {"1 prompt", "   1 rewrite"}, {muted, accent}},
+        {5, 2, 3, {"5 prompts", "   2 pending", "   3 rewrites"}, {muted, accent, accent}},
+        {1, 1, 0, {"1 prompt", "   1 pending"}, {muted, accent}},
+        {0, 0, 2, {"No prompts yet", "   2 rewrites"}, {muted, accent}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.texts.join('|').toStdString());
@@ -105,7 +104,7 @@ TEST_F(DailyTileCardTest, TheHintIsForWhoeverNeverPromptedAtAll) {
         EXPECT_TRUE(card.emptyLabel()->isHidden());
         EXPECT_FALSE(card.countLabel()->isHidden());
         EXPECT_FALSE(card.canvasScroll()->isHidden());
-        EXPECT_EQ(card.countLabel()->text(), QStringLiteral("\u00B7  No prompts yet"));
+        EXPECT_EQ(card.countLabel()->text(), QStringLiteral("No prompts yet"));
         EXPECT_TRUE(card.canvas()->tiles().isEmpty());
     }
     {
@@ -157,7 +156,7 @@ TEST_F(DailyTileCardTest, OneRuleForTheCardTheRecapWallAndTheSnapshot) {
     EXPECT_TRUE(sameTiles(DailyTileView::shareableTiles(
                               rows, rewrites, usage, [this](std::int64_t id) { return db.promptScores(id); }),
                           oneByOne.tiles));
-    EXPECT_EQ(card.countLabel()->text(), QStringLiteral("\u00B7  5 prompts   1 pending   2 rewrites"));
+    EXPECT_EQ(card.countLabel()->text(), QStringLiteral("5 prompts   1 pending   2 rewrites"));
 
     // The recap wall and the shell's snapshot colour the day's prompts alike.
     QList<TileCanvas::Tile> promptTiles;
@@ -169,9 +168,10 @@ TEST_F(DailyTileCardTest, OneRuleForTheCardTheRecapWallAndTheSnapshot) {
     EXPECT_TRUE(sameTiles(AppDelegate::todayTilesSnapshot(db), promptTiles));
 }
 
-// The header is read whole at every text size in the popover's 320: the count beside the title
-// where both fit before the share button, else on a line of its own under it; nothing overlaps
-// and the canvas starts below the header.
+// The header is read whole at every text size in the popover's 320: the count beside the title,
+// a "·" between them, where all three fit before the share button, else the count on a line of its
+// own under the title and no "·" (a line never opens with it); nothing overlaps and the canvas
+// starts below the header.
 TEST_F(DailyTileCardTest, TheHeaderCountIsReadWholeAtEveryTextSize) {
     for (int i = 0; i < 20; ++i)
         prompt(QStringLiteral("2025-03-14 09:%1").arg(i, 2, 10, QLatin1Char('0')));
@@ -179,19 +179,29 @@ TEST_F(DailyTileCardTest, TheHeaderCountIsReadWholeAtEveryTextSize) {
     db.recordRewriteEvent(task, QStringLiteral("draft"), QStringLiteral("rewrite"));
     db.recordRewriteEvent(task, QStringLiteral("draft 2"), QStringLiteral("rewrite 2"));
     setNow(QStringLiteral("2025-03-14 12:00"));
-    for (const auto scale : {Config::TextScaleOverride::default_, Config::TextScaleOverride::larger,
-                             Config::TextScaleOverride::largest}) {
-        SCOPED_TRACE(int(scale));
-        Config::shared().setTextScaleOverride(scale);
+    const struct {
+        Config::TextScaleOverride scale;
+        int width;
+        bool oneLine;
+    } cases[] = {
+        {Config::TextScaleOverride::default_, 400, true},  // room for all three
+        {Config::TextScaleOverride::default_, 320, false}, // "20 pending" does not fit beside the title
+        {Config::TextScaleOverride::larger, 320, false},
+        {Config::TextScaleOverride::largest, 320, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("scale %1 at %2").arg(int(c.scale)).arg(c.width).toStdString());
+        Config::shared().setTextScaleOverride(c.scale);
         DailyTileCard card(db);
         card.render();
-        card.resize(320, card.heightForWidth(320));
+        card.resize(c.width, card.heightForWidth(c.width));
         card.show();
         settleUi();
-        EXPECT_EQ(card.countLabel()->text(), QStringLiteral("\u00B7  20 prompts   20 pending   2 rewrites"));
+        EXPECT_EQ(card.countLabel()->text(), QStringLiteral("20 prompts   20 pending   2 rewrites"));
         const auto box = [&card](QWidget* part) { return QRect(part->mapTo(&card, QPoint()), part->size()); };
-        const QRect title = box(card.titleLabel()), count = box(card.countLabel()),
-                    share = box(card.shareButton()), canvas = box(card.canvasScroll());
+        const QRect title = box(card.titleLabel()), dot = box(card.separatorLabel()),
+                    count = box(card.countLabel()), share = box(card.shareButton()),
+                    canvas = box(card.canvasScroll());
         for (BrandLabel* label : {card.titleLabel(), card.countLabel()}) {
             SCOPED_TRACE(label->text().toStdString());
             EXPECT_FALSE(label->isTruncated());
@@ -200,10 +210,22 @@ TEST_F(DailyTileCardTest, TheHeaderCountIsReadWholeAtEveryTextSize) {
         EXPECT_FALSE(count.intersects(title));
         EXPECT_LE(std::max(title.right(), count.right()) + 1, share.left());
         EXPECT_GT(canvas.top(), std::max(count.bottom(), title.bottom()));
-        if (count.top() > title.bottom())
+        EXPECT_EQ(count.top() > title.bottom(), !c.oneLine);
+        EXPECT_EQ(card.separatorLabel()->isVisible(), c.oneLine);
+        if (c.oneLine) {
+            EXPECT_EQ(dot.left(), title.right() + 1 + 8);
+            EXPECT_EQ(count.left(), dot.right() + 1 + 8);
+        } else {
             EXPECT_EQ(count.left(), title.left());
-        else
-            EXPECT_EQ(count.left(), title.right() + 1 + 8);
+        }
+        // Resized to the other case's width and back: the "·" follows where the count goes.
+        for (const int width : {c.oneLine ? 320 : 400, c.width}) {
+            card.resize(width, card.heightForWidth(width));
+            settleUi();
+            const bool beside = box(card.countLabel()).top() <= box(card.titleLabel()).bottom();
+            EXPECT_EQ(card.separatorLabel()->isVisible(), beside) << "at " << width;
+        }
+        EXPECT_EQ(card.separatorLabel()->isVisible(), c.oneLine);
     }
 }
 

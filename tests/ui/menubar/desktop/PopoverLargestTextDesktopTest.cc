@@ -10,6 +10,8 @@
 #include "support/RequiredPrograms.h"
 #include "support/SignedInPondrel.h"
 
+#include "PopoverWindow.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFontMetricsF>
@@ -23,37 +25,6 @@
 #include <cmath>
 
 namespace {
-
-// The program's window that is 360 x 600 (the popover), in root coordinates.
-std::optional<QRect> popoverWindow(const SignedInPondrel& pondrel) {
-    QDeadlineTimer deadline(10000);
-    for (; !deadline.hasExpired(); QThread::msleep(200)) {
-        QProcess search;
-        search.setProcessEnvironment(pondrel.environment());
-        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                 QStringLiteral("--pid"), QString::number(pondrel.pid())});
-        search.waitForFinished(10000);
-        for (const QByteArray& window : search.readAllStandardOutput().split('\n')) {
-            if (window.trimmed().isEmpty())
-                continue;
-            QProcess geometry;
-            geometry.setProcessEnvironment(pondrel.environment());
-            geometry.start(QStringLiteral("xdotool"),
-                           {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-                            QString::fromLatin1(window.trimmed())});
-            geometry.waitForFinished(10000);
-            QMap<QString, int> values;
-            for (const QByteArray& line : geometry.readAllStandardOutput().split('\n')) {
-                const QList<QByteArray> pair = line.split('=');
-                if (pair.size() == 2)
-                    values.insert(QString::fromLatin1(pair[0]), pair[1].toInt());
-            }
-            if (values.value(QStringLiteral("WIDTH")) == 360 && values.value(QStringLiteral("HEIGHT")) == 600)
-                return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), 360, 600);
-        }
-    }
-    return std::nullopt;
-}
 
 // Grey levels, one per pixel, row by row.
 std::vector<double> grey(const QImage& image) {
@@ -180,6 +151,8 @@ TEST(PopoverLargestTextDesktop, TodaysCardAndTheTeaserReadWholeOnTheScreen) {
         {"the count's rewrites", QStringLiteral("2 rewrites"), systemFont(scaled(11)), primary().light, card},
         {"the count's prompts", QStringLiteral("20 prompts"), systemFont(scaled(11)), textMuted().light,
          card},
+        {"the card's title", QStringLiteral("TODAY'S WALL"), systemFont(scaled(10), 500), gray500().light,
+         card},
         {"the teaser's eyebrow", QStringLiteral("WHAT WE SEE"), systemFont(scaled(11), 500), gray500().light,
          card},
         {"the teaser's pill", QStringLiteral("AI-generated \u00B7 Quorrin science"),
@@ -193,7 +166,12 @@ TEST(PopoverLargestTextDesktop, TodaysCardAndTheTeaserReadWholeOnTheScreen) {
         found.push_back(match.at);
     }
     // The eyebrow and the pill do not overlap.
-    EXPECT_FALSE(found[2].intersects(found[3]));
+    EXPECT_FALSE(found[3].intersects(found[4]));
+    // The count has a line of its own under the title, and it opens with the count, not with the
+    // "·" that stands between the two on one line.
+    EXPECT_GT(found[1].top(), found[2].bottom());
+    EXPECT_LE(std::abs(found[1].left() - found[2].left()), 1)
+        << "the count's line starts at " << found[1].left() << ", the title at " << found[2].left();
 
     EXPECT_EQ(pondrel.quit(), 0) << pondrel.standardError().right(3000).toStdString();
 }

@@ -1,6 +1,8 @@
 #include "RecapDesktopSupport.h"
 
 #include "Platform/input/testing/XTestDriver.h"
+#include "support/FakeLogind.h"
+#include "support/PrivateSessionBus.h"
 #include "support/RequiredPrograms.h"
 #include "support/SignedInPondrel.h"
 
@@ -8,8 +10,8 @@
 
 // The recap pages' shares in the built Pondrel on a desktop without a tray (stock GNOME shows none;
 // the test desktop runs no tray unless a test starts one): "Share today →" and "Share your week →"
-// each open the share menu right at the pressed button, and the week's brings Pondrel in front of
-// the application that was active first.
+// each open the share menu right at the pressed button and bring Pondrel in front of the
+// application that was active first (on XWayland too); today's shares before the capture runtime.
 
 namespace {
 
@@ -62,10 +64,12 @@ protected:
     }
     // Pondrel, signed in on the seeded store, its main window opened on a section once capture runs
     // (the developer setting), so the share finds the capture runtime's share road in place.
-    std::unique_ptr<SignedInPondrel> start(const QString& section) {
+    std::unique_ptr<SignedInPondrel> start(const QString& section,
+                                           const QMap<QString, QString>& environment = {}) {
         SignedInPondrel::Options options;
         options.seed = days.seed();
         options.preferences = {{QStringLiteral("PONDREL_DEBUG_OPEN"), section}};
+        options.environment = environment;
         auto pondrel = std::make_unique<SignedInPondrel>(std::move(options));
         EXPECT_TRUE(pondrel->start()) << pondrel->failure().toStdString();
         return pondrel;
@@ -115,6 +119,47 @@ protected:
         return ShareButton{*button, *rect};
     }
 
+    // Another application comes to the front; the page's share is then pressed without giving
+    // Pondrel the focus (as a screen reader presses it): Pondrel comes to the front and the menu hangs
+    // from the button.
+    void shareComesToTheFront(SignedInPondrel& pondrel, const QString& heading, const QString& title,
+                              const QString& picture, const QString& logLine) {
+        const auto button = shareButton(pondrel, heading, title);
+        ASSERT_TRUE(button);
+        const QRect buttonRect = button->rect;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), testDisplay());
+        other.setProcessEnvironment(env);
+        other.start(QStringLiteral("xmessage"),
+                    {QStringLiteral("-title"), QStringLiteral("Another application"),
+                     QStringLiteral("-geometry"), QStringLiteral("+40+40"),
+                     QStringLiteral("in front of Pondrel")});
+        ASSERT_TRUE(other.waitForStarted(5000));
+        const auto otherWindow = runX(QStringLiteral("xdotool"),
+                                      {QStringLiteral("search"), QStringLiteral("--sync"),
+                                       QStringLiteral("--name"), QStringLiteral("^Another application$")});
+        ASSERT_TRUE(otherWindow && !otherWindow->isEmpty());
+        const QString otherId = otherWindow->section(QLatin1Char('\n'), 0, 0);
+        ASSERT_TRUE(runX(QStringLiteral("xdotool"),
+                         {QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherId}));
+        ASSERT_EQ(runX(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), otherId);
+        ASSERT_NE(activeWindowPid(), pondrel.pid());
+
+        ASSERT_TRUE(atspi.doAction(button->object, QStringLiteral("Press")));
+        const auto menu = shareMenu(pondrel.pid());
+        ASSERT_TRUE(menu) << "no share menu opened\n" << pondrel.log().toStdString();
+        expectHangsFrom(*menu, buttonRect);
+        QDeadlineTimer deadline(5000);
+        while (activeWindowPid() != pondrel.pid() && !deadline.hasExpired())
+            QThread::msleep(50);
+        EXPECT_EQ(activeWindowPid(), pondrel.pid()) << "Pondrel was not brought to the front";
+        saveScreen(buttonRect.united(*menu).adjusted(-300, -120, 40, 40), picture);
+        EXPECT_TRUE(pondrel.log().contains(logLine)) << pondrel.log().toStdString();
+
+        escape();
+        EXPECT_EQ(pondrel.quit(), 0) << pondrel.standardError().right(3000).toStdString();
+    }
+
     AtspiReader atspi;
     const SeededDays days;
     std::unique_ptr<XTestDriver> x;
@@ -124,7 +169,8 @@ protected:
 TEST_F(RecapShareDesktop, WithoutATrayTodaysShareOpensItsMenuAtThePressedButton) {
     std::unique_ptr<SignedInPondrel> pondrel = start(QStringLiteral("daily"));
     ASSERT_TRUE(pondrel->running());
-    const auto button = shareButton(*pondrel, QStringLiteral("Your thinking today"), QStringLiteral("Share today \u2192"));
+    const auto button =
+        shareButton(*pondrel, QStringLiteral("Your thinking today"), QStringLiteral("Share today \u2192"));
     ASSERT_TRUE(button);
     const QRect buttonRect = button->rect;
     EXPECT_FALSE(pondrel->log().contains(QStringLiteral("status item: tray host found"))) << "no tray here";
@@ -148,44 +194,71 @@ TEST_F(RecapShareDesktop, WithoutATrayTodaysShareOpensItsMenuAtThePressedButton)
 TEST_F(RecapShareDesktop, WithoutATrayTheWeeksShareComesToTheFrontAndOpensItsMenuAtThePressedButton) {
     std::unique_ptr<SignedInPondrel> pondrel = start(QStringLiteral("weekly"));
     ASSERT_TRUE(pondrel->running());
-    const auto button = shareButton(*pondrel, QStringLiteral("A week of your thinking"), QStringLiteral("Share your week \u2192"));
-    ASSERT_TRUE(button);
-    const QRect buttonRect = button->rect;
+    shareComesToTheFront(
+        *pondrel, QStringLiteral("A week of your thinking"), QStringLiteral("Share your week \u2192"),
+        QStringLiteral("weekly-share-without-tray"), QStringLiteral("weekly-share: landing URL = "));
+}
 
-    // Another application comes to the front; the share is then pressed without giving Pondrel the
-    // focus (as a screen reader presses it).
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), testDisplay());
-    other.setProcessEnvironment(env);
-    other.start(QStringLiteral("xmessage"),
-                {QStringLiteral("-title"), QStringLiteral("Another application"), QStringLiteral("-geometry"),
-                 QStringLiteral("+40+40"), QStringLiteral("in front of Pondrel")});
-    ASSERT_TRUE(other.waitForStarted(5000));
-    const auto otherWindow =
-        runX(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                         QStringLiteral("--name"), QStringLiteral("^Another application$")});
-    ASSERT_TRUE(otherWindow && !otherWindow->isEmpty());
-    const QString otherId = otherWindow->section(QLatin1Char('\n'), 0, 0);
-    ASSERT_TRUE(runX(QStringLiteral("xdotool"),
-                     {QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherId}));
-    ASSERT_EQ(runX(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), otherId);
-    ASSERT_NE(activeWindowPid(), pondrel->pid());
+TEST_F(RecapShareDesktop, TodaysShareComesToTheFrontToo) {
+    std::unique_ptr<SignedInPondrel> pondrel = start(QStringLiteral("daily"));
+    ASSERT_TRUE(pondrel->running());
+    shareComesToTheFront(*pondrel, QStringLiteral("Your thinking today"),
+                         QStringLiteral("Share today \u2192"), QStringLiteral("today-share-to-the-front"),
+                         QStringLiteral("popover-share: showing picker at the pressed share button"));
+}
 
-    ASSERT_TRUE(atspi.doAction(button->object, QStringLiteral("Press")));
-    const auto menu = shareMenu(pondrel->pid());
-    ASSERT_TRUE(menu) << "no share menu opened\n" << pondrel->log().toStdString();
-    expectHangsFrom(*menu, buttonRect);
-    QDeadlineTimer deadline(5000);
-    while (activeWindowPid() != pondrel->pid() && !deadline.hasExpired())
-        QThread::msleep(50);
-    EXPECT_EQ(activeWindowPid(), pondrel->pid()) << "Pondrel was not brought to the front";
-    saveScreen(buttonRect.united(*menu).adjusted(-300, -120, 40, 40),
-               QStringLiteral("weekly-share-without-tray"));
-    EXPECT_TRUE(pondrel->log().contains(QStringLiteral("weekly-share: landing URL = ")))
+// On X11 in a Wayland session (Qt on XWayland; a logind of the test's own says the session is
+// Wayland's) Pondrel's window is an X11 window all the same: the window manager brings it forward.
+TEST_F(RecapShareDesktop, OnXWaylandTheWeeksShareStillComesToTheFront) {
+    PrivateSessionBus systemBus;
+    ASSERT_TRUE(systemBus.isRunning());
+    FakeLogind logind(systemBus.address(), {}, QStringLiteral("wayland"));
+    ASSERT_TRUE(logind.registered());
+    std::unique_ptr<SignedInPondrel> pondrel =
+        start(QStringLiteral("weekly"), {{QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus.address()}});
+    ASSERT_TRUE(pondrel->running());
+    // What X11 cannot see of other programs still counts as Wayland's.
+    ASSERT_TRUE(pondrel->waitForLog(QStringLiteral("glyph: not shown on Wayland")))
         << pondrel->log().toStdString();
+    shareComesToTheFront(*pondrel, QStringLiteral("A week of your thinking"),
+                         QStringLiteral("Share your week \u2192"), QStringLiteral("weekly-share-xwayland"),
+                         QStringLiteral("weekly-share: landing URL = "));
+}
+
+// Today's share before the capture runtime exists: changed terms wait for acceptance (the launch
+// holds the runtime back) while a link has put the signed-in user on Today. It shares all the same,
+// its menu at the pressed button, and the log says it shared before the runtime.
+TEST_F(RecapShareDesktop, BeforeTheCaptureRuntimeTodaysShareStillShares) {
+    SignedInPondrel::Options options;
+    options.seed = days.seed();
+    options.preferences = {{QStringLiteral("legal.terms.accepted_version"), QStringLiteral("2024-01-01")}};
+    options.arguments = {QStringLiteral("quorrin-velmorith://daily")};
+    options.readyLine = QStringLiteral("legal-accept: version mismatch");
+    SignedInPondrel pondrel(std::move(options));
+    ASSERT_TRUE(pondrel.start()) << pondrel.failure().toStdString();
+    const auto button =
+        shareButton(pondrel, QStringLiteral("Your thinking today"), QStringLiteral("Share today \u2192"));
+    ASSERT_TRUE(button);
+    ASSERT_FALSE(pondrel.log().contains(QStringLiteral("capture loop started")))
+        << "the terms hold the runtime";
+
+    // Pressed as a screen reader presses it: the terms' window may stand over the page.
+    ASSERT_TRUE(atspi.doAction(button->object, QStringLiteral("Press")));
+    const auto menu = shareMenu(pondrel.pid());
+    ASSERT_TRUE(menu) << "no share menu opened\n" << pondrel.log().toStdString();
+    expectHangsFrom(*menu, button->rect);
+    saveScreen(button->rect.united(*menu).adjusted(-300, -120, 40, 40),
+               QStringLiteral("today-share-before-the-runtime"));
+    const QString log = pondrel.log();
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("daily-recap-share: before the capture runtime; sharing from the window")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("popover-share: showing picker at the pressed share button")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("capture loop started")));
 
     escape();
-    EXPECT_EQ(pondrel->quit(), 0) << pondrel->standardError().right(3000).toStdString();
+    EXPECT_EQ(pondrel.quit(), 0) << pondrel.standardError().right(3000).toStdString();
 }
 
 } // namespace
