@@ -23,7 +23,8 @@ public:
         Region = 1u << 3,
         City = 1u << 4,
         Title = 1u << 5,
-        NotName = 1u << 6,  // a product, company or everyday word the name lists happen to hold
+        NotName = 1u << 6,  // a product, company or everyday word the name lists happen to hold; with
+                            // Given, a product that is also a given name
         CommonEn = 1u << 7, // every word of it is an everyday lower-case word of that language
         CommonDe = 1u << 8,
         NounDe = 1u << 9, // a German noun: German writes it capitalised anywhere in a sentence
@@ -39,10 +40,15 @@ public:
         WordFr = 1u << 18,
         WordEs = 1u << 19,
         WordIt = 1u << 20,
+        Acronym = 1u << 21,  // a place written in capitals ("UK", "USA")
+        RareEn = 1u << 22,   // a word of the larger English lists: in lower case, no name
+        Frequent = 1u << 23, // a given name many people have, which stands for a person on its own
     };
     static constexpr std::uint32_t Person = Given | Surname;
     static constexpr std::uint32_t Place = Country | Region | City;
     static constexpr std::uint32_t AnyCommon = CommonEn | CommonDe | NounDe | CommonFr | CommonEs | CommonIt;
+    static constexpr std::uint32_t AnyWord = AnyCommon | RareEn;
+    static constexpr std::uint32_t AnyLanguageWord = WordEn | WordDe | WordFr | WordEs | WordIt;
 
     // The data compiled into the program. Throws std::runtime_error when it is missing or empty.
     static std::shared_ptr<const NameLexicon> loadBuiltIn();
@@ -73,6 +79,7 @@ private:
     };
     void insert(std::u16string_view key, std::uint32_t flags);
     void rehash(std::size_t capacity);
+    static std::size_t capacityFor(std::size_t keys);
     std::size_t find(std::u16string_view key) const; // slot index, empty slot when absent
 
     std::vector<char16_t> arena_;
