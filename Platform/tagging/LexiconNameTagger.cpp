@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 
 #include <array>
+#include <optional>
+#include <unordered_set>
 #include <exception>
 
 namespace {
@@ -21,6 +23,7 @@ struct Word {
     std::uint32_t keyLength = 0;
     std::uint32_t bareLength = 0; // without a possessive "'s" or "'"
     std::uint32_t flags = 0;      // of the word alone
+    bool prefix = false;          // the word opens a longer name
     Shape shape = Shape::Other;
     bool joined = false; // only spaces, or a full stop and spaces, since the previous word
     bool opensSentence = false;
@@ -58,19 +61,29 @@ bool isOneOf(std::u16string_view w, std::initializer_list<std::u16string_view> l
     return false;
 }
 
+// A set of folded words, looked up by hash: the lists below are asked for most words of a prompt.
+class WordSet {
+public:
+    WordSet(std::initializer_list<std::u16string_view> words) : words_(words) {}
+    bool contains(std::u16string_view w) const { return words_.find(w) != words_.end(); }
+
+private:
+    std::unordered_set<std::u16string_view> words_;
+};
+
 // Words that address a person: the word after one is a person when the lists hold it as a given
 // name, even where it is also an everyday word ("ask Will", "thanks maria", "frag Rose").
 bool addressesStrongly(std::u16string_view w) {
-    return isOneOf(w, {u"ask",      u"tell",     u"remind",     u"thank",      u"thanks",       u"thx",
-                       u"email",    u"e-mail",   u"mail",       u"call",       u"cc",           u"bcc",
-                       u"message",  u"ping",     u"text",       u"dm",         u"hi",           u"hey",
-                       u"hello",    u"dear",     u"meet",       u"invite",     u"congratulate", u"frag",
-                       u"frage",    u"fragen",   u"sag",        u"sage",       u"erinnere",     u"danke",
-                       u"hallo",    u"liebe",    u"lieber",     u"gratuliere", u"demande",      u"dis",
-                       u"rappelle", u"merci",    u"bonjour",    u"salut",      u"cher",         u"chere",
-                       u"felicite", u"pregunta", u"preguntale", u"dile",       u"recuerda",     u"recuerdale",
-                       u"gracias",  u"hola",     u"querido",    u"querida",    u"felicita",     u"escribele",
-                       u"llama",    u"llamale"});
+    static const WordSet words{
+        u"ask",      u"tell",         u"remind",     u"thank",    u"thanks",    u"thx",        u"email",
+        u"e-mail",   u"mail",         u"call",       u"cc",       u"bcc",       u"message",    u"ping",
+        u"text",     u"dm",           u"hi",         u"hey",      u"hello",     u"dear",       u"meet",
+        u"invite",   u"congratulate", u"frag",       u"frage",    u"fragen",    u"sag",        u"sage",
+        u"erinnere", u"danke",        u"hallo",      u"liebe",    u"lieber",    u"gratuliere", u"demande",
+        u"dis",      u"rappelle",     u"merci",      u"bonjour",  u"salut",     u"cher",       u"chere",
+        u"felicite", u"pregunta",     u"preguntale", u"dile",     u"recuerda",  u"recuerdale", u"gracias",
+        u"hola",     u"querido",      u"querida",    u"felicita", u"escribele", u"llama",      u"llamale"};
+    return words.contains(w);
 }
 
 // Words for a relative, a friend or a colleague: the name after one is theirs ("my son ben").
@@ -96,60 +109,66 @@ bool namesAKin(std::u16string_view w) {
 
 // Short words of the languages read that no person is called, though a list may hold them ("My").
 bool isFunctionWord(std::u16string_view w) {
-    return isOneOf(
-        w, {u"my",    u"mon",   u"ma",    u"mes",    u"mi",    u"mis",   u"mio",  u"do",    u"does",  u"did",
-            u"can",   u"could", u"would", u"should", u"the",   u"this",  u"that", u"these", u"those", u"our",
-            u"your",  u"their", u"its",   u"is",     u"are",   u"was",   u"were", u"be",    u"been",  u"am",
-            u"and",   u"or",    u"but",   u"if",     u"so",    u"of",    u"in",   u"on",    u"at",    u"by",
-            u"as",    u"it",    u"we",    u"you",    u"they",  u"he",    u"she",  u"i",     u"me",    u"der",
-            u"die",   u"das",   u"ein",   u"eine",   u"und",   u"oder",  u"mit",  u"es",    u"er",    u"ich",
-            u"du",    u"mein",  u"meine", u"le",     u"les",   u"un",    u"une",  u"des",   u"et",    u"ou",
-            u"je",    u"il",    u"elle",  u"nous",   u"vous",  u"el",    u"los",  u"las",   u"una",   u"y",
-            u"o",     u"pero",  u"yo",    u"tu",     u"su",    u"sus",   u"wie",  u"was",   u"wo",    u"how",
-            u"what",  u"why",   u"who",   u"when",   u"where", u"which", u"que",  u"qui",   u"quoi",  u"como",
-            u"donde", u"no",    u"not",   u"nicht",  u"pas",   u"all",   u"any",  u"some",  u"every"});
+    static const WordSet words{
+        u"my",    u"mon",   u"ma",    u"mes",    u"mi",    u"mis",   u"mio",  u"do",    u"does",  u"did",
+        u"can",   u"could", u"would", u"should", u"the",   u"this",  u"that", u"these", u"those", u"our",
+        u"your",  u"their", u"its",   u"is",     u"are",   u"was",   u"were", u"be",    u"been",  u"am",
+        u"and",   u"or",    u"but",   u"if",     u"so",    u"of",    u"in",   u"on",    u"at",    u"by",
+        u"as",    u"it",    u"we",    u"you",    u"they",  u"he",    u"she",  u"i",     u"me",    u"der",
+        u"die",   u"das",   u"ein",   u"eine",   u"und",   u"oder",  u"mit",  u"es",    u"er",    u"ich",
+        u"du",    u"mein",  u"meine", u"le",     u"les",   u"un",    u"une",  u"des",   u"et",    u"ou",
+        u"je",    u"il",    u"elle",  u"nous",   u"vous",  u"el",    u"los",  u"las",   u"una",   u"y",
+        u"o",     u"pero",  u"yo",    u"tu",     u"su",    u"sus",   u"wie",  u"was",   u"wo",    u"how",
+        u"what",  u"why",   u"who",   u"when",   u"where", u"which", u"que",  u"qui",   u"quoi",  u"como",
+        u"donde", u"no",    u"not",   u"nicht",  u"pas",   u"all",   u"any",  u"some",  u"every"};
+    return w.size() <= 6 && words.contains(w);
 }
 
 // Capitalised words that make the next capitalised word a place ("Lake Como", "Mount Fuji").
 bool leadsAPlace(std::u16string_view w) {
-    return isOneOf(w, {u"lake", u"mount", u"mt", u"isle", u"cape", u"lago", u"lac", u"mont", u"monte",
-                       u"isla", u"ile", u"sierra", u"rio", u"puerto", u"bad"});
+    static const WordSet words{u"lake",  u"mount", u"mt",  u"isle",   u"cape", u"lago",   u"lac", u"mont",
+                               u"monte", u"isla",  u"ile", u"sierra", u"rio",  u"puerto", u"bad"};
+    return words.contains(w);
 }
 
 // Capitalised words that make the capitalised words before them a place ("Zion National Park").
 bool endsAPlace(std::u16string_view w) {
-    return isOneOf(w, {u"island",   u"islands",      u"river", u"valley",  u"mountains", u"forest",
-                       u"desert",   u"beach",        u"falls", u"canyon",  u"peninsula", u"coast",
-                       u"lakes",    u"hills",        u"gorge", u"glacier", u"county",    u"province",
-                       u"district", u"nationalpark", u"insel", u"tal",     u"see"});
+    static const WordSet words{u"island",   u"islands",      u"river", u"valley",  u"mountains", u"forest",
+                               u"desert",   u"beach",        u"falls", u"canyon",  u"peninsula", u"coast",
+                               u"lakes",    u"hills",        u"gorge", u"glacier", u"county",    u"province",
+                               u"district", u"nationalpark", u"insel", u"tal",     u"see"};
+    return words.contains(w);
 }
 
 // Words of a trip, a stay or a home: where a sentence has one, "in" or "near" before a capitalised
 // word no list holds names a place ("a cottage near Tenby").
 bool isTravelWord(std::u16string_view w) {
-    return isOneOf(w, {u"trip",     u"travel",     u"travelling",  u"traveling", u"holiday",   u"holidays",
-                       u"vacation", u"stay",       u"staying",     u"stayed",    u"hotel",     u"hotels",
-                       u"hostel",   u"cottage",    u"villa",       u"apartment", u"visit",     u"visiting",
-                       u"flight",   u"flights",    u"weekend",     u"honeymoon", u"wedding",   u"born",
-                       u"grew",     u"hike",       u"hiking",      u"beach",     u"itinerary", u"tour",
-                       u"road",     u"urlaub",     u"reise",       u"ferien",    u"wohnung",   u"wohnen",
-                       u"wohnt",    u"hochzeit",   u"wandern",     u"vacances",  u"voyage",    u"sejour",
-                       u"hotel",    u"loge",       u"logement",    u"mariage",   u"randonnee", u"habite",
-                       u"viaje",    u"vacaciones", u"alojamiento", u"vive",      u"vivo",      u"boda",
-                       u"noche",    u"excursion",  u"ruta",        u"escapada",  u"b&b",       u"airbnb",
-                       u"camping",  u"campsite",   u"cabin"});
+    static const WordSet words{
+        u"trip",       u"travel",      u"travelling", u"traveling", u"holiday",   u"holidays", u"vacation",
+        u"stay",       u"staying",     u"stayed",     u"hotel",     u"hotels",    u"hostel",   u"cottage",
+        u"villa",      u"apartment",   u"visit",      u"visiting",  u"flight",    u"flights",  u"weekend",
+        u"honeymoon",  u"wedding",     u"born",       u"grew",      u"hike",      u"hiking",   u"beach",
+        u"itinerary",  u"tour",        u"road",       u"urlaub",    u"reise",     u"ferien",   u"wohnung",
+        u"wohnen",     u"wohnt",       u"hochzeit",   u"wandern",   u"vacances",  u"voyage",   u"sejour",
+        u"hotel",      u"loge",        u"logement",   u"mariage",   u"randonnee", u"habite",   u"viaje",
+        u"vacaciones", u"alojamiento", u"vive",       u"vivo",      u"boda",      u"noche",    u"excursion",
+        u"ruta",       u"escapada",    u"b&b",        u"airbnb",    u"camping",   u"campsite", u"cabin"};
+    return words.contains(w);
 }
 
 // Words of a street in an address ("14 Elm Crescent", "rue de Rivoli", "Lindenstraße 12").
 bool isStreetWord(std::u16string_view w) {
-    return isOneOf(w, {u"street",  u"st",    u"road",     u"rd",        u"avenue", u"ave",
-                       u"lane",    u"ln",    u"crescent", u"drive",     u"way",    u"close",
-                       u"court",   u"place", u"square",   u"boulevard", u"blvd",   u"terrace",
-                       u"gardens", u"grove", u"row",      u"mews",      u"parkway"});
+    static const WordSet words{u"street",  u"st",    u"road",     u"rd",        u"avenue", u"ave",
+                               u"lane",    u"ln",    u"crescent", u"drive",     u"way",    u"close",
+                               u"court",   u"place", u"square",   u"boulevard", u"blvd",   u"terrace",
+                               u"gardens", u"grove", u"row",      u"mews",      u"parkway"};
+    return words.contains(w);
 }
 bool leadsAStreet(std::u16string_view w) {
-    return isOneOf(w, {u"rue", u"avenue", u"boulevard", u"chemin", u"allee", u"impasse", u"calle", u"avenida",
-                       u"plaza", u"paseo", u"carrer", u"via", u"viale", u"piazza", u"corso"});
+    static const WordSet words{u"rue",     u"avenue", u"boulevard", u"chemin", u"allee",
+                               u"impasse", u"calle",  u"avenida",   u"plaza",  u"paseo",
+                               u"carrer",  u"via",    u"viale",     u"piazza", u"corso"};
+    return words.contains(w);
 }
 bool endsLikeAStreet(std::u16string_view w) {
     for (std::u16string_view end :
@@ -161,100 +180,106 @@ bool endsLikeAStreet(std::u16string_view w) {
 
 // Words after which a name is someone something goes to or is done with ("to Mark", "für Rose").
 bool addressesWeakly(std::u16string_view w) {
-    return isOneOf(w, {u"to", u"for", u"with", u"from", u"an", u"fur", u"mit", u"von", u"a", u"pour", u"avec",
-                       u"para", u"con", u"al"});
+    static const WordSet words{u"to",  u"for", u"with", u"from", u"an",   u"fur", u"mit",
+                               u"von", u"a",   u"pour", u"avec", u"para", u"con", u"al"};
+    return words.contains(w);
 }
 
 // Verbs of speech: after one of these a product that is also a given name is a person ("Maya said").
 bool speaks(std::u16string_view w) {
-    return isOneOf(w, {u"said",       u"says",     u"asked",     u"asks",     u"told",      u"tells",
-                       u"thinks",     u"thought",  u"wrote",     u"writes",   u"replied",   u"replies",
-                       u"mentioned",  u"mentions", u"suggested", u"suggests", u"agreed",    u"agrees",
-                       u"complained", u"claims",   u"claimed",   u"promised", u"explained", u"sagt",
-                       u"sagte",      u"meint",    u"meinte",    u"fragt",    u"fragte",    u"schreibt",
-                       u"schrieb",    u"dit",      u"disait",    u"demande",  u"pense",     u"ecrit",
-                       u"dice",       u"dijo",     u"pregunta",  u"pregunto", u"piensa",    u"cree",
-                       u"escribio",   u"comenta",  u"comento"});
+    static const WordSet words{
+        u"said",      u"says",      u"asked",   u"asks",     u"told",       u"tells",     u"thinks",
+        u"thought",   u"wrote",     u"writes",  u"replied",  u"replies",    u"mentioned", u"mentions",
+        u"suggested", u"suggests",  u"agreed",  u"agrees",   u"complained", u"claims",    u"claimed",
+        u"promised",  u"explained", u"sagt",    u"sagte",    u"meint",      u"meinte",    u"fragt",
+        u"fragte",    u"schreibt",  u"schrieb", u"dit",      u"disait",     u"demande",   u"pense",
+        u"ecrit",     u"dice",      u"dijo",    u"pregunta", u"pregunto",   u"piensa",    u"cree",
+        u"escribio",  u"comenta",   u"comento"};
+    return words.contains(w);
 }
 
 // Verbs of a person's doing, after a name that is also an everyday word ("Bill wants", "Jack told").
 bool acts(std::u16string_view w) {
-    return speaks(w) ||
-           isOneOf(
-               w,
-               {u"wants",    u"wanted",    u"needs",    u"needed",   u"sent",      u"sends",    u"called",
-                u"calls",    u"emailed",   u"texted",   u"messaged", u"pinged",    u"noticed",  u"found",
-                u"reported", u"reports",   u"approved", u"approves", u"confirmed", u"confirms", u"likes",
-                u"liked",    u"loves",     u"loved",    u"hates",    u"hated",     u"prefers",  u"preferred",
-                u"knows",    u"knew",      u"wonders",  u"believes", u"feels",     u"felt",     u"forgot",
-                u"forgets",  u"remembers", u"shared",   u"shares",   u"joined",    u"joins",    u"left",
-                u"got",      u"gets",      u"has",      u"had",      u"will",      u"would",    u"could",
-                u"should",   u"might",     u"must",     u"can't",    u"won't",     u"didn't",   u"doesn't",
-                u"isn't",    u"wasn't",    u"hasn't",   u"braucht",  u"brauchte",  u"mochte",   u"wollte",
-                u"hat",      u"hatte",     u"kommt",    u"kam",      u"findet",    u"fand",     u"denkt",
-                u"dachte",   u"weiss",     u"schickt",  u"schickte", u"veut",      u"voulait",  u"avait",
-                u"vient",    u"arrive",    u"trouve",   u"sait",     u"envoie",    u"quiere",   u"queria",
-                u"necesita", u"tiene",     u"tenia",    u"viene",    u"llega",     u"sabe",     u"envio",
-                u"manda",    u"keeps",     u"kept",     u"goes",     u"went",      u"makes",    u"made",
-                u"takes",    u"took",      u"does",     u"did",      u"gives",     u"gave",     u"starts",
-                u"started",  u"begins",    u"began",    u"works",    u"worked",    u"lives",    u"lived",
-                u"moved",    u"moves",     u"plays",    u"played",   u"tries",     u"tried",    u"uses",
-                u"runs",     u"ran",       u"comes",    u"came",     u"sees",      u"saw",      u"seems",
-                u"brought",  u"brings",    u"bought",   u"buys",     u"lost",      u"loses",    u"missed",
-                u"misses",   u"presented", u"raised",   u"owns",     u"owes",      u"speaks",   u"spoke",
-                u"teaches",  u"taught",    u"learns",   u"learned",  u"studies",   u"studied",  u"helps",
-                u"helped",   u"kann",      u"muss",     u"soll",     u"geht",      u"ging",     u"macht",
-                u"machte",   u"arbeitet",  u"wohnt",    u"fahrt",    u"fliegt",    u"ruft",     u"hilft",
-                u"va",       u"fait",      u"peut",     u"doit",     u"part",      u"commence", u"travaille",
-                u"cherche",  u"aime",      u"m'a",      u"t'a",      u"nous",      u"puede",    u"debe",
-                u"hace",     u"hizo",      u"trabaja",  u"busca",    u"cumple",    u"pidio",    u"fue"});
+    static const WordSet words{
+        u"wants",    u"wanted",    u"needs",    u"needed",   u"sent",      u"sends",    u"called",
+        u"calls",    u"emailed",   u"texted",   u"messaged", u"pinged",    u"noticed",  u"found",
+        u"reported", u"reports",   u"approved", u"approves", u"confirmed", u"confirms", u"likes",
+        u"liked",    u"loves",     u"loved",    u"hates",    u"hated",     u"prefers",  u"preferred",
+        u"knows",    u"knew",      u"wonders",  u"believes", u"feels",     u"felt",     u"forgot",
+        u"forgets",  u"remembers", u"shared",   u"shares",   u"joined",    u"joins",    u"left",
+        u"got",      u"gets",      u"has",      u"had",      u"will",      u"would",    u"could",
+        u"should",   u"might",     u"must",     u"can't",    u"won't",     u"didn't",   u"doesn't",
+        u"isn't",    u"wasn't",    u"hasn't",   u"braucht",  u"brauchte",  u"mochte",   u"wollte",
+        u"hat",      u"hatte",     u"kommt",    u"kam",      u"findet",    u"fand",     u"denkt",
+        u"dachte",   u"weiss",     u"schickt",  u"schickte", u"veut",      u"voulait",  u"avait",
+        u"vient",    u"arrive",    u"trouve",   u"sait",     u"envoie",    u"quiere",   u"queria",
+        u"necesita", u"tiene",     u"tenia",    u"viene",    u"llega",     u"sabe",     u"envio",
+        u"manda",    u"keeps",     u"kept",     u"goes",     u"went",      u"makes",    u"made",
+        u"takes",    u"took",      u"does",     u"did",      u"gives",     u"gave",     u"starts",
+        u"started",  u"begins",    u"began",    u"works",    u"worked",    u"lives",    u"lived",
+        u"moved",    u"moves",     u"plays",    u"played",   u"tries",     u"tried",    u"uses",
+        u"runs",     u"ran",       u"comes",    u"came",     u"sees",      u"saw",      u"seems",
+        u"brought",  u"brings",    u"bought",   u"buys",     u"lost",      u"loses",    u"missed",
+        u"misses",   u"presented", u"raised",   u"owns",     u"owes",      u"speaks",   u"spoke",
+        u"teaches",  u"taught",    u"learns",   u"learned",  u"studies",   u"studied",  u"helps",
+        u"helped",   u"kann",      u"muss",     u"soll",     u"geht",      u"ging",     u"macht",
+        u"machte",   u"arbeitet",  u"wohnt",    u"fahrt",    u"fliegt",    u"ruft",     u"hilft",
+        u"va",       u"fait",      u"peut",     u"doit",     u"part",      u"commence", u"travaille",
+        u"cherche",  u"aime",      u"m'a",      u"t'a",      u"nous",      u"puede",    u"debe",
+        u"hace",     u"hizo",      u"trabaja",  u"busca",    u"cumple",    u"pidio",    u"fue"};
+    return speaks(w) || words.contains(w);
 }
 
 // After "is" or "was" these say what a person is doing or where they are ("Harry is coming").
 bool personState(std::u16string_view w) {
-    return (w.size() > 4 && w.substr(w.size() - 3) == u"ing") ||
-           isOneOf(w, {u"out",  u"away",      u"back",        u"here",   u"sick",    u"late",    u"off",
-                       u"busy", u"available", u"unavailable", u"around", u"free",    u"in",      u"krank",
-                       u"da",   u"weg",       u"malade",      u"absent", u"enfermo", u"enferma", u"ausente"});
+    static const WordSet words{u"out",     u"away",    u"back",      u"here",        u"sick",   u"late",
+                               u"off",     u"busy",    u"available", u"unavailable", u"around", u"free",
+                               u"in",      u"krank",   u"da",        u"weg",         u"malade", u"absent",
+                               u"enfermo", u"enferma", u"ausente"};
+    return (w.size() > 4 && w.substr(w.size() - 3) == u"ing") || words.contains(w);
 }
 
 bool isConjunction(std::u16string_view w) {
-    return isOneOf(w, {u"and", u"or", u"und", u"oder", u"et", u"ou", u"y", u"e", u"o", u"&"});
+    static const WordSet words{u"and", u"or", u"und", u"oder", u"et", u"ou", u"y", u"e", u"o", u"&"};
+    return words.contains(w);
 }
 
 // Titles that name a person in any text, so the capitalised word after one is a name even when it is a
 // product or a company ("Mr Swift", "Dr. Porsche"). Other titles of the lists ("Bay", "Pan") are also
 // everyday words, and count only before a name of the lists.
 bool isTitleOfAnyText(std::u16string_view w) {
-    return isOneOf(w, {u"mr",     u"mrs",     u"ms",        u"miss",     u"mx",        u"dr",
-                       u"doctor", u"prof",    u"professor", u"sir",      u"dame",      u"lord",
-                       u"lady",   u"madam",   u"herr",      u"herrn",    u"frau",      u"fraulein",
-                       u"doktor", u"mme",     u"mlle",      u"monsieur", u"madame",    u"mademoiselle",
-                       u"sr",     u"sra",     u"srta",      u"senor",    u"senora",    u"senorita",
-                       u"don",    u"dona",    u"dra",       u"profesor", u"profesora", u"sig",
-                       u"signor", u"signora", u"signorina", u"dott",     u"dottor",    u"dottoressa",
-                       u"dhr",    u"mevr"});
+    static const WordSet words{
+        u"mr",       u"mrs",       u"ms",           u"miss",      u"mx",     u"dr",       u"doctor",
+        u"prof",     u"professor", u"sir",          u"dame",      u"lord",   u"lady",     u"madam",
+        u"herr",     u"herrn",     u"frau",         u"fraulein",  u"doktor", u"mme",      u"mlle",
+        u"monsieur", u"madame",    u"mademoiselle", u"sr",        u"sra",    u"srta",     u"senor",
+        u"senora",   u"senorita",  u"don",          u"dona",      u"dra",    u"profesor", u"profesora",
+        u"sig",      u"signor",    u"signora",      u"signorina", u"dott",   u"dottor",   u"dottoressa",
+        u"dhr",      u"mevr"};
+    return words.contains(w);
 }
 
 // Nouns of things one sends or writes to a person, and of meeting one ("notes to", "a card for").
 bool isMessageNoun(std::u16string_view w) {
-    return isOneOf(w, {u"note",       u"notes",      u"message",  u"messages",  u"letter",    u"email",
-                       u"e-mail",     u"mail",       u"card",     u"gift",      u"present",   u"poem",
-                       u"invitation", u"invite",     u"reply",    u"thanks",    u"apology",   u"flowers",
-                       u"toast",      u"speech",     u"slides",   u"deck",      u"minutes",   u"draft",
-                       u"summary",    u"report",     u"recap",    u"update",    u"feedback",  u"meeting",
-                       u"call",       u"lunch",      u"dinner",   u"notizen",   u"nachricht", u"brief",
-                       u"karte",      u"geschenk",   u"gedicht",  u"einladung", u"antwort",   u"entwurf",
-                       u"bericht",    u"treffen",    u"notes",    u"lettre",    u"carte",     u"cadeau",
-                       u"poeme",      u"invitation", u"reponse",  u"brouillon", u"rapport",   u"reunion",
-                       u"notas",      u"mensaje",    u"carta",    u"tarjeta",   u"regalo",    u"poema",
-                       u"invitacion", u"respuesta",  u"borrador", u"informe",   u"resumen"});
+    static const WordSet words{
+        u"note",       u"notes",   u"message",   u"messages", u"letter",     u"email",      u"e-mail",
+        u"mail",       u"card",    u"gift",      u"present",  u"poem",       u"invitation", u"invite",
+        u"reply",      u"thanks",  u"apology",   u"flowers",  u"toast",      u"speech",     u"slides",
+        u"deck",       u"minutes", u"draft",     u"summary",  u"report",     u"recap",      u"update",
+        u"feedback",   u"meeting", u"call",      u"lunch",    u"dinner",     u"notizen",    u"nachricht",
+        u"brief",      u"karte",   u"geschenk",  u"gedicht",  u"einladung",  u"antwort",    u"entwurf",
+        u"bericht",    u"treffen", u"notes",     u"lettre",   u"carte",      u"cadeau",     u"poeme",
+        u"invitation", u"reponse", u"brouillon", u"rapport",  u"reunion",    u"notas",      u"mensaje",
+        u"carta",      u"tarjeta", u"regalo",    u"poema",    u"invitacion", u"respuesta",  u"borrador",
+        u"informe",    u"resumen"};
+    return words.contains(w);
 }
 
 bool isGivingVerb(std::u16string_view w) {
-    return isOneOf(w,
-                   {u"send", u"sent", u"forward", u"give", u"hand", u"introduce", u"schick", u"schicke",
-                    u"sende", u"gib", u"envoie", u"envoyer", u"donne", u"envia", u"manda", u"da", u"dale"});
+    static const WordSet words{u"send",   u"sent",    u"forward", u"give", u"hand",   u"introduce",
+                               u"schick", u"schicke", u"sende",   u"gib",  u"envoie", u"envoyer",
+                               u"donne",  u"envia",   u"manda",   u"da",   u"dale"};
+    return words.contains(w);
 }
 
 class Tagging {
@@ -264,12 +289,6 @@ public:
     std::vector<NameTagger::Token> run() {
         splitWords();
         language_ = detectLanguage();
-        for (qsizetype k = 0; k < static_cast<qsizetype>(words_.size()); ++k) {
-            mentionsSomeone_ =
-                mentionsSomeone_ || isOneOf(key(k), {u"she", u"he", u"her", u"him", u"his", u"hers", u"she's",
-                                                     u"he's", u"elle", u"ella", u"lui"});
-            travels_ = travels_ || isTravelWord(key(k));
-        }
         std::vector<NameTagger::Token> tokens;
         const auto n = static_cast<qsizetype>(words_.size());
         for (qsizetype i = 0; i < n;) {
@@ -279,7 +298,7 @@ public:
                 continue;
             }
             // "Tell Bill", "Call Jack": the word that addresses someone is not their name.
-            if (m.last == i && addressesStrongly(key(i)) && (m.flags & (L::CommonEn | commonHere()))) {
+            if (m.last == i && (m.flags & (L::CommonEn | commonHere())) && addressesStrongly(key(i))) {
                 ++i;
                 continue;
             }
@@ -348,29 +367,31 @@ private:
             if (k.size() > 3 && k.substr(k.size() - 2) == u"'s")
                 w.bareLength -= 2;
 
+            const auto isLower = [this](char16_t c) { return (kinds_[c] & NameLexicon::LowerKind) != 0; };
+            const auto isUpper = [this](char16_t c) { return (kinds_[c] & NameLexicon::UpperKind) != 0; };
             bool lower = false, innerCapital = false;
             int letters = 0;
             for (qsizetype c = start; c < end; ++c) {
-                lower = lower || NameLexicon::isLower(s[c]);
-                letters += NameLexicon::isUpper(s[c]) || NameLexicon::isLower(s[c]);
+                lower = lower || isLower(s[c]);
+                letters += isUpper(s[c]) || isLower(s[c]);
                 // A capital inside a word, other than after a hyphen, an apostrophe or "Mc" ("GitHub",
                 // "DAGs"), spells a product.
-                if (c > start && NameLexicon::isUpper(s[c]) && NameLexicon::isLower(s[c - 1]) &&
+                if (c > start && isUpper(s[c]) && isLower(s[c - 1]) &&
                     !(c - start == 2 && s[start] == u'M' && s[start + 1] == u'c') &&
                     !(c - start == 3 && s[start] == u'M' && s[start + 1] == u'a' && s[start + 2] == u'c'))
                     innerCapital = true;
             }
-            if (NameLexicon::isUpper(s[start]))
+            if (isUpper(s[start]))
                 w.shape = !lower ? (letters >= 2 ? Shape::Capitals : Shape::Other)
-                          : innerCapital || (end - start > 1 && NameLexicon::isUpper(s[start + 1]))
-                              ? Shape::Other
-                              : Shape::Capitalised;
-            else if (NameLexicon::isLower(s[start]))
+                          : innerCapital || (end - start > 1 && isUpper(s[start + 1])) ? Shape::Other
+                                                                                       : Shape::Capitalised;
+            else if (isLower(s[start]))
                 w.shape = innerCapital ? Shape::Other : Shape::Lower;
             anyLower_ = anyLower_ || lower;
             allLower_ = allLower_ && w.shape != Shape::Capitalised && w.shape != Shape::Capitals;
 
             w.flags = lex_.flags(k);
+            w.prefix = w.flags & L::Prefix;
             if (!(w.flags & L::Entry) && w.possessive())
                 w.flags = lex_.flags(bareKey(w));
             if (!(w.flags & L::Entry))
@@ -460,7 +481,7 @@ private:
     // The longest name of the lexicon that starts at word i.
     Match longestMatch(qsizetype i) {
         Match best{i, words_[i].flags & L::Entry ? words_[i].flags : 0};
-        if (!(lex_.flags(key(words_[i])) & L::Prefix))
+        if (!words_[i].prefix)
             return best;
         phrase_.assign(key(words_[i]));
         const auto n = static_cast<qsizetype>(words_.size());
@@ -543,12 +564,13 @@ private:
     }
 
     static bool isDeterminer(std::u16string_view w) {
-        return isOneOf(w,
-                       {u"the", u"a",    u"an",    u"this",  u"that",  u"my",   u"your",  u"our",   u"their",
-                        u"its", u"his",  u"her",   u"der",   u"die",   u"das",  u"den",   u"dem",   u"des",
-                        u"ein", u"eine", u"einen", u"einem", u"einer", u"mein", u"meine", u"unser", u"unsere",
-                        u"le",  u"la",   u"les",   u"un",    u"une",   u"du",   u"ce",    u"cette", u"mon",
-                        u"ma",  u"el",   u"los",   u"las",   u"una",   u"mi",   u"il",    u"lo"});
+        static const WordSet words{
+            u"the", u"a",    u"an",    u"this",  u"that",  u"my",   u"your",  u"our",   u"their",
+            u"its", u"his",  u"her",   u"der",   u"die",   u"das",  u"den",   u"dem",   u"des",
+            u"ein", u"eine", u"einen", u"einem", u"einer", u"mein", u"meine", u"unser", u"unsere",
+            u"le",  u"la",   u"les",   u"un",    u"une",   u"du",   u"ce",    u"cette", u"mon",
+            u"ma",  u"el",   u"los",   u"las",   u"una",   u"mi",   u"il",    u"lo"};
+        return words.contains(w);
     }
 
     // After the name ending at word `last`: a verb of speech (`speechOnly`) or of a person's doing.
@@ -669,6 +691,26 @@ private:
         return false;
     }
 
+    template <typename Test> bool anyWord(Test test) const {
+        for (qsizetype k = 0; k < static_cast<qsizetype>(words_.size()); ++k)
+            if (test(key(k)))
+                return true;
+        return false;
+    }
+    bool mentionsSomeone() const {
+        if (!mentionsSomeone_)
+            mentionsSomeone_ = anyWord([](std::u16string_view w) {
+                return isOneOf(w, {u"she", u"he", u"her", u"him", u"his", u"hers", u"she's", u"he's", u"elle",
+                                   u"ella", u"lui"});
+            });
+        return *mentionsSomeone_;
+    }
+    bool travels() const {
+        if (!travels_)
+            travels_ = anyWord(isTravelWord);
+        return *travels_;
+    }
+
     // "Lindes Hochzeit": a German genitive of a given name.
     bool germanPossessive(qsizetype i, const Match& m) const {
         const Word& w = words_[i];
@@ -692,14 +734,13 @@ private:
             isOneOf(wordBefore(i, 2),
                     {u"town", u"village", u"city", u"island", u"place", u"street", u"area"}))
             return true;
-        if (!travels_ || language_ == Language::German)
-            return false;
-        if (words_[i].grave)
+        if (language_ == Language::German)
             return false;
         const std::u16string_view before = wordBefore(i);
-        return (i > 0 && words_[i - 1].grave) ||
-               isOneOf(before, {u"in", u"near", u"at", u"around", u"outside", u"nach", u"bei", u"im", u"en",
-                                u"dans", u"pres", u"cerca", u"desde", u"aus", u"vers"});
+        const bool where = (i > 0 && words_[i - 1].grave) ||
+                           isOneOf(before, {u"in", u"near", u"at", u"around", u"outside", u"en", u"dans",
+                                            u"pres", u"cerca", u"desde", u"vers"});
+        return where && travels();
     }
 
     // A place its words make one: "Lake Como", "Zion National Park", "parc national des Calanques",
@@ -712,16 +753,27 @@ private:
         const auto joinedAt = [&](qsizetype k) {
             return k < n && words_[k].joined && !words_[k].opensSentence;
         };
+        const auto digits = [&](qsizetype k) {
+            return k >= 0 && k < n && text_.at(words_[k].start).isDigit();
+        };
         const auto particle = [&](qsizetype k) {
             return k < n && words_[k].shape == Shape::Lower &&
                    isOneOf(key(k), {u"de", u"du", u"des", u"la", u"le", u"del", u"di", u"della", u"los",
                                     u"las", u"d'", u"of", u"the"});
         };
-        // "Lake Como", "Mount Fuji"
-        if (capitalised(i) && leadsAPlace(key(i)) && joinedAt(i + 1) && capitalised(i + 1))
-            return {i, i + 1};
-        // "Zion National Park", "Snake River"
-        if (capitalised(i) && !(words_[i].flags & L::NotName)) {
+        const auto afterParticles = [&](qsizetype k) {
+            while (particle(k) && joinedAt(k))
+                ++k;
+            return joinedAt(k) && capitalised(k) ? k : -1;
+        };
+        const Word& w = words_[i];
+        if (w.shape == Shape::Capitalised) {
+            if (isFunctionWord(key(i)) || (w.flags & L::NotName))
+                return {-1, -1};
+            // "Lake Como", "Mount Fuji"
+            if (leadsAPlace(key(i)) && joinedAt(i + 1) && capitalised(i + 1))
+                return {i, i + 1};
+            // "Zion National Park", "Snake River"
             for (qsizetype k = i + 1; k <= i + 3 && joinedAt(k) && capitalised(k); ++k) {
                 if (endsAPlace(key(k)))
                     return {i, k};
@@ -729,37 +781,27 @@ private:
                     isOneOf(key(k + 1), {u"park", u"parks", u"forest"}))
                     return {i, k + 1};
             }
-        }
-        // "parc national des Calanques", "parque nacional de Doñana", "Nationalpark Bayerischer Wald"
-        if (isOneOf(key(i), {u"parc", u"parque", u"parco"}) && joinedAt(i + 1) &&
-            isOneOf(key(i + 1), {u"national", u"nacional", u"nazionale", u"naturel", u"natural"})) {
-            qsizetype k = i + 2;
-            while (particle(k) && joinedAt(k))
-                ++k;
-            if (joinedAt(k) && capitalised(k))
-                return {k, k};
+            // "Lindenstraße 12"
+            if (joinedAt(i + 1) && digits(i + 1) && endsLikeAStreet(key(i)))
+                return {i, i};
         }
         // "14 Elm Crescent"
-        if (words_[i].shape == Shape::Other && NameLexicon::isWordChar(text_.at(words_[i].start).unicode()) &&
-            text_.at(words_[i].start).isDigit()) {
+        if (w.shape == Shape::Other && digits(i)) {
             for (qsizetype k = i + 1; k <= i + 4 && joinedAt(k) && capitalised(k); ++k)
                 if (k > i + 1 && isStreetWord(key(k)))
                     return {i + 1, k};
         }
-        // "rue de Rivoli", "Calle de Alcalá"
-        if (leadsAStreet(key(i)) &&
-            !(i > 0 && words_[i].shape == Shape::Capitalised && !words_[i].opensSentence &&
-              words_[i - 1].shape == Shape::Capitalised)) {
-            qsizetype k = i + 1;
-            while (particle(k) && joinedAt(k))
-                ++k;
-            if (k > i && joinedAt(k) && capitalised(k) && (i > 0 && text_.at(words_[i - 1].start).isDigit()))
+        // "12 rue de Rivoli", "Calle de Alcalá 20" after its number
+        if (digits(i - 1) && leadsAStreet(key(i))) {
+            if (const qsizetype k = afterParticles(i + 1); k >= 0)
                 return {k, k};
         }
-        // "Lindenstraße 12"
-        if (capitalised(i) && endsLikeAStreet(key(i)) && joinedAt(i + 1) &&
-            text_.at(words_[i + 1].start).isDigit())
-            return {i, i};
+        // "parc national des Calanques", "parque nacional de Doñana"
+        if (w.shape == Shape::Lower && isOneOf(key(i), {u"parc", u"parque", u"parco"}) && joinedAt(i + 1) &&
+            isOneOf(key(i + 1), {u"national", u"nacional", u"nazionale", u"naturel", u"natural"})) {
+            if (const qsizetype k = afterParticles(i + 2); k >= 0)
+                return {k, k};
+        }
         return {-1, -1};
     }
 
@@ -772,7 +814,7 @@ private:
             const char16_t ch = s[c];
             if (ch == u'-' || ch == u'\'' || ch == u'\u2019')
                 continue;
-            if (!NameLexicon::isLower(ch))
+            if (!(kinds_[ch] & NameLexicon::LowerKind))
                 return false;
         }
         return true;
@@ -804,7 +846,6 @@ private:
         const bool single = m.last == i;
         // A product that is also a given name ("Hugo", "Maya", "Claude").
         const bool product = f & L::NotName;
-        const Address address = addressedBefore(i);
         if (w.shape == Shape::Capitals)
             return single && (f & L::Acronym) && anyLower_ ? Strength::Strong : Strength::None;
         if (w.shape == Shape::Lower) {
@@ -821,6 +862,7 @@ private:
             const bool word = f & (single ? wordHere : (commonHere() | L::CommonEn));
             if ((f & L::Given) && !(f & L::AnyLanguageWord) && !isDeterminer(key(i)) &&
                 !isFunctionWord(key(i))) {
+                const Address address = addressedBefore(i);
                 if (w.atBefore || address == Address::Strong)
                     return Strength::Strong;
                 if (address == Address::Kin && (!word || doesSomething(m.last, false)))
@@ -850,10 +892,10 @@ private:
              text_.at(words_[i - 1].start).isDigit()))
             return Strength::None;
         if (single && (f & L::Calendar))
-            return address == Address::Strong ? Strength::Strong : Strength::Weak;
+            return addressedBefore(i) == Address::Strong ? Strength::Strong : Strength::Weak;
         if (product) {
-            const bool person = address == Address::Strong || addressesTheReader(i, m) ||
-                                (!isDeterminer(wordBefore(i)) && doesSomething(m.last, !mentionsSomeone_));
+            const bool person = addressedBefore(i) == Address::Strong || addressesTheReader(i, m) ||
+                                (!isDeterminer(wordBefore(i)) && doesSomething(m.last, !mentionsSomeone()));
             return person ? Strength::Strong : Strength::Weak;
         }
         if (f & L::Place) {
@@ -973,14 +1015,16 @@ private:
 
     const NameLexicon& lex_;
     const QString& text_;
+    const std::uint8_t* kinds_ = NameLexicon::charKinds();
     std::vector<Word> words_;
     std::u16string folded_;
     std::u16string phrase_;
     Language language_ = Language::English;
-    bool anyLower_ = false;        // a small letter anywhere: a word in capitals is no shouting
-    bool allLower_ = true;         // no word written with a capital
-    bool mentionsSomeone_ = false; // "she", "he", "her", "his": the text speaks of a person
-    bool travels_ = false;         // a word of a trip, a stay or a home
+    bool anyLower_ = false; // a small letter anywhere: a word in capitals is no shouting
+    bool allLower_ = true;  // no word written with a capital
+    // Read the first time they are asked (few texts need them).
+    mutable std::optional<bool> mentionsSomeone_; // "she", "he", "her", "his": the text speaks of a person
+    mutable std::optional<bool> travels_;         // a word of a trip, a stay or a home
     qsizetype lastPerson_ = -2;
 };
 

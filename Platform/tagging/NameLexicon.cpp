@@ -135,14 +135,10 @@ const LanguageWords languageWords[] = {
 
 } // namespace
 
-bool NameLexicon::isWordChar(char16_t c) {
-    return tables().kind[c] & CharTables::Word;
-}
-bool NameLexicon::isUpper(char16_t c) {
-    return tables().kind[c] & CharTables::Upper;
-}
-bool NameLexicon::isLower(char16_t c) {
-    return tables().kind[c] & CharTables::Lower;
+const std::uint8_t* NameLexicon::charKinds() {
+    static_assert(CharTables::Word == WordKind && CharTables::Upper == UpperKind &&
+                  CharTables::Lower == LowerKind);
+    return tables().kind.data();
 }
 
 void NameLexicon::fold(QStringView word, std::u16string& out) {
@@ -181,7 +177,7 @@ std::shared_ptr<const NameLexicon> NameLexicon::fromText(const QByteArray& utf8)
     auto lexicon = std::make_shared<NameLexicon>();
     // Sized for every line at once, so the table is never rebuilt while it fills.
     lexicon->rehash(capacityFor(static_cast<std::size_t>(utf8.count('\n')) * 11 / 10));
-    lexicon->arena_.reserve(static_cast<std::size_t>(utf8.size()));
+    lexicon->arena_.reserve(static_cast<std::size_t>(utf8.size()) * 2 / 3);
     std::u16string key;
     std::vector<std::size_t> wordEnds;
     for (qsizetype at = 0; at < utf8.size();) {
@@ -226,7 +222,7 @@ std::shared_ptr<const NameLexicon> NameLexicon::fromText(const QByteArray& utf8)
         for (const QString& name : names) {
             key.clear();
             fold(name, key);
-            if (const std::size_t slot = lexicon->find(key); lexicon->slots_[slot].length)
+            if (const std::size_t slot = lexicon->find(key); lexicon->slots_[slot].where)
                 lexicon->slots_[slot].flags |= Calendar;
         }
     }
@@ -244,33 +240,40 @@ std::shared_ptr<const NameLexicon> NameLexicon::fromText(const QByteArray& utf8)
 }
 
 std::size_t NameLexicon::find(std::u16string_view key) const {
+    const std::uint32_t hash = hashKey(key);
+    const std::uint32_t tag = hash & ~flagBits;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hashKey(key) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = slots_[i];
-        if (slot.length == 0)
+        if (slot.where == 0)
             return i;
-        if (slot.length == key.size() && std::u16string_view(arena_.data() + slot.offset, slot.length) == key)
+        if ((slot.flags & ~flagBits) == tag && slot.length() == key.size() &&
+            std::u16string_view(arena_.data() + slot.offset(), slot.length()) == key)
             return i;
     }
 }
 
 std::uint32_t NameLexicon::flags(std::u16string_view key) const {
-    if (key.empty())
+    if (key.empty() || key.size() > 0xff)
         return 0;
-    return slots_[find(key)].flags;
+    return slots_[find(key)].flags & flagBits;
 }
 
 void NameLexicon::insert(std::u16string_view key, std::uint32_t flags) {
+    if (key.empty() || key.size() > 0xff)
+        return; // no name is that long
     if (capacityFor(count_ + 1) > slots_.size())
         rehash(slots_.size() * 2);
     Slot& slot = slots_[find(key)];
-    if (slot.length == 0) {
-        slot.offset = static_cast<std::uint32_t>(arena_.size());
-        slot.length = static_cast<std::uint32_t>(key.size());
+    if (slot.where == 0) {
+        if (arena_.size() >= (1u << 24))
+            throw std::runtime_error("the name data is too large");
+        slot.where = static_cast<std::uint32_t>(arena_.size()) << 8 | static_cast<std::uint32_t>(key.size());
+        slot.flags = hashKey(key) & ~flagBits;
         arena_.insert(arena_.end(), key.begin(), key.end());
         ++count_;
     }
-    slot.flags |= flags;
+    slot.flags |= flags & flagBits;
     // A word that is not a name wins over every list that holds it, except that a product that is
     // also a given name stays one: the tagger decides by the words around it.
     if (slot.flags & NotName)
@@ -291,11 +294,11 @@ void NameLexicon::rehash(std::size_t capacity) {
     slots_.assign(capacity, Slot{});
     const std::size_t mask = capacity - 1;
     for (const Slot& slot : old) {
-        if (slot.length == 0)
+        if (slot.where == 0)
             continue;
-        const std::u16string_view key(arena_.data() + slot.offset, slot.length);
+        const std::u16string_view key(arena_.data() + slot.offset(), slot.length());
         std::size_t i = hashKey(key) & mask;
-        while (slots_[i].length != 0)
+        while (slots_[i].where != 0)
             i = (i + 1) & mask;
         slots_[i] = slot;
     }

@@ -62,9 +62,12 @@ public:
     std::size_t memoryBytes() const;
 
     // Word characters and folding, shared with the tagger so both fold alike.
-    static bool isWordChar(char16_t c);
-    static bool isUpper(char16_t c);
-    static bool isLower(char16_t c);
+    // One byte per UTF-16 unit, built once: read in a loop, fetch it once and test with these.
+    static const std::uint8_t* charKinds();
+    static constexpr std::uint8_t WordKind = 1, UpperKind = 2, LowerKind = 4;
+    static bool isWordChar(char16_t c) { return charKinds()[c] & WordKind; }
+    static bool isUpper(char16_t c) { return charKinds()[c] & UpperKind; }
+    static bool isLower(char16_t c) { return charKinds()[c] & LowerKind; }
     // Appends the folded form of `word` to `out`.
     static void fold(QStringView word, std::u16string& out);
     // Splits `text` into words: runs of letters, digits and marks, joined by an inner apostrophe or
@@ -72,11 +75,16 @@ public:
     template <typename Visit> static void forEachWord(QStringView text, Visit&& visit);
 
 private:
+    // Eight bytes a slot, so more of the table stays in the cache: where the key lies in the arena,
+    // and its flags with a tag of its hash, which spares most comparisons with keys that merely
+    // share a slot.
     struct Slot {
-        std::uint32_t offset = 0;
-        std::uint32_t length = 0; // 0: empty slot
-        std::uint32_t flags = 0;
+        std::uint32_t where = 0; // offset in the arena << 8 | length (1 to 255); 0: an empty slot
+        std::uint32_t flags = 0; // flags in the low 24 bits, the top 8 bits of the key's hash above
+        std::uint32_t offset() const { return where >> 8; }
+        std::uint32_t length() const { return where & 0xffu; }
     };
+    static constexpr std::uint32_t flagBits = 0xffffffu;
     void insert(std::u16string_view key, std::uint32_t flags);
     void rehash(std::size_t capacity);
     static std::size_t capacityFor(std::size_t keys);
@@ -90,6 +98,8 @@ private:
 template <typename Visit> void NameLexicon::forEachWord(QStringView text, Visit&& visit) {
     const qsizetype n = text.size();
     const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    const std::uint8_t* kinds = charKinds();
+    const auto isWordChar = [kinds](char16_t c) { return (kinds[c] & WordKind) != 0; };
     qsizetype i = 0;
     while (i < n) {
         if (!isWordChar(s[i])) {

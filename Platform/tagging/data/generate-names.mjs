@@ -74,10 +74,17 @@ if (path.resolve(npmDir).startsWith(path.resolve(here, '..', '..', '..') + path.
 fs.mkdirSync(npmDir, { recursive: true });
 for (const file of ['package.json', 'package-lock.json'])
     fs.copyFileSync(path.join(here, file), path.join(npmDir, file));
-// Scripts stay off: no input needs its install step (the baby-name files are unpacked below).
-execFileSync('npm', ['ci', '--ignore-scripts', '--no-audit', '--no-fund'], { cwd: npmDir, stdio: 'inherit' });
 const lock = JSON.parse(fs.readFileSync(path.join(here, 'package-lock.json'), 'utf8'));
 const pinnedNpm = JSON.parse(fs.readFileSync(path.join(here, 'package.json'), 'utf8')).dependencies;
+for (const [name, version] of Object.entries(pinnedNpm))
+    if (lock.packages[`node_modules/${name}`]?.version !== version)
+        fail(`package-lock.json holds ${name} at ${lock.packages[`node_modules/${name}`]?.version}, not ${version}`);
+// Scripts stay off: no input needs its install step (the baby-name files are unpacked below).
+try {
+    execFileSync('npm', ['ci', '--ignore-scripts', '--no-audit', '--no-fund'], { cwd: npmDir, stdio: 'inherit' });
+} catch {
+    fail(`npm ci failed in ${npmDir}`);
+}
 for (const [where, entry] of Object.entries(lock.packages)) {
     if (!where)
         continue;
@@ -88,9 +95,6 @@ for (const [where, entry] of Object.entries(lock.packages)) {
     if (installed !== entry.version)
         fail(`${where} is ${installed}, not ${entry.version} as package-lock.json pins it`);
 }
-for (const [name, version] of Object.entries(pinnedNpm))
-    if (lock.packages[`node_modules/${name}`]?.version !== version)
-        fail(`package-lock.json holds ${name} at ${lock.packages[`node_modules/${name}`]?.version}, not ${version}`);
 const inputs = createRequire(path.join(npmDir, 'package.json'));
 const moduleDir = (name) => path.join(npmDir, 'node_modules', name);
 const readJson = (file) => JSON.parse(fs.readFileSync(file, 'utf8'));
