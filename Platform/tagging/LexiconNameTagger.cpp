@@ -262,16 +262,15 @@ bool isTitleOfAnyText(std::u16string_view w) {
 // Nouns of things one sends or writes to a person, and of meeting one ("notes to", "a card for").
 bool isMessageNoun(std::u16string_view w) {
     static const WordSet words{
-        u"note",       u"notes",   u"message",   u"messages", u"letter",     u"email",      u"e-mail",
-        u"mail",       u"card",    u"gift",      u"present",  u"poem",       u"invitation", u"invite",
-        u"reply",      u"thanks",  u"apology",   u"flowers",  u"toast",      u"speech",     u"slides",
-        u"deck",       u"minutes", u"draft",     u"summary",  u"report",     u"recap",      u"update",
-        u"feedback",   u"meeting", u"call",      u"lunch",    u"dinner",     u"notizen",    u"nachricht",
-        u"brief",      u"karte",   u"geschenk",  u"gedicht",  u"einladung",  u"antwort",    u"entwurf",
-        u"bericht",    u"treffen", u"notes",     u"lettre",   u"carte",      u"cadeau",     u"poeme",
-        u"invitation", u"reponse", u"brouillon", u"rapport",  u"reunion",    u"notas",      u"mensaje",
-        u"carta",      u"tarjeta", u"regalo",    u"poema",    u"invitacion", u"respuesta",  u"borrador",
-        u"informe",    u"resumen"};
+        u"note",      u"notes",   u"message",    u"messages",  u"letter",    u"email",      u"e-mail",
+        u"mail",      u"card",    u"gift",       u"present",   u"poem",      u"invitation", u"invite",
+        u"reply",     u"thanks",  u"apology",    u"flowers",   u"toast",     u"speech",     u"slides",
+        u"deck",      u"minutes", u"draft",      u"summary",   u"report",    u"recap",      u"update",
+        u"feedback",  u"meeting", u"call",       u"lunch",     u"dinner",    u"notizen",    u"nachricht",
+        u"brief",     u"karte",   u"geschenk",   u"gedicht",   u"einladung", u"antwort",    u"entwurf",
+        u"bericht",   u"treffen", u"lettre",     u"carte",     u"cadeau",    u"poeme",      u"reponse",
+        u"brouillon", u"rapport", u"reunion",    u"notas",     u"mensaje",   u"carta",      u"tarjeta",
+        u"regalo",    u"poema",   u"invitacion", u"respuesta", u"borrador",  u"informe",    u"resumen"};
     return words.contains(w);
 }
 
@@ -658,6 +657,8 @@ private:
         if (k >= n || !words_[k].joined || words_[k].shape != Shape::Capitalised)
             return -1;
         const std::uint32_t named = words_[k].flags;
+        if (lowerTitle && (named & L::Calendar))
+            return -1; // "see a doctor Monday"
         if (isTitleOfAnyText(key(i)))
             return k;
         // A title that is also an everyday word ("Bay", "Pan") names only a name of the lists.

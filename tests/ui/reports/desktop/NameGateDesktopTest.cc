@@ -12,6 +12,8 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 // The built Pondrel, signed in on a store whose strongest lens today has prompts that name a person
 // (by a full name; by a given name that is also a word, opening a sentence; in lower case after a word
 // that addresses them) and, before them, one that names only products. Once the program has its name
@@ -68,12 +70,24 @@ TEST(NameGateDesktop, TheDailyRecapQuotesAPromptThatNamesOnlyProductsNeverOneTha
     AtspiReader atspi;
     ASSERT_TRUE(atspi.isConnected()) << atspi.error().toStdString();
 
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime midnight(now.date(), QTime(0, 0), QTimeZone::systemTimeZone());
+    // Before noon the daily recap holds its lens cards back: the program runs in a zone where it is
+    // now the afternoon, whatever the hour here.
+    const QDateTime utc = QDateTime::currentDateTimeUtc();
+    int hours = 15 - utc.time().hour();
+    if (hours > 14)
+        hours -= 24;
+    if (hours < -11)
+        hours += 24;
+    const QTimeZone afternoon(hours * 3600);
+    const QDateTime now = utc.toTimeZone(afternoon);
+    const QDateTime midnight(now.date(), QTime(0, 0), afternoon);
     const auto earlier = [&](int minutes) {
         return std::max(midnight.addSecs(minutes), now.addSecs(-60 * minutes));
     };
     SignedInPondrel::Options options;
+    // The zone database names whole-hour offsets with the sign turned: "Etc/GMT-3" is three hours east.
+    options.environment.insert(QStringLiteral("TZ"),
+                               QStringLiteral("Etc/GMT%1%2").arg(hours > 0 ? "-" : "+").arg(std::abs(hours)));
     options.seed = [&](Database& db) {
         scoredPrompt(db, earlier(6), productsOnly, breadth, QStringLiteral("weighs two ways of doing it"));
         scoredPrompt(db, earlier(5), QStringLiteral("compare two options"), breadth, QStringLiteral("short"));
@@ -108,7 +122,8 @@ TEST(NameGateDesktop, TheDailyRecapQuotesAPromptThatNamesOnlyProductsNeverOneTha
     EXPECT_FALSE(anyContains(seen, QStringLiteral("Bill wants")));
     EXPECT_FALSE(anyContains(seen, QStringLiteral("remind sam")));
 
-    // The picture shows the lens's example card: the wheel scrolls the page down to it.
+    // The picture shows the lens's example card: the wheel scrolls the page down
+    // to it.
     pondrel.runInDesktop(QStringLiteral("xdotool"),
                          {QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("600"),
                           QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("4"),
