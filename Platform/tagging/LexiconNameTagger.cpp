@@ -88,23 +88,41 @@ bool addressesStrongly(std::u16string_view w) {
 
 // Words for a relative, a friend or a colleague: the name after one is theirs ("my son ben").
 bool namesAKin(std::u16string_view w) {
-    return isOneOf(
-        w,
-        {u"son",      u"daughter", u"wife",      u"husband",    u"mom",         u"mum",         u"mother",
-         u"dad",      u"father",   u"sister",    u"brother",    u"friend",      u"boss",        u"colleague",
-         u"coworker", u"manager",  u"partner",   u"girlfriend", u"boyfriend",   u"aunt",        u"auntie",
-         u"uncle",    u"grandma",  u"grandpa",   u"granny",     u"grandmother", u"grandfather", u"cousin",
-         u"niece",    u"nephew",   u"neighbour", u"neighbor",   u"roommate",    u"flatmate",    u"oma",
-         u"opa",      u"tante",    u"onkel",     u"sohn",       u"tochter",     u"freund",      u"freundin",
-         u"chef",     u"chefin",   u"kollege",   u"kollegin",   u"schwester",   u"bruder",      u"mutter",
-         u"vater",    u"cousine",  u"nachbar",   u"nachbarin",  u"fils",        u"fille",       u"mari",
-         u"ami",      u"amie",     u"copain",    u"copine",     u"frere",       u"soeur",       u"mere",
-         u"pere",     u"oncle",    u"collegue",  u"voisin",     u"voisine",     u"hijo",        u"hija",
-         u"esposa",   u"esposo",   u"marido",    u"amigo",      u"amiga",       u"hermano",     u"hermana",
-         u"madre",    u"padre",    u"abuela",    u"abuelo",     u"tia",         u"tio",         u"primo",
-         u"prima",    u"jefe",     u"jefa",      u"companero",  u"companera",   u"vecino",      u"vecina",
-         u"novio",    u"novia",    u"figlio",    u"figlia",     u"nonna",       u"nonno",       u"zia",
-         u"zio"});
+    static const WordSet words{
+        u"son",      u"daughter", u"wife",      u"husband",    u"mom",         u"mum",         u"mother",
+        u"dad",      u"father",   u"sister",    u"brother",    u"friend",      u"boss",        u"colleague",
+        u"coworker", u"manager",  u"partner",   u"girlfriend", u"boyfriend",   u"aunt",        u"auntie",
+        u"uncle",    u"grandma",  u"grandpa",   u"granny",     u"grandmother", u"grandfather", u"cousin",
+        u"niece",    u"nephew",   u"neighbour", u"neighbor",   u"roommate",    u"flatmate",    u"oma",
+        u"opa",      u"tante",    u"onkel",     u"sohn",       u"tochter",     u"freund",      u"freundin",
+        u"chef",     u"chefin",   u"kollege",   u"kollegin",   u"schwester",   u"bruder",      u"mutter",
+        u"vater",    u"cousine",  u"nachbar",   u"nachbarin",  u"fils",        u"fille",       u"mari",
+        u"ami",      u"amie",     u"copain",    u"copine",     u"frere",       u"soeur",       u"mere",
+        u"pere",     u"oncle",    u"collegue",  u"voisin",     u"voisine",     u"hijo",        u"hija",
+        u"esposa",   u"esposo",   u"marido",    u"amigo",      u"amiga",       u"hermano",     u"hermana",
+        u"madre",    u"padre",    u"abuela",    u"abuelo",     u"tia",         u"tio",         u"primo",
+        u"prima",    u"jefe",     u"jefa",      u"companero",  u"companera",   u"vecino",      u"vecina",
+        u"novio",    u"novia",    u"figlio",    u"figlia",     u"nonna",       u"nonno",       u"zia",
+        u"zio"};
+    return words.contains(w);
+}
+
+// Verbs whose object is a person ("owe jess", "invite Rose").
+bool takesAPerson(std::u16string_view w) {
+    static const WordSet words{u"owe",       u"owes",  u"pay",          u"paid",  u"lend",
+                               u"give",      u"send",  u"show",         u"teach", u"help",
+                               u"invite",    u"visit", u"visiting",     u"hire",  u"interview",
+                               u"introduce", u"wish",  u"congratulate", u"miss"};
+    return words.contains(w);
+}
+
+// German articles and the prepositions joined with one ("im", "zum"): a capitalised word after one
+// is a noun.
+bool isGermanArticle(std::u16string_view w) {
+    static const WordSet words{u"der",  u"die",   u"das",   u"den",   u"dem",   u"des", u"ein",
+                               u"eine", u"einen", u"einem", u"einer", u"eines", u"im",  u"am",
+                               u"zum",  u"zur",   u"vom",   u"beim",  u"ins"};
+    return words.contains(w);
 }
 
 // Short words of the languages read that no person is called, though a list may hold them ("My").
@@ -550,10 +568,7 @@ private:
             return Address::None;
         if (addressesStrongly(before))
             return Address::Strong;
-        if (namesAKin(before) ||
-            isOneOf(before, {u"owe", u"owes", u"pay", u"paid", u"lend", u"give", u"send", u"show", u"teach",
-                             u"help", u"invite", u"visit", u"visiting", u"hire", u"interview", u"introduce",
-                             u"wish", u"congratulate", u"miss"}))
+        if (namesAKin(before) || takesAPerson(before))
             return Address::Kin;
         if (weakPreposition(i - 1)) {
             const std::u16string_view verb = wordBefore(i, 2);
@@ -768,8 +783,10 @@ private:
             return joinedAt(k) && capitalised(k) ? k : -1;
         };
         const Word& w = words_[i];
-        if (w.shape == Shape::Capitalised) {
-            if (isFunctionWord(key(i)) || (w.flags & L::NotName))
+        // Each of these is a capitalised word before another or before a number.
+        const bool capitalisedNext = joinedAt(i + 1) && words_[i + 1].shape == Shape::Capitalised;
+        if (w.shape == Shape::Capitalised && (capitalisedNext || digits(i + 1))) {
+            if ((w.flags & L::NotName) || isFunctionWord(key(i)))
                 return {-1, -1};
             // "Lake Como", "Mount Fuji"
             if (leadsAPlace(key(i)) && joinedAt(i + 1) && capitalised(i + 1))
@@ -819,18 +836,6 @@ private:
                 return false;
         }
         return true;
-    }
-
-    // Nothing more of the clause follows word `last`: the text or its sentence ends, or a comma, or a
-    // word that leads on to what is said to the person ("about", "regarding", "that").
-    bool endsClauseAfter(qsizetype last) const {
-        const auto n = static_cast<qsizetype>(words_.size());
-        if (last + 1 >= n || words_[last + 1].opensSentence || words_[last + 1].commaBefore)
-            return true;
-        return isOneOf(key(last + 1), {u"about",  u"regarding", u"re",       u"that",  u"so",     u"and",
-                                       u"please", u"today",     u"tomorrow", u"asap",  u"before", u"after",
-                                       u"when",   u"if",        u"tonight",  u"uber",  u"wegen",  u"dass",
-                                       u"sur",    u"pour",      u"que",      u"sobre", u"que"});
     }
 
     // What a match names as written: a place written in capitals ("UK", "USA") only in capitals.
@@ -887,10 +892,7 @@ private:
         // is a noun, unless it names a country or a region.
         if (language_ == Language::German && single && !(f & (L::Country | L::Region)) && i > 0 &&
             !words_[i].opensSentence &&
-            (isOneOf(key(i - 1),
-                     {u"der", u"die", u"das", u"den", u"dem", u"des", u"ein", u"eine", u"einen", u"einem",
-                      u"einer", u"eines", u"im", u"am", u"zum", u"zur", u"vom", u"beim", u"ins"}) ||
-             text_.at(words_[i - 1].start).isDigit()))
+            (isGermanArticle(key(i - 1)) || text_.at(words_[i - 1].start).isDigit()))
             return Strength::None;
         if (single && (f & L::Calendar))
             return addressedBefore(i) == Address::Strong ? Strength::Strong : Strength::Weak;
