@@ -6,6 +6,7 @@
 // waits on the store's queue.
 #include "Platform/foundation/Paths.h"
 #include "Platform/http/testing/ScriptedHttpTransport.h"
+#include "Platform/tagging/LexiconNameTagger.h"
 #include "analysis/Analyzer.h"
 #include "core/Config.h"
 #include "services/AccessTokenSource.h"
@@ -186,6 +187,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
     Paths::setRootForTesting(home.path());
+    // The program analyses a day on a worker, which waits for the name data; here the analysis runs
+    // on the main thread, where the privacy gate would withhold every prompt until the data is there.
+    if (const auto tagger = std::dynamic_pointer_cast<const LexiconNameTagger>(NameTagger::shared()))
+        (void)tagger->lexicon();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

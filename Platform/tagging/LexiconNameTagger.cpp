@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 
 #include <array>
+#include <optional>
+#include <unordered_set>
 #include <exception>
 
 namespace {
@@ -17,13 +19,19 @@ enum class Language : std::uint8_t { English, German, French, Spanish, Italian }
 struct Word {
     qsizetype start = 0;
     qsizetype end = 0;
-    std::uint32_t keyStart = 0;  // in the folded buffer
+    std::uint32_t keyStart = 0; // in the folded buffer
     std::uint32_t keyLength = 0;
     std::uint32_t bareLength = 0; // without a possessive "'s" or "'"
     std::uint32_t flags = 0;      // of the word alone
+    bool prefix = false;          // the word opens a longer name
     Shape shape = Shape::Other;
-    bool joined = false;        // only spaces, or a full stop and spaces, since the previous word
+    bool joined = false; // only spaces, or a full stop and spaces, since the previous word
     bool opensSentence = false;
+    bool opensLine = false;   // first of the text or of a line
+    bool commaBefore = false; // a comma in the gap before it
+    bool atBefore = false;    // "@" right before it
+    bool grave = false;       // the French "à", which folds to the English "a"
+    bool possessive() const { return bareLength < keyLength; }
 };
 
 struct Match {
@@ -32,15 +40,263 @@ struct Match {
 };
 
 enum class Strength { None, Weak, Strong };
+// How the words before a name address a person: "to", "für" (weakly); "my son" (as kin); "ask",
+// "thanks", "@" (strongly).
+enum class Address { None, Weak, Kin, Strong };
 
 bool isParticle(std::u16string_view w) {
-    static constexpr std::u16string_view particles[] = {u"van", u"von", u"de", u"da", u"di", u"du", u"del",
-                                                        u"della", u"der", u"den", u"le", u"la", u"bin", u"ibn",
-                                                        u"al", u"el", u"ter", u"ten", u"dos", u"das", u"do"};
+    static constexpr std::u16string_view particles[] = {
+        u"van", u"von", u"de",  u"da", u"di", u"du",  u"del", u"della", u"der", u"den", u"le",
+        u"la",  u"bin", u"ibn", u"al", u"el", u"ter", u"ten", u"dos",   u"das", u"do"};
     for (std::u16string_view p : particles)
         if (w == p)
             return true;
     return false;
+}
+
+bool isOneOf(std::u16string_view w, std::initializer_list<std::u16string_view> list) {
+    for (std::u16string_view candidate : list)
+        if (w == candidate)
+            return true;
+    return false;
+}
+
+// A set of folded words, looked up by hash: the lists below are asked for most words of a prompt.
+class WordSet {
+public:
+    WordSet(std::initializer_list<std::u16string_view> words) : words_(words) {}
+    bool contains(std::u16string_view w) const { return words_.find(w) != words_.end(); }
+
+private:
+    std::unordered_set<std::u16string_view> words_;
+};
+
+// Words that address a person: the word after one is a person when the lists hold it as a given
+// name, even where it is also an everyday word ("ask Will", "thanks maria", "frag Rose").
+bool addressesStrongly(std::u16string_view w) {
+    static const WordSet words{
+        u"ask",      u"tell",         u"remind",     u"thank",    u"thanks",    u"thx",        u"email",
+        u"e-mail",   u"mail",         u"call",       u"cc",       u"bcc",       u"message",    u"ping",
+        u"text",     u"dm",           u"hi",         u"hey",      u"hello",     u"dear",       u"meet",
+        u"invite",   u"congratulate", u"frag",       u"frage",    u"fragen",    u"sag",        u"sage",
+        u"erinnere", u"danke",        u"hallo",      u"liebe",    u"lieber",    u"gratuliere", u"demande",
+        u"dis",      u"rappelle",     u"merci",      u"bonjour",  u"salut",     u"cher",       u"chere",
+        u"felicite", u"pregunta",     u"preguntale", u"dile",     u"recuerda",  u"recuerdale", u"gracias",
+        u"hola",     u"querido",      u"querida",    u"felicita", u"escribele", u"llama",      u"llamale"};
+    return words.contains(w);
+}
+
+// Words for a relative, a friend or a colleague: the name after one is theirs ("my son ben").
+bool namesAKin(std::u16string_view w) {
+    static const WordSet words{
+        u"son",      u"daughter", u"wife",      u"husband",    u"mom",         u"mum",         u"mother",
+        u"dad",      u"father",   u"sister",    u"brother",    u"friend",      u"boss",        u"colleague",
+        u"coworker", u"manager",  u"partner",   u"girlfriend", u"boyfriend",   u"aunt",        u"auntie",
+        u"uncle",    u"grandma",  u"grandpa",   u"granny",     u"grandmother", u"grandfather", u"cousin",
+        u"niece",    u"nephew",   u"neighbour", u"neighbor",   u"roommate",    u"flatmate",    u"oma",
+        u"opa",      u"tante",    u"onkel",     u"sohn",       u"tochter",     u"freund",      u"freundin",
+        u"chef",     u"chefin",   u"kollege",   u"kollegin",   u"schwester",   u"bruder",      u"mutter",
+        u"vater",    u"cousine",  u"nachbar",   u"nachbarin",  u"fils",        u"fille",       u"mari",
+        u"ami",      u"amie",     u"copain",    u"copine",     u"frere",       u"soeur",       u"mere",
+        u"pere",     u"oncle",    u"collegue",  u"voisin",     u"voisine",     u"hijo",        u"hija",
+        u"esposa",   u"esposo",   u"marido",    u"amigo",      u"amiga",       u"hermano",     u"hermana",
+        u"madre",    u"padre",    u"abuela",    u"abuelo",     u"tia",         u"tio",         u"primo",
+        u"prima",    u"jefe",     u"jefa",      u"companero",  u"companera",   u"vecino",      u"vecina",
+        u"novio",    u"novia",    u"figlio",    u"figlia",     u"nonna",       u"nonno",       u"zia",
+        u"zio"};
+    return words.contains(w);
+}
+
+// Verbs whose object is a person ("owe jess", "invite Rose").
+bool takesAPerson(std::u16string_view w) {
+    static const WordSet words{u"owe",       u"owes",  u"pay",          u"paid",  u"lend",
+                               u"give",      u"send",  u"show",         u"teach", u"help",
+                               u"invite",    u"visit", u"visiting",     u"hire",  u"interview",
+                               u"introduce", u"wish",  u"congratulate", u"miss"};
+    return words.contains(w);
+}
+
+// German articles and the prepositions joined with one ("im", "zum"): a capitalised word after one
+// is a noun.
+bool isGermanArticle(std::u16string_view w) {
+    static const WordSet words{u"der",  u"die",   u"das",   u"den",   u"dem",   u"des", u"ein",
+                               u"eine", u"einen", u"einem", u"einer", u"eines", u"im",  u"am",
+                               u"zum",  u"zur",   u"vom",   u"beim",  u"ins"};
+    return words.contains(w);
+}
+
+// Short words of the languages read that no person is called, though a list may hold them ("My").
+bool isFunctionWord(std::u16string_view w) {
+    static const WordSet words{
+        u"my",    u"mon",   u"ma",    u"mes",    u"mi",    u"mis",   u"mio",  u"do",    u"does",  u"did",
+        u"can",   u"could", u"would", u"should", u"the",   u"this",  u"that", u"these", u"those", u"our",
+        u"your",  u"their", u"its",   u"is",     u"are",   u"was",   u"were", u"be",    u"been",  u"am",
+        u"and",   u"or",    u"but",   u"if",     u"so",    u"of",    u"in",   u"on",    u"at",    u"by",
+        u"as",    u"it",    u"we",    u"you",    u"they",  u"he",    u"she",  u"i",     u"me",    u"der",
+        u"die",   u"das",   u"ein",   u"eine",   u"und",   u"oder",  u"mit",  u"es",    u"er",    u"ich",
+        u"du",    u"mein",  u"meine", u"le",     u"les",   u"un",    u"une",  u"des",   u"et",    u"ou",
+        u"je",    u"il",    u"elle",  u"nous",   u"vous",  u"el",    u"los",  u"las",   u"una",   u"y",
+        u"o",     u"pero",  u"yo",    u"tu",     u"su",    u"sus",   u"wie",  u"was",   u"wo",    u"how",
+        u"what",  u"why",   u"who",   u"when",   u"where", u"which", u"que",  u"qui",   u"quoi",  u"como",
+        u"donde", u"no",    u"not",   u"nicht",  u"pas",   u"all",   u"any",  u"some",  u"every"};
+    return w.size() <= 6 && words.contains(w);
+}
+
+// Capitalised words that make the next capitalised word a place ("Lake Como", "Mount Fuji").
+bool leadsAPlace(std::u16string_view w) {
+    static const WordSet words{u"lake",  u"mount", u"mt",  u"isle",   u"cape", u"lago",   u"lac", u"mont",
+                               u"monte", u"isla",  u"ile", u"sierra", u"rio",  u"puerto", u"bad"};
+    return words.contains(w);
+}
+
+// Capitalised words that make the capitalised words before them a place ("Zion National Park").
+bool endsAPlace(std::u16string_view w) {
+    static const WordSet words{u"island",   u"islands",      u"river", u"valley",  u"mountains", u"forest",
+                               u"desert",   u"beach",        u"falls", u"canyon",  u"peninsula", u"coast",
+                               u"lakes",    u"hills",        u"gorge", u"glacier", u"county",    u"province",
+                               u"district", u"nationalpark", u"insel", u"tal",     u"see"};
+    return words.contains(w);
+}
+
+// Words of a trip, a stay or a home: where a sentence has one, "in" or "near" before a capitalised
+// word no list holds names a place ("a cottage near Tenby").
+bool isTravelWord(std::u16string_view w) {
+    static const WordSet words{
+        u"trip",       u"travel",      u"travelling", u"traveling", u"holiday",   u"holidays", u"vacation",
+        u"stay",       u"staying",     u"stayed",     u"hotel",     u"hotels",    u"hostel",   u"cottage",
+        u"villa",      u"apartment",   u"visit",      u"visiting",  u"flight",    u"flights",  u"weekend",
+        u"honeymoon",  u"wedding",     u"born",       u"grew",      u"hike",      u"hiking",   u"beach",
+        u"itinerary",  u"tour",        u"road",       u"urlaub",    u"reise",     u"ferien",   u"wohnung",
+        u"wohnen",     u"wohnt",       u"hochzeit",   u"wandern",   u"vacances",  u"voyage",   u"sejour",
+        u"hotel",      u"loge",        u"logement",   u"mariage",   u"randonnee", u"habite",   u"viaje",
+        u"vacaciones", u"alojamiento", u"vive",       u"vivo",      u"boda",      u"noche",    u"excursion",
+        u"ruta",       u"escapada",    u"b&b",        u"airbnb",    u"camping",   u"campsite", u"cabin"};
+    return words.contains(w);
+}
+
+// Words of a street in an address ("14 Elm Crescent", "rue de Rivoli", "Lindenstraße 12").
+bool isStreetWord(std::u16string_view w) {
+    static const WordSet words{u"street",  u"st",    u"road",     u"rd",        u"avenue", u"ave",
+                               u"lane",    u"ln",    u"crescent", u"drive",     u"way",    u"close",
+                               u"court",   u"place", u"square",   u"boulevard", u"blvd",   u"terrace",
+                               u"gardens", u"grove", u"row",      u"mews",      u"parkway"};
+    return words.contains(w);
+}
+bool leadsAStreet(std::u16string_view w) {
+    static const WordSet words{u"rue",     u"avenue", u"boulevard", u"chemin", u"allee",
+                               u"impasse", u"calle",  u"avenida",   u"plaza",  u"paseo",
+                               u"carrer",  u"via",    u"viale",     u"piazza", u"corso"};
+    return words.contains(w);
+}
+bool endsLikeAStreet(std::u16string_view w) {
+    for (std::u16string_view end :
+         {u"strasse", u"str", u"weg", u"gasse", u"platz", u"allee", u"damm", u"ufer"})
+        if (w.size() > end.size() + 2 && w.substr(w.size() - end.size()) == end)
+            return true;
+    return false;
+}
+
+// Words after which a name is someone something goes to or is done with ("to Mark", "für Rose").
+bool addressesWeakly(std::u16string_view w) {
+    static const WordSet words{u"to",  u"for", u"with", u"from", u"an",   u"fur", u"mit",
+                               u"von", u"a",   u"pour", u"avec", u"para", u"con", u"al"};
+    return words.contains(w);
+}
+
+// Verbs of speech: after one of these a product that is also a given name is a person ("Maya said").
+bool speaks(std::u16string_view w) {
+    static const WordSet words{
+        u"said",      u"says",      u"asked",   u"asks",     u"told",       u"tells",     u"thinks",
+        u"thought",   u"wrote",     u"writes",  u"replied",  u"replies",    u"mentioned", u"mentions",
+        u"suggested", u"suggests",  u"agreed",  u"agrees",   u"complained", u"claims",    u"claimed",
+        u"promised",  u"explained", u"sagt",    u"sagte",    u"meint",      u"meinte",    u"fragt",
+        u"fragte",    u"schreibt",  u"schrieb", u"dit",      u"disait",     u"demande",   u"pense",
+        u"ecrit",     u"dice",      u"dijo",    u"pregunta", u"pregunto",   u"piensa",    u"cree",
+        u"escribio",  u"comenta",   u"comento"};
+    return words.contains(w);
+}
+
+// Verbs of a person's doing, after a name that is also an everyday word ("Bill wants", "Jack told").
+bool acts(std::u16string_view w) {
+    static const WordSet words{
+        u"wants",    u"wanted",    u"needs",    u"needed",   u"sent",      u"sends",    u"called",
+        u"calls",    u"emailed",   u"texted",   u"messaged", u"pinged",    u"noticed",  u"found",
+        u"reported", u"reports",   u"approved", u"approves", u"confirmed", u"confirms", u"likes",
+        u"liked",    u"loves",     u"loved",    u"hates",    u"hated",     u"prefers",  u"preferred",
+        u"knows",    u"knew",      u"wonders",  u"believes", u"feels",     u"felt",     u"forgot",
+        u"forgets",  u"remembers", u"shared",   u"shares",   u"joined",    u"joins",    u"left",
+        u"got",      u"gets",      u"has",      u"had",      u"will",      u"would",    u"could",
+        u"should",   u"might",     u"must",     u"can't",    u"won't",     u"didn't",   u"doesn't",
+        u"isn't",    u"wasn't",    u"hasn't",   u"braucht",  u"brauchte",  u"mochte",   u"wollte",
+        u"hat",      u"hatte",     u"kommt",    u"kam",      u"findet",    u"fand",     u"denkt",
+        u"dachte",   u"weiss",     u"schickt",  u"schickte", u"veut",      u"voulait",  u"avait",
+        u"vient",    u"arrive",    u"trouve",   u"sait",     u"envoie",    u"quiere",   u"queria",
+        u"necesita", u"tiene",     u"tenia",    u"viene",    u"llega",     u"sabe",     u"envio",
+        u"manda",    u"keeps",     u"kept",     u"goes",     u"went",      u"makes",    u"made",
+        u"takes",    u"took",      u"does",     u"did",      u"gives",     u"gave",     u"starts",
+        u"started",  u"begins",    u"began",    u"works",    u"worked",    u"lives",    u"lived",
+        u"moved",    u"moves",     u"plays",    u"played",   u"tries",     u"tried",    u"uses",
+        u"runs",     u"ran",       u"comes",    u"came",     u"sees",      u"saw",      u"seems",
+        u"brought",  u"brings",    u"bought",   u"buys",     u"lost",      u"loses",    u"missed",
+        u"misses",   u"presented", u"raised",   u"owns",     u"owes",      u"speaks",   u"spoke",
+        u"teaches",  u"taught",    u"learns",   u"learned",  u"studies",   u"studied",  u"helps",
+        u"helped",   u"kann",      u"muss",     u"soll",     u"geht",      u"ging",     u"macht",
+        u"machte",   u"arbeitet",  u"wohnt",    u"fahrt",    u"fliegt",    u"ruft",     u"hilft",
+        u"va",       u"fait",      u"peut",     u"doit",     u"part",      u"commence", u"travaille",
+        u"cherche",  u"aime",      u"m'a",      u"t'a",      u"nous",      u"puede",    u"debe",
+        u"hace",     u"hizo",      u"trabaja",  u"busca",    u"cumple",    u"pidio",    u"fue"};
+    return speaks(w) || words.contains(w);
+}
+
+// After "is" or "was" these say what a person is doing or where they are ("Harry is coming").
+bool personState(std::u16string_view w) {
+    static const WordSet words{u"out",     u"away",    u"back",      u"here",        u"sick",   u"late",
+                               u"off",     u"busy",    u"available", u"unavailable", u"around", u"free",
+                               u"in",      u"krank",   u"da",        u"weg",         u"malade", u"absent",
+                               u"enfermo", u"enferma", u"ausente"};
+    return (w.size() > 4 && w.substr(w.size() - 3) == u"ing") || words.contains(w);
+}
+
+bool isConjunction(std::u16string_view w) {
+    static const WordSet words{u"and", u"or", u"und", u"oder", u"et", u"ou", u"y", u"e", u"o", u"&"};
+    return words.contains(w);
+}
+
+// Titles that name a person in any text, so the capitalised word after one is a name even when it is a
+// product or a company ("Mr Swift", "Dr. Porsche"). Other titles of the lists ("Bay", "Pan") are also
+// everyday words, and count only before a name of the lists.
+bool isTitleOfAnyText(std::u16string_view w) {
+    static const WordSet words{
+        u"mr",       u"mrs",       u"ms",           u"miss",      u"mx",     u"dr",       u"doctor",
+        u"prof",     u"professor", u"sir",          u"dame",      u"lord",   u"lady",     u"madam",
+        u"herr",     u"herrn",     u"frau",         u"fraulein",  u"doktor", u"mme",      u"mlle",
+        u"monsieur", u"madame",    u"mademoiselle", u"sr",        u"sra",    u"srta",     u"senor",
+        u"senora",   u"senorita",  u"don",          u"dona",      u"dra",    u"profesor", u"profesora",
+        u"sig",      u"signor",    u"signora",      u"signorina", u"dott",   u"dottor",   u"dottoressa",
+        u"dhr",      u"mevr"};
+    return words.contains(w);
+}
+
+// Nouns of things one sends or writes to a person, and of meeting one ("notes to", "a card for").
+bool isMessageNoun(std::u16string_view w) {
+    static const WordSet words{
+        u"note",      u"notes",   u"message",    u"messages",  u"letter",    u"email",      u"e-mail",
+        u"mail",      u"card",    u"gift",       u"present",   u"poem",      u"invitation", u"invite",
+        u"reply",     u"thanks",  u"apology",    u"flowers",   u"toast",     u"speech",     u"slides",
+        u"deck",      u"minutes", u"draft",      u"summary",   u"report",    u"recap",      u"update",
+        u"feedback",  u"meeting", u"call",       u"lunch",     u"dinner",    u"notizen",    u"nachricht",
+        u"brief",     u"karte",   u"geschenk",   u"gedicht",   u"einladung", u"antwort",    u"entwurf",
+        u"bericht",   u"treffen", u"lettre",     u"carte",     u"cadeau",    u"poeme",      u"reponse",
+        u"brouillon", u"rapport", u"reunion",    u"notas",     u"mensaje",   u"carta",      u"tarjeta",
+        u"regalo",    u"poema",   u"invitacion", u"respuesta", u"borrador",  u"informe",    u"resumen"};
+    return words.contains(w);
+}
+
+bool isGivingVerb(std::u16string_view w) {
+    static const WordSet words{u"send",   u"sent",    u"forward", u"give", u"hand",   u"introduce",
+                               u"schick", u"schicke", u"sende",   u"gib",  u"envoie", u"envoyer",
+                               u"donne",  u"envia",   u"manda",   u"da",   u"dale"};
+    return words.contains(w);
 }
 
 class Tagging {
@@ -54,8 +310,26 @@ public:
         const auto n = static_cast<qsizetype>(words_.size());
         for (qsizetype i = 0; i < n;) {
             const Match m = longestMatch(i);
-            if (m.flags & L::NotName) {
+            if ((m.flags & L::NotName) && !(m.flags & L::Given)) {
                 i = m.last + 1;
+                continue;
+            }
+            // "Tell Bill", "Call Jack": the word that addresses someone is not their name.
+            if (m.last == i && (m.flags & (L::CommonEn | commonHere())) && addressesStrongly(key(i))) {
+                ++i;
+                continue;
+            }
+            // "EE. UU.", Spanish for the United States.
+            if (key(i) == u"ee" && i + 1 < n && key(i + 1) == u"uu" && words_[i + 1].joined) {
+                tokens.push_back(
+                    {words_[i].start, words_[i + 1].end - words_[i].start, NameTagger::Tag::PlaceName});
+                i += 2;
+                continue;
+            }
+            if (const auto [first, last] = placeByItsWords(i); first >= 0) {
+                tokens.push_back({words_[first].start, words_[last].end - words_[first].start,
+                                  NameTagger::Tag::PlaceName});
+                i = last + 1;
                 continue;
             }
             if (const qsizetype named = nameAfterTitle(i, m); named >= 0) {
@@ -64,7 +338,19 @@ public:
             }
             const Strength strength = classify(i, m);
             if (strength == Strength::None) {
-                i = m.last + 1;
+                if (unlistedNameAddressed(i, m) || germanPossessive(i, m)) {
+                    i = emitRun(i, Match{i, 0}, Strength::Strong, true, tokens);
+                    continue;
+                }
+                if (unlistedPlace(i, m)) {
+                    tokens.push_back(
+                        {words_[i].start, words_[i].end - words_[i].start, NameTagger::Tag::PlaceName});
+                    ++i;
+                    continue;
+                }
+                // A longer name that is none here ("de Simone" in "la pensée de Simone") leaves its
+                // later words to be read on their own.
+                ++i;
                 continue;
             }
             i = emitRun(i, m, strength, false, tokens);
@@ -73,7 +359,10 @@ public:
     }
 
 private:
-    std::u16string_view key(const Word& w) const { return std::u16string_view(folded_).substr(w.keyStart, w.keyLength); }
+    std::u16string_view key(const Word& w) const {
+        return std::u16string_view(folded_).substr(w.keyStart, w.keyLength);
+    }
+    std::u16string_view key(qsizetype i) const { return key(words_[static_cast<std::size_t>(i)]); }
     std::u16string_view bareKey(const Word& w) const {
         return std::u16string_view(folded_).substr(w.keyStart, w.bareLength);
     }
@@ -95,19 +384,32 @@ private:
             if (k.size() > 3 && k.substr(k.size() - 2) == u"'s")
                 w.bareLength -= 2;
 
-            bool lower = false;
+            const auto isLower = [this](char16_t c) { return (kinds_[c] & NameLexicon::LowerKind) != 0; };
+            const auto isUpper = [this](char16_t c) { return (kinds_[c] & NameLexicon::UpperKind) != 0; };
+            bool lower = false, innerCapital = false;
             int letters = 0;
             for (qsizetype c = start; c < end; ++c) {
-                lower = lower || NameLexicon::isLower(s[c]);
-                letters += NameLexicon::isUpper(s[c]) || NameLexicon::isLower(s[c]);
+                lower = lower || isLower(s[c]);
+                letters += isUpper(s[c]) || isLower(s[c]);
+                // A capital inside a word, other than after a hyphen, an apostrophe or "Mc" ("GitHub",
+                // "DAGs"), spells a product.
+                if (c > start && isUpper(s[c]) && isLower(s[c - 1]) &&
+                    !(c - start == 2 && s[start] == u'M' && s[start + 1] == u'c') &&
+                    !(c - start == 3 && s[start] == u'M' && s[start + 1] == u'a' && s[start + 2] == u'c'))
+                    innerCapital = true;
             }
-            if (NameLexicon::isUpper(s[start]))
-                w.shape = lower ? Shape::Capitalised : letters >= 2 ? Shape::Capitals : Shape::Other;
-            else if (NameLexicon::isLower(s[start]))
-                w.shape = Shape::Lower;
+            if (isUpper(s[start]))
+                w.shape = !lower ? (letters >= 2 ? Shape::Capitals : Shape::Other)
+                          : innerCapital || (end - start > 1 && isUpper(s[start + 1])) ? Shape::Other
+                                                                                       : Shape::Capitalised;
+            else if (isLower(s[start]))
+                w.shape = innerCapital ? Shape::Other : Shape::Lower;
+            anyLower_ = anyLower_ || lower;
+            allLower_ = allLower_ && w.shape != Shape::Capitalised && w.shape != Shape::Capitals;
 
             w.flags = lex_.flags(k);
-            if (!(w.flags & L::Entry) && w.bareLength < w.keyLength)
+            w.prefix = w.flags & L::Prefix;
+            if (!(w.flags & L::Entry) && w.possessive())
                 w.flags = lex_.flags(bareKey(w));
             if (!(w.flags & L::Entry))
                 w.flags |= hyphenatedName(k);
@@ -125,15 +427,21 @@ private:
                     ++dots;
                 else
                     other = true;
+                if (g == u',')
+                    w.commaBefore = true;
                 if (g == u'.' || g == u'!' || g == u'?' || g == u':' || g == u';' || g == u'\u2022' ||
                     g == u'\u2026')
                     ends = true;
             }
+            w.atBefore = start > 0 && s[start - 1] == u'@';
+            w.grave = end - start == 1 && (s[start] == u'\u00e0' || s[start] == u'\u00c0');
             w.joined = !words_.empty() && !newline && !other && dots <= 1;
             // "Dr. Patel", "J. Smith": a full stop after a title or an initial ends no sentence.
-            const bool abbreviation = !words_.empty() && dots == 1 && !other && !newline &&
-                                      (words_.back().shape == Shape::Other || (words_.back().flags & L::Title));
+            const bool abbreviation =
+                !words_.empty() && dots == 1 && !other && !newline &&
+                (words_.back().shape == Shape::Other || (words_.back().flags & L::Title));
             w.opensSentence = newline || (ends && !abbreviation);
+            w.opensLine = words_.empty() || newline;
             previousEnd = end;
             words_.push_back(w);
         });
@@ -173,11 +481,16 @@ private:
 
     std::uint32_t commonHere() const {
         switch (language_) {
-        case Language::German: return L::CommonDe | L::NounDe;
-        case Language::French: return L::CommonFr;
-        case Language::Spanish: return L::CommonEs;
-        case Language::Italian: return L::CommonIt;
-        case Language::English: break;
+        case Language::German:
+            return L::CommonDe | L::NounDe;
+        case Language::French:
+            return L::CommonFr;
+        case Language::Spanish:
+            return L::CommonEs;
+        case Language::Italian:
+            return L::CommonIt;
+        case Language::English:
+            break;
         }
         return L::CommonEn;
     }
@@ -185,7 +498,7 @@ private:
     // The longest name of the lexicon that starts at word i.
     Match longestMatch(qsizetype i) {
         Match best{i, words_[i].flags & L::Entry ? words_[i].flags : 0};
-        if (!(lex_.flags(key(words_[i])) & L::Prefix))
+        if (!words_[i].prefix)
             return best;
         phrase_.assign(key(words_[i]));
         const auto n = static_cast<qsizetype>(words_.size());
@@ -208,43 +521,408 @@ private:
         return best;
     }
 
+    // The words of the same sentence before word i and after word `last`, folded; empty when none.
+    std::u16string_view wordBefore(qsizetype i, qsizetype back = 1) const {
+        for (qsizetype k = i; k > i - back; --k)
+            if (k <= 0 || words_[k].opensSentence)
+                return {};
+        return key(i - back);
+    }
+    std::u16string_view wordAfter(qsizetype last, qsizetype ahead = 1) const {
+        const auto n = static_cast<qsizetype>(words_.size());
+        for (qsizetype k = last + 1; k <= last + ahead; ++k)
+            if (k >= n || words_[k].opensSentence || !words_[k].joined)
+                return {};
+        return key(last + ahead);
+    }
+
+    bool weakPreposition(qsizetype k) const {
+        if (words_[k].grave)
+            return true;
+        const std::u16string_view w = key(k);
+        if (w == u"to" || w == u"for" || w == u"with" || w == u"from" || w == u"fur" || w == u"mit" ||
+            w == u"pour" || w == u"avec" || w == u"para" || w == u"chez")
+            return true;
+        switch (language_) {
+        case Language::German:
+            return w == u"an" || w == u"fur" || w == u"mit" || w == u"von";
+        case Language::French:
+            return w == u"a" || w == u"pour" || w == u"avec" || w == u"de" || w == u"chez";
+        case Language::Spanish:
+            return w == u"a" || w == u"al" || w == u"para" || w == u"con" || w == u"de";
+        case Language::Italian:
+            return w == u"a" || w == u"per" || w == u"con" || w == u"di";
+        case Language::English:
+            break;
+        }
+        return false;
+    }
+
+    // How the words before word i address a person: "ask", "thanks", "@" (strongly), "to", "für",
+    // "à" (weakly), "demande à", "pregunta a" (strongly).
+    Address addressedBefore(qsizetype i) const {
+        if (words_[i].atBefore)
+            return Address::Strong;
+        const std::u16string_view before = wordBefore(i);
+        if (before.empty())
+            return Address::None;
+        if (addressesStrongly(before))
+            return Address::Strong;
+        if (namesAKin(before) || takesAPerson(before))
+            return Address::Kin;
+        if (weakPreposition(i - 1)) {
+            const std::u16string_view verb = wordBefore(i, 2);
+            return !verb.empty() && addressesStrongly(verb) ? Address::Strong : Address::Weak;
+        }
+        return Address::None;
+    }
+
+    static bool isDeterminer(std::u16string_view w) {
+        static const WordSet words{
+            u"the", u"a",    u"an",    u"this",  u"that",  u"my",   u"your",  u"our",   u"their",
+            u"its", u"his",  u"her",   u"der",   u"die",   u"das",  u"den",   u"dem",   u"des",
+            u"ein", u"eine", u"einen", u"einem", u"einer", u"mein", u"meine", u"unser", u"unsere",
+            u"le",  u"la",   u"les",   u"un",    u"une",   u"du",   u"ce",    u"cette", u"mon",
+            u"ma",  u"el",   u"los",   u"las",   u"una",   u"mi",   u"il",    u"lo"};
+        return words.contains(w);
+    }
+
+    // After the name ending at word `last`: a verb of speech (`speechOnly`) or of a person's doing.
+    bool doesSomething(qsizetype last, bool speechOnly) const {
+        std::u16string_view next = wordAfter(last);
+        if (next.empty())
+            return false;
+        const auto ok = [&](std::u16string_view w) { return speechOnly ? speaks(w) : acts(w); };
+        if (ok(next))
+            return true;
+        // "Pierre a dit", "Rose hat gesagt", "Bill has asked": an auxiliary, then the verb.
+        if (isOneOf(next, {u"a", u"ha", u"hat", u"has", u"had", u"have", u"avait"})) {
+            const std::u16string_view then = wordAfter(last, 2);
+            const bool romance = language_ == Language::French || language_ == Language::Spanish ||
+                                 language_ == Language::Italian;
+            if (!then.empty() &&
+                (speaks(then) || (!speechOnly && ((then.size() > 4 && then.substr(0, 2) == u"ge") ||
+                                                  (romance && !isDeterminer(then))))))
+                return true;
+        }
+        if (speechOnly)
+            return false;
+        if (isOneOf(next, {u"is", u"was", u"ist", u"war", u"est", u"etait", u"esta", u"estaba"})) {
+            const std::u16string_view state = wordAfter(last, 2);
+            return !state.empty() && personState(state);
+        }
+        if (isConjunction(next)) {
+            const std::u16string_view self = wordAfter(last, 2);
+            return isOneOf(self, {u"i", u"me", u"ich", u"moi", u"yo"});
+        }
+        return false;
+    }
+
+    // Word i opens the text or a line and a comma follows it: "Bill, can you ...".
+    bool addressesTheReader(qsizetype i, const Match& m) const {
+        const auto n = static_cast<qsizetype>(words_.size());
+        return m.last == i && (words_[i].opensLine || words_[i].opensSentence) && i + 1 < n &&
+               words_[i + 1].commaBefore && !words_[i + 1].opensSentence;
+    }
+
+    // Word i follows "and" or "or" after a person's name: "to Mark and Rose".
+    bool joinsAPerson(qsizetype i) const {
+        return i >= 2 && lastPerson_ == i - 2 && words_[i].joined && words_[i - 1].joined &&
+               isConjunction(key(i - 1));
+    }
+
+    // The words around word i speak of a person.
+    bool personContext(qsizetype i, const Match& m, bool speechOnly) const {
+        if (addressedBefore(i) != Address::None || addressesTheReader(i, m) || joinsAPerson(i))
+            return true;
+        // "Dolores me pidió", "Claire m'a offert": a pronoun of the verb after the name.
+        if (language_ == Language::French || language_ == Language::Spanish ||
+            language_ == Language::Italian) {
+            const std::u16string_view next = wordAfter(m.last);
+            if (isOneOf(next, {u"me", u"te", u"se", u"nos", u"le", u"les", u"lui", u"m'a", u"t'a", u"l'a",
+                               u"mi", u"ci"}))
+                return true;
+        }
+        if (m.last == i && words_[i].possessive())
+            return true;
+        const std::u16string_view before = wordBefore(i);
+        return !isDeterminer(before) && doesSomething(m.last, speechOnly);
+    }
+
     // After a title ("Dr.", "Ms", "Frau"), the index of the capitalised word it names; -1 if none.
     qsizetype nameAfterTitle(qsizetype i, const Match& m) const {
-        if (m.last != i || !(m.flags & L::Title) || words_[i].shape != Shape::Capitalised)
-            return -1;
         const auto n = static_cast<qsizetype>(words_.size());
-        qsizetype k = i + 1;
-        while (k < n && words_[k].joined && (words_[k].flags & L::Title) && words_[k].shape == Shape::Capitalised)
-            ++k; // "Prof. Dr. Weber"
-        if (k >= n || !words_[k].joined || words_[k].shape != Shape::Capitalised || (words_[k].flags & L::NotName))
+        // The French "M." before a name.
+        if (language_ == Language::French && key(i) == u"m" && words_[i].shape == Shape::Other && i + 1 < n &&
+            words_[i + 1].joined && !words_[i + 1].opensSentence && words_[i + 1].shape == Shape::Capitalised)
+            return i + 1;
+        // A title in lower case ("mrs kowalski", "el doctor Roca") counts where it names a person anywhere.
+        const bool lowerTitle = words_[i].shape == Shape::Lower && isTitleOfAnyText(key(i));
+        if (m.last != i || !(m.flags & L::Title) || (words_[i].shape != Shape::Capitalised && !lowerTitle))
             return -1;
-        return k;
+        if (lowerTitle && i + 1 < n && words_[i + 1].joined && words_[i + 1].shape == Shape::Lower) {
+            const std::uint32_t named = words_[i + 1].flags;
+            return (named & L::Person) && !(named & (L::AnyWord | L::NotName | L::AnyLanguageWord)) ? i + 1
+                                                                                                    : -1;
+        }
+        qsizetype k = i + 1;
+        while (k < n && words_[k].joined && (words_[k].flags & L::Title) &&
+               words_[k].shape == Shape::Capitalised)
+            ++k; // "Prof. Dr. Weber"
+        if (k >= n || !words_[k].joined || words_[k].shape != Shape::Capitalised)
+            return -1;
+        const std::uint32_t named = words_[k].flags;
+        if (lowerTitle && (named & L::Calendar))
+            return -1; // "see a doctor Monday"
+        if (isTitleOfAnyText(key(i)))
+            return k;
+        // A title that is also an everyday word ("Bay", "Pan") names only a name of the lists.
+        const bool listed =
+            (named & L::Person) && !(named & L::NotName) && !(named & (L::CommonEn | commonHere()));
+        return listed ? k : -1;
+    }
+
+    // A capitalised word no list holds, where only a person can be meant: right after a word that
+    // addresses one ("Dear Aigerim", "ask Aigerim"), or after "to" or "for" where the sentence sends
+    // or writes something to them ("Send the notes to Aigerim", "Write a note for Aigerim").
+    bool unlistedNameAddressed(qsizetype i, const Match& m) const {
+        const Word& w = words_[i];
+        if (m.flags || w.flags || w.shape != Shape::Capitalised || !looksLikeAName(w))
+            return false;
+        // "Aigerim asked me ...": an opener that speaks.
+        if (w.opensSentence)
+            return doesSomething(i, true);
+        const Address address = addressedBefore(i);
+        if (address == Address::Strong || address == Address::Kin)
+            return true;
+        // German writes every noun capitalised: an unknown word there is a noun.
+        if (address != Address::Weak || language_ == Language::German)
+            return false;
+        for (qsizetype k = i - 2; k >= 0; --k) {
+            if (isMessageNoun(key(k)) || isGivingVerb(key(k)))
+                return true;
+            if (words_[k].opensSentence)
+                break;
+        }
+        return false;
+    }
+
+    template <typename Test> bool anyWord(Test test) const {
+        for (qsizetype k = 0; k < static_cast<qsizetype>(words_.size()); ++k)
+            if (test(key(k)))
+                return true;
+        return false;
+    }
+    bool mentionsSomeone() const {
+        if (!mentionsSomeone_)
+            mentionsSomeone_ = anyWord([](std::u16string_view w) {
+                return isOneOf(w, {u"she", u"he", u"her", u"him", u"his", u"hers", u"she's", u"he's", u"elle",
+                                   u"ella", u"lui"});
+            });
+        return *mentionsSomeone_;
+    }
+    bool travels() const {
+        if (!travels_)
+            travels_ = anyWord(isTravelWord);
+        return *travels_;
+    }
+
+    // "Lindes Hochzeit": a German genitive of a given name.
+    bool germanPossessive(qsizetype i, const Match& m) const {
+        const Word& w = words_[i];
+        if (language_ != Language::German || m.flags || w.flags || w.shape != Shape::Capitalised ||
+            w.keyLength < 4)
+            return false;
+        const std::u16string_view k = key(w);
+        if (k.back() != u's')
+            return false;
+        const std::uint32_t stem = lex_.flags(k.substr(0, k.size() - 1));
+        return (stem & L::Given) && (stem & L::Frequent) && !(stem & L::NotName);
+    }
+
+    // A capitalised word no list holds, after "in" or "near", in a text about a trip or a stay.
+    bool unlistedPlace(qsizetype i, const Match& m) const {
+        const Word& w = words_[i];
+        if (m.flags || w.flags || w.shape != Shape::Capitalised || w.opensSentence || !looksLikeAName(w))
+            return false;
+        // "a town called Marfa"
+        if (isOneOf(wordBefore(i), {u"called", u"named"}) &&
+            isOneOf(wordBefore(i, 2),
+                    {u"town", u"village", u"city", u"island", u"place", u"street", u"area"}))
+            return true;
+        if (language_ == Language::German)
+            return false;
+        const std::u16string_view before = wordBefore(i);
+        const bool where = (i > 0 && words_[i - 1].grave) ||
+                           isOneOf(before, {u"in", u"near", u"at", u"around", u"outside", u"en", u"dans",
+                                            u"pres", u"cerca", u"desde", u"vers"});
+        return where && travels();
+    }
+
+    // A place its words make one: "Lake Como", "Zion National Park", "parc national des Calanques",
+    // "14 Elm Crescent", "rue de Rivoli", "Lindenstraße 12". The first and last word; -1 if none.
+    std::pair<qsizetype, qsizetype> placeByItsWords(qsizetype i) const {
+        const auto n = static_cast<qsizetype>(words_.size());
+        const auto capitalised = [&](qsizetype k) {
+            return k < n && words_[k].shape == Shape::Capitalised && !isFunctionWord(key(k));
+        };
+        const auto joinedAt = [&](qsizetype k) {
+            return k < n && words_[k].joined && !words_[k].opensSentence;
+        };
+        const auto digits = [&](qsizetype k) {
+            return k >= 0 && k < n && text_.at(words_[k].start).isDigit();
+        };
+        const auto particle = [&](qsizetype k) {
+            return k < n && words_[k].shape == Shape::Lower &&
+                   isOneOf(key(k), {u"de", u"du", u"des", u"la", u"le", u"del", u"di", u"della", u"los",
+                                    u"las", u"d'", u"of", u"the"});
+        };
+        const auto afterParticles = [&](qsizetype k) {
+            while (particle(k) && joinedAt(k))
+                ++k;
+            return joinedAt(k) && capitalised(k) ? k : -1;
+        };
+        const Word& w = words_[i];
+        // Each of these is a capitalised word before another or before a number.
+        const bool capitalisedNext = joinedAt(i + 1) && words_[i + 1].shape == Shape::Capitalised;
+        if (w.shape == Shape::Capitalised && (capitalisedNext || digits(i + 1))) {
+            if ((w.flags & L::NotName) || isFunctionWord(key(i)))
+                return {-1, -1};
+            // "Lake Como", "Mount Fuji"
+            if (leadsAPlace(key(i)) && joinedAt(i + 1) && capitalised(i + 1))
+                return {i, i + 1};
+            // "Zion National Park", "Snake River"
+            for (qsizetype k = i + 1; k <= i + 3 && joinedAt(k) && capitalised(k); ++k) {
+                if (endsAPlace(key(k)))
+                    return {i, k};
+                if (key(k) == u"national" && joinedAt(k + 1) &&
+                    isOneOf(key(k + 1), {u"park", u"parks", u"forest"}))
+                    return {i, k + 1};
+            }
+            // "Lindenstraße 12"
+            if (joinedAt(i + 1) && digits(i + 1) && endsLikeAStreet(key(i)))
+                return {i, i};
+        }
+        // "14 Elm Crescent"
+        if (w.shape == Shape::Other && digits(i)) {
+            for (qsizetype k = i + 1; k <= i + 4 && joinedAt(k) && capitalised(k); ++k)
+                if (k > i + 1 && isStreetWord(key(k)))
+                    return {i + 1, k};
+        }
+        // "12 rue de Rivoli", "Calle de Alcalá 20" after its number
+        if (digits(i - 1) && leadsAStreet(key(i))) {
+            if (const qsizetype k = afterParticles(i + 1); k >= 0)
+                return {k, k};
+        }
+        // "parc national des Calanques", "parque nacional de Doñana"
+        if (w.shape == Shape::Lower && isOneOf(key(i), {u"parc", u"parque", u"parco"}) && joinedAt(i + 1) &&
+            isOneOf(key(i + 1), {u"national", u"nacional", u"nazionale", u"naturel", u"natural"})) {
+            if (const qsizetype k = afterParticles(i + 2); k >= 0)
+                return {k, k};
+        }
+        return {-1, -1};
+    }
+
+    // One capital, then small letters: no product spelling ("GitHub", "iOS"), no digits.
+    bool looksLikeAName(const Word& w) const {
+        const char16_t* s = reinterpret_cast<const char16_t*>(text_.utf16());
+        if (w.end - w.start < 3)
+            return false;
+        for (qsizetype c = w.start + 1; c < w.end; ++c) {
+            const char16_t ch = s[c];
+            if (ch == u'-' || ch == u'\'' || ch == u'\u2019')
+                continue;
+            if (!(kinds_[ch] & NameLexicon::LowerKind))
+                return false;
+        }
+        return true;
+    }
+
+    // What a match names as written: a place written in capitals ("UK", "USA") only in capitals.
+    std::uint32_t namedBy(qsizetype i, const Match& m) const {
+        const bool capitals = words_[i].shape == Shape::Capitals;
+        return (m.flags & L::Acronym) && !capitals ? m.flags & ~L::Place : m.flags;
     }
 
     Strength classify(qsizetype i, const Match& m) const {
-        const std::uint32_t f = m.flags;
-        if (!(f & (L::Person | L::Place)))
+        const std::uint32_t f = namedBy(i, m);
+        if (!(f & (L::Person | L::Place)) || (m.last == i && isFunctionWord(key(i))))
             return Strength::None;
         const Word& w = words_[i];
+        const bool single = m.last == i;
+        // A product that is also a given name ("Hugo", "Maya", "Claude").
+        const bool product = f & L::NotName;
+        if (w.shape == Shape::Capitals)
+            return single && (f & L::Acronym) && anyLower_ ? Strength::Strong : Strength::None;
         if (w.shape == Shape::Lower) {
-            // Lower case says little: only a name that is no everyday word of any language counts.
             for (qsizetype k = i; k <= m.last; ++k)
                 if (words_[k].shape != Shape::Lower)
                     return Strength::None;
-            const bool person = f & (L::Person | L::Country | L::City);
-            return person && !(f & L::AnyCommon) && (m.last > i || w.bareLength >= 3) ? Strength::Strong
-                                                                                       : Strength::None;
+            if (product)
+                return w.atBefore ? Strength::Strong : Strength::None;
+            // Lower case says little, except after a word that addresses someone: any given name after
+            // "ask" or "@"; after "my son" or "to" one that is no word of the text's language (or, after
+            // a relative, one that does something: "my son ben won't eat").
+            const std::uint32_t wordHere =
+                commonHere() | L::CommonEn | (language_ == Language::English ? L::RareEn : 0u);
+            const bool word = f & (single ? wordHere : (commonHere() | L::CommonEn));
+            if ((f & L::Given) && !(f & L::AnyLanguageWord) && !isDeterminer(key(i)) &&
+                !isFunctionWord(key(i))) {
+                const Address address = addressedBefore(i);
+                if (w.atBefore || address == Address::Strong)
+                    return Strength::Strong;
+                if (address == Address::Kin && (!word || doesSomething(m.last, false)))
+                    return Strength::Strong;
+                if (address == Address::Weak && !word && (f & L::Frequent))
+                    return Strength::Strong;
+            }
+            // Elsewhere only a name that is no word of any language counts, and only where the text
+            // would not have written a name capitalised (English, or a text in lower case).
+            if (language_ != Language::English && !allLower_)
+                return Strength::None;
+            const bool place = f & (L::Country | L::City);
+            const bool anyWord = f & (place || !single ? L::AnyCommon : L::AnyWord);
+            return ((f & L::Frequent) || place) && !anyWord && (m.last > i || w.bareLength >= 3)
+                       ? Strength::Strong
+                       : Strength::None;
         }
         if (w.shape != Shape::Capitalised)
-            return Strength::None; // acronyms, initials, numbers
-        const bool single = m.last == i;
+            return Strength::None; // initials, numbers, product spellings
+        // German writes nouns capitalised: one after an article or a number ("in der Kita", "180 Grad")
+        // is a noun, unless it names a country or a region.
+        if (language_ == Language::German && single && !(f & (L::Country | L::Region)) && i > 0 &&
+            !words_[i].opensSentence &&
+            (isGermanArticle(key(i - 1)) || text_.at(words_[i - 1].start).isDigit()))
+            return Strength::None;
         if (single && (f & L::Calendar))
-            return Strength::Weak;
-        if (language_ == Language::German && (f & (L::CommonDe | L::NounDe)) && !(f & L::Place))
-            return Strength::Weak;
-        if (w.opensSentence && !(f & L::Country) && (f & commonHere()))
-            return Strength::Weak;
-        return Strength::Strong;
+            return addressedBefore(i) == Address::Strong ? Strength::Strong : Strength::Weak;
+        if (product) {
+            const bool person = addressedBefore(i) == Address::Strong || addressesTheReader(i, m) ||
+                                (!isDeterminer(wordBefore(i)) && doesSomething(m.last, !mentionsSomeone()));
+            return person ? Strength::Strong : Strength::Weak;
+        }
+        if (f & L::Place) {
+            if ((f & L::Given) && w.opensSentence && personContext(i, m, false))
+                return Strength::Strong;
+            if (w.opensSentence && !(f & L::Country) && (f & commonHere()))
+                return Strength::Weak;
+            return Strength::Strong;
+        }
+        // A person's name that is also an everyday word, or a rare given name, is one only where the
+        // words around it speak of a person. So is a single surname in a German text (German writes
+        // every noun capitalised), and a German noun only by a verb of speech.
+        const bool german = language_ == Language::German;
+        const bool germanNoun = german && (f & (L::CommonDe | L::NounDe));
+        // An opener before an article is a verb: "Crea el sitio", "Mark the tasks".
+        const bool verbFirst = w.opensSentence && isDeterminer(wordAfter(m.last));
+        const bool rare = single && !(f & (L::Frequent | L::Surname));
+        const bool germanSurname = german && single && !(f & L::Given);
+        const bool everyday = germanNoun || verbFirst || rare || germanSurname ||
+                              (w.opensSentence && (f & commonHere())) ||
+                              (single && (f & (L::CommonEn | commonHere())));
+        if (!everyday)
+            return Strength::Strong;
+        return personContext(i, m, false) ? Strength::Strong : Strength::Weak;
     }
 
     // Grows a name from its first match over the name words that follow it, and adds it to `tokens`
@@ -258,6 +936,10 @@ private:
         bool person = titled || (m.flags & L::Person);
         bool placeOnly = !titled && !(m.flags & L::Person);
         bool country = m.flags & (L::Country | L::City);
+        bool surname = false; // a surname (listed or not) follows a given name: "Will Smith", "Dawn Ashworth"
+        bool unlistedOnly = true; // every surname that followed is one the lists lack
+        // A product's name goes on with its model ("Nike Pegasus"), not with a name.
+        const bool productFirst = (m.flags & L::NotName) && !titled;
         qsizetype last = m.last;
         qsizetype k = last + 1;
         while (k < n && words_[k].joined && !words_[k].opensSentence) {
@@ -282,59 +964,89 @@ private:
             if (w.shape != Shape::Capitalised)
                 break;
             const Match next = longestMatch(k);
-            if (next.flags & L::NotName)
+            const std::uint32_t nextFlags = namedBy(k, next);
+            if ((nextFlags & L::NotName) && !(nextFlags & L::Given))
                 break;
-            if (next.flags & (L::Person | L::Place)) {
+            if (nextFlags & (L::Person | L::Place)) {
                 ++nameWords;
-                const bool weak = (next.flags & L::Calendar && next.last == k) ||
-                                  (language_ == Language::German && (next.flags & (L::CommonDe | L::NounDe)) &&
-                                   !(next.flags & L::Place));
-                strong = strong || !weak;
-                person = person || (next.flags & L::Person);
-                placeOnly = placeOnly && !(next.flags & L::Person);
+                const bool weak = (nextFlags & L::Calendar && next.last == k) ||
+                                  (language_ == Language::German && (nextFlags & (L::CommonDe | L::NounDe)) &&
+                                   !(nextFlags & L::Place)) ||
+                                  (nextFlags & L::NotName) ||
+                                  (next.last == k && (nextFlags & (L::CommonEn | commonHere())));
+                strong = strong || (!weak && !productFirst);
+                if ((m.flags & L::Given) && (nextFlags & L::Surname)) {
+                    surname = true;
+                    unlistedOnly = false;
+                }
+                person = person || (nextFlags & L::Person);
+                placeOnly = placeOnly && !(nextFlags & L::Person);
                 last = next.last;
                 k = next.last + 1;
                 continue;
             }
             // A surname the lists do not hold, after a given name or a title: "Priya Raghunathan".
-            if ((titled || (m.flags & L::Given)) && !(next.flags & L::Entry)) {
+            if ((titled || (m.flags & L::Given)) && !(next.flags & L::Entry) && looksLikeAName(w)) {
+                surname = surname || (m.flags & L::Given);
+                ++nameWords;
                 last = k++;
                 continue;
             }
             break;
         }
-        const bool isName = titled || strong || (nameWords >= 2 && person);
+        // Everyday words in a row ("Bay Bridge", "Mark Down") are a name when one of them is no
+        // everyday word, or when a given name is followed by a surname: one of the lists, or one they
+        // lack where the words around speak of a person ("Dawn Ashworth asked").
+        const bool surnameCounts = surname && (!unlistedOnly || addressedBefore(first) != Address::None ||
+                                               doesSomething(last, false));
+        const bool isName = titled || strong || (nameWords >= 2 && person && surnameCounts);
         if (!isName)
             return m.last + 1;
         const Word& end = words_[last];
         const qsizetype stop = end.end - static_cast<qsizetype>(end.keyLength - end.bareLength);
         NameTagger::Tag tag = NameTagger::Tag::PersonalName;
-        if (placeOnly || (last == m.last && first == m.last && country && !titled))
+        const bool addressedPerson = (m.flags & L::Given) && addressedBefore(first) == Address::Strong;
+        if (placeOnly || (last == m.last && first == m.last && country && !titled && !addressedPerson))
             tag = NameTagger::Tag::PlaceName;
         if (titled)
             tag = NameTagger::Tag::PersonalName;
         tokens.push_back({words_[first].start, stop - words_[first].start, tag});
+        if (tag == NameTagger::Tag::PersonalName)
+            lastPerson_ = last;
         return last + 1;
     }
 
     const NameLexicon& lex_;
     const QString& text_;
+    const std::uint8_t* kinds_ = NameLexicon::charKinds();
     std::vector<Word> words_;
     std::u16string folded_;
     std::u16string phrase_;
     Language language_ = Language::English;
+    bool anyLower_ = false; // a small letter anywhere: a word in capitals is no shouting
+    bool allLower_ = true;  // no word written with a capital
+    // Read the first time they are asked (few texts need them).
+    mutable std::optional<bool> mentionsSomeone_; // "she", "he", "her", "his": the text speaks of a person
+    mutable std::optional<bool> travels_;         // a word of a trip, a stay or a home
+    qsizetype lastPerson_ = -2;
 };
 
-bool onGuiThread() { return QCoreApplication::instance() && isMainThread(); }
+bool onGuiThread() {
+    return QCoreApplication::instance() && isMainThread();
+}
 
 } // namespace
 
-LexiconNameTagger::LexiconNameTagger() {
+LexiconNameTagger::LexiconNameTagger() : LexiconNameTagger(Loader(&NameLexicon::loadBuiltIn)) {}
+
+LexiconNameTagger::LexiconNameTagger(Loader load) {
     std::promise<Load> promise;
     loaded_ = promise.get_future().share();
-    loader_ = std::thread([promise = std::move(promise)]() mutable {
+    loader_ = std::thread([promise = std::move(promise), load = std::move(load)]() mutable {
         try {
-            promise.set_value({NameLexicon::loadBuiltIn(), {}});
+            std::shared_ptr<const NameLexicon> lexicon = load();
+            std::string failure = lexicon ? std::string() : std::string("no name data was given");
+            promise.set_value({std::move(lexicon), std::move(failure)});
         } catch (const std::exception& e) {
             promise.set_value({nullptr, e.what()});
         }
@@ -353,17 +1065,23 @@ LexiconNameTagger::~LexiconNameTagger() {
         loader_.join();
 }
 
-std::shared_ptr<const NameLexicon> LexiconNameTagger::lexicon() const { return loaded_.get().lexicon; }
+std::shared_ptr<const NameLexicon> LexiconNameTagger::lexicon() const {
+    return loaded_.get().lexicon;
+}
 
-std::string LexiconNameTagger::loadFailure() const { return loaded_.get().failure; }
+std::string LexiconNameTagger::loadFailure() const {
+    return loaded_.get().failure;
+}
 
 std::vector<NameTagger::Token> LexiconNameTagger::nameTags(const QString& text) const {
     const bool ready = loaded_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    if (!ready && onGuiThread())
-        return fallback_.nameTags(text);
-    const std::shared_ptr<const NameLexicon>& lexicon = loaded_.get().lexicon;
-    if (!lexicon)
-        return fallback_.nameTags(text);
+    const NameLexicon* lexicon = ready || !onGuiThread() ? loaded_.get().lexicon.get() : nullptr;
+    if (!lexicon) {
+        // Without its data the tagger cannot tell a name from a word: it holds the whole text back.
+        if (text.isEmpty())
+            return {};
+        return {Token{0, text.size(), Tag::PersonalName}};
+    }
     return tag(*lexicon, text);
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/tagging/NameLexicon.h"
 #include "Platform/tagging/NameTagger.h"
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -10,16 +11,20 @@
 
 // Tags the names the lexicon knows: given names and surnames (a run of them, or a capitalised word
 // after a title, is one personal name), countries, regions and cities (multi-word ones matched
-// longest first). A capitalised word that the lists do not hold is no name. Where a name is also an
-// everyday word it errs toward the name, except where the text shows the word is not one: at the
-// start of a sentence unless a name follows, in lower case, as a German noun in a German text, or a
-// month standing alone.
+// longest first). A name that is also an everyday word or a product's name ("Bill", "Pearl", "Hugo")
+// is a name where the words around it speak of a person: after a word that addresses one ("ask",
+// "thanks", "to", "@"), before a verb of speech or of a person's doing, as a possessive, beside a
+// surname, or addressed at the start of a line; otherwise it is a word. A capitalised word the lists
+// lack is a name only where only a person can be meant ("Dear Aigerim", "a note for Aigerim").
 class LexiconNameTagger : public NameTagger {
 public:
-    // Loads the compiled-in data on a thread of its own. Until it is loaded, or when it cannot be, the
-    // GUI thread gets HeuristicNameTagger's answer (it errs toward names) and never waits; any other
-    // thread waits for the load.
+    using Loader = std::function<std::shared_ptr<const NameLexicon>()>;
+
+    // Loads the compiled-in data (or what `load` gives; it may throw) on a thread of its own. Until
+    // it is loaded, the GUI thread gets the whole text back as a name and never waits, while any
+    // other thread waits for the load; when it cannot be loaded, every thread gets the whole text.
     LexiconNameTagger();
+    explicit LexiconNameTagger(Loader load);
     explicit LexiconNameTagger(std::shared_ptr<const NameLexicon> lexicon);
     ~LexiconNameTagger() override;
 
@@ -39,5 +44,4 @@ private:
     };
     std::shared_future<Load> loaded_;
     std::thread loader_;
-    HeuristicNameTagger fallback_;
 };

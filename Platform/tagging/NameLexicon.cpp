@@ -43,8 +43,9 @@ struct CharTables {
         }
         // Letters without a decomposition that writers often leave off.
         const std::pair<char16_t, char16_t> plain[] = {
-            {u'ø', u'o'}, {u'Ø', u'o'}, {u'ł', u'l'}, {u'Ł', u'l'}, {u'đ', u'd'}, {u'Đ', u'd'}, {u'ı', u'i'},
-            {u'ħ', u'h'}, {u'Ħ', u'h'}, {u'\u2019', u'\''}, {u'\u2010', u'-'}, {u'\u2011', u'-'},
+            {u'ø', u'o'}, {u'Ø', u'o'},       {u'ł', u'l'},      {u'Ł', u'l'},
+            {u'đ', u'd'}, {u'Đ', u'd'},       {u'ı', u'i'},      {u'ħ', u'h'},
+            {u'Ħ', u'h'}, {u'\u2019', u'\''}, {u'\u2010', u'-'}, {u'\u2011', u'-'},
         };
         for (const auto& [from, to] : plain)
             folded[from] = to;
@@ -67,20 +68,40 @@ std::uint32_t hashKey(std::u16string_view key) {
 
 std::uint32_t flagOf(char letter) {
     switch (letter) {
-    case 'G': return NameLexicon::Given;
-    case 'S': return NameLexicon::Surname;
-    case 'C': return NameLexicon::Country;
-    case 'R': return NameLexicon::Region;
-    case 'T': return NameLexicon::City;
-    case 'P': return NameLexicon::Title;
-    case 'X': return NameLexicon::NotName;
-    case 'e': return NameLexicon::CommonEn;
-    case 'd': return NameLexicon::CommonDe;
-    case 'n': return NameLexicon::NounDe;
-    case 'f': return NameLexicon::CommonFr;
-    case 's': return NameLexicon::CommonEs;
-    case 'i': return NameLexicon::CommonIt;
-    default: return 0;
+    case 'G':
+        return NameLexicon::Given;
+    case 'S':
+        return NameLexicon::Surname;
+    case 'C':
+        return NameLexicon::Country;
+    case 'R':
+        return NameLexicon::Region;
+    case 'T':
+        return NameLexicon::City;
+    case 'P':
+        return NameLexicon::Title;
+    case 'X':
+        return NameLexicon::NotName;
+    case 'A':
+        return NameLexicon::Acronym;
+    case 'F':
+        return NameLexicon::Frequent;
+    case 'w':
+        return NameLexicon::RareEn;
+    case 'e':
+        return NameLexicon::CommonEn;
+    case 'd':
+        return NameLexicon::CommonDe;
+    case 'n':
+        return NameLexicon::NounDe;
+    case 'f':
+        return NameLexicon::CommonFr;
+    case 's':
+        return NameLexicon::CommonEs;
+    case 'i':
+        return NameLexicon::CommonIt;
+    default:
+        return 0;
     }
 }
 
@@ -93,23 +114,32 @@ struct LanguageWords {
 const LanguageWords languageWords[] = {
     {NameLexicon::WordEn, u"the and is are of to for with on that this it you my what how why please can be "
                           u"from about write explain should would could does which their there"},
-    {NameLexicon::WordDe, u"der die das und ist nicht ein eine einen einem einer mit für auf dem den des zu von "
-                          u"ich wir sie es im bitte wie warum kannst können mir mich dass oder aber auch noch "
-                          u"nur wird werden sind haben bei nach aus über zum zur diese dieser dieses sehr schreib "
-                          u"schreibe erkläre gib"},
-    {NameLexicon::WordFr, u"le la les et est une des du pour avec dans qui que ce cette je tu nous vous il elle "
-                          u"pas sur au aux mon ma mes écris explique peux comment pourquoi"},
-    {NameLexicon::WordEs, u"el los las y es una del para con por que en como este esta yo tú nosotros usted "
-                          u"mi mis su sus escribe explica puedes cómo por qué pero más"},
-    {NameLexicon::WordIt, u"il lo gli e è una di della del per con che non sono questo questa io tu noi voi mio "
-                          u"mia scrivi spiega puoi come perché ma più"},
+    {NameLexicon::WordDe,
+     u"der die das und ist nicht ein eine einen einem einer mit für auf dem den des zu von "
+     u"ich wir sie es im bitte wie warum kannst können mir mich dass oder aber auch noch "
+     u"nur wird werden sind haben bei nach aus über zum zur diese dieser dieses sehr schreib "
+     u"schreibe erkläre gib schick schicke frag sag hallo danke kannst mach mich uns heute wegen "
+     u"zusammen soll muss"},
+    {NameLexicon::WordFr,
+     u"le la les et est une des du pour avec dans qui que ce cette je tu nous vous il elle "
+     u"pas sur au aux mon ma mes écris explique peux comment pourquoi envoie merci bonjour fais "
+     u"donne moi mais très sans chez quand parce"},
+    {NameLexicon::WordEs,
+     u"el los las y es una del para con por que en como este esta yo tú nosotros usted "
+     u"mi mis su sus escribe explica puedes cómo por qué pero más envía envia manda dile hola "
+     u"gracias hazme dame quiero necesito puedo tengo muy cuando donde porque"},
+    {NameLexicon::WordIt,
+     u"il lo gli e è una di della del per con che non sono questo questa io tu noi voi mio "
+     u"mia scrivi spiega puoi come perché ma più"},
 };
 
 } // namespace
 
-bool NameLexicon::isWordChar(char16_t c) { return tables().kind[c] & CharTables::Word; }
-bool NameLexicon::isUpper(char16_t c) { return tables().kind[c] & CharTables::Upper; }
-bool NameLexicon::isLower(char16_t c) { return tables().kind[c] & CharTables::Lower; }
+const std::uint8_t* NameLexicon::charKinds() {
+    static_assert(CharTables::Word == WordKind && CharTables::Upper == UpperKind &&
+                  CharTables::Lower == LowerKind);
+    return tables().kind.data();
+}
 
 void NameLexicon::fold(QStringView word, std::u16string& out) {
     const CharTables& t = tables();
@@ -117,12 +147,19 @@ void NameLexicon::fold(QStringView word, std::u16string& out) {
         const char16_t c = qc.unicode();
         switch (c) {
         case u'ß':
-        case u'ẞ': out += u"ss"; continue;
+        case u'ẞ':
+            out += u"ss";
+            continue;
         case u'æ':
-        case u'Æ': out += u"ae"; continue;
+        case u'Æ':
+            out += u"ae";
+            continue;
         case u'œ':
-        case u'Œ': out += u"oe"; continue;
-        default: break;
+        case u'Œ':
+            out += u"oe";
+            continue;
+        default:
+            break;
         }
         if (const char16_t f = t.folded[c])
             out += f;
@@ -138,7 +175,9 @@ std::shared_ptr<const NameLexicon> NameLexicon::loadBuiltIn() {
 
 std::shared_ptr<const NameLexicon> NameLexicon::fromText(const QByteArray& utf8) {
     auto lexicon = std::make_shared<NameLexicon>();
-    lexicon->rehash(1u << 17);
+    // Sized for every line at once, so the table is never rebuilt while it fills.
+    lexicon->rehash(capacityFor(static_cast<std::size_t>(utf8.count('\n')) * 11 / 10));
+    lexicon->arena_.reserve(static_cast<std::size_t>(utf8.size()) * 2 / 3);
     std::u16string key;
     std::vector<std::size_t> wordEnds;
     for (qsizetype at = 0; at < utf8.size();) {
@@ -183,7 +222,7 @@ std::shared_ptr<const NameLexicon> NameLexicon::fromText(const QByteArray& utf8)
         for (const QString& name : names) {
             key.clear();
             fold(name, key);
-            if (const std::size_t slot = lexicon->find(key); lexicon->slots_[slot].length)
+            if (const std::size_t slot = lexicon->find(key); lexicon->slots_[slot].where)
                 lexicon->slots_[slot].flags |= Calendar;
         }
     }
@@ -194,47 +233,60 @@ std::shared_ptr<const NameLexicon> NameLexicon::fromText(const QByteArray& utf8)
             lexicon->insert(key, language.flag);
         }
 
-    // Shrink to fit: the table at most half full, the arena exactly its length.
-    std::size_t capacity = 1024;
-    while (capacity < lexicon->count_ * 2)
-        capacity *= 2;
-    lexicon->rehash(capacity);
+    // Shrink to fit: the table as full as lookups stay fast, the arena exactly its length.
+    lexicon->rehash(capacityFor(lexicon->count_));
     lexicon->arena_.shrink_to_fit();
     return lexicon;
 }
 
 std::size_t NameLexicon::find(std::u16string_view key) const {
+    const std::uint32_t hash = hashKey(key);
+    const std::uint32_t tag = hash & ~flagBits;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hashKey(key) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = slots_[i];
-        if (slot.length == 0)
+        if (slot.where == 0)
             return i;
-        if (slot.length == key.size() &&
-            std::u16string_view(arena_.data() + slot.offset, slot.length) == key)
+        if ((slot.flags & ~flagBits) == tag && slot.length() == key.size() &&
+            std::u16string_view(arena_.data() + slot.offset(), slot.length()) == key)
             return i;
     }
 }
 
 std::uint32_t NameLexicon::flags(std::u16string_view key) const {
-    if (key.empty())
+    if (key.empty() || key.size() > 0xff)
         return 0;
-    return slots_[find(key)].flags;
+    return slots_[find(key)].flags & flagBits;
 }
 
 void NameLexicon::insert(std::u16string_view key, std::uint32_t flags) {
-    if (count_ * 2 >= slots_.size())
+    if (key.empty() || key.size() > 0xff)
+        return; // no name is that long
+    if (capacityFor(count_ + 1) > slots_.size())
         rehash(slots_.size() * 2);
     Slot& slot = slots_[find(key)];
-    if (slot.length == 0) {
-        slot.offset = static_cast<std::uint32_t>(arena_.size());
-        slot.length = static_cast<std::uint32_t>(key.size());
+    if (slot.where == 0) {
+        if (arena_.size() >= (1u << 24))
+            throw std::runtime_error("the name data is too large");
+        slot.where = static_cast<std::uint32_t>(arena_.size()) << 8 | static_cast<std::uint32_t>(key.size());
+        slot.flags = hashKey(key) & ~flagBits;
         arena_.insert(arena_.end(), key.begin(), key.end());
         ++count_;
     }
-    slot.flags |= flags;
-    // A word that is not a name wins over every list that holds it.
+    slot.flags |= flags & flagBits;
+    // A word that is not a name wins over every list that holds it, except that a product that is
+    // also a given name stays one: the tagger decides by the words around it.
     if (slot.flags & NotName)
-        slot.flags &= ~(Person | Place | Title);
+        slot.flags &= ~(Surname | Place | Title);
+}
+
+std::size_t NameLexicon::capacityFor(std::size_t keys) {
+    // At most 60 % full: a word the table does not hold (most words of a prompt) ends its probe
+    // within three slots on average.
+    std::size_t capacity = 1024;
+    while (capacity * 3 < keys * 5)
+        capacity *= 2;
+    return capacity;
 }
 
 void NameLexicon::rehash(std::size_t capacity) {
@@ -242,11 +294,11 @@ void NameLexicon::rehash(std::size_t capacity) {
     slots_.assign(capacity, Slot{});
     const std::size_t mask = capacity - 1;
     for (const Slot& slot : old) {
-        if (slot.length == 0)
+        if (slot.where == 0)
             continue;
-        const std::u16string_view key(arena_.data() + slot.offset, slot.length);
+        const std::u16string_view key(arena_.data() + slot.offset(), slot.length());
         std::size_t i = hashKey(key) & mask;
-        while (slots_[i].length != 0)
+        while (slots_[i].where != 0)
             i = (i + 1) & mask;
         slots_[i] = slot;
     }

@@ -23,7 +23,8 @@ public:
         Region = 1u << 3,
         City = 1u << 4,
         Title = 1u << 5,
-        NotName = 1u << 6,  // a product, company or everyday word the name lists happen to hold
+        NotName = 1u << 6,  // a product, company or everyday word the name lists happen to hold; with
+                            // Given, a product that is also a given name
         CommonEn = 1u << 7, // every word of it is an everyday lower-case word of that language
         CommonDe = 1u << 8,
         NounDe = 1u << 9, // a German noun: German writes it capitalised anywhere in a sentence
@@ -39,10 +40,15 @@ public:
         WordFr = 1u << 18,
         WordEs = 1u << 19,
         WordIt = 1u << 20,
+        Acronym = 1u << 21,  // a place written in capitals ("UK", "USA")
+        RareEn = 1u << 22,   // a word of the larger English lists: in lower case, no name
+        Frequent = 1u << 23, // a given name many people have, which stands for a person on its own
     };
     static constexpr std::uint32_t Person = Given | Surname;
     static constexpr std::uint32_t Place = Country | Region | City;
     static constexpr std::uint32_t AnyCommon = CommonEn | CommonDe | NounDe | CommonFr | CommonEs | CommonIt;
+    static constexpr std::uint32_t AnyWord = AnyCommon | RareEn;
+    static constexpr std::uint32_t AnyLanguageWord = WordEn | WordDe | WordFr | WordEs | WordIt;
 
     // The data compiled into the program. Throws std::runtime_error when it is missing or empty.
     static std::shared_ptr<const NameLexicon> loadBuiltIn();
@@ -56,9 +62,12 @@ public:
     std::size_t memoryBytes() const;
 
     // Word characters and folding, shared with the tagger so both fold alike.
-    static bool isWordChar(char16_t c);
-    static bool isUpper(char16_t c);
-    static bool isLower(char16_t c);
+    // One byte per UTF-16 unit, built once: read in a loop, fetch it once and test with these.
+    static const std::uint8_t* charKinds();
+    static constexpr std::uint8_t WordKind = 1, UpperKind = 2, LowerKind = 4;
+    static bool isWordChar(char16_t c) { return charKinds()[c] & WordKind; }
+    static bool isUpper(char16_t c) { return charKinds()[c] & UpperKind; }
+    static bool isLower(char16_t c) { return charKinds()[c] & LowerKind; }
     // Appends the folded form of `word` to `out`.
     static void fold(QStringView word, std::u16string& out);
     // Splits `text` into words: runs of letters, digits and marks, joined by an inner apostrophe or
@@ -66,13 +75,19 @@ public:
     template <typename Visit> static void forEachWord(QStringView text, Visit&& visit);
 
 private:
+    // Eight bytes a slot, so more of the table stays in the cache: where the key lies in the arena,
+    // and its flags with a tag of its hash, which spares most comparisons with keys that merely
+    // share a slot.
     struct Slot {
-        std::uint32_t offset = 0;
-        std::uint32_t length = 0; // 0: empty slot
-        std::uint32_t flags = 0;
+        std::uint32_t where = 0; // offset in the arena << 8 | length (1 to 255); 0: an empty slot
+        std::uint32_t flags = 0; // flags in the low 24 bits, the top 8 bits of the key's hash above
+        std::uint32_t offset() const { return where >> 8; }
+        std::uint32_t length() const { return where & 0xffu; }
     };
+    static constexpr std::uint32_t flagBits = 0xffffffu;
     void insert(std::u16string_view key, std::uint32_t flags);
     void rehash(std::size_t capacity);
+    static std::size_t capacityFor(std::size_t keys);
     std::size_t find(std::u16string_view key) const; // slot index, empty slot when absent
 
     std::vector<char16_t> arena_;
@@ -83,6 +98,8 @@ private:
 template <typename Visit> void NameLexicon::forEachWord(QStringView text, Visit&& visit) {
     const qsizetype n = text.size();
     const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    const std::uint8_t* kinds = charKinds();
+    const auto isWordChar = [kinds](char16_t c) { return (kinds[c] & WordKind) != 0; };
     qsizetype i = 0;
     while (i < n) {
         if (!isWordChar(s[i])) {

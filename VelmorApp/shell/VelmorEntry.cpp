@@ -4,6 +4,7 @@
 #include "core/Analytics.h"
 #include "core/BuildEnvironment.h"
 #include "core/Logger.h"
+#include "core/PromptCallbackSelector.h"
 #include "PondrelLlmSmokeRunner.h"
 #include "PrivacyScanTestRunner.h"
 #include "PromptExportRunner.h"
@@ -11,6 +12,7 @@
 #include "SelfTestRunner.h"
 #include "ShareRenderTestRunner.h"
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/NotificationCenter.h"
 #include "Platform/foundation/TerminationSignals.h"
 #include "Platform/tagging/LexiconNameTagger.h"
 #include "store/SQLCipherTestRunner.h"
@@ -72,7 +74,9 @@ std::unique_ptr<QApplication> openApplication(int& argc, char** argv) {
 }
 
 // The name tagger's data loads on a thread of its own from here, well before the first recap or
-// analysis asks the privacy gate; the log says when it is ready, or why names are guessed instead.
+// analysis asks the privacy gate. Until it is loaded the gate fails every text (the log says when it
+// is ready); when it cannot be loaded the gate fails every text for good, and the log says why. Pages
+// built before the data was there ask again once it is (`PromptCallbackSelector::nameDataDidLoad`).
 void logNameDataLoad() {
     const auto tagger = std::dynamic_pointer_cast<const LexiconNameTagger>(NameTagger::shared());
     if (!tagger)
@@ -81,14 +85,19 @@ void logNameDataLoad() {
     clock.start();
     // A pool thread waits for the load, so the log line never holds the GUI thread either.
     (void)QtConcurrent::run([tagger, clock] {
-        if (const auto lexicon = tagger->lexicon())
-            Logger::log(QStringLiteral("name tagger: name data loaded (%1 entries, %2 KiB), ready %3 ms after the start")
+        if (const auto lexicon = tagger->lexicon()) {
+            Logger::log(QStringLiteral(
+                            "name tagger: name data loaded (%1 entries, %2 KiB), ready %3 ms after the start")
                             .arg(lexicon->size())
                             .arg(lexicon->memoryBytes() / 1024)
                             .arg(clock.elapsed()));
-        else
-            Logger::log(QStringLiteral("name tagger: name data unavailable (%1); names are guessed from capitals")
-                            .arg(QString::fromStdString(tagger->loadFailure())));
+            NotificationCenter::shared().post(PromptCallbackSelector::nameDataDidLoad);
+        } else {
+            Logger::log(
+                QStringLiteral("name tagger: name data unavailable (%1); the privacy gate withholds every "
+                               "prompt")
+                    .arg(QString::fromStdString(tagger->loadFailure())));
+        }
     });
 }
 

@@ -71,9 +71,29 @@ TEST(PromptCallbackSelector, PersonalDataGateWithTheNameData) {
         {"Explica cómo funciona React con un ejemplo sencillo", true},
         {"Escribe un correo a José Hernández sobre el contrato", false},
         {"Organiza un viaje de una semana por Argentina y Chile", false},
+        // Names that are everyday words or products, where a person is meant, and where none is.
+        {"Bill wants the slides by noon", false},
+        {"remind sam about the demo", false},
+        {"Ask Hugo for the keys", false},
+        {"Email Dr. Porsche about the invoice", false},
+        {"Moving to the UK in spring", false},
+        {"Build a Luigi pipeline that loads the logs nightly", true},
+        {"Use Pearl as the accent colour", true},
+        {"What is the toll on the Bay Bridge", true},
+        {"Build the docs site with Hugo", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(passesPIIGate(c.text), c.passes) << c.text;
+    NameTagger::setShared(nullptr);
+}
+
+// Without its name data the gate cannot tell a name from a word, and quotes nothing.
+TEST(PromptCallbackSelector, PersonalDataGateFailsEveryTextWithoutTheNameData) {
+    NameTagger::setShared(std::make_shared<LexiconNameTagger>(std::shared_ptr<const NameLexicon>{}));
+    for (const char* text :
+         {"Explain how React hooks work", "write a haiku about autumn", "priya asked for the numbers"})
+        EXPECT_FALSE(passesPIIGate(text)) << text;
+    EXPECT_TRUE(passesPIIGate(""));
     NameTagger::setShared(nullptr);
 }
 
@@ -98,7 +118,9 @@ TEST(PromptCallbackSelector, OpaqueTextTest) {
         {"https://example.com/search?q=long&lang=en&x=yyyyyyy", false},
         {"abcdefghijklmnopqrstuvwxyz1234!", false},
         {"abcdefghijklmnopqrstuvwxyz1234#", false},
-        {QString::fromUtf8("これは空白なしで書かれた非常に長い日本語の文章であり句読点も一切含まないテキストです"), true},
+        {QString::fromUtf8(
+             "これは空白なしで書かれた非常に長い日本語の文章であり句読点も一切含まないテキストです"),
+         true},
         {QString::fromUtf8("これは短い文です"), false},
         {"a normal sentence with ordinary words only", false},
     };

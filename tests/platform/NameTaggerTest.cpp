@@ -3,9 +3,9 @@
 #include "Platform/tagging/testing/ScriptedNameTagger.h"
 
 #include <QStringList>
-#include <QtConcurrent>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <stdexcept>
 
 namespace {
@@ -21,11 +21,15 @@ QStringList names(const NameTagger& tagger, const QString& text) {
 QStringList tagged(const NameTagger& tagger, const QString& text) {
     QStringList out;
     for (const auto& token : tagger.nameTags(text))
-        out << text.mid(token.start, token.length) +
-                   (token.tag == NameTagger::Tag::PersonalName ? "=P"
-                    : token.tag == NameTagger::Tag::PlaceName  ? "=L"
-                                                               : "=O");
+        out << text.mid(token.start, token.length) + (token.tag == NameTagger::Tag::PersonalName ? "=P"
+                                                      : token.tag == NameTagger::Tag::PlaceName  ? "=L"
+                                                                                                 : "=O");
     return out;
+}
+
+// Runs `work` on a thread of its own (a pool's future may run its task on the thread that waits).
+template <typename Work> auto onWorker(Work work) {
+    return std::async(std::launch::async, std::move(work));
 }
 
 const LexiconNameTagger& builtInTagger() {
@@ -40,7 +44,8 @@ struct TagCase {
 
 void expectTags(const std::vector<TagCase>& cases) {
     for (const TagCase& c : cases)
-        EXPECT_EQ(tagged(builtInTagger(), c.text).join(" | ").toStdString(), c.expected.join(" | ").toStdString())
+        EXPECT_EQ(tagged(builtInTagger(), c.text).join(" | ").toStdString(),
+                  c.expected.join(" | ").toStdString())
             << c.text.toStdString();
 }
 
@@ -86,7 +91,7 @@ TEST(LexiconNameTagger, LeavesProductsCompaniesLanguagesAndOrdinaryWords) {
         {"Why does my Swift code crash in Xcode?", {}},
         {"Summarise the Tesla and Ford earnings for Goldman Sachs", {}},
         {"Port this Ruby on Rails app to Django", {}},
-        {"Ask Claude to rewrite the README", {}},
+        {"Let Claude rewrite the README", {}},
         {"Explain the SQL JOIN I wrote on Monday", {}},
         {"Write a haiku about autumn.", {}},
         {"Is NEW YORK bigger than LONDON?", {}}, // capitals only: acronyms
@@ -98,10 +103,10 @@ TEST(LexiconNameTagger, LeavesProductsCompaniesLanguagesAndOrdinaryWords) {
 
 TEST(LexiconNameTagger, DecidesWordsThatAreNamesAndEverydayWordsByTheirPlace) {
     expectTags({
-        // Standing alone mid-sentence, a name word is a name.
+        // A name word that is no everyday word is a name anywhere; one that is an everyday word
+        // only where the text speaks of a person (the families below).
         {"Can you ask Will about the deadline", {"Will=P"}},
         {"Send the draft to Mark and Rose", {"Mark=P", "Rose=P"}},
-        {"Explain Ruby blocks to me", {"Ruby=P"}},
         {"Summarise the news from Jordan", {"Jordan=L"}},
         {"Summarise the Paris agreement", {"Paris=L"}},
         // Opening a sentence, an everyday word is a name only when a name follows it.
@@ -126,51 +131,140 @@ TEST(LexiconNameTagger, DecidesWordsThatAreNamesAndEverydayWordsByTheirPlace) {
     });
 }
 
-TEST(LexiconNameTagger, AnswersLikeTheHeuristicWhenTheDataCannotBeLoaded) {
-    const LexiconNameTagger withoutData(nullptr);
-    EXPECT_EQ(names(withoutData, "compare Postgres and MySQL"), (QStringList{"Postgres", "MySQL"}));
+// Each family of names beside an ordinary prompt that looks like it, in English, German, French and
+// Spanish: the first prompt names someone or somewhere (its tags as given), the second names no one.
+TEST(LexiconNameTagger, TellsEachFamilyOfNamesFromTheOrdinaryPromptBesideIt) {
+    struct Pair {
+        QString naming;
+        QStringList expected;
+        QString ordinary;
+    };
+    const std::vector<Pair> pairs{
+        // A name that is also an everyday word, opening a sentence, as a person does something: a verb
+        // of speech or action, a possessive, a surname the lists lack, or a line that addresses them.
+        {"Bill wants the slides by noon", {"Bill=P"}, "Bill the client for the extra hours"},
+        {"Jack told me the build is red", {"Jack=P"}, "Jack up the font size of the title"},
+        {"Dawn Ashworth asked for it yesterday",
+         {"Dawn Ashworth=P"},
+         "Dawn is the best time to run the backup"},
+        {"Mark's notes are in the doc", {"Mark=P"}, "Mark the notes as done"},
+        {"Bill, can you check the figures?", {"Bill=P"}, "Bill the hours, then check the figures"},
+        {"Ernst sagt, die Folien fehlen noch", {"Ernst=P"}, "Ernst gemeint: wie teste ich das?"},
+        {"Pierre a dit que le build est rouge", {"Pierre=P"}, "Pierre et papier : explique le jeu"},
+        {"Rosa dice que las pruebas pasan", {"Rosa=P"}, "Rosa es un color bonito para la web"},
+        // Lower-case names after a word of addressing or "@".
+        {"remind sam about the demo", {"sam=P"}, "remind me about the demo"},
+        {"thanks maria, shorten this", {"maria=P"}, "thanks, shorten this"},
+        {"ask will about the deadline", {"will=P"}, "i will ask about the deadline"},
+        {"@bill can you review this", {"bill=P"}, "the bill can wait"},
+        {"danke frank, kürze das bitte", {"frank=P"}, "sag es frank und frei"},
+        {"merci pierre, raccourcis ce texte", {"pierre=P"}, "merci, raccourcis ce texte"},
+        {"gracias rosa, acorta esto", {"rosa=P"}, "gracias, acorta esto"},
+        // After a title the next capitalised word is a name, even a product's or a company's.
+        {"Email Mr Swift about the invoice", {"Swift=P"}, "Email the Swift team about the invoice"},
+        {"Email Dr. Porsche about the invoice", {"Porsche=P"}, "Ask the Porsche dealer about the invoice"},
+        {"Schreib Herrn Porsche wegen der Rechnung", {"Porsche=P"}, "Schreib Porsche wegen der Rechnung"},
+        {"Écris à Monsieur Renault au sujet de la facture",
+         {"Renault=P"},
+         "Écris à Renault au sujet de la facture"},
+        {"Escribe al Sr. Ferrari sobre la factura", {"Ferrari=P"}, "Escribe a Ferrari sobre la factura"},
+        // A product that is also a given name is a product alone and a person where a person is meant.
+        {"Ask Hugo for the keys", {"Hugo=P"}, "Build the docs site with Hugo"},
+        {"Maya said the tests pass", {"Maya=P"}, "Model the chair in Maya"},
+        {"Frag Hugo nach den Schlüsseln", {"Hugo=P"}, "Baue die Website mit Hugo"},
+        {"Demande à Hugo les clés du bureau", {"Hugo=P"}, "Construis le site avec Hugo"},
+        {"Pregunta a Hugo por las llaves", {"Hugo=P"}, "Crea el sitio con Hugo"},
+        // Given names of Japanese, Korean, Vietnamese, Indian, West African, Central Asian and Slavic
+        // usage, written in Latin letters.
+        {"Send the notes to Takeshi", {"Takeshi=P"}, "Send the notes to the team"},
+        {"Write a note for Haruto", {"Haruto=P"}, "Write a note for the release"},
+        {"Send the notes to Ji-woo", {"Ji-woo=P"}, "Send the notes to QA"},
+        {"Write a note for Minjun", {"Minjun=P"}, "Write a note for the changelog"},
+        {"Send the notes to Thanh", {"Thanh=P"}, "Send the notes to everyone"},
+        {"Write a note for Priyanka", {"Priyanka=P"}, "Write a note for the wiki"},
+        {"Send the notes to Chidi", {"Chidi=P"}, "Send the notes to the client"},
+        {"Write a note for Aigerim", {"Aigerim=P"}, "Write a note for the board"},
+        {"Send the notes to Oksana", {"Oksana=P"}, "Send the notes to my manager"},
+        {"Schick die Notizen an Haruto", {"Haruto=P"}, "Schick die Notizen an das Team"},
+        {"Envoie les notes à Oksana", {"Oksana=P"}, "Envoie les notes à l'équipe"},
+        {"Envía las notas a Priyanka", {"Priyanka=P"}, "Envía las notas al equipo"},
+        // Places below the city: islands, regions in their English names, national parks, districts.
+        {"Plan a week on Tenerife", {"Tenerife=L"}, "Plan a week of sprints"},
+        {"Find a villa in Tuscany", {"Tuscany=L"}, "Find a bug in the parser"},
+        {"Hiking routes in Yosemite", {"Yosemite=L"}, "Hiking routes for beginners"},
+        {"Cafes in Montmartre", {"Montmartre=L"}, "Cafes in the city centre"},
+        {"Plane eine Woche in der Toskana", {"Toskana=L"}, "Plane eine Woche für das Team"},
+        {"Un café à Montmartre, des idées ?", {"Montmartre=L"}, "Un café à emporter, des idées ?"},
+        {"Una semana en Tenerife con poco dinero", {"Tenerife=L"}, "Una semana de pruebas con poco dinero"},
+        // Cities by their local names, countries by their short forms.
+        {"Book a hotel in Praha", {"Praha=L"}, "Book a hotel near the station"},
+        {"Flights to Warszawa and Bruxelles", {"Warszawa=L", "Bruxelles=L"}, "Flights to the conference"},
+        {"Moving to Britain next year", {"Britain=L"}, "Moving to Kotlin next year"},
+        {"Moving to the UK", {"UK=L"}, "Moving to the UI kit"},
+        {"Moving to the USA", {"USA=L"}, "Moving to the API"},
+        {"Umzug in die USA im Herbst", {"USA=L"}, "Umzug in die Cloud im Herbst"},
+        {"Déménager aux USA cet été", {"USA=L"}, "Déménager vers le cloud cet été"},
+        {"Un hotel barato en Varsovia", {"Varsovia=L"}, "Un hotel barato cerca del centro"},
+        // A given name that is also an everyday word or a well-known tool is a name only where a
+        // person is meant, never alone mid-sentence.
+        {"Ask Pearl about the accent colour", {"Pearl=P"}, "Use Pearl as the accent colour"},
+        {"Tell Luigi the pipeline failed", {"Luigi=P"}, "Build a Luigi pipeline"},
+        {"Cassandra said compaction is slow", {"Cassandra=P"}, "Tune Cassandra compaction"},
+        {"Tell Bill the toll went up", {"Bill=P"}, "What is the toll on the Bay Bridge"},
+        {"Ask Ruby about the blocks", {"Ruby=P"}, "Explain Ruby blocks to me"},
+        {"Frag Luigi nach der Pipeline", {"Luigi=P"}, "Nutze Luigi für die Pipeline"},
+        {"Demande à Pearl la couleur d'accent", {"Pearl=P"}, "Utilise Pearl comme couleur d'accent"},
+        {"Pregunta a Cassandra por los registros", {"Cassandra=P"}, "Usa Cassandra para los registros"},
+    };
+    for (const Pair& p : pairs) {
+        EXPECT_EQ(tagged(builtInTagger(), p.naming).join(" | ").toStdString(),
+                  p.expected.join(" | ").toStdString())
+            << p.naming.toStdString();
+        EXPECT_EQ(tagged(builtInTagger(), p.ordinary).join(" | ").toStdString(), "")
+            << p.ordinary.toStdString();
+    }
+}
+
+TEST(LexiconNameTagger, HoldsEveryTextBackWhenTheDataCannotBeLoaded) {
+    const LexiconNameTagger withoutData(std::shared_ptr<const NameLexicon>{});
+    const LexiconNameTagger throwing([]() -> std::shared_ptr<const NameLexicon> {
+        throw std::runtime_error("the name data is not compiled in");
+    });
+    for (const LexiconNameTagger* tagger : {&withoutData, &throwing}) {
+        // On this (the GUI) thread and on a worker alike: the whole text is withheld as a name.
+        EXPECT_EQ(tagged(*tagger, "write a haiku about autumn"), QStringList{"write a haiku about autumn=P"});
+        EXPECT_EQ(onWorker([&] { return tagged(*tagger, "compare Postgres and MySQL"); }).get(),
+                  QStringList{"compare Postgres and MySQL=P"});
+        EXPECT_TRUE(tagger->nameTags("").empty());
+    }
+    EXPECT_EQ(throwing.loadFailure(), "the name data is not compiled in");
     EXPECT_THROW(NameLexicon::fromText("# only a comment\n"), std::runtime_error);
-    const auto tiny = NameLexicon::fromText("# two names\nG\tZyx\nTC\tQwerty Land\n");
+    const auto tiny = NameLexicon::fromText("# two names\nGF\tZyx\nTC\tQwerty Land\n");
     EXPECT_EQ(tagged(LexiconNameTagger(tiny), "ask Zyx about Qwerty Land and Zyx"),
               (QStringList{"Zyx=P", "Qwerty Land=L", "Zyx=P"}));
 }
 
-TEST(LexiconNameTagger, WorkersWaitForTheDataTheGuiThreadNeverDoes) {
-    const LexiconNameTagger loading; // loads on its own thread
-    // The GUI thread gets an answer at once, from the data or from the heuristic.
-    const QStringList atOnce = names(loading, "compare Postgres and MySQL");
-    EXPECT_TRUE(atOnce.isEmpty() || atOnce == (QStringList{"Postgres", "MySQL"})) << atOnce.join(", ").toStdString();
+TEST(LexiconNameTagger, WhileTheDataLoadsWorkersWaitAndTheGuiThreadGetsTheWholeTextWithheld) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const LexiconNameTagger loading([released] {
+        released.wait();
+        return NameLexicon::loadBuiltIn();
+    });
+    // The GUI thread never waits: until the data is there, every text is held back.
+    EXPECT_EQ(tagged(loading, "compare Postgres and MySQL"), QStringList{"compare Postgres and MySQL=P"});
+    EXPECT_EQ(tagged(loading, "priya asked for the numbers"), QStringList{"priya asked for the numbers=P"});
     // A worker waits for the data and gets its answer.
-    const QStringList fromWorker =
-        QtConcurrent::run([&] { return names(loading, "Compare Postgres and MySQL with Priya"); }).result();
-    EXPECT_EQ(fromWorker, QStringList{"Priya"});
+    std::future<QStringList> fromWorker =
+        onWorker([&] { return names(loading, "Compare Postgres and MySQL with Priya"); });
+    EXPECT_EQ(fromWorker.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    release.set_value();
+    EXPECT_EQ(fromWorker.get(), QStringList{"Priya"});
     ASSERT_NE(loading.lexicon(), nullptr);
     EXPECT_GT(loading.lexicon()->size(), 20000u);
-}
-
-TEST(HeuristicNameTagger, TreatsCapitalisedWordsAsNamesExceptSentenceOpenersAndAcronyms) {
-    const HeuristicNameTagger tagger;
-    struct Case {
-        QString text;
-        QStringList expected;
-    };
-    const std::vector<Case> cases{
-        {"", {}},
-        {"write a haiku about autumn", {}},
-        {"Write a haiku about autumn.", {}},
-        {"Summarise this email from Priya about the launch", {"Priya"}},
-        // A capitalised sentence opener joins a name that follows it: erring toward a name.
-        {"Ask Jean-Luc Picard about Paris", {"Ask Jean-Luc Picard", "Paris"}},
-        {"John Smith wants a refund. Draft a reply", {"John Smith"}},
-        {"Explain the API and the SQL JOIN I wrote on Monday in March", {}},
-        {"Compare it with Zürich, Berlin and Tokyo", {"Zürich", "Berlin", "Tokyo"}},
-        {"List steps:\nOpen the file. Then ask Maria", {"Maria"}},
-        {"Tell me: why? because Bob said so", {"Bob"}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(names(tagger, c.text), c.expected) << c.text.toStdString();
-    for (const auto& token : tagger.nameTags("Ask Maria"))
-        EXPECT_EQ(token.tag, NameTagger::Tag::PersonalName);
+    // Once it is there, the GUI thread gets the data's answer.
+    EXPECT_EQ(tagged(loading, "compare Postgres and MySQL"), QStringList{});
+    EXPECT_EQ(tagged(loading, "priya asked for the numbers"), QStringList{"priya=P"});
 }
 
 TEST(NameTagger, SharedTaggerCanBeReplacedAndRestored) {
@@ -182,5 +276,6 @@ TEST(NameTagger, SharedTaggerCanBeReplacedAndRestored) {
     EXPECT_EQ(tokens[1].start, 9);
     EXPECT_EQ(tokens[0].tag, NameTagger::Tag::OrganizationName);
     NameTagger::setShared(nullptr);
-    EXPECT_EQ(names(*NameTagger::shared(), "ask Maria"), QStringList{"Maria"});
+    // The default tagger again: a worker waits for its data.
+    EXPECT_EQ(onWorker([] { return names(*NameTagger::shared(), "ask Maria"); }).get(), QStringList{"Maria"});
 }

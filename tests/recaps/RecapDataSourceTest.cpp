@@ -1,4 +1,5 @@
 // The daily and weekly recap data sources on fixture stores in New York.
+#include "Platform/tagging/LexiconNameTagger.h"
 #include "core/HotkeyManager.h"
 #include "Platform/foundation/UserDefaults.h"
 #include "RecapFixtures.h"
@@ -19,6 +20,14 @@ const QString exampleText =
 
 class RecapDataSourceTest : public RecapStoreTest {
 protected:
+    // The example reads pass the privacy gate, which withholds every text on this thread until the
+    // name data is loaded: the tests have it loaded first.
+    RecapDataSourceTest() {
+        static const std::shared_ptr<const NameLexicon> names = NameLexicon::loadBuiltIn();
+        NameTagger::setShared(std::make_shared<LexiconNameTagger>(names));
+    }
+    ~RecapDataSourceTest() override { NameTagger::setShared(nullptr); }
+
     RecapInsights::Daily daily(const QString& day) { return RecapDataSource::daily(day, db, now); }
     RecapInsights::Weekly weekly(const QString& day) { return RecapDataSource::weekly(day, db); }
     void analysis(const QString& day, std::int64_t callbackPrompt) {
@@ -257,10 +266,11 @@ TEST_F(RecapDataSourceTest, WeekWithThreeActiveDays) {
     const auto rebound = weekly("2025-03-09");
     UserDefaults::standard().remove("mentorHotkey.keyCode");
     UserDefaults::standard().remove("mentorHotkey.modifierFlags");
-    EXPECT_EQ(rebound.rewriteOpportunityLine,
-              "1 of this week's lightest prompts went out without a " +
-                  HotkeyManager::displayString(40, HotkeyManager::carbonControl | HotkeyManager::carbonOption) +
-                  " rewrite.");
+    EXPECT_EQ(
+        rebound.rewriteOpportunityLine,
+        "1 of this week's lightest prompts went out without a " +
+            HotkeyManager::displayString(40, HotkeyManager::carbonControl | HotkeyManager::carbonOption) +
+            " rewrite.");
     EXPECT_NE(rebound.rewriteOpportunityLine, week.rewriteOpportunityLine);
     EXPECT_TRUE(week.headline.observation.startsWith("A lighter week."));
     EXPECT_EQ(week.headline.kicker,

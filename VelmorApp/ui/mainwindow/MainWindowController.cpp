@@ -9,6 +9,7 @@
 #include "core/DayKeys.h"
 #include "core/DesktopReauthRequested.h"
 #include "core/Logger.h"
+#include "core/PromptCallbackSelector.h"
 #include "recaps/WeeklyRecapComputer.h"
 #include "ui/design/AppAppearance.h"
 #include "ui/design/CloseOnCommandWWindow.h"
@@ -69,9 +70,18 @@ MainWindowController::MainWindowController(Dependencies dependencies, QObject* p
     if (!deps_.track)
         deps_.track = [](const QString& event) { Analytics::shared().track(event); };
     buildWindow();
+    // Today's and the week's examples pass the privacy gate, which withholds every text on this
+    // thread until the name data is loaded: a page shown before then is built again once it is.
+    nameDataObserver_ = NotificationCenter::shared().addObserver(
+        PromptCallbackSelector::nameDataDidLoad, [this](const Notification&) {
+            if (window_->isVisible() && currentSection_ &&
+                (*currentSection_ == Section::dailyRecap || *currentSection_ == Section::weekly))
+                host(*currentSection_);
+        });
 }
 
 MainWindowController::~MainWindowController() {
+    NotificationCenter::shared().removeObserver(nameDataObserver_);
     // Pages first: a page that is its own view is a child of the window.
     todayPage_.reset();
     accessibilityPage_.reset();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -109,6 +110,7 @@ private:
     std::unique_ptr<MainWindowPage> accessibilityPage_;
     std::set<QString> reportedMissing_;
     std::optional<Section> currentSection_;
+    std::uint64_t nameDataObserver_ = 0;
 
     std::function<bool()> signedIn_;
     std::function<std::optional<AuthUser>()> user_;

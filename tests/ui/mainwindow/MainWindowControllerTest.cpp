@@ -1,6 +1,8 @@
 #include "MainWindowTestSupport.h"
 
 #include "Platform/foundation/Iso8601.h"
+#include "Platform/foundation/NotificationCenter.h"
+#include "core/PromptCallbackSelector.h"
 #include "Platform/foundation/testing/ManualClock.h"
 #include "support/Eventually.h"
 #include "support/TempRoot.h"
@@ -239,6 +241,37 @@ TEST_F(MainWindow, TodayIsMadeAnewOnEveryVisitAndSharesItsOwnDay) {
     shares.front()();
     shares.back()();
     EXPECT_EQ(shared, (QStringList{"2026-03-04", "2026-03-05"}));
+}
+
+// The privacy gate withholds every example on this thread until the name data is loaded: Today and
+// the week shown before then are built again when it is, other pages and a hidden window are left.
+TEST_F(MainWindow, TodayAndTheWeekShownBeforeTheNameDataLoadedAreBuiltAgainOnceItHas) {
+    auto window = make();
+    int todays = 0;
+    window->setTodayPageFactory(
+        [&](const QString& today, std::function<void()>) -> std::unique_ptr<MainWindowPage> {
+            ++todays;
+            return std::make_unique<RecordingPage>(QStringLiteral("today ") + today, nullptr);
+        });
+    window->setPageFactory(Section::weekly, recording("weekly"));
+    window->setPageFactory(Section::log, recording("log"));
+    window->show(Section::dailyRecap);
+    NotificationCenter::shared().post(PromptCallbackSelector::nameDataDidLoad);
+    EXPECT_EQ(todays, 2);
+    EXPECT_EQ(window->hostedView()->objectName(), QStringLiteral("today 2026-03-04"));
+    window->show(Section::weekly);
+    const qsizetype weeklyVisits = visits.size();
+    NotificationCenter::shared().post(PromptCallbackSelector::nameDataDidLoad);
+    EXPECT_EQ(visits.size(), weeklyVisits + 1) << "the week is visited again";
+    EXPECT_EQ(todays, 2);
+    window->show(Section::log);
+    const qsizetype logVisits = visits.size();
+    NotificationCenter::shared().post(PromptCallbackSelector::nameDataDidLoad);
+    EXPECT_EQ(visits.size(), logVisits);
+    window->show(Section::dailyRecap);
+    window->orderOut();
+    NotificationCenter::shared().post(PromptCallbackSelector::nameDataDidLoad);
+    EXPECT_EQ(todays, 3) << "a hidden window builds nothing";
 }
 
 TEST_F(MainWindow, ASectionWithoutAPageIsSelectedLeftEmptyAndLoggedOnce) {

@@ -12,10 +12,13 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
-// The built Pondrel, signed in on a store whose strongest lens today has a prompt that names a person
-// and, before it, one that names only products. Once the program has its name data, today's recap
-// (opened by its link, as the recap notification opens it) quotes the one with products as the lens's
-// example and never the one with the person, read over the accessibility bus.
+#include <cstdlib>
+
+// The built Pondrel, signed in on a store whose strongest lens today has prompts that name a person
+// (by a full name; by a given name that is also a word, opening a sentence; in lower case after a word
+// that addresses them) and, before them, one that names only products. Once the program has its name
+// data, today's recap (opened by its link, as the recap notification opens it) quotes the one with
+// products as the lens's example and never one with a person, read over the accessibility bus.
 
 namespace {
 
@@ -25,6 +28,10 @@ const QString productsOnly =
     QStringLiteral("Explain how React hooks work and when useEffect runs twice in development");
 const QString namesAPerson =
     QStringLiteral("Draft a reply to Sarah Thompson about the delayed invoice from last month");
+const QString aWordThatIsAName =
+    QStringLiteral("Bill wants the slides by noon, so summarise the React notes in five bullet points");
+const QString addressedInLowerCase =
+    QStringLiteral("remind sam about the demo and explain how the useEffect cleanup runs on unmount");
 
 void scoredPrompt(Database& db, const QDateTime& at, const QString& text, const QString& lens,
                   const QString& why) {
@@ -63,17 +70,32 @@ TEST(NameGateDesktop, TheDailyRecapQuotesAPromptThatNamesOnlyProductsNeverOneTha
     AtspiReader atspi;
     ASSERT_TRUE(atspi.isConnected()) << atspi.error().toStdString();
 
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime midnight(now.date(), QTime(0, 0), QTimeZone::systemTimeZone());
+    // Before noon the daily recap holds its lens cards back: the program runs in a zone where it is
+    // now the afternoon, whatever the hour here.
+    const QDateTime utc = QDateTime::currentDateTimeUtc();
+    int hours = 15 - utc.time().hour();
+    if (hours > 14)
+        hours -= 24;
+    if (hours < -11)
+        hours += 24;
+    const QTimeZone afternoon(hours * 3600);
+    const QDateTime now = utc.toTimeZone(afternoon);
+    const QDateTime midnight(now.date(), QTime(0, 0), afternoon);
     const auto earlier = [&](int minutes) {
         return std::max(midnight.addSecs(minutes), now.addSecs(-60 * minutes));
     };
     SignedInPondrel::Options options;
+    // The zone database names whole-hour offsets with the sign turned: "Etc/GMT-3" is three hours east.
+    options.environment.insert(QStringLiteral("TZ"),
+                               QStringLiteral("Etc/GMT%1%2").arg(hours > 0 ? "-" : "+").arg(std::abs(hours)));
     options.seed = [&](Database& db) {
         scoredPrompt(db, earlier(6), productsOnly, breadth, QStringLiteral("weighs two ways of doing it"));
         scoredPrompt(db, earlier(5), QStringLiteral("compare two options"), breadth, QStringLiteral("short"));
         scoredPrompt(db, earlier(4), namesAPerson, breadth, QStringLiteral("asks for a second draft"));
         scoredPrompt(db, earlier(3), QStringLiteral("a prompt about info"), info, QStringLiteral("why"));
+        scoredPrompt(db, earlier(2), aWordThatIsAName, breadth, QStringLiteral("sets a deadline"));
+        scoredPrompt(db, earlier(1), addressedInLowerCase, breadth,
+                     QStringLiteral("pairs a task with a reminder"));
     };
     SignedInPondrel pondrel(std::move(options));
     ASSERT_TRUE(pondrel.start()) << pondrel.failure().toStdString();
@@ -97,8 +119,11 @@ TEST(NameGateDesktop, TheDailyRecapQuotesAPromptThatNamesOnlyProductsNeverOneTha
     EXPECT_TRUE(anyContains(seen, productsOnly)) << seen.join("\n").toStdString();
     EXPECT_TRUE(anyContains(seen, QStringLiteral("weighs two ways of doing it")));
     EXPECT_FALSE(anyContains(seen, QStringLiteral("Sarah Thompson")));
+    EXPECT_FALSE(anyContains(seen, QStringLiteral("Bill wants")));
+    EXPECT_FALSE(anyContains(seen, QStringLiteral("remind sam")));
 
-    // The picture shows the lens's example card: the wheel scrolls the page down to it.
+    // The picture shows the lens's example card: the wheel scrolls the page down
+    // to it.
     pondrel.runInDesktop(QStringLiteral("xdotool"),
                          {QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("600"),
                           QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("4"),

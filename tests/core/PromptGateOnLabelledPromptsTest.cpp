@@ -1,0 +1,72 @@
+// The personal-data gate on prompts written and labelled by someone who did not write the gate: each
+// line names a person or a place ("name"), names neither ("none"), or could not be decided ("skip",
+// left out). At least 95 % of each kind must be judged right.
+#include "Platform/tagging/LexiconNameTagger.h"
+#include "core/PromptCallbackSelector.h"
+
+#include <QFile>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Labelled {
+    QString label;
+    QString language;
+    QString family;
+    QString prompt;
+};
+
+std::vector<Labelled> labelledPrompts() {
+    QFile file(QStringLiteral(GATE_PROMPTS_PATH));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    std::vector<Labelled> out;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QStringList fields = QString::fromUtf8(line).split(u'\t');
+        if (fields.size() == 4)
+            out.push_back({fields[0], fields[1], fields[2], fields[3]});
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(PromptCallbackSelector, FailsPromptsNamingAPersonOrAPlaceAndPassesTheRestOnLabelledPrompts) {
+    const std::vector<Labelled> prompts = labelledPrompts();
+    ASSERT_GE(prompts.size(), 600u) << GATE_PROMPTS_PATH;
+    NameTagger::setShared(std::make_shared<LexiconNameTagger>(NameLexicon::loadBuiltIn()));
+    int names = 0, failedNames = 0, others = 0, passedOthers = 0;
+    QStringList wrong;
+    for (const Labelled& p : prompts) {
+        if (p.label == QLatin1String("skip"))
+            continue;
+        const bool passes = PromptCallbackSelector::passesPIIGate(p.prompt);
+        if (p.label == QLatin1String("name")) {
+            ++names;
+            failedNames += !passes;
+        } else {
+            ++others;
+            passedOthers += passes;
+        }
+        if (passes == (p.label == QLatin1String("name"))) {
+            QStringList tagged;
+            for (const NameTagger::Token& token : NameTagger::shared()->nameTags(p.prompt))
+                tagged << p.prompt.mid(token.start, token.length);
+            wrong << QStringLiteral("%1 %2 %3: %4 [%5]")
+                         .arg(p.label, p.language, p.family, p.prompt, tagged.join(", "));
+        }
+    }
+    NameTagger::setShared(nullptr);
+    ASSERT_GT(names, 0);
+    ASSERT_GT(others, 0);
+    const double nameRate = double(failedNames) / names;
+    const double otherRate = double(passedOthers) / others;
+    std::printf(
+        "gate on labelled prompts: %d of %d naming someone fail (%.1f %%), %d of %d naming no one pass "
+        "(%.1f %%)\n",
+        failedNames, names, 100 * nameRate, passedOthers, others, 100 * otherRate);
+    // The prompts judged wrong, with what the tagger found in each, say where the gate errs.
+    EXPECT_GE(nameRate, 0.95) << wrong.join(u'\n').toStdString();
+    EXPECT_GE(otherRate, 0.95) << wrong.join(u'\n').toStdString();
+}

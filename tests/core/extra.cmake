@@ -1,0 +1,2 @@
+# The labelled prompts the personal-data gate is measured on.
+target_compile_definitions(${suite} PRIVATE GATE_PROMPTS_PATH="${CMAKE_CURRENT_SOURCE_DIR}/${folder}/data/prompts.tsv")
