@@ -852,8 +852,12 @@ private:
         const bool single = m.last == i;
         // A product that is also a given name ("Hugo", "Maya", "Claude").
         const bool product = f & L::NotName;
-        if (w.shape == Shape::Capitals)
-            return single && (f & L::Acronym) && anyLower_ ? Strength::Strong : Strength::None;
+        if (w.shape == Shape::Capitals) {
+            // After a number it is a unit ("3 GB", "20 LA"), never the place it also spells.
+            const bool afterNumber = i > 0 && text_.at(words_[i - 1].start).isDigit();
+            return single && (f & L::Acronym) && anyLower_ && !afterNumber ? Strength::Strong
+                                                                           : Strength::None;
+        }
         if (w.shape == Shape::Lower) {
             for (qsizetype k = i; k <= m.last; ++k)
                 if (words_[k].shape != Shape::Lower)

@@ -201,6 +201,7 @@ TEST(LexiconNameTagger, TellsEachFamilyOfNamesFromTheOrdinaryPromptBesideIt) {
         {"Flights to Warszawa and Bruxelles", {"Warszawa=L", "Bruxelles=L"}, "Flights to the conference"},
         {"Moving to Britain next year", {"Britain=L"}, "Moving to Kotlin next year"},
         {"Moving to the UK", {"UK=L"}, "Moving to the UI kit"},
+        {"Shipping a 3 GB parcel to GB", {"GB=L"}, "Convert a 3 GB CSV to Parquet with 16 GB of RAM"},
         {"Moving to the USA", {"USA=L"}, "Moving to the API"},
         {"Umzug in die USA im Herbst", {"USA=L"}, "Umzug in die Cloud im Herbst"},
         {"Déménager aux USA cet été", {"USA=L"}, "Déménager vers le cloud cet été"},
