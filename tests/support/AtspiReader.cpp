@@ -31,6 +31,25 @@ const QDBusArgument& operator>>(const QDBusArgument& a, AtspiObject& o) {
 Q_DECLARE_METATYPE(AtspiObject)
 Q_DECLARE_METATYPE(QList<AtspiObject>)
 
+// Receives the "showing" state changes the applications send.
+class AtspiShowWatch : public QObject {
+    Q_OBJECT
+public:
+    QList<AtspiObject> shown;
+
+public slots:
+    void stateChanged(const QDBusMessage& message) {
+        const QVariantList args = message.arguments();
+        if (args.size() < 2 || args[0].toString() != QLatin1String("showing") || args[1].toInt() != 1)
+            return;
+        const AtspiObject object{message.service(), QDBusObjectPath(message.path())};
+        if (std::none_of(shown.cbegin(), shown.cend(), [&](const AtspiObject& o) {
+                return o.service == object.service && o.path == object.path;
+            }))
+            shown.append(object);
+    }
+};
+
 namespace {
 
 const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
@@ -69,6 +88,15 @@ AtspiReader::AtspiReader()
 }
 
 AtspiReader::~AtspiReader() {
+    if (bus_ && showWatch_) {
+        bus_->disconnect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                         QStringLiteral("StateChanged"), showWatch_.get(), SLOT(stateChanged(QDBusMessage)));
+        QDBusMessage deregister = QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("DeregisterEvent"));
+        deregister.setArguments({QStringLiteral("object:state-changed:showing")});
+        bus_->call(deregister, QDBus::Block, 5000);
+    }
     bus_.reset();
     QDBusConnection::disconnectFromBus(connectionName_);
 }
@@ -107,6 +135,32 @@ QString AtspiReader::roleName(const AtspiObject& o) {
 
 QString AtspiReader::name(const AtspiObject& o) {
     return property(o, accessibleInterface, QStringLiteral("Name")).toString();
+}
+
+QString AtspiReader::text(const AtspiObject& o) {
+    const QDBusMessage reply =
+        call(o, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), {0, -1});
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return {};
+    return reply.arguments().value(0).toString();
+}
+
+void AtspiReader::watchShowing() {
+    if (!bus_ || showWatch_)
+        return;
+    showWatch_ = std::make_unique<AtspiShowWatch>();
+    bus_->connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                  QStringLiteral("StateChanged"), showWatch_.get(), SLOT(stateChanged(QDBusMessage)));
+    QDBusMessage registration = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
+    registration.setArguments({QStringLiteral("object:state-changed:showing"), QStringList(), QString()});
+    bus_->call(registration, QDBus::Block, 5000);
+}
+
+QList<AtspiObject> AtspiReader::shownSinceWatching() {
+    QCoreApplication::processEvents();
+    return showWatch_ ? showWatch_->shown : QList<AtspiObject>();
 }
 
 std::optional<AtspiObject> AtspiReader::application(qint64 pid, int timeoutMs) {
@@ -203,3 +257,5 @@ std::optional<QString> missingTestDesktop() {
         return QStringLiteral("no test desktop: run the tests through tests/run-in-session.sh");
     return std::nullopt;
 }
+
+#include "AtspiReader.moc"

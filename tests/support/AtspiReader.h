@@ -9,7 +9,10 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
+
+class AtspiShowWatch;
 
 // The AT-SPI states the tests ask about (their bit in the object's state set).
 enum class AtspiState : unsigned { active = 1, enabled = 8, focused = 12, showing = 25 };
@@ -44,6 +47,9 @@ public:
     QList<AtspiObject> children(const AtspiObject& object);
     QString name(const AtspiObject& object);
     QString roleName(const AtspiObject& object);
+    // What the object's Text interface holds (a label's shown text, a field's contents); empty when it
+    // has none.
+    QString text(const AtspiObject& object);
     // A property of one of the object's interfaces ("org.a11y.atspi.Value", "CurrentValue").
     QVariant property(const AtspiObject& object, const QString& interface, const QString& name);
     // The object's state set as one mask (bit n: state n); 0 when it cannot be read.
@@ -58,12 +64,21 @@ public:
     QDBusMessage call(const AtspiObject& object, const QString& interface, const QString& method,
                       const QVariantList& args = {});
 
+    // From now on, notes every object an application announces as it shows ("object:state-changed:
+    // showing"): how popups (menus, the popover), which are no children of their application on the
+    // bus, are found. Applications hear of the listener a moment later: call it well before the
+    // popup opens.
+    void watchShowing();
+    // The objects announced since `watchShowing()` (running events), oldest first.
+    QList<AtspiObject> shownSinceWatching();
+
 private:
     std::optional<AtspiObject> findNow(const AtspiObject& root, const QString& name, int depth, int maxDepth);
 
     QString connectionName_;
     std::optional<QDBusConnection> bus_;
     QString error_;
+    std::unique_ptr<AtspiShowWatch> showWatch_;
 };
 
 // Why the test desktop cannot be used (a component is missing, or no display), or none.

@@ -29,9 +29,9 @@ class QWidget;
 
 enum class GalleryFault { elided, faint };
 
-// One row of the excuse table: a fault the check lets pass, where, and why. `area`, `picture` and
-// `text` are wildcard patterns ("*" any); an empty one matches everything. `disabledOnly` limits the
-// row to disabled controls.
+// One row of the excuse table: a fault the check lets pass, where, and why. `area`, `picture`, `text`
+// and `kind` (the view's class) are wildcard patterns ("*" any); an empty one matches everything.
+// `disabledOnly` limits the row to disabled controls.
 struct GalleryExcuse {
     GalleryFault fault;
     QString area;
@@ -39,6 +39,7 @@ struct GalleryExcuse {
     QString text;
     bool disabledOnly = false;
     QString reason;
+    QString kind;
 };
 
 // The one table (GalleryExcuses.cpp).
@@ -60,6 +61,11 @@ GalleryCheckResult inspectGalleryPicture(const QWidget* root, const QImage& pict
 GalleryCheckResult inspectGalleryTexts(const std::vector<PaintedText>& texts, const QImage& picture,
                                        const QString& area, const QString& name,
                                        const std::vector<GalleryExcuse>& excuses = galleryExcuses());
+
+// Where a gallery picture is written: build/ui-gallery/<area>/<name>.png (PONDREL_BUILD_DIR's when
+// set), its folder made. A name is one picture: a second write of it in this process, or in another
+// test of the same ctest run, fails the running test.
+QString galleryPicturePath(const QString& area, const QString& name);
 
 // Prints the result's line and fails the running test once per fault.
 void reportGalleryCheck(const GalleryCheckResult& result);

@@ -5,7 +5,6 @@
 #include "ui/design/AppAppearance.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QTest>
 #include <QWindow>
 
@@ -93,21 +92,8 @@ void clickThroughWindow(QWidget* window, QPoint global) {
     settleUi();
 }
 
-namespace {
-
-QString galleryFolder(const QString& area) {
-    QString build = qEnvironmentVariable("PONDREL_BUILD_DIR");
-    if (build.isEmpty())
-        build = QStringLiteral(PONDREL_BUILD_DIR);
-    const QString dir = build + QStringLiteral("/ui-gallery/") + area;
-    QDir().mkpath(dir);
-    return dir;
-}
-
-} // namespace
-
 void saveGallery(QWidget* widget, const QString& area, const QString& name) {
-    const QString path = galleryFolder(area) + QLatin1Char('/') + name + QStringLiteral(".png");
+    const QString path = galleryPicturePath(area, name);
     const QImage picture = widget->grab().toImage();
     EXPECT_TRUE(picture.save(path)) << path.toStdString();
     reportGalleryCheck(inspectGalleryPicture(widget, picture, area, name));

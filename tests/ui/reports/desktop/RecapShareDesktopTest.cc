@@ -85,14 +85,16 @@ protected:
         AtspiObject object;
         QRect rect; // on the screen
     };
-    // The page's share button, once the main window shows the page under `heading`.
+    // The page's share button, once the main window shows the page under `heading`; from then on the
+    // reader watches for the share menu to show.
     std::optional<ShareButton> shareButton(SignedInPondrel& pondrel, const QString& heading,
                                            const QString& title) {
-        const auto app = atspi.application(pondrel.pid(), 20000);
+        app = atspi.application(pondrel.pid(), 20000);
         if (!app) {
             ADD_FAILURE() << "the program never appeared on the accessibility bus";
             return std::nullopt;
         }
+        atspi.watchShowing();
         const auto window = findShowing(atspi, *app, QStringLiteral("Pondrel"));
         if (!window) {
             ADD_FAILURE() << "no main window on screen\n" << pondrel.log().toStdString();
@@ -116,6 +118,7 @@ protected:
     }
 
     AtspiReader atspi;
+    std::optional<AtspiObject> app;
     const SeededDays days;
     std::unique_ptr<XTestDriver> x;
     QProcess other;
@@ -124,7 +127,8 @@ protected:
 TEST_F(RecapShareDesktop, WithoutATrayTodaysShareOpensItsMenuAtThePressedButton) {
     std::unique_ptr<SignedInPondrel> pondrel = start(QStringLiteral("daily"));
     ASSERT_TRUE(pondrel->running());
-    const auto button = shareButton(*pondrel, QStringLiteral("Your thinking today"), QStringLiteral("Share today \u2192"));
+    const auto button =
+        shareButton(*pondrel, QStringLiteral("Your thinking today"), QStringLiteral("Share today \u2192"));
     ASSERT_TRUE(button);
     const QRect buttonRect = button->rect;
     EXPECT_FALSE(pondrel->log().contains(QStringLiteral("status item: tray host found"))) << "no tray here";
@@ -133,7 +137,7 @@ TEST_F(RecapShareDesktop, WithoutATrayTodaysShareOpensItsMenuAtThePressedButton)
     const auto menu = shareMenu(pondrel->pid());
     ASSERT_TRUE(menu) << "no share menu opened\n" << pondrel->log().toStdString();
     expectHangsFrom(*menu, buttonRect);
-    saveScreen(buttonRect.united(*menu).adjusted(-300, -120, 40, 40),
+    saveScreen(*pondrel, atspi, *app, buttonRect.united(*menu).adjusted(-300, -120, 40, 40),
                QStringLiteral("today-share-without-tray"));
     const QString log = pondrel->log();
     EXPECT_TRUE(log.contains(QStringLiteral("daily-recap-share: direct daily invoked"))) << log.toStdString();
@@ -148,7 +152,8 @@ TEST_F(RecapShareDesktop, WithoutATrayTodaysShareOpensItsMenuAtThePressedButton)
 TEST_F(RecapShareDesktop, WithoutATrayTheWeeksShareComesToTheFrontAndOpensItsMenuAtThePressedButton) {
     std::unique_ptr<SignedInPondrel> pondrel = start(QStringLiteral("weekly"));
     ASSERT_TRUE(pondrel->running());
-    const auto button = shareButton(*pondrel, QStringLiteral("A week of your thinking"), QStringLiteral("Share your week \u2192"));
+    const auto button = shareButton(*pondrel, QStringLiteral("A week of your thinking"),
+                                    QStringLiteral("Share your week \u2192"));
     ASSERT_TRUE(button);
     const QRect buttonRect = button->rect;
 
@@ -179,7 +184,7 @@ TEST_F(RecapShareDesktop, WithoutATrayTheWeeksShareComesToTheFrontAndOpensItsMen
     while (activeWindowPid() != pondrel->pid() && !deadline.hasExpired())
         QThread::msleep(50);
     EXPECT_EQ(activeWindowPid(), pondrel->pid()) << "Pondrel was not brought to the front";
-    saveScreen(buttonRect.united(*menu).adjusted(-300, -120, 40, 40),
+    saveScreen(*pondrel, atspi, *app, buttonRect.united(*menu).adjusted(-300, -120, 40, 40),
                QStringLiteral("weekly-share-without-tray"));
     EXPECT_TRUE(pondrel->log().contains(QStringLiteral("weekly-share: landing URL = ")))
         << pondrel->log().toStdString();
