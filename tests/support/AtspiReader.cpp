@@ -9,6 +9,7 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -129,6 +130,20 @@ QList<AtspiObject> AtspiReader::children(const AtspiObject& o) {
     return qdbus_cast<QList<AtspiObject>>(reply.arguments().constFirst());
 }
 
+std::optional<AtspiObject> AtspiReader::parent(const AtspiObject& o) {
+    const QDBusMessage reply = call(o, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                    QStringLiteral("Get"), {accessibleInterface, QStringLiteral("Parent")});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    const QDBusArgument argument =
+        reply.arguments().constFirst().value<QDBusVariant>().variant().value<QDBusArgument>();
+    AtspiObject parent;
+    argument >> parent;
+    if (parent.path.path().isEmpty() || parent.path.path() == QLatin1String("/org/a11y/atspi/null"))
+        return std::nullopt;
+    return parent;
+}
+
 QString AtspiReader::roleName(const AtspiObject& o) {
     return call(o, accessibleInterface, QStringLiteral("GetRoleName")).arguments().value(0).toString();
 }
@@ -247,6 +262,26 @@ bool AtspiReader::doAction(const AtspiObject& o, const QString& actionName) {
 
 QString testDisplay() {
     return qEnvironmentVariable("PONDREL_TEST_DISPLAY");
+}
+
+QImage testScreen(const QRect& area) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), testDisplay());
+    QStringList arguments{QStringLiteral("-window"), QStringLiteral("root")};
+    if (!area.isEmpty())
+        arguments
+            << QStringLiteral("-crop")
+            << QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
+    arguments << QStringLiteral("png:-");
+    QProcess grab;
+    grab.setProcessEnvironment(environment);
+    grab.start(QStringLiteral("import"), arguments);
+    if (!grab.waitForFinished(20000)) {
+        grab.kill();
+        grab.waitForFinished();
+        return {};
+    }
+    return QImage::fromData(grab.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_ARGB32);
 }
 
 std::optional<QString> missingTestDesktop() {

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QImage>
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -45,6 +46,9 @@ public:
                                     int maxDepth = 12);
 
     QList<AtspiObject> children(const AtspiObject& object);
+    // The object's parent on the bus (a popup's is its application, which does not list it); none at
+    // the root.
+    std::optional<AtspiObject> parent(const AtspiObject& object);
     QString name(const AtspiObject& object);
     QString roleName(const AtspiObject& object);
     // What the object's Text interface holds (a label's shown text, a field's contents); empty when it
@@ -85,3 +89,6 @@ private:
 std::optional<QString> missingTestDesktop();
 // The test desktop's X display (tests/run-in-session.sh starts it); empty without one.
 QString testDisplay();
+// What the test desktop's screen shows (a root grab with `import`), cut to `area` when one is given;
+// a null image when the grab failed.
+QImage testScreen(const QRect& area = {});

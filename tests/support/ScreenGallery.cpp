@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
-#include <iostream>
 
 namespace {
 
@@ -30,26 +28,14 @@ const QChar ellipsis(0x2026);
 // Pixels an ancestor may hide of a text's box before ink is lost (a box includes its leading).
 constexpr int slack = 2;
 
-struct Ancestor {
-    AtspiObject object;
-    QString role;
-    QRect rect;
-};
-
-// The ways a scroll pane scrolls: those of the scroll bars it shows (a bar wider than high scrolls
-// across).
+// The ways a container lets what it holds move: those its content runs past it. A scroll area's
+// viewport is a plain container on the bus, its content as large as the content is.
 struct Ways {
     bool across = false, down = false;
 };
-Ways scrollWays(AtspiReader& atspi, const AtspiObject& pane) {
-    Ways ways;
-    for (const AtspiObject& child : atspi.children(pane)) {
-        if (atspi.roleName(child) != QLatin1String("scroll bar") || !atspi.has(child, AtspiState::showing))
-            continue;
-        if (const auto bar = atspi.extents(child); bar && !bar->isEmpty())
-            (bar->width() > bar->height() ? ways.across : ways.down) = true;
-    }
-    return ways;
+Ways overflow(const QRect& container, const QRect& content) {
+    return {content.left() < container.left() || content.right() > container.right(),
+            content.top() < container.top() || content.bottom() > container.bottom()};
 }
 
 class Walk {
@@ -63,14 +49,15 @@ public:
         const std::optional<QRect> rect = atspi_.extents(object);
         if (depth > 0 && (!rect || rect->isEmpty() || !rect->intersects(area_)))
             return;
+        const bool placed = rect && !rect->isEmpty();
         const QString role = atspi_.roleName(object);
-        if (rect && (textRoles().contains(role) || isField(role)))
+        if (placed && (textRoles().contains(role) || isField(role)))
             note(object, role, *rect);
-        if (rect)
-            ancestors_.push_back({object, role, *rect});
+        if (placed)
+            ancestors_.push_back(*rect);
         for (const AtspiObject& child : atspi_.children(object))
             visit(child, depth + 1);
-        if (rect)
+        if (placed)
             ancestors_.pop_back();
     }
 
@@ -96,33 +83,33 @@ private:
         }
         if (t.text.trimmed().isEmpty())
             return;
-        // What the ancestors leave of it: a scroll pane moves part of it away the ways it scrolls;
-        // any other hiding cuts it, to the part left.
+        // What the ancestors leave of it: a container that scrolls moves part of it away the ways it
+        // scrolls; any other hiding cuts it, to the part left (nothing, where it hides it whole).
         QRect shown = rect;
-        bool scrolled = false, cut = false;
-        for (auto a = ancestors_.rbegin(); a != ancestors_.rend(); ++a) {
-            const QRect bounds = a->rect.adjusted(-slack, -slack, slack, slack);
+        bool cut = false;
+        for (std::size_t i = ancestors_.size(); i-- > 0;) {
+            const QRect& a = ancestors_[i];
+            const QRect bounds = a.adjusted(-slack, -slack, slack, slack);
             const bool across = shown.left() < bounds.left() || shown.right() > bounds.right();
             const bool down = shown.top() < bounds.top() || shown.bottom() > bounds.bottom();
             if (shown.isEmpty() || (!across && !down)) {
-                shown &= a->rect;
+                shown &= a;
                 continue;
             }
-            if (a->role == QLatin1String("scroll pane")) {
-                const Ways ways = scrollWays(atspi_, a->object);
-                if ((!across || ways.across) && (!down || ways.down))
-                    scrolled = true;
-                else
-                    cut = true;
-            } else {
+            const Ways ways = i + 1 < ancestors_.size() ? overflow(a, ancestors_[i + 1]) : Ways{};
+            if ((across && !ways.across) || (down && !ways.down))
                 cut = true;
-            }
-            shown &= a->rect;
+            shown &= a;
         }
         if (!cut &&
             (shown.isEmpty() || shown.width() * 2 < rect.width() || shown.height() * 2 < rect.height()))
             return; // scrolled (mostly) out of sight
-        t.rect = QRectF((scrolled && !cut ? shown : rect).translated(-area_.topLeft()));
+        if (cut && shown.isEmpty()) {
+            t.shown = QStringLiteral(""); // nothing of it shows: cut, and nothing to measure
+            texts.push_back(t);
+            return;
+        }
+        t.rect = QRectF((cut ? rect : shown).translated(-area_.topLeft()));
         if (cut)
             t.room = QRectF(shown.translated(-area_.topLeft()));
         texts.push_back(t);
@@ -130,7 +117,7 @@ private:
 
     AtspiReader& atspi_;
     QRect area_;
-    std::vector<Ancestor> ancestors_;
+    std::vector<QRect> ancestors_; // the extents of the placed objects above, outermost first
 };
 
 } // namespace
@@ -138,20 +125,30 @@ private:
 std::vector<PaintedText> screenTexts(AtspiReader& atspi, const AtspiObject& root, const QRect& area) {
     Walk walk(atspi, area);
     walk.visit(root, 0);
-    // The popups of the same application that opened while the reader watched and still show.
-    static const QSet<QString> popupRoles = {QStringLiteral("popup menu"), QStringLiteral("menu"),
-                                             QStringLiteral("frame"), QStringLiteral("window"),
-                                             QStringLiteral("dialog")};
-    for (const AtspiObject& shown : atspi.shownSinceWatching())
-        if (shown.service == root.service && popupRoles.contains(atspi.roleName(shown)))
-            walk.visit(shown, 1);
-    // A window that showed is also below the application: each text once.
-    std::vector<PaintedText> texts;
-    for (const PaintedText& t : walk.texts)
-        if (std::none_of(texts.cbegin(), texts.cend(),
-                         [&](const PaintedText& seen) { return seen.text == t.text && seen.rect == t.rect; }))
-            texts.push_back(t);
-    return texts;
+
+    // The popups of the same application that opened while the reader watched: the windows the
+    // objects that showed belong to, where the application does not list them.
+    QList<AtspiObject> windows = atspi.children(root);
+    const auto known = [&windows](const AtspiObject& o) {
+        return std::any_of(windows.cbegin(), windows.cend(),
+                           [&](const AtspiObject& w) { return w.service == o.service && w.path == o.path; });
+    };
+    for (const AtspiObject& shown : atspi.shownSinceWatching()) {
+        if (shown.service != root.service)
+            continue;
+        AtspiObject window = shown;
+        for (int up = 0; up < 40; ++up) {
+            const std::optional<AtspiObject> parent = atspi.parent(window);
+            if (!parent || (parent->service == root.service && parent->path == root.path))
+                break;
+            window = *parent;
+        }
+        if (!known(window)) {
+            windows.append(window);
+            walk.visit(window, 1);
+        }
+    }
+    return walk.texts;
 }
 
 GalleryCheckResult saveScreenGallery(const QImage& picture, const std::vector<PaintedText>& texts,

@@ -16,11 +16,11 @@
 // The texts below `root` that show on the screen inside `area` (screen coordinates), placed in a
 // picture of `area` (its top left at 0, 0): the name of every showing label, button, list or menu
 // item, link and heading, and the contents of text fields, each in its extents. An ancestor that
-// hides part of one cuts it (a scroll pane only across a way it does not scroll); a label whose
-// text ends in "…" where its name goes on is cut too. Texts that cross the edge of `area` belong to
-// no part of the picture and are left out. Popups of the same application (a menu, the popover) are
-// no children of it on the bus: those that showed since `atspi.watchShowing()` and still show are read
-// too.
+// hides part of one cuts it, unless the ancestor scrolls that way (what it holds runs past it there,
+// as a scroll area's content does); a label whose text ends in "…" where its name goes on is cut
+// too. Texts that cross the edge of `area` belong to no part of the picture and are left out.
+// Popups of the same application (a menu, the popover) are no children of it on the bus: the windows
+// of the objects that showed since `atspi.watchShowing()` are read too.
 std::vector<PaintedText> screenTexts(AtspiReader& atspi, const AtspiObject& root, const QRect& area);
 
 // Saves `picture` (a grab of part of the screen) as build/ui-gallery/<area>/<name>.png, checks the
