@@ -5,6 +5,7 @@
 #include <QDBusObjectPath>
 #include <QImage>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
 #include <QVariant>
@@ -89,6 +90,9 @@ private:
 std::optional<QString> missingTestDesktop();
 // The test desktop's X display (tests/run-in-session.sh starts it); empty without one.
 QString testDisplay();
+// The environment of a Qt program started on the test desktop for the accessibility bus to read: its
+// X display, Qt's X11 platform, the accessibility bridge always on, no leak report.
+QProcessEnvironment testDesktopEnvironment();
 // What the test desktop's screen shows (a root grab with `import`), cut to `area` when one is given;
 // a null image when the grab failed.
 QImage testScreen(const QRect& area = {});

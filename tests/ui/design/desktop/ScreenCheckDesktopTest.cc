@@ -29,12 +29,7 @@ TEST(ScreenCheckDesktop, FindsTheTextsOfTheWindowAndItsMenuAndJudgesThemOnTheScr
     ASSERT_TRUE(atspi.isConnected()) << atspi.error().toStdString();
 
     QProcess probe;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), testDisplay());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    probe.setProcessEnvironment(env);
+    probe.setProcessEnvironment(testDesktopEnvironment());
     probe.start(QStringLiteral(SCREEN_CHECK_PROBE_PATH), {});
     ASSERT_TRUE(probe.waitForStarted(5000));
     ASSERT_EQ(readLine(probe, 15000), QStringLiteral("ready")) << probe.readAllStandardError().toStdString();
