@@ -4,14 +4,20 @@
 // against what the picture shows behind it, unless the table of excuses says why.
 //
 // Texts are the visible labels of the pictured widget tree (QLabel and its subclasses, BrandLabel),
-// the titles of buttons, the items of menus and whatever a PaintedTextSource view lists. A label
-// counts as cut when
+// the titles of buttons, the items of menus, the text of text fields (never a placeholder), the lines
+// a text edit shows, and whatever a PaintedTextSource view or a PaintedItemTextSource delegate lists.
+// A text counts as cut when
 // - it ends in "…" and its whole text does not: the whole text is the label's accessible name, or,
 //   without one, that of its nearest named ancestor when the name starts with what the label shows
-//   (a view that cuts a label's text to fit keeps the whole text for assistive technologies);
+//   (a view that cuts a label's text to fit keeps the whole text for assistive technologies), or
+//   what a view lists as the whole of a text it shows cut;
 // - a BrandLabel or BrandButton reports its text cut;
-// - its text needs more width than the label has (one line), or more height;
-// - an ancestor cuts it off (scrolling aside).
+// - its text needs more width than the label or field has (one line), more height, or more than the
+//   room a view paints it in;
+// - an ancestor, or the view that paints it, hides part of it, however much: a scroll area's viewport
+//   only hides it without cutting it the ways the area scrolls (not where its bar is turned off,
+//   unless the area keeps its content at a size of its own that its owner moves). A text scrolled
+//   more than half out of sight is left out: too little of it shows to measure.
 // Its contrast is the WCAG ratio between its text colour (the colour it is drawn in when the
 // picture shows it there, else the ink farthest from the background) and the colour most of its
 // text area shows.

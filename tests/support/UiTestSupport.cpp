@@ -62,6 +62,17 @@ int countPixelsNear(const QImage& image, const QColor& color, int tolerance) {
     return count;
 }
 
+QStringList textsWithoutTheirInk(const QImage& image, const std::vector<PaintedText>& texts) {
+    QStringList missing;
+    for (const PaintedText& t : texts) {
+        const QRect at = (t.room.isEmpty() ? t.rect : t.rect & t.room).toAlignedRect() & image.rect();
+        // A glyph's core is drawn in the text's colour; its edges blend into the ground.
+        if (at.isEmpty() || countPixelsNear(image.copy(at), t.color, 40) < 4)
+            missing << t.text;
+    }
+    return missing;
+}
+
 std::pair<int, int> inkedRows(const QImage& image) {
     const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
     int first = -1, last = -1;

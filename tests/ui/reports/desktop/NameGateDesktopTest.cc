@@ -12,6 +12,8 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 // The built Pondrel, signed in on a store whose strongest lens today has a prompt that names a person
 // and, before it, one that names only products. Once the program has its name data, today's recap
 // (opened by its link, as the recap notification opens it) quotes the one with products as the lens's
@@ -63,12 +65,20 @@ TEST(NameGateDesktop, TheDailyRecapQuotesAPromptThatNamesOnlyProductsNeverOneTha
     AtspiReader atspi;
     ASSERT_TRUE(atspi.isConnected()) << atspi.error().toStdString();
 
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime midnight(now.date(), QTime(0, 0), QTimeZone::systemTimeZone());
+    // Before noon today's recap holds its lenses back: the program runs in a zone where it is two in
+    // the afternoon now (a fixed offset from UTC; Etc/GMT-14 is UTC+14), whatever the hour here.
+    const QDateTime utc = QDateTime::currentDateTimeUtc();
+    const int offset = 14 - utc.time().hour();
+    const QString zoneName = QStringLiteral("Etc/GMT%1%2").arg(offset > 0 ? "-" : "+").arg(std::abs(offset));
+    const QTimeZone zone(zoneName.toLatin1());
+    ASSERT_TRUE(zone.isValid()) << zoneName.toStdString();
+    const QDateTime now = utc.toTimeZone(zone);
+    const QDateTime midnight(now.date(), QTime(0, 0), zone);
     const auto earlier = [&](int minutes) {
         return std::max(midnight.addSecs(minutes), now.addSecs(-60 * minutes));
     };
     SignedInPondrel::Options options;
+    options.environment.insert(QStringLiteral("TZ"), zoneName);
     options.seed = [&](Database& db) {
         scoredPrompt(db, earlier(6), productsOnly, breadth, QStringLiteral("weighs two ways of doing it"));
         scoredPrompt(db, earlier(5), QStringLiteral("compare two options"), breadth, QStringLiteral("short"));
