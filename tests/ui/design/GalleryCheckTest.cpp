@@ -402,8 +402,9 @@ TEST_F(GalleryCheckTest, AnExcuseLetsItsFaultPassAndLeavesTheOtherCounted) {
         plainLabel(root, "Ordinary", QColor(230, 230, 230))->move(10, 30);
     });
     const std::vector<GalleryExcuse> excuses = {
-        {GalleryFault::faint, "check*", "case-?", "Faded *", false, "drawn faded on purpose"},
+        {GalleryFault::faint, "check*", "case-?", "Faded *", false, "drawn faded on purpose", "QLabel"},
         {GalleryFault::faint, "elsewhere", {}, "Ordinary", false, "another area's"},
+        {GalleryFault::faint, "checks", {}, "Ordinary", false, "another view's", "BrandLabel"},
     };
     const GalleryCheckResult result =
         inspectGalleryPicture(root.get(), root->grab().toImage(), "checks", "case-1", excuses);
