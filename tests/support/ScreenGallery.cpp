@@ -42,24 +42,24 @@ class Walk {
 public:
     Walk(AtspiReader& atspi, const QRect& area) : atspi_(atspi), area_(area) {}
 
-    // The object and what it holds; the root may be one without a place (the application).
+    // The object, when it shows inside the area, and what it holds.
     void visit(const AtspiObject& object, int depth) {
-        if (depth > 40 || (depth > 0 && !atspi_.has(object, AtspiState::showing)))
+        if (depth > 40 || !atspi_.has(object, AtspiState::showing))
             return;
         const std::optional<QRect> rect = atspi_.extents(object);
-        if (depth > 0 && (!rect || rect->isEmpty() || !rect->intersects(area_)))
+        if (!rect || rect->isEmpty() || !rect->intersects(area_))
             return;
-        const bool placed = rect && !rect->isEmpty();
         const QString role = atspi_.roleName(object);
-        if (placed && (textRoles().contains(role) || isField(role)))
+        if (textRoles().contains(role) || isField(role))
             note(object, role, *rect);
-        if (placed)
-            ancestors_.push_back(*rect);
+        ancestors_.push_back(*rect);
         for (const AtspiObject& child : atspi_.children(object))
             visit(child, depth + 1);
-        if (placed)
-            ancestors_.pop_back();
+        ancestors_.pop_back();
     }
+
+    // Where the program's other windows stand over the next one visited: its texts there do not show.
+    void setCovers(std::vector<QRect> covers) { covers_ = std::move(covers); }
 
     std::vector<PaintedText> texts;
 
@@ -104,6 +104,10 @@ private:
         if (!cut &&
             (shown.isEmpty() || shown.width() * 2 < rect.width() || shown.height() * 2 < rect.height()))
             return; // scrolled (mostly) out of sight
+        // Under another of the program's windows it does not show here (that window's texts do).
+        if (std::any_of(covers_.cbegin(), covers_.cend(),
+                        [&](const QRect& c) { return c.intersects(shown); }))
+            return;
         if (cut && shown.isEmpty()) {
             t.shown = QStringLiteral(""); // nothing of it shows: cut, and nothing to measure
             texts.push_back(t);
@@ -118,20 +122,25 @@ private:
     AtspiReader& atspi_;
     QRect area_;
     std::vector<QRect> ancestors_; // the extents of the placed objects above, outermost first
+    std::vector<QRect> covers_;
 };
 
 } // namespace
 
 std::vector<PaintedText> screenTexts(AtspiReader& atspi, const AtspiObject& root, const QRect& area) {
-    Walk walk(atspi, area);
-    walk.visit(root, 0);
-
-    // The popups of the same application that opened while the reader watched: the windows the
-    // objects that showed belong to, where the application does not list them.
-    QList<AtspiObject> windows = atspi.children(root);
+    // The application's windows, and the popups that opened while the reader watched: the windows
+    // the objects that showed belong to, where the application does not list them.
+    struct Window {
+        AtspiObject object;
+        bool popup = false;
+    };
+    std::vector<Window> windows;
+    for (const AtspiObject& w : atspi.children(root))
+        windows.push_back({w, false});
     const auto known = [&windows](const AtspiObject& o) {
-        return std::any_of(windows.cbegin(), windows.cend(),
-                           [&](const AtspiObject& w) { return w.service == o.service && w.path == o.path; });
+        return std::any_of(windows.cbegin(), windows.cend(), [&](const Window& w) {
+            return w.object.service == o.service && w.object.path == o.path;
+        });
     };
     for (const AtspiObject& shown : atspi.shownSinceWatching()) {
         if (shown.service != root.service)
@@ -143,10 +152,30 @@ std::vector<PaintedText> screenTexts(AtspiReader& atspi, const AtspiObject& root
                 break;
             window = *parent;
         }
-        if (!known(window)) {
-            windows.append(window);
-            walk.visit(window, 1);
+        if (!known(window))
+            windows.push_back({window, true});
+    }
+    // What stands over a window: every popup, and the active window over the others.
+    std::vector<QRect> popups, active;
+    for (const Window& w : windows) {
+        const std::optional<QRect> rect = atspi.extents(w.object);
+        if (!rect || rect->isEmpty() || !atspi.has(w.object, AtspiState::showing))
+            continue;
+        if (w.popup)
+            popups.push_back(*rect);
+        else if (atspi.has(w.object, AtspiState::active))
+            active.push_back(*rect);
+    }
+    Walk walk(atspi, area);
+    for (const Window& w : windows) {
+        std::vector<QRect> covers;
+        if (!w.popup) {
+            covers = popups;
+            if (!atspi.has(w.object, AtspiState::active))
+                covers.insert(covers.end(), active.begin(), active.end());
         }
+        walk.setCovers(std::move(covers));
+        walk.visit(w.object, 1);
     }
     return walk.texts;
 }

@@ -65,20 +65,24 @@ TEST(NameGateDesktop, TheDailyRecapQuotesAPromptThatNamesOnlyProductsNeverOneTha
     AtspiReader atspi;
     ASSERT_TRUE(atspi.isConnected()) << atspi.error().toStdString();
 
-    // Before noon today's recap holds its lenses back: the program runs in a zone where it is two in
-    // the afternoon now (a fixed offset from UTC; Etc/GMT-14 is UTC+14), whatever the hour here.
+    // Before noon the daily recap holds its lens cards back: the program runs in a zone where it is
+    // now the afternoon, whatever the hour here.
     const QDateTime utc = QDateTime::currentDateTimeUtc();
-    const int offset = 14 - utc.time().hour();
-    const QString zoneName = QStringLiteral("Etc/GMT%1%2").arg(offset > 0 ? "-" : "+").arg(std::abs(offset));
-    const QTimeZone zone(zoneName.toLatin1());
-    ASSERT_TRUE(zone.isValid()) << zoneName.toStdString();
-    const QDateTime now = utc.toTimeZone(zone);
-    const QDateTime midnight(now.date(), QTime(0, 0), zone);
+    int hours = 15 - utc.time().hour();
+    if (hours > 14)
+        hours -= 24;
+    if (hours < -11)
+        hours += 24;
+    const QTimeZone afternoon(hours * 3600);
+    const QDateTime now = utc.toTimeZone(afternoon);
+    const QDateTime midnight(now.date(), QTime(0, 0), afternoon);
     const auto earlier = [&](int minutes) {
         return std::max(midnight.addSecs(minutes), now.addSecs(-60 * minutes));
     };
     SignedInPondrel::Options options;
-    options.environment.insert(QStringLiteral("TZ"), zoneName);
+    // The zone database names whole-hour offsets with the sign turned: "Etc/GMT-3" is three hours east.
+    options.environment.insert(QStringLiteral("TZ"),
+                               QStringLiteral("Etc/GMT%1%2").arg(hours > 0 ? "-" : "+").arg(std::abs(hours)));
     options.seed = [&](Database& db) {
         scoredPrompt(db, earlier(6), productsOnly, breadth, QStringLiteral("weighs two ways of doing it"));
         scoredPrompt(db, earlier(5), QStringLiteral("compare two options"), breadth, QStringLiteral("short"));

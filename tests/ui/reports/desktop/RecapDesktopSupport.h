@@ -9,7 +9,6 @@
 #include "store/Database.h"
 #include "support/AtspiReader.h"
 #include "support/ScreenGallery.h"
-#include "support/SignedInPondrel.h"
 
 #include <QDBusArgument>
 #include <QDeadlineTimer>
@@ -157,9 +156,8 @@ inline std::optional<QRect> shownPopup(qint64 pid) {
 // A picture of part of the screen for people to look at, build/ui-gallery/reports/<name>.png, through
 // the gallery check: the texts of the program's windows and of the popups it opened since
 // `atspi.watchShowing()`, measured on the screen's own pixels.
-inline void saveScreen(const SignedInPondrel& pondrel, AtspiReader& atspi, const AtspiObject& app,
-                       const QRect& rect, const QString& name) {
-    const QImage screen = pondrel.screen();
+inline void saveScreen(AtspiReader& atspi, const AtspiObject& app, const QRect& rect, const QString& name) {
+    const QImage screen = testScreen();
     ASSERT_FALSE(screen.isNull()) << "the screen could not be grabbed";
     const QRect area = rect & screen.rect();
     saveScreenGallery(screen.copy(area), screenTexts(atspi, app, area), QStringLiteral("reports"), name);

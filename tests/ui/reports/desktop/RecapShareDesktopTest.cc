@@ -81,6 +81,12 @@ protected:
         x->key(keyEscape, false);
         x->sync();
     }
+    // The screen around a share and its menu for people to look at, through the gallery check: the
+    // texts of the program's window and of the menu that showed since the button was found.
+    void saveScreen(const QRect& rect, const QString& name) {
+        ASSERT_TRUE(app) << "no program on the accessibility bus to read the picture's texts from";
+        recapdesktop::saveScreen(atspi, *app, rect, name);
+    }
     struct ShareButton {
         AtspiObject object;
         QRect rect; // on the screen
@@ -118,10 +124,10 @@ protected:
     }
 
     AtspiReader atspi;
-    std::optional<AtspiObject> app;
     const SeededDays days;
     std::unique_ptr<XTestDriver> x;
     QProcess other;
+    std::optional<AtspiObject> app; // the program's, once its share button was found
 };
 
 TEST_F(RecapShareDesktop, WithoutATrayTodaysShareOpensItsMenuAtThePressedButton) {
@@ -137,7 +143,7 @@ TEST_F(RecapShareDesktop, WithoutATrayTodaysShareOpensItsMenuAtThePressedButton)
     const auto menu = shareMenu(pondrel->pid());
     ASSERT_TRUE(menu) << "no share menu opened\n" << pondrel->log().toStdString();
     expectHangsFrom(*menu, buttonRect);
-    saveScreen(*pondrel, atspi, *app, buttonRect.united(*menu).adjusted(-300, -120, 40, 40),
+    saveScreen(buttonRect.united(*menu).adjusted(-300, -120, 40, 40),
                QStringLiteral("today-share-without-tray"));
     const QString log = pondrel->log();
     EXPECT_TRUE(log.contains(QStringLiteral("daily-recap-share: direct daily invoked"))) << log.toStdString();
@@ -152,8 +158,7 @@ TEST_F(RecapShareDesktop, WithoutATrayTodaysShareOpensItsMenuAtThePressedButton)
 TEST_F(RecapShareDesktop, WithoutATrayTheWeeksShareComesToTheFrontAndOpensItsMenuAtThePressedButton) {
     std::unique_ptr<SignedInPondrel> pondrel = start(QStringLiteral("weekly"));
     ASSERT_TRUE(pondrel->running());
-    const auto button = shareButton(*pondrel, QStringLiteral("A week of your thinking"),
-                                    QStringLiteral("Share your week \u2192"));
+    const auto button = shareButton(*pondrel, QStringLiteral("A week of your thinking"), QStringLiteral("Share your week \u2192"));
     ASSERT_TRUE(button);
     const QRect buttonRect = button->rect;
 
@@ -184,7 +189,7 @@ TEST_F(RecapShareDesktop, WithoutATrayTheWeeksShareComesToTheFrontAndOpensItsMen
     while (activeWindowPid() != pondrel->pid() && !deadline.hasExpired())
         QThread::msleep(50);
     EXPECT_EQ(activeWindowPid(), pondrel->pid()) << "Pondrel was not brought to the front";
-    saveScreen(*pondrel, atspi, *app, buttonRect.united(*menu).adjusted(-300, -120, 40, 40),
+    saveScreen(buttonRect.united(*menu).adjusted(-300, -120, 40, 40),
                QStringLiteral("weekly-share-without-tray"));
     EXPECT_TRUE(pondrel->log().contains(QStringLiteral("weekly-share: landing URL = ")))
         << pondrel->log().toStdString();
