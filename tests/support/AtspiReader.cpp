@@ -9,6 +9,7 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -30,6 +31,25 @@ const QDBusArgument& operator>>(const QDBusArgument& a, AtspiObject& o) {
 
 Q_DECLARE_METATYPE(AtspiObject)
 Q_DECLARE_METATYPE(QList<AtspiObject>)
+
+// Receives the "showing" state changes the applications send.
+class AtspiShowWatch : public QObject {
+    Q_OBJECT
+public:
+    QList<AtspiObject> shown;
+
+public slots:
+    void stateChanged(const QDBusMessage& message) {
+        const QVariantList args = message.arguments();
+        if (args.size() < 2 || args[0].toString() != QLatin1String("showing") || args[1].toInt() != 1)
+            return;
+        const AtspiObject object{message.service(), QDBusObjectPath(message.path())};
+        if (std::none_of(shown.cbegin(), shown.cend(), [&](const AtspiObject& o) {
+                return o.service == object.service && o.path == object.path;
+            }))
+            shown.append(object);
+    }
+};
 
 namespace {
 
@@ -69,6 +89,15 @@ AtspiReader::AtspiReader()
 }
 
 AtspiReader::~AtspiReader() {
+    if (bus_ && showWatch_) {
+        bus_->disconnect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                         QStringLiteral("StateChanged"), showWatch_.get(), SLOT(stateChanged(QDBusMessage)));
+        QDBusMessage deregister = QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("DeregisterEvent"));
+        deregister.setArguments({QStringLiteral("object:state-changed:showing")});
+        bus_->call(deregister, QDBus::Block, 5000);
+    }
     bus_.reset();
     QDBusConnection::disconnectFromBus(connectionName_);
 }
@@ -101,12 +130,52 @@ QList<AtspiObject> AtspiReader::children(const AtspiObject& o) {
     return qdbus_cast<QList<AtspiObject>>(reply.arguments().constFirst());
 }
 
+std::optional<AtspiObject> AtspiReader::parent(const AtspiObject& o) {
+    const QDBusMessage reply = call(o, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                    QStringLiteral("Get"), {accessibleInterface, QStringLiteral("Parent")});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    const QDBusArgument argument =
+        reply.arguments().constFirst().value<QDBusVariant>().variant().value<QDBusArgument>();
+    AtspiObject parent;
+    argument >> parent;
+    if (parent.path.path().isEmpty() || parent.path.path() == QLatin1String("/org/a11y/atspi/null"))
+        return std::nullopt;
+    return parent;
+}
+
 QString AtspiReader::roleName(const AtspiObject& o) {
     return call(o, accessibleInterface, QStringLiteral("GetRoleName")).arguments().value(0).toString();
 }
 
 QString AtspiReader::name(const AtspiObject& o) {
     return property(o, accessibleInterface, QStringLiteral("Name")).toString();
+}
+
+QString AtspiReader::text(const AtspiObject& o) {
+    const QDBusMessage reply =
+        call(o, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), {0, -1});
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return {};
+    return reply.arguments().value(0).toString();
+}
+
+void AtspiReader::watchShowing() {
+    if (!bus_ || showWatch_)
+        return;
+    showWatch_ = std::make_unique<AtspiShowWatch>();
+    bus_->connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                  QStringLiteral("StateChanged"), showWatch_.get(), SLOT(stateChanged(QDBusMessage)));
+    QDBusMessage registration = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
+    registration.setArguments({QStringLiteral("object:state-changed:showing"), QStringList(), QString()});
+    bus_->call(registration, QDBus::Block, 5000);
+}
+
+QList<AtspiObject> AtspiReader::shownSinceWatching() {
+    QCoreApplication::processEvents();
+    return showWatch_ ? showWatch_->shown : QList<AtspiObject>();
 }
 
 std::optional<AtspiObject> AtspiReader::application(qint64 pid, int timeoutMs) {
@@ -195,6 +264,35 @@ QString testDisplay() {
     return qEnvironmentVariable("PONDREL_TEST_DISPLAY");
 }
 
+QProcessEnvironment testDesktopEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), testDisplay());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    return env;
+}
+
+QImage testScreen(const QRect& area) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), testDisplay());
+    QStringList arguments{QStringLiteral("-window"), QStringLiteral("root")};
+    if (!area.isEmpty())
+        arguments
+            << QStringLiteral("-crop")
+            << QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
+    arguments << QStringLiteral("png:-");
+    QProcess grab;
+    grab.setProcessEnvironment(environment);
+    grab.start(QStringLiteral("import"), arguments);
+    if (!grab.waitForFinished(20000)) {
+        grab.kill();
+        grab.waitForFinished();
+        return {};
+    }
+    return QImage::fromData(grab.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_ARGB32);
+}
+
 std::optional<QString> missingTestDesktop() {
     if (auto missing = RequiredPrograms::missing(
             {QStringLiteral("Xvfb"), QStringLiteral("/usr/libexec/at-spi-bus-launcher")}))
@@ -203,3 +301,5 @@ std::optional<QString> missingTestDesktop() {
         return QStringLiteral("no test desktop: run the tests through tests/run-in-session.sh");
     return std::nullopt;
 }
+
+#include "AtspiReader.moc"

@@ -3,13 +3,18 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QImage>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
+
+class AtspiShowWatch;
 
 // The AT-SPI states the tests ask about (their bit in the object's state set).
 enum class AtspiState : unsigned { active = 1, enabled = 8, focused = 12, showing = 25 };
@@ -42,8 +47,14 @@ public:
                                     int maxDepth = 12);
 
     QList<AtspiObject> children(const AtspiObject& object);
+    // The object's parent on the bus (a popup's is its application, which does not list it); none at
+    // the root.
+    std::optional<AtspiObject> parent(const AtspiObject& object);
     QString name(const AtspiObject& object);
     QString roleName(const AtspiObject& object);
+    // What the object's Text interface holds (a label's shown text, a field's contents); empty when it
+    // has none.
+    QString text(const AtspiObject& object);
     // A property of one of the object's interfaces ("org.a11y.atspi.Value", "CurrentValue").
     QVariant property(const AtspiObject& object, const QString& interface, const QString& name);
     // The object's state set as one mask (bit n: state n); 0 when it cannot be read.
@@ -58,15 +69,30 @@ public:
     QDBusMessage call(const AtspiObject& object, const QString& interface, const QString& method,
                       const QVariantList& args = {});
 
+    // From now on, notes every object an application announces as it shows ("object:state-changed:
+    // showing"): how popups (menus, the popover), which are no children of their application on the
+    // bus, are found. Applications hear of the listener a moment later: call it well before the
+    // popup opens.
+    void watchShowing();
+    // The objects announced since `watchShowing()` (running events), oldest first.
+    QList<AtspiObject> shownSinceWatching();
+
 private:
     std::optional<AtspiObject> findNow(const AtspiObject& root, const QString& name, int depth, int maxDepth);
 
     QString connectionName_;
     std::optional<QDBusConnection> bus_;
     QString error_;
+    std::unique_ptr<AtspiShowWatch> showWatch_;
 };
 
 // Why the test desktop cannot be used (a component is missing, or no display), or none.
 std::optional<QString> missingTestDesktop();
 // The test desktop's X display (tests/run-in-session.sh starts it); empty without one.
 QString testDisplay();
+// The environment of a Qt program started on the test desktop for the accessibility bus to read: its
+// X display, Qt's X11 platform, the accessibility bridge always on, no leak report.
+QProcessEnvironment testDesktopEnvironment();
+// What the test desktop's screen shows (a root grab with `import`), cut to `area` when one is given;
+// a null image when the grab failed.
+QImage testScreen(const QRect& area = {});

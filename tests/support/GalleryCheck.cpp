@@ -7,19 +7,33 @@
 #include "core/Config.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include <cxxabi.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -116,36 +130,63 @@ std::optional<QString> wholeBehind(const QWidget* label, const QWidget* root, co
     return std::nullopt;
 }
 
-bool isScrollViewport(const QWidget* w) {
-    const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
-    return area && area->viewport() == w;
+QPoint offsetIn(const QWidget* w, const QWidget* root) {
+    return w == root ? QPoint() : w->mapTo(root, QPoint());
 }
 
-// Where `local` (in `w`'s coordinates) shows in the root: clipped by every ancestor and the root.
-// `cutOff`: an ancestor other than a scrolling viewport hid part of it.
-QRect placeIn(const QWidget* w, const QWidget* root, const QRect& local, bool* cutOff) {
-    QRect r = local.translated(w == root ? QPoint() : w->mapTo(root, QPoint()));
-    const QRect whole = r;
-    bool cut = false;
-    for (const QWidget* a = w == root ? nullptr : w->parentWidget(); a; a = a->parentWidget()) {
-        const QRect bounds(a == root ? QPoint() : a->mapTo(root, QPoint()), a->size());
-        const QRect inside = r & bounds;
-        if (inside != r && !isScrollViewport(a)) {
-            // Only what an ancestor hides of the text itself counts, beyond a pixel.
-            const QRect slack = bounds.adjusted(-widthSlack, -heightSlack, widthSlack, heightSlack);
-            if ((r & slack) != r)
-                cut = true;
+// The ways a scroll area's viewport lets what it holds move (none for any other widget). A bar turned
+// off means the area does not scroll that way, unless the area keeps its content at a size of its own
+// and there is somewhere to go: its owner moves it, as a carousel does.
+struct Scrolling {
+    bool across = false, down = false;
+};
+std::optional<Scrolling> scrollingOf(const QWidget* w) {
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+    if (!area || area->viewport() != w)
+        return std::nullopt;
+    const auto* scroll = qobject_cast<const QScrollArea*>(area);
+    const bool ownSize = scroll && !scroll->widgetResizable();
+    const auto ways = [ownSize](Qt::ScrollBarPolicy policy, const QScrollBar* bar) {
+        return policy != Qt::ScrollBarAlwaysOff || (ownSize && bar->maximum() > bar->minimum());
+    };
+    return Scrolling{ways(area->horizontalScrollBarPolicy(), area->horizontalScrollBar()),
+                     ways(area->verticalScrollBarPolicy(), area->verticalScrollBar())};
+}
+
+struct Placed {
+    QRect shown; // in the root, what is left of it
+    QString cut; // what hid part of it, when something did; empty: nothing (or only scrolling)
+};
+
+// Where `local` (in `w`'s coordinates) shows in the root: clipped by `w` itself when `byItself` (a
+// view clips what it paints), by every ancestor and the root. Whatever hides part of it beyond a pixel
+// cuts it, except a scroll area's viewport that hides it only in directions the area scrolls.
+Placed placeIn(const QWidget* w, const QWidget* root, const QRect& local, bool byItself) {
+    Placed placed;
+    QRect r = local.translated(offsetIn(w, root));
+    const QWidget* first = byItself || w == root ? w : w->parentWidget();
+    for (const QWidget* a = first; a; a = a->parentWidget()) {
+        const QRect bounds(offsetIn(a, root), a->size());
+        const QRect slack = bounds.adjusted(-widthSlack, -heightSlack, widthSlack, heightSlack);
+        // Which ways it runs past `a` (wholly or in part).
+        const bool across = r.left() < slack.left() || r.right() > slack.right();
+        const bool down = r.top() < slack.top() || r.bottom() > slack.bottom();
+        if (!r.isEmpty() && (across || down)) {
+            const std::optional<Scrolling> scrolling = scrollingOf(a);
+            const bool scrolledAway =
+                scrolling && (!across || scrolling->across) && (!down || scrolling->down);
+            if (!scrolledAway && placed.cut.isEmpty())
+                placed.cut = QStringLiteral("cut off by %1")
+                                 .arg(scrolling ? kindOf(a->parentWidget()) +
+                                                      QStringLiteral(", which does not scroll there")
+                                                : kindOf(a));
         }
-        r = inside;
+        r &= bounds;
         if (a == root)
             break;
     }
-    r &= root->rect();
-    if (w == root && (whole & root->rect()) != whole)
-        cut = true;
-    if (cutOff)
-        *cutOff = cut;
-    return r;
+    placed.shown = r & root->rect();
+    return placed;
 }
 
 double opacityOf(const QWidget* w, const QWidget* root) {
@@ -160,12 +201,13 @@ double opacityOf(const QWidget* w, const QWidget* root) {
     return opacity;
 }
 
-// Whether `w` is drawn in root's picture: shown, in root's window.
+// Whether `w` is drawn in root's picture: shown, in root's window, inside ancestors that have a size
+// (a collapsed one shows nothing of it).
 bool pictured(const QWidget* w, const QWidget* root) {
     if (w != root && !w->isVisibleTo(root))
         return false;
     for (const QWidget* a = w; a && a != root; a = a->parentWidget())
-        if (a->isWindow())
+        if (a->isWindow() || a->width() <= 0 || a->height() <= 0)
             return false;
     return w->width() > 0 && w->height() > 0 && opacityOf(w, root) > 0.05;
 }
@@ -265,9 +307,9 @@ void fromMenu(const QMenu* menu, const QWidget* root, const QColor& backdrop, st
         t.whole = t.shown = action->text().remove(QLatin1Char('&'));
         t.kind = QStringLiteral("menu item");
         t.disabled = !action->isEnabled() || !menu->isEnabled();
-        bool cutOff = false;
-        t.area = placeIn(menu, root, menu->actionGeometry(action), &cutOff);
-        if (cutOff)
+        const Placed placed = placeIn(menu, root, menu->actionGeometry(action), true);
+        t.area = placed.shown;
+        if (!placed.cut.isEmpty())
             t.cut = QStringLiteral("cut off by its menu");
         const QPalette::ColorGroup group = t.disabled ? QPalette::Disabled : QPalette::Active;
         t.colors = {menu->palette().color(group, QPalette::Text),
@@ -280,11 +322,139 @@ void fromMenu(const QMenu* menu, const QWidget* root, const QColor& backdrop, st
     }
 }
 
+// A text field's text (never its placeholder), where the field's style puts it.
+void fromLineEdit(const QLineEdit* edit, Text& t) {
+    t.whole = t.shown = edit->displayText();
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->contentsRect();
+    option.lineWidth =
+        edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    option.features = QStyleOptionFrame::None;
+    const QRect room = edit->style()
+                           ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                           .marginsRemoved(edit->textMargins())
+                           .adjusted(2, 1, -2, -1); // the field's own margins around its text
+    const QFontMetrics metrics(edit->font());
+    const int need = metrics.horizontalAdvance(t.shown);
+    if (need > room.width() + widthSlack)
+        t.cut = QStringLiteral("needs %1 px, has %2").arg(need).arg(room.width());
+    t.area = aligned(room, QSize(std::min(need, room.width()), std::min(metrics.height(), room.height())),
+                     QStyle::visualAlignment(edit->layoutDirection(), edit->alignment()));
+    // Selected text is drawn in the selection's colour.
+    const QPalette::ColorGroup group = edit->isEnabled() ? QPalette::Active : QPalette::Disabled;
+    if (edit->selectedText() != t.whole || t.whole.isEmpty())
+        t.colors.push_back(edit->palette().color(group, QPalette::Text));
+    if (edit->hasSelectedText())
+        t.colors.push_back(edit->palette().color(group, QPalette::HighlightedText));
+}
+
+// The lines of a text edit (QTextEdit or QPlainTextEdit) from the first in sight, each a text in its
+// viewport's coordinates in its own colour where it has one: to the last in sight where the edit
+// scrolls down, to the end where it does not.
+template <class Edit> std::vector<PaintedText> editLines(const Edit* edit) {
+    std::vector<PaintedText> out;
+    const QWidget* viewport = edit->viewport();
+    const QPalette::ColorGroup group = edit->isEnabled() ? QPalette::Active : QPalette::Disabled;
+    const QColor ink = edit->palette().color(group, QPalette::Text);
+    QTextCursor cursor = edit->cursorForPosition(QPoint(0, 0));
+    for (QTextBlock block = cursor.block(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout || !block.isVisible())
+            continue;
+        bool below = false;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            cursor.setPosition(block.position() + line.textStart());
+            const QRect at = edit->cursorRect(cursor);
+            // Below the viewport is scrolled away where the edit scrolls, and hidden where it does not.
+            if (at.top() >= viewport->height() && edit->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+                below = true;
+                break;
+            }
+            const QString text = block.text().mid(line.textStart(), line.textLength());
+            if (text.trimmed().isEmpty())
+                continue;
+            QColor color = ink;
+            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+                const QTextFragment f = fragment.fragment();
+                if (f.position() + f.length() <= block.position() + line.textStart())
+                    continue;
+                if (f.charFormat().foreground().style() != Qt::NoBrush)
+                    color = f.charFormat().foreground().color();
+                break;
+            }
+            const QRectF rect(at.left(), at.top(), line.naturalTextWidth(),
+                              std::max(qreal(at.height()), line.height()));
+            out.push_back({text, text, rect, color, {}});
+        }
+        if (below)
+            break;
+    }
+    return out;
+}
+
+// How the room a text is drawn in cuts it, when it needs more than the room (beyond a pixel).
+QString cutByRoom(const PaintedText& painted) {
+    if (painted.room.isEmpty())
+        return {};
+    const QRectF slack = painted.room.adjusted(-widthSlack, -heightSlack, widthSlack, heightSlack);
+    if ((slack & painted.rect) == painted.rect)
+        return {};
+    return QStringLiteral("needs %1 x %2 px, has %3 x %4")
+        .arg(std::ceil(painted.rect.width()))
+        .arg(std::ceil(painted.rect.height()))
+        .arg(std::floor(painted.room.width()))
+        .arg(std::floor(painted.room.height()));
+}
+
+// A text a view lists, as the check sees it: placed in the root through `in` (the view, or its
+// viewport), clipped there and by the room it is drawn in.
+std::optional<Text> fromPainted(const PaintedText& painted, const QWidget* in, const QWidget* root,
+                                const QString& kind, bool disabled, const QColor& backdrop) {
+    if (painted.text.trimmed().isEmpty())
+        return std::nullopt;
+    Text t;
+    t.whole = painted.text;
+    t.shown = painted.shown.isNull() ? painted.text : painted.shown;
+    if (t.shown != t.whole)
+        t.cut = shows(t.shown);
+    QRectF drawn = painted.rect;
+    if (t.cut.isEmpty())
+        t.cut = cutByRoom(painted);
+    if (!painted.room.isEmpty())
+        drawn &= painted.room;
+    const QRect full = drawn.toAlignedRect();
+    const Placed placed = placeIn(in, root, full, true);
+    t.area = placed.shown;
+    if (placed.cut.isEmpty()) {
+        if (t.area.isEmpty())
+            return std::nullopt; // scrolled out of sight
+        // Mostly scrolled away: too little of it shows to read, or to measure.
+        if (t.area.height() * 2 < full.height() || t.area.width() * 2 < full.width())
+            return std::nullopt;
+    } else if (t.cut.isEmpty()) {
+        t.cut = placed.cut;
+    }
+    t.colors = {painted.color};
+    t.kind = kind;
+    t.disabled = disabled;
+    t.backdrop = backdrop;
+    return t;
+}
+
 std::vector<Text> collect(const QWidget* root, const QColor& backdrop) {
     std::vector<Text> out;
     QList<const QWidget*> widgets{root};
     for (const QWidget* w : root->findChildren<QWidget*>())
         widgets.append(w);
+    const auto addPainted = [&](const std::vector<PaintedText>& texts, const QWidget* in, const QWidget* w) {
+        for (const PaintedText& painted : texts)
+            if (auto t = fromPainted(painted, in, root, kindOf(w), !w->isEnabled(), backdrop))
+                out.push_back(*t);
+    };
     for (const QWidget* w : widgets) {
         if (!pictured(w, root))
             continue;
@@ -292,25 +462,31 @@ std::vector<Text> collect(const QWidget* root, const QColor& backdrop) {
             fromMenu(menu, root, backdrop, out);
             continue;
         }
-        if (const auto* source = dynamic_cast<const PaintedTextSource*>(w)) {
-            for (const PaintedText& painted : source->paintedTexts()) {
-                Text t;
-                t.whole = painted.text;
-                t.shown = painted.shown.isNull() ? painted.text : painted.shown;
-                if (t.shown != t.whole)
-                    t.cut = shows(t.shown);
-                bool cutOff = false;
-                t.area = placeIn(w, root, painted.rect.toAlignedRect(), &cutOff);
-                if (cutOff && t.cut.isEmpty())
-                    t.cut = QStringLiteral("cut off by its view");
-                t.colors = {painted.color};
-                t.kind = kindOf(w);
-                t.disabled = !w->isEnabled();
-                t.backdrop = backdrop;
-                if (!t.whole.trimmed().isEmpty())
-                    out.push_back(t);
+        // A view that lists its texts may hold labels too.
+        if (const auto* source = dynamic_cast<const PaintedTextSource*>(w))
+            addPainted(source->paintedTexts(), w, w);
+        if (const auto* edit = qobject_cast<const QTextEdit*>(w)) {
+            addPainted(editLines(edit), edit->viewport(), w);
+            continue;
+        }
+        if (const auto* edit = qobject_cast<const QPlainTextEdit*>(w)) {
+            addPainted(editLines(edit), edit->viewport(), w);
+            continue;
+        }
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(w)) {
+            const auto* delegate = dynamic_cast<const PaintedItemTextSource*>(view->itemDelegate());
+            const QAbstractItemModel* model = view->model();
+            if (delegate && model) {
+                const QRect sight = view->viewport()->rect();
+                for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+                    const QModelIndex index = model->index(row, 0, view->rootIndex());
+                    const QRect rect = view->visualRect(index);
+                    if (!rect.intersects(sight))
+                        continue;
+                    addPainted(delegate->paintedTexts(view, rect, index), view->viewport(), w);
+                }
             }
-            // A view that lists its texts may hold labels too.
+            continue;
         }
         Text t;
         if (const auto* label = qobject_cast<const QLabel*>(w)) {
@@ -327,21 +503,27 @@ std::vector<Text> collect(const QWidget* root, const QColor& backdrop) {
             if (button->text().isEmpty())
                 continue;
             fromButton(button, t);
+        } else if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
+            if (edit->text().isEmpty())
+                continue;
+            fromLineEdit(edit, t);
         } else {
             continue;
         }
         if (t.whole.trimmed().isEmpty())
             continue;
-        bool cutOff = false;
         const QSize full = t.area.size();
-        t.area = placeIn(w, root, t.area, &cutOff);
-        if (t.area.isEmpty())
-            continue; // scrolled or laid out out of sight
-        // Mostly scrolled away: too little of it shows to read, or to measure.
-        if (!cutOff && (t.area.height() * 2 < full.height() || t.area.width() * 2 < full.width()))
-            continue;
-        if (cutOff && t.cut.isEmpty())
-            t.cut = QStringLiteral("cut off by %1").arg(kindOf(w->parentWidget()));
+        const Placed placed = placeIn(w, root, t.area, false);
+        t.area = placed.shown;
+        if (placed.cut.isEmpty()) {
+            if (t.area.isEmpty())
+                continue; // scrolled out of sight
+            // Mostly scrolled away: too little of it shows to read, or to measure.
+            if (t.area.height() * 2 < full.height() || t.area.width() * 2 < full.width())
+                continue;
+        } else if (t.cut.isEmpty()) {
+            t.cut = placed.cut;
+        }
         t.kind = kindOf(w);
         t.disabled = !w->isEnabled();
         t.backdrop = backdrop;
@@ -495,7 +677,7 @@ const GalleryExcuse* excuseFor(GalleryFault fault, const Text& t, const QString&
     for (const GalleryExcuse& e : excuses) {
         if (e.fault != fault || (e.disabledOnly && !t.disabled))
             continue;
-        if (matches(e.area, area) && matches(e.picture, name) &&
+        if (matches(e.area, area) && matches(e.picture, name) && matches(e.kind, t.kind) &&
             (matches(e.text, t.whole) || matches(e.text, t.shown)))
             return &e;
     }
@@ -593,7 +775,9 @@ GalleryCheckResult inspectGalleryTexts(const std::vector<PaintedText>& painted, 
         t.shown = p.shown.isNull() ? p.text : p.shown;
         if (t.shown != t.whole)
             t.cut = shows(t.shown);
-        const QRect r = p.rect.toAlignedRect();
+        if (t.cut.isEmpty())
+            t.cut = cutByRoom(p);
+        const QRect r = (p.room.isEmpty() ? p.rect : p.rect & p.room).toAlignedRect();
         if ((r & bounds) != r && t.cut.isEmpty())
             t.cut = QStringLiteral("runs past the picture");
         t.area = r & bounds;
@@ -603,6 +787,72 @@ GalleryCheckResult inspectGalleryTexts(const std::vector<PaintedText>& painted, 
         texts.push_back(t);
     }
     return judge(texts, picture, area, name, variantName(nullptr), excuses);
+}
+
+namespace {
+
+QString galleryRoot() {
+    QString build = qEnvironmentVariable("PONDREL_BUILD_DIR");
+    if (build.isEmpty())
+        build = QStringLiteral(PONDREL_BUILD_DIR);
+    return build + QStringLiteral("/ui-gallery");
+}
+
+// The ctest run this process belongs to ("<pid> <start time>" of the ctest that started it), or
+// none when no ctest did: a process started by hand is a run of its own.
+std::optional<QString> ctestRun() {
+    const QString parent = QStringLiteral("/proc/%1/").arg(getppid());
+    QFile comm(parent + QStringLiteral("comm"));
+    if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "ctest")
+        return std::nullopt;
+    QFile stat(parent + QStringLiteral("stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The fields after the command's closing parenthesis; the start time is the 22nd of the line.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20)
+        return std::nullopt;
+    return QStringLiteral("%1 %2").arg(getppid()).arg(QString::fromLatin1(fields[19]));
+}
+
+QString runningTest() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return test ? QStringLiteral("%1.%2").arg(QLatin1String(test->test_suite_name()),
+                                              QLatin1String(test->name()))
+                : QString();
+}
+
+} // namespace
+
+QString galleryPicturePath(const QString& area, const QString& name) {
+    const QString root = galleryRoot();
+    QDir().mkpath(root + QLatin1Char('/') + area);
+    const QString path = root + QLatin1Char('/') + area + QLatin1Char('/') + name + QStringLiteral(".png");
+    static QSet<QString> written;
+    if (written.contains(path))
+        ADD_FAILURE() << "gallery: " << (area + QLatin1Char('/') + name).toStdString()
+                      << " is written twice; each picture needs a name of its own";
+    written.insert(path);
+    // Across the run's test processes: each picture notes the run and the test that wrote it.
+    static const std::optional<QString> run = ctestRun();
+    if (run) {
+        const QString ledger = root + QStringLiteral("/.writers/") + area;
+        QDir().mkpath(ledger);
+        QFile note(ledger + QLatin1Char('/') + name);
+        const QString test = runningTest();
+        if (note.open(QIODevice::ReadOnly)) {
+            const QStringList before = QString::fromUtf8(note.readAll()).split(QLatin1Char('\n'));
+            note.close();
+            if (before.size() >= 2 && before[0] == *run && before[1] != test)
+                ADD_FAILURE() << "gallery: " << (area + QLatin1Char('/') + name).toStdString()
+                              << " is written by " << before[1].toStdString() << " too; each picture needs a "
+                              << "name of its own";
+        }
+        if (note.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            note.write((*run + QLatin1Char('\n') + test + QLatin1Char('\n')).toUtf8());
+    }
+    return path;
 }
 
 void reportGalleryCheck(const GalleryCheckResult& result) {

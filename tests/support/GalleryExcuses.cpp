@@ -4,7 +4,8 @@
 // cut or to fade, never for one that merely does not fit. (A text field's placeholder and the faded
 // wordmark, an image, are not texts the check reads.)
 //
-// Row: fault, area, picture, text (wildcards; empty for any), disabled controls only, reason.
+// Row: fault, area, picture, text (wildcards; empty for any), disabled controls only, reason, and
+// the view's class when the row is that view's alone.
 const std::vector<GalleryExcuse>& galleryExcuses() {
     using F = GalleryFault;
     // clang-format off
@@ -24,6 +25,14 @@ const std::vector<GalleryExcuse>& galleryExcuses() {
         {F::faint, QStringLiteral("recaps"), QStringLiteral("daily*"), QStringLiteral("\u2605"), false,
          QStringLiteral("the standout card's swatch carries a star as a mark; the card's title says what "
                         "it marks")},
+        {F::elided, QStringLiteral("mainwindow"), QStringLiteral("*log*"),
+         QStringLiteral("Given last quarter's numbers*"), false,
+         QStringLiteral("a log row shows at most two lines of its prompt; a longer prompt ends in \u2026"),
+         QStringLiteral("QListView")},
+        {F::faint, {}, {}, QStringLiteral("\u2014"), false,
+         QStringLiteral("a day of the week's mural without tiles shows a quiet dash in its panel; the count "
+                        "under it (\"off\" or 0) says it"),
+         QStringLiteral("DayBlockView")},
 
         // menubar, popover
         {F::elided, QStringLiteral("popover"), QStringLiteral("banner-long-verdict-*"),

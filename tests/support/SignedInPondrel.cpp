@@ -278,23 +278,7 @@ int SignedInPondrel::runInDesktop(const QString& program, const QStringList& arg
 }
 
 QImage SignedInPondrel::screen(const QRect& area) const {
-    QProcessEnvironment environment = environment_;
-    environment.insert(QStringLiteral("DISPLAY"), testDisplay());
-    QStringList arguments{QStringLiteral("-window"), QStringLiteral("root")};
-    if (!area.isEmpty())
-        arguments
-            << QStringLiteral("-crop")
-            << QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
-    arguments << QStringLiteral("png:-");
-    QProcess grab;
-    grab.setProcessEnvironment(environment);
-    grab.start(QStringLiteral("import"), arguments);
-    if (!grab.waitForFinished(20000)) {
-        grab.kill();
-        grab.waitForFinished();
-        return {};
-    }
-    return QImage::fromData(grab.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_ARGB32);
+    return testScreen(area);
 }
 
 int SignedInPondrel::waitForExit(std::chrono::milliseconds timeout) {

@@ -5,7 +5,6 @@
 #include "ui/design/AppAppearance.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QTest>
 #include <QWindow>
 
@@ -63,6 +62,17 @@ int countPixelsNear(const QImage& image, const QColor& color, int tolerance) {
     return count;
 }
 
+QStringList textsWithoutTheirInk(const QImage& image, const std::vector<PaintedText>& texts) {
+    QStringList missing;
+    for (const PaintedText& t : texts) {
+        const QRect at = (t.room.isEmpty() ? t.rect : t.rect & t.room).toAlignedRect() & image.rect();
+        // A glyph's core is drawn in the text's colour; its edges blend into the ground.
+        if (at.isEmpty() || countPixelsNear(image.copy(at), t.color, 40) < 4)
+            missing << t.text;
+    }
+    return missing;
+}
+
 std::pair<int, int> inkedRows(const QImage& image) {
     const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
     int first = -1, last = -1;
@@ -93,21 +103,8 @@ void clickThroughWindow(QWidget* window, QPoint global) {
     settleUi();
 }
 
-namespace {
-
-QString galleryFolder(const QString& area) {
-    QString build = qEnvironmentVariable("PONDREL_BUILD_DIR");
-    if (build.isEmpty())
-        build = QStringLiteral(PONDREL_BUILD_DIR);
-    const QString dir = build + QStringLiteral("/ui-gallery/") + area;
-    QDir().mkpath(dir);
-    return dir;
-}
-
-} // namespace
-
 void saveGallery(QWidget* widget, const QString& area, const QString& name) {
-    const QString path = galleryFolder(area) + QLatin1Char('/') + name + QStringLiteral(".png");
+    const QString path = galleryPicturePath(area, name);
     const QImage picture = widget->grab().toImage();
     EXPECT_TRUE(picture.save(path)) << path.toStdString();
     reportGalleryCheck(inspectGalleryPicture(widget, picture, area, name));

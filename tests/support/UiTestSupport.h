@@ -6,6 +6,7 @@
 
 #include "ui/design/AppAppearance.h"
 #include "ui/design/BrandColor.h"
+#include "ui/design/PaintedTexts.h"
 
 #include "Platform/appearance/testing/FakeAppearance.h"
 #include "core/Config.h"
@@ -14,6 +15,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -68,6 +70,10 @@ inline QColor darkOf(const BrandColor& c) {
 int countPixelsNear(const QImage& image, const QColor& color, int tolerance = 24);
 // The rows of `image` holding a pixel that is not transparent: first and last (-1, -1 when none).
 std::pair<int, int> inkedRows(const QImage& image);
+
+// The texts of `texts` that show no ink of their colour where they say they stand in `image` (the
+// view's own picture): a list that has drifted from what the view paints.
+QStringList textsWithoutTheirInk(const QImage& image, const std::vector<PaintedText>& texts);
 
 // A click at a global position as the window system delivers it, so that popups' rules apply
 // (QTest's widget overloads hand the event to the widget itself): the press to `window`'s native

@@ -323,15 +323,23 @@ QColor heatInk(const QColor& fill, bool deep) {
 
 void drawGrammar(const Canvas& c, const ThinkingLabChartView::Grammar& m) {
     const QColor muted = c.token(QuorrinBrand::gray500());
-    c.text(QStringLiteral("next prompt leads with \u2192"), 10, false, muted, 92, 20, HAlign::left);
+    const auto rowLabel = [](Lens row) { return QStringLiteral("after ") + LabLens::shortLabel(row); };
+    // The row labels end 8 before the grid, which stands 92 in; where the widest needs more room than
+    // that leaves (the larger text sizes) the grid moves right, the labels 4 in from the leading edge.
+    double widest = 0;
+    for (const Lens row : allLenses)
+        widest =
+            std::max(widest, LabPainting::measure({Run{rowLabel(row), Canvas::font(11, true), {}}}).width());
+    const double labelsEnd = std::max(84.0, std::ceil(widest) + 4);
+    const double left = labelsEnd + 8;
+    c.text(QStringLiteral("next prompt leads with \u2192"), 10, false, muted, left, 20, HAlign::left);
     for (std::size_t col = 0; col < allLenses.size(); ++col)
         c.text(LabLens::shortLabel(allLenses[col]), 11, true, c.lensText(allLenses[col]),
-               92 + 57.0 * double(col) + 26, 44, HAlign::centre);
+               left + 57.0 * double(col) + 26, 44, HAlign::centre);
     for (std::size_t r = 0; r < allLenses.size(); ++r) {
         const Lens row = allLenses[r];
         const double top = 56 + 57.0 * double(r);
-        c.text(QStringLiteral("after ") + LabLens::shortLabel(row), 11, true, c.lensText(row), 84, top + 26,
-               HAlign::right);
+        c.text(rowLabel(row), 11, true, c.lensText(row), labelsEnd, top + 26, HAlign::right);
         const std::int64_t total = valueOr(m.rowTotals, row, std::int64_t(0));
         const auto transitions = m.transitions.find(row);
         const bool highlighted = row == m.highlight;
@@ -340,7 +348,7 @@ void drawGrammar(const Canvas& c, const ThinkingLabChartView::Grammar& m) {
             double share = 0;
             if (total >= 1 && transitions != m.transitions.end())
                 share = double(valueOr(transitions->second, allLenses[col], std::int64_t(0))) / double(total);
-            const QRectF square(92 + 57.0 * double(col), top, 52, 52);
+            const QRectF square(left + 57.0 * double(col), top, 52, 52);
             const QColor fill = ThinkingLabChartView::heat(std::clamp(2 * share, 0.0, 1.0));
             // A row other than the highlight is dimmed, its fill and outline; its percentage is drawn
             // whole in the colour that reads on the dimmed fill, or it would fade with it.

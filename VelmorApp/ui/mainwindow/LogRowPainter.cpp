@@ -70,70 +70,50 @@ QRect deleteButtonRect(const QRect& row) {
 
 namespace {
 
-void drawRows(QPainter& painter, const QRect& area, const QStringList& rows, const QFont& font) {
-    const QFontMetricsF metrics(font);
-    const int lineHeight = LogPromptText::lineHeight(font);
-    painter.setFont(font);
-    for (int i = 0; i < rows.size(); ++i) {
-        const QPointF baseline(area.left(), area.top() + i * lineHeight + metrics.ascent());
-        painter.drawText(baseline, rows[i]);
-    }
-}
+// A line of a row as a paint places it: from its baseline, in its font and colour.
+struct Line {
+    QString text;
+    QPointF baseline;
+    QFont font;
+    QColor color;
+};
 
-} // namespace
-
-void paintPrompt(QPainter& painter, const QRect& row, const TodayLogEntry& entry, const QStringList& rows,
-                 const Fonts& fonts, const EffectiveAppearance& a, bool hovered, bool withText) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (hovered)
-        painter.fillRect(row, gray50().resolve(a));
-    painter.fillRect(QRect(row.left(), row.top(), row.width(), 1), gray100().resolve(a));
-
-    painter.setPen(gray500().resolve(a));
-    painter.setFont(fonts.time);
+// The time, the prompt's rows (when `withText`) and the pill's label of a prompt row.
+std::vector<Line> promptLines(const QRect& row, const TodayLogEntry& entry, const QStringList& rows,
+                              const Fonts& fonts, const EffectiveAppearance& a, bool withText) {
+    std::vector<Line> lines;
     const QFontMetricsF timeMetrics(fonts.time);
-    painter.drawText(QPointF(row.left() + timeLeft, row.top() + timeTop + timeMetrics.ascent()),
-                     entry.displayTime());
-
-    const int lines = int(rows.size());
+    lines.push_back({entry.displayTime(),
+                     QPointF(row.left() + timeLeft, row.top() + timeTop + timeMetrics.ascent()), fonts.time,
+                     gray500().resolve(a)});
+    const int count = int(rows.size());
     if (withText) {
-        painter.setPen(textOnLight().resolve(a));
-        drawRows(painter, textRect(row, lines, fonts), rows, fonts.prompt);
+        const QRect area = textRect(row, count, fonts);
+        const QFontMetricsF metrics(fonts.prompt);
+        const int lineHeight = LogPromptText::lineHeight(fonts.prompt);
+        for (int i = 0; i < count; ++i)
+            lines.push_back({rows[i], QPointF(area.left(), area.top() + i * lineHeight + metrics.ascent()),
+                             fonts.prompt, textOnLight().resolve(a)});
     }
-
-    const QRect pill = pillRect(entry, lines, fonts).translated(row.topLeft());
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(pill), 9, 9);
-    painter.fillPath(shape, gray100().resolve(a));
-    QPainterPath dot;
-    dot.addRoundedRect(QRectF(pill.left() + 8, pill.top() + (pill.height() - 8) / 2.0, 8, 8), 2, 2);
-    painter.fillPath(dot, sourceColor(entry.sourceApp).resolve(a));
-    painter.setPen(textMuted().resolve(a));
-    painter.setFont(fonts.pill);
+    const QRect pill = pillRect(entry, count, fonts).translated(row.topLeft());
     const QFontMetricsF pillMetrics(fonts.pill);
-    painter.drawText(QPointF(pill.left() + 21, pill.top() + 2 + pillMetrics.ascent()), pillLabel(entry));
-    painter.restore();
+    lines.push_back({pillLabel(entry), QPointF(pill.left() + 21, pill.top() + 2 + pillMetrics.ascent()),
+                     fonts.pill, textMuted().resolve(a)});
+    return lines;
 }
 
-void paintHeader(QPainter& painter, const QRect& row, const QString& title, bool isFirst, const Fonts& fonts,
-                 const EffectiveAppearance& a) {
-    painter.save();
-    painter.setPen(textMuted().resolve(a));
-    painter.setFont(fonts.header);
+Line headerLine(const QRect& row, const QString& title, bool isFirst, const Fonts& fonts,
+                const EffectiveAppearance& a) {
     const QFontMetricsF metrics(fonts.header);
     const int top = isFirst ? 6 : 14;
     const QString shown = metrics.elidedText(title, Qt::ElideRight, std::max(0, row.width() - 4));
-    painter.drawText(QPointF(row.left() + 4, row.top() + top + metrics.ascent()), shown);
-    painter.restore();
+    return {shown, QPointF(row.left() + 4, row.top() + top + metrics.ascent()), fonts.header,
+            textMuted().resolve(a)};
 }
 
-void paintMessage(QPainter& painter, const QRect& row, const Fonts& fonts, const EffectiveAppearance& a) {
-    painter.save();
-    painter.setPen(gray500().resolve(a));
-    painter.setFont(fonts.message);
+// The empty log's message, wrapped into at most three lines of `layout`, placed from (0, 0).
+void layOutMessage(QTextLayout& layout, const QRect& row) {
     const int width = std::max(0, std::min(560, row.width() - 4));
-    QTextLayout layout(emptyMessage, fonts.message);
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
@@ -148,8 +128,99 @@ void paintMessage(QPainter& painter, const QRect& row, const Fonts& fonts, const
         y += line.height();
     }
     layout.endLayout();
-    layout.draw(&painter, QPointF(row.left() + 4, row.top() + 8));
+}
+
+QPointF messageOrigin(const QRect& row) {
+    return QPointF(row.left() + 4, row.top() + 8);
+}
+
+} // namespace
+
+void paintPrompt(QPainter& painter, const QRect& row, const TodayLogEntry& entry, const QStringList& rows,
+                 const Fonts& fonts, const EffectiveAppearance& a, bool hovered, bool withText) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (hovered)
+        painter.fillRect(row, gray50().resolve(a));
+    painter.fillRect(QRect(row.left(), row.top(), row.width(), 1), gray100().resolve(a));
+
+    const QRect pill = pillRect(entry, int(rows.size()), fonts).translated(row.topLeft());
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(pill), 9, 9);
+    painter.fillPath(shape, gray100().resolve(a));
+    QPainterPath dot;
+    dot.addRoundedRect(QRectF(pill.left() + 8, pill.top() + (pill.height() - 8) / 2.0, 8, 8), 2, 2);
+    painter.fillPath(dot, sourceColor(entry.sourceApp).resolve(a));
+
+    for (const Line& line : promptLines(row, entry, rows, fonts, a, withText)) {
+        painter.setPen(line.color);
+        painter.setFont(line.font);
+        painter.drawText(line.baseline, line.text);
+    }
     painter.restore();
+}
+
+void paintHeader(QPainter& painter, const QRect& row, const QString& title, bool isFirst, const Fonts& fonts,
+                 const EffectiveAppearance& a) {
+    painter.save();
+    const Line line = headerLine(row, title, isFirst, fonts, a);
+    painter.setPen(line.color);
+    painter.setFont(line.font);
+    painter.drawText(line.baseline, line.text);
+    painter.restore();
+}
+
+void paintMessage(QPainter& painter, const QRect& row, const Fonts& fonts, const EffectiveAppearance& a) {
+    painter.save();
+    painter.setPen(gray500().resolve(a));
+    painter.setFont(fonts.message);
+    QTextLayout layout(emptyMessage, fonts.message);
+    layOutMessage(layout, row);
+    layout.draw(&painter, messageOrigin(row));
+    painter.restore();
+}
+
+std::vector<PaintedText> promptTexts(const QRect& row, const TodayLogEntry& entry, const QStringList& rows,
+                                     const Fonts& fonts, const EffectiveAppearance& a, bool withText) {
+    std::vector<PaintedText> texts;
+    for (const Line& line : promptLines(row, entry, rows, fonts, a, withText))
+        texts.push_back(paintedLine(line.text, line.baseline, line.font, line.color));
+    if (!withText || rows.isEmpty())
+        return texts;
+    // The prompt's rows (after the time) are one text: what shows of the prompt, cut where it goes on.
+    const auto first = texts.begin() + 1, end = first + rows.size();
+    PaintedText prompt = *first;
+    for (auto it = first + 1; it != end; ++it)
+        prompt.rect |= it->rect;
+    prompt.shown = rows.join(QLatin1Char(' '));
+    prompt.text = rows.last().endsWith(QChar(0x2026)) ? entry.promptText : prompt.shown;
+    texts.insert(texts.erase(first, end), prompt);
+    return texts;
+}
+
+std::vector<PaintedText> headerTexts(const QRect& row, const QString& title, bool isFirst, const Fonts& fonts,
+                                     const EffectiveAppearance& a) {
+    const Line line = headerLine(row, title, isFirst, fonts, a);
+    PaintedText text = paintedLine(line.text, line.baseline, line.font, line.color);
+    text.text = title;
+    return {text};
+}
+
+std::vector<PaintedText> messageTexts(const QRect& row, const Fonts& fonts, const EffectiveAppearance& a) {
+    QTextLayout layout(emptyMessage, fonts.message);
+    layOutMessage(layout, row);
+    QRectF drawn;
+    QString shown;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        drawn |= line.naturalTextRect();
+        shown += emptyMessage.mid(line.textStart(), line.textLength());
+    }
+    return {{emptyMessage,
+             shown.trimmed() == emptyMessage ? emptyMessage : shown,
+             drawn.translated(messageOrigin(row)),
+             gray500().resolve(a),
+             {}}};
 }
 
 } // namespace LogRowPainter

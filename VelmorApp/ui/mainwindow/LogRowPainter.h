@@ -1,12 +1,15 @@
 #pragma once
 
 #include "ui/design/BrandColor.h"
+#include "ui/design/PaintedTexts.h"
 #include "ui/mainwindow/TodayLogEntry.h"
 
 #include <QFont>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 class QPainter;
 
@@ -58,6 +61,16 @@ void paintHeader(QPainter& painter, const QRect& row, const QString& title, bool
 // The empty log's message row.
 void paintMessage(QPainter& painter, const QRect& row, const Fonts& fonts,
                   const EffectiveAppearance& appearance);
+
+// The texts those paints place, where they place them: a prompt row's time, its prompt (its rows as
+// one text, cut where the prompt goes on) and its pill's label; a header's title; the message.
+std::vector<PaintedText> promptTexts(const QRect& row, const TodayLogEntry& entry, const QStringList& rows,
+                                     const Fonts& fonts, const EffectiveAppearance& appearance,
+                                     bool withText);
+std::vector<PaintedText> headerTexts(const QRect& row, const QString& title, bool isFirst, const Fonts& fonts,
+                                     const EffectiveAppearance& appearance);
+std::vector<PaintedText> messageTexts(const QRect& row, const Fonts& fonts,
+                                      const EffectiveAppearance& appearance);
 
 inline const QString emptyMessage =
     QStringLiteral("Nothing captured yet. Your prompts across apps will appear here as you work.");

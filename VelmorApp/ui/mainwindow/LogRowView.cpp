@@ -60,6 +60,11 @@ void LogRowView::paintEvent(QPaintEvent*) {
                                AppAppearance::effectiveAppearance(this), hovered_, false);
 }
 
+std::vector<PaintedText> LogRowView::paintedTexts() const {
+    return LogRowPainter::promptTexts(rect(), entry_, rows_, fonts_, AppAppearance::effectiveAppearance(this),
+                                      false);
+}
+
 void LogRowView::resizeEvent(QResizeEvent*) {
     const QRect text = LogRowPainter::textRect(rect(), int(rows_.size()), fonts_);
     // The label may show a row's whole width: the text was broken into rows for it.

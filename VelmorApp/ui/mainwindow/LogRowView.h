@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/design/PaintedTexts.h"
 #include "ui/mainwindow/LogRowPainter.h"
 #include "ui/mainwindow/TodayLogEntry.h"
 
@@ -15,7 +16,7 @@ class SymbolButton;
 // The one prompt row that is a widget: the row under the pointer while the window is active. It
 // looks like the painted row beneath it and adds the hover fill, the delete button and text that
 // can be selected and copied.
-class LogRowView : public QWidget {
+class LogRowView : public QWidget, public PaintedTextSource {
     Q_OBJECT
 public:
     LogRowView(TodayLogEntry entry, QStringList rows, const LogRowPainter::Fonts& fonts,
@@ -30,6 +31,8 @@ public:
     bool isHovered() const { return hovered_; }
     void setHovered(bool hovered);
     void forgetTapped();
+    // The time and the pill's label it paints (its prompt is a label).
+    std::vector<PaintedText> paintedTexts() const override;
 
 protected:
     void enterEvent(QEnterEvent* event) override;

@@ -135,23 +135,41 @@ QSize TileMosaicView::sizeHint() const {
     return {int(leftGutter), height()};
 }
 
+namespace {
+
+constexpr int dayLabelFlags = Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine;
+
+// Day labels at fixed sizes: the gutter is laid out in pixels.
+QFont dayLabelFont(TileMosaicView::Shape::Kind kind) {
+    return kind == TileMosaicView::Shape::Kind::dayName ? systemFont(12, 600) : systemFont(10);
+}
+
+} // namespace
+
+std::vector<PaintedText> TileMosaicView::paintedTexts() const {
+    const EffectiveAppearance appearance = AppAppearance::effectiveAppearance(this);
+    std::vector<PaintedText> texts;
+    for (const Shape& shape : shapes_)
+        if (shape.kind == Shape::Kind::dayName || shape.kind == Shape::Kind::dayDate)
+            texts.push_back(paintedIn(shape.text, shape.rect, dayLabelFlags, dayLabelFont(shape.kind),
+                                      withAlpha(shape.color.resolve(appearance), shape.alpha)));
+    return texts;
+}
+
 void TileMosaicView::paintEvent(QPaintEvent*) {
     const EffectiveAppearance appearance = AppAppearance::effectiveAppearance(this);
     const QColor surfaceColor = surface().resolve(appearance);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    // Day labels at fixed sizes: the gutter is laid out in pixels.
-    QFont nameFont = systemFont(12, 600);
-    QFont dateFont = systemFont(10);
     for (const Shape& shape : shapes_) {
         const QColor color = withAlpha(shape.color.resolve(appearance), shape.alpha);
         switch (shape.kind) {
         case Shape::Kind::dayName:
         case Shape::Kind::dayDate:
-            painter.setFont(shape.kind == Shape::Kind::dayName ? nameFont : dateFont);
+            painter.setFont(dayLabelFont(shape.kind));
             painter.setPen(color);
-            painter.drawText(shape.rect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, shape.text);
+            painter.drawText(shape.rect, dayLabelFlags, shape.text);
             break;
         case Shape::Kind::glow: {
             QPainterPath path;

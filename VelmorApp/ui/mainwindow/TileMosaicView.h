@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/design/BrandColor.h"
+#include "ui/design/PaintedTexts.h"
 
 #include <QList>
 #include <QMap>
@@ -16,7 +17,7 @@
 // coloured glow and ring around each day's best prompt. Rows follow the order in which their day
 // first appears in the prompts. Nothing creates it yet: a host fills it with `setPrompts` and
 // listens to `promptClicked`.
-class TileMosaicView : public QWidget {
+class TileMosaicView : public QWidget, public PaintedTextSource {
     Q_OBJECT
 public:
     static constexpr double leftGutter = 110;
@@ -65,6 +66,8 @@ public:
     static QString bestLens(const QMap<QString, int>& scores);
 
     QSize sizeHint() const override;
+    // The days' names and dates.
+    std::vector<PaintedText> paintedTexts() const override;
 
 signals:
     // A tile was clicked: its prompt and its rectangle in the window's coordinates.

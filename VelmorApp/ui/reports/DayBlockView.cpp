@@ -31,11 +31,60 @@ QColor tileColor(const TileRenderState& state, const EffectiveAppearance& appear
         state.value);
 }
 
-void drawCentred(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
-                 const QColor& color) {
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(rect, Qt::AlignCenter, text);
+// A text of a block and the font it is drawn in.
+struct BlockText {
+    PaintedText text;
+    QFont font;
+};
+
+// The texts of a block W wide and H high: the label's two runs (drawn from their baselines), the dash
+// of a day without tiles and the count (centred in their rooms).
+std::vector<BlockText> blockTexts(const RecapWeeklyMuralView::Block& block, const QString& count, double w,
+                                  double h, const EffectiveAppearance& appearance) {
+    std::vector<BlockText> texts;
+    const auto add = [&](PaintedText text, const QFont& font) { texts.push_back({std::move(text), font}); };
+    const double tileHeight = std::max(h - 52, 0.0);
+
+    // Weekday and date, one centred line.
+    QFont weekday = QuorrinBrand::systemFont(QuorrinBrand::scaled(11), 500);
+    weekday.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    const QFont date = QuorrinBrand::systemFont(QuorrinBrand::scaled(13), 600);
+    const QFontMetricsF wm(weekday), dm(date);
+    const double spaces = wm.horizontalAdvance(QStringLiteral("  "));
+    const double total =
+        wm.horizontalAdvance(block.weekdayShort) + spaces + dm.horizontalAdvance(block.dateShort);
+    const double textHeight = std::max(wm.height(), dm.height());
+    const double top = (DayBlockView::labelHeight - textHeight) / 2;
+    const double baseline = top + std::max(wm.ascent(), dm.ascent());
+    const double x = (w - total) / 2;
+    add(paintedLine(block.weekdayShort, QPointF(x, baseline), weekday,
+                    QuorrinBrand::textMuted().resolve(appearance)),
+        weekday);
+    add(paintedLine(block.dateShort, QPointF(x + wm.horizontalAdvance(block.weekdayShort) + spaces, baseline),
+                    date, QuorrinBrand::textOnLight().resolve(appearance)),
+        date);
+
+    const QRectF panel(0, DayBlockView::labelHeight + DayBlockView::labelGap, w, tileHeight);
+    if (block.isOffDay || block.tiles.isEmpty()) {
+        const QFont dash = QuorrinBrand::systemFont(QuorrinBrand::scaled(17), 600);
+        add(paintedIn(QStringLiteral("\u2014"), panel, Qt::AlignCenter, dash,
+                      QuorrinBrand::gray300().resolve(appearance)),
+            dash);
+    }
+
+    const QRectF countRect(0, tileHeight + 34, w, DayBlockView::countHeight);
+    if (block.isOffDay) {
+        const QFont off = QuorrinBrand::namedFont(QStringLiteral("Lato-Italic"), 11)
+                              .value_or(QuorrinBrand::systemFont(QuorrinBrand::scaled(11)));
+        add(paintedIn(count, countRect, Qt::AlignCenter, off, QuorrinBrand::gray500().resolve(appearance)),
+            off);
+    } else {
+        const QFont number = QuorrinBrand::systemFont(QuorrinBrand::scaled(13), 600);
+        add(paintedIn(count, countRect, Qt::AlignCenter, number,
+                      QuorrinBrand::textOnLight().resolve(appearance)),
+            number);
+    }
+    return texts;
 }
 
 } // namespace
@@ -68,6 +117,14 @@ DayBlockView::Grid DayBlockView::grid(qsizetype count, const QRectF& panel) {
     return g;
 }
 
+std::vector<PaintedText> DayBlockView::paintedTexts() const {
+    std::vector<PaintedText> texts;
+    for (const BlockText& t :
+         blockTexts(block_, countText(), width(), height(), AppAppearance::effectiveAppearance(this)))
+        texts.push_back(t.text);
+    return texts;
+}
+
 void DayBlockView::paintEvent(QPaintEvent*) {
     const double w = width(), h = height();
     if (w <= 0 || h <= 0)
@@ -77,28 +134,6 @@ void DayBlockView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const double tileHeight = std::max(h - 52, 0.0);
 
-    // Weekday and date, one centred line.
-    {
-        QFont weekday = QuorrinBrand::systemFont(QuorrinBrand::scaled(11), 500);
-        weekday.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-        const QFont date = QuorrinBrand::systemFont(QuorrinBrand::scaled(13), 600);
-        const QFontMetricsF wm(weekday), dm(date);
-        const double spaces = wm.horizontalAdvance(QStringLiteral("  "));
-        const double total =
-            wm.horizontalAdvance(block_.weekdayShort) + spaces + dm.horizontalAdvance(block_.dateShort);
-        const double textHeight = std::max(wm.height(), dm.height());
-        const double top = (labelHeight - textHeight) / 2;
-        const double baseline = top + std::max(wm.ascent(), dm.ascent());
-        double x = (w - total) / 2;
-        painter.setFont(weekday);
-        painter.setPen(QuorrinBrand::textMuted().resolve(appearance));
-        painter.drawText(QPointF(x, baseline), block_.weekdayShort);
-        x += wm.horizontalAdvance(block_.weekdayShort) + spaces;
-        painter.setFont(date);
-        painter.setPen(QuorrinBrand::textOnLight().resolve(appearance));
-        painter.drawText(QPointF(x, baseline), block_.dateShort);
-    }
-
     // The panel.
     const QRectF panel(0, labelHeight + labelGap, w, tileHeight);
     QPainterPath path;
@@ -107,11 +142,7 @@ void DayBlockView::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QuorrinBrand::gray200().resolve(appearance), 1));
     painter.drawPath(path);
 
-    if (block_.isOffDay || block_.tiles.isEmpty()) {
-        drawCentred(painter, panel, QStringLiteral("\u2014"),
-                    QuorrinBrand::systemFont(QuorrinBrand::scaled(17), 600),
-                    QuorrinBrand::gray300().resolve(appearance));
-    } else {
+    if (!block_.isOffDay && !block_.tiles.isEmpty()) {
         const Grid g = grid(block_.tiles.size(), panel);
         const double radius = std::max(0.15 * g.side, 1.0);
         painter.setPen(Qt::NoPen);
@@ -121,13 +152,13 @@ void DayBlockView::paintEvent(QPaintEvent*) {
         }
     }
 
-    const QRectF countRect(0, tileHeight + 34, w, countHeight);
-    if (block_.isOffDay) {
-        const QFont off = QuorrinBrand::namedFont(QStringLiteral("Lato-Italic"), 11)
-                              .value_or(QuorrinBrand::systemFont(QuorrinBrand::scaled(11)));
-        drawCentred(painter, countRect, countText(), off, QuorrinBrand::gray500().resolve(appearance));
-    } else {
-        drawCentred(painter, countRect, countText(), QuorrinBrand::systemFont(QuorrinBrand::scaled(13), 600),
-                    QuorrinBrand::textOnLight().resolve(appearance));
+    for (const auto& [text, font] : blockTexts(block_, countText(), w, h, appearance)) {
+        painter.setFont(font);
+        painter.setPen(text.color);
+        if (text.room.isEmpty())
+            painter.drawText(QPointF(text.rect.left(), text.rect.top() + QFontMetricsF(font).ascent()),
+                             text.text);
+        else
+            painter.drawText(text.room, Qt::AlignCenter, text.text);
     }
 }

@@ -12,12 +12,19 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
+#include <QListView>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QVBoxLayout>
+#include <gtest/gtest-spi.h>
 
 #include <functional>
 
@@ -58,12 +65,17 @@ protected:
     }
 };
 
-// Paints one text itself and lists it.
+// Paints one text itself and lists it (as wide as the view, or as `setTextWidth` has it; in a room
+// when given one).
 class PaintingView : public QWidget, public PaintedTextSource {
 public:
     PaintingView(QString text, QColor color, QColor ground)
         : text_(std::move(text)), color_(color), ground_(ground) {}
-    std::vector<PaintedText> paintedTexts() const override { return {{text_, text_, textRect(), color_}}; }
+    void setTextWidth(int width) { textWidth_ = width; }
+    void setRoom(const QRectF& room) { room_ = room; }
+    std::vector<PaintedText> paintedTexts() const override {
+        return {{text_, text_, textRect(), color_, room_}};
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -75,9 +87,38 @@ protected:
     }
 
 private:
-    QRectF textRect() const { return QRectF(8, 8, width() - 16, height() - 16); }
+    QRectF textRect() const { return QRectF(8, 8, textWidth_ ? textWidth_ : width() - 16, height() - 16); }
     QString text_;
     QColor color_, ground_;
+    int textWidth_ = 0;
+    QRectF room_;
+};
+
+// Paints a list's rows itself: "Faint" faint, the rest dark, each row 24 px high; lists them.
+class ListingDelegate : public QStyledItemDelegate, public PaintedItemTextSource {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, 24}; }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const PaintedText t = text(option.rect, index);
+        p->setFont(QuorrinBrand::systemFont(13, 600));
+        p->setPen(t.color);
+        p->drawText(t.rect, Qt::AlignLeft | Qt::AlignVCenter, t.text);
+    }
+    std::vector<PaintedText> paintedTexts(const QWidget*, const QRect& rect,
+                                          const QModelIndex& index) const override {
+        return {text(rect, index)};
+    }
+
+private:
+    static PaintedText text(const QRect& rect, const QModelIndex& index) {
+        const QString s = index.data().toString();
+        return {s,
+                s,
+                QRectF(rect.adjusted(6, 2, -6, -2)),
+                s == QLatin1String("Faint") ? QColor(230, 230, 230) : QColor(30, 30, 30),
+                {}};
+    }
 };
 
 struct Case {
@@ -197,6 +238,100 @@ TEST_F(GalleryCheckTest, FindsCutAndFaintTextsAndLetsTheRestPass) {
              scroll->verticalScrollBar()->setValue(50);
          },
          0, "1 labels, 0 elided"},
+        {"a scroll area that does not scroll across cuts a label across",
+         [](QWidget* root) {
+             auto* scroll = new QScrollArea(root);
+             scroll->setGeometry(0, 0, 240, 60);
+             scroll->setFrameShape(QFrame::NoFrame);
+             scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             scroll->setWidgetResizable(true);
+             auto* content = new QWidget;
+             content->setMinimumSize(400, 60);
+             plainLabel(content, "Running past the right edge", Qt::black)->setGeometry(200, 10, 190, 20);
+             scroll->setWidget(content);
+         },
+         1, "\"Running past the right edge\" is cut: cut off by QScrollArea, which does not scroll there"},
+        {"a carousel its owner moves across scrolls there without a bar",
+         [](QWidget* root) {
+             auto* scroll = new QScrollArea(root);
+             scroll->setGeometry(0, 0, 240, 60);
+             scroll->setFrameShape(QFrame::NoFrame);
+             scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             auto* track = new QWidget;
+             track->resize(480, 60);
+             plainLabel(track, "The next card", Qt::black)->setGeometry(220, 10, 150, 20);
+             scroll->setWidget(track);
+         },
+         0, "0 labels, 0 elided"},
+        {"a label its parent hides more than half of is cut, not dropped",
+         [](QWidget* root) {
+             auto* box = new QWidget(root);
+             box->setGeometry(0, 0, 50, 50);
+             plainLabel(box, "Mostly hidden", Qt::black)->setGeometry(40, 10, 160, 20);
+         },
+         1, "\"Mostly hidden\" is cut: cut off by QWidget"},
+        {"a painted text that runs past its view is cut",
+         [](QWidget* root) {
+             auto* view = new PaintingView("A painted text far too wide", Qt::black, Qt::white);
+             view->setParent(root);
+             view->setGeometry(0, 0, 100, 40);
+             view->setTextWidth(200);
+         },
+         1, "PaintingView \"A painted text far too wide\" is cut: cut off by PaintingView"},
+        {"a painted text that needs more than its room is cut",
+         [](QWidget* root) {
+             auto* view = new PaintingView("Day", Qt::black, Qt::white);
+             view->setParent(root);
+             view->setGeometry(0, 0, 200, 40);
+             view->setRoom(QRectF(8, 8, 12, 24));
+         },
+         1, "PaintingView \"Day\" is cut: needs"},
+        {"a faint text field value fails, its placeholder is not read",
+         [](QWidget* root) {
+             auto* field = new QLineEdit("ada@example.com", root);
+             field->setGeometry(10, 10, 200, 30);
+             QPalette p = field->palette();
+             p.setColor(QPalette::Text, QColor(215, 215, 215));
+             field->setPalette(p);
+             auto* empty = new QLineEdit(root);
+             empty->setPlaceholderText("Your name");
+             empty->setGeometry(10, 10, 0, 0);
+         },
+         1, "QLineEdit \"ada@example.com\" is 1.4:1"},
+        {"a text field too narrow for its value is cut",
+         [](QWidget* root) {
+             (new QLineEdit("a value far longer than its field", root))->setGeometry(10, 10, 80, 30);
+         },
+         1, "QLineEdit \"a value far longer than its field\" is cut: needs"},
+        {"each line a text edit shows is read, in its own colour",
+         [](QWidget* root) {
+             auto* edit = new QTextEdit(root);
+             edit->setGeometry(0, 0, 240, 60);
+             edit->setFrameShape(QFrame::NoFrame);
+             edit->setHtml("A readable first line<br><span style='color:#e0e0e0'>A faint second line</span>");
+         },
+         1, "QTextEdit \"A faint second line\" is 1.3:1"},
+        {"a text edit that does not scroll down cuts the lines below it",
+         [](QWidget* root) {
+             auto* edit = new QPlainTextEdit(root);
+             edit->setGeometry(0, 0, 240, 24);
+             edit->setFrameShape(QFrame::NoFrame);
+             edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             edit->setPlainText("The first line\nThe second line\nThe third line");
+         },
+         2,
+         "QPlainTextEdit \"The second line\" is cut: cut off by QPlainTextEdit, which does not scroll there"},
+        {"a delegate's painted rows are read where the list shows them",
+         [](QWidget* root) {
+             auto* list = new QListView(root);
+             list->setGeometry(0, 0, 240, 60);
+             list->setFrameShape(QFrame::NoFrame);
+             auto* model = new QStringListModel({"Shown", "Faint", "Scrolled away"}, list);
+             list->setModel(model);
+             list->setItemDelegate(new ListingDelegate(list));
+         },
+         1, "QListView \"Faint\" is 1.2:1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,8 +402,9 @@ TEST_F(GalleryCheckTest, AnExcuseLetsItsFaultPassAndLeavesTheOtherCounted) {
         plainLabel(root, "Ordinary", QColor(230, 230, 230))->move(10, 30);
     });
     const std::vector<GalleryExcuse> excuses = {
-        {GalleryFault::faint, "check*", "case-?", "Faded *", false, "drawn faded on purpose"},
+        {GalleryFault::faint, "check*", "case-?", "Faded *", false, "drawn faded on purpose", "QLabel"},
         {GalleryFault::faint, "elsewhere", {}, "Ordinary", false, "another area's"},
+        {GalleryFault::faint, "checks", {}, "Ordinary", false, "another view's", "BrandLabel"},
     };
     const GalleryCheckResult result =
         inspectGalleryPicture(root.get(), root->grab().toImage(), "checks", "case-1", excuses);
@@ -312,11 +448,13 @@ TEST_F(GalleryWriterTest, BuildsTheViewOncePerVariantInItsLookAndResetsTheSettin
     using S = Config::TextScaleOverride;
     const struct Case {
         const char* name;
+        const char* picture;
         std::vector<GalleryVariant> variants;
         std::vector<Look> looks;
         std::vector<const char*> files;
     } cases[] = {
         {"every view",
+         "writer-every-view",
          galleryVariants(),
          {{false, S::default_, false},
           {true, S::default_, false},
@@ -324,6 +462,7 @@ TEST_F(GalleryWriterTest, BuildsTheViewOncePerVariantInItsLookAndResetsTheSettin
           {false, S::default_, true}},
          {"light", "dark", "largest", "contrast"}},
         {"a view whose contrast look differs in dark",
+         "writer-dark-contrast",
          galleryVariantsWithDarkContrast(),
          {{false, S::default_, false},
           {true, S::default_, false},
@@ -341,7 +480,8 @@ TEST_F(GalleryWriterTest, BuildsTheViewOncePerVariantInItsLookAndResetsTheSettin
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* suffix : c.files)
-            QFile::remove(folder.filePath(QStringLiteral("writer-%1.png").arg(QLatin1String(suffix))));
+            QFile::remove(folder.filePath(
+                QStringLiteral("%1-%2.png").arg(QLatin1String(c.picture), QLatin1String(suffix))));
         std::vector<Look> seen;
         saveGalleryVariants(
             [&seen] {
@@ -357,14 +497,30 @@ TEST_F(GalleryWriterTest, BuildsTheViewOncePerVariantInItsLookAndResetsTheSettin
                 frame->resize(200, 40);
                 return frame;
             },
-            "checks", "writer", c.variants);
+            "checks", c.picture, c.variants);
         EXPECT_TRUE(seen == c.looks);
         for (const char* suffix : c.files)
-            EXPECT_TRUE(folder.exists(QStringLiteral("writer-%1.png").arg(QLatin1String(suffix)))) << suffix;
+            EXPECT_TRUE(folder.exists(
+                QStringLiteral("%1-%2.png").arg(QLatin1String(c.picture), QLatin1String(suffix))))
+                << suffix;
         EXPECT_FALSE(AppAppearance::applicationAppearance().dark);
         EXPECT_FALSE(AppAppearance::applicationAppearance().highContrast);
         EXPECT_EQ(Config::shared().textScaleOverride(), S::default_);
     }
+    qputenv("PONDREL_BUILD_DIR", build);
+}
+
+TEST_F(GalleryWriterTest, APictureNameIsWrittenOnceARun) {
+    const QByteArray build = qgetenv("PONDREL_BUILD_DIR");
+    const QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    qputenv("PONDREL_BUILD_DIR", scratch.path().toLocal8Bit());
+    const QString first = galleryPicturePath("checks", "once");
+    EXPECT_EQ(first, scratch.filePath("ui-gallery/checks/once.png"));
+    EXPECT_TRUE(QDir(scratch.filePath("ui-gallery/checks")).exists());
+    EXPECT_NONFATAL_FAILURE(galleryPicturePath("checks", "once"),
+                            "gallery: checks/once is written twice; each picture needs a name of its own");
+    EXPECT_NE(galleryPicturePath("checks", "once-more"), first);
     qputenv("PONDREL_BUILD_DIR", build);
 }
 

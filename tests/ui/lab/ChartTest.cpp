@@ -359,6 +359,29 @@ TEST_F(LabChartTest, GrammarSharesHighlightAndTheDashBelowFive) {
     EXPECT_NEAR(left(*header), 92, 0.01);
 }
 
+// At the larger text sizes the row labels need more than the 84 px left of the grid: the grid moves
+// right and every label stays whole on the chart, 8 before the grid.
+TEST_F(LabChartTest, GrammarRowLabelsStayWholeAtEveryTextSize) {
+    using S = Config::TextScaleOverride;
+    for (const S scale : {S::default_, S::larger, S::largest}) {
+        SCOPED_TRACE(int(scale));
+        Config::shared().setTextScaleOverride(scale);
+        settle();
+        const auto rec = record(Chart::Grammar{}, 600);
+        const auto header = rec->text("next prompt leads with →");
+        ASSERT_TRUE(header);
+        const double gridLeft = left(*header);
+        if (scale == S::default_)
+            EXPECT_NEAR(gridLeft, 92, 0.01);
+        for (const char* label : {"after Info", "after Task", "after Breadth", "after Quant"}) {
+            const auto t = rec->text(label);
+            ASSERT_TRUE(t) << label;
+            EXPECT_GE(left(*t), 4 - 0.01) << label;
+            EXPECT_NEAR(right(*t), gridLeft - 8, 0.01) << label;
+        }
+    }
+}
+
 // Every heat cell's percentage reads on the cell as it shows, in light and dark: its pixels stand at
 // least 3:1 from the cell's, in the outlined row and the dimmed ones, across the ramp and at the
 // 30 % boundary where the text turns white.

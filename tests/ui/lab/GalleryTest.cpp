@@ -1,7 +1,7 @@
-// Pictures of the lab for people to look at (build/ui-gallery/lab/), light, dark and with increased
-// contrast: the gate, each step's question and answered page, the lock pages, the finish pages (also
-// at the largest text size), each chart kind and the mix control mid-drag. Nothing here is asserted
-// beyond the files.
+// Pictures of the lab for people to look at (build/ui-gallery/lab/), light, dark, at the largest text
+// size and with increased contrast: the gate, each step's question and answered page, the lock pages,
+// the finish pages, each chart kind and the mix control mid-drag. Nothing here is asserted beyond the
+// files and the gallery check.
 #include "LabViewFixture.h"
 
 #include "ui/design/QuorrinBrand.h"
@@ -36,9 +36,8 @@ protected:
         return lab;
     }
 
-    void saveLightDarkAndContrast(const QString& name,
-                                  const std::function<std::unique_ptr<QWidget>()>& make) {
-        saveGalleryVariants(make, area, name, {galleryLight, galleryDark, galleryContrast});
+    void saveEveryLook(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make) {
+        saveGalleryVariants(make, area, name);
     }
 
     // A stored round with `entries` and the page it opens on.
@@ -72,16 +71,16 @@ QList<ThinkingLabRound::Entry> answered(int count, const QList<Prompt>& prompts,
 } // namespace
 
 TEST_F(LabGalleryTest, GateAndSteps) {
-    saveLightDarkAndContrast("gate", [&] { return pageView([](ThinkingLabView& v) { v.reload(few(6)); }); });
+    saveEveryLook("gate", [&] { return pageView([](ThinkingLabView& v) { v.reload(few(6)); }); });
     for (int step = 0; step < 7; ++step) {
         const QString name = QStringLiteral("step%1-").arg(step + 1);
-        saveLightDarkAndContrast(name + "question", [&] {
+        saveEveryLook(name + "question", [&] {
             return pageView([&](ThinkingLabView& v) {
                 store(rich(), answered(step, rich(), now));
                 v.reload(rich());
             });
         });
-        saveLightDarkAndContrast(name + "answered", [&] {
+        saveEveryLook(name + "answered", [&] {
             return pageView([&](ThinkingLabView& v) {
                 store(rich(), answered(step + 1, rich(), now));
                 v.reload(rich());
@@ -92,7 +91,7 @@ TEST_F(LabGalleryTest, GateAndSteps) {
 }
 
 TEST_F(LabGalleryTest, LockPages) {
-    saveLightDarkAndContrast("lock-count", [&] {
+    saveEveryLook("lock-count", [&] {
         return pageView([&](ThinkingLabView& v) {
             store(few(12), answered(1, few(12), now));
             v.reload(few(12));
@@ -101,7 +100,7 @@ TEST_F(LabGalleryTest, LockPages) {
     QList<Prompt> crowded;
     for (int i = 0; i < 45; ++i)
         crowded << Prompt{day0().addSecs(14 * 3600 + i * 60), 1 + i % 5, 2, 1 + (i * 3) % 5, 2};
-    saveLightDarkAndContrast("lock-spread", [&] {
+    saveEveryLook("lock-spread", [&] {
         return pageView([&](ThinkingLabView& v) {
             QList<ThinkingLabRound::Entry> skipped;
             for (int i = 0; i < 5; ++i)
@@ -110,7 +109,7 @@ TEST_F(LabGalleryTest, LockPages) {
             v.reload(crowded);
         });
     });
-    saveLightDarkAndContrast("lock-revisit", [&] {
+    saveEveryLook("lock-revisit", [&] {
         return pageView([&](ThinkingLabView& v) {
             QList<ThinkingLabRound::Entry> entries = answered(1, few(12), now);
             entries.append({1, std::nullopt, std::nullopt});
@@ -128,7 +127,7 @@ TEST_F(LabGalleryTest, FinishPages) {
             v.reload(plus(rich(), 10));
         });
     };
-    saveGalleryVariants(firstRound, area, "finish-first");
+    saveEveryLook("finish-first", firstRound);
     Snapshot previous;
     previous.date = "2025-03-08";
     previous.count = 180;
@@ -144,14 +143,14 @@ TEST_F(LabGalleryTest, FinishPages) {
             v.reload(plus(rich(), 40));
         });
     };
-    saveGalleryVariants(later, area, "finish-since");
+    saveEveryLook("finish-since", later);
 }
 
 TEST_F(LabGalleryTest, ChartsAndTheMixMidDrag) {
     const Facts facts = *compute(rich(), now, QTimeZone::utc());
     const Answer guess = Answer::makeMix({{Lens::im, 40}, {Lens::tm, 30}, {Lens::bo, 20}, {Lens::q, 10}});
     for (Step step : allSteps) {
-        saveLightDarkAndContrast(QStringLiteral("chart%1").arg(position(step) + 1), [&] {
+        saveEveryLook(QStringLiteral("chart%1").arg(position(step) + 1), [&] {
             auto frame = std::make_unique<QWidget>();
             setAdaptiveColors(frame.get(), QuorrinBrand::surface(), std::nullopt);
             auto* chart = new ThinkingLabChartView(
@@ -161,12 +160,14 @@ TEST_F(LabGalleryTest, ChartsAndTheMixMidDrag) {
             return frame;
         });
     }
-    saveLightDarkAndContrast("mix-mid-drag", [&] {
+    saveEveryLook("mix-mid-drag", [&] {
         auto frame = std::make_unique<QWidget>();
         setAdaptiveColors(frame.get(), QuorrinBrand::surface(), std::nullopt);
         auto* control = new ThinkingLabMixControl(frame.get());
-        frame->resize(572, 200);
-        control->setGeometry(0, 0, 572, 200);
+        // As high as the lab's card makes it: its layout's height at the card's width.
+        const int height = std::max(200, control->layout()->totalHeightForWidth(572));
+        frame->resize(572, height);
+        control->setGeometry(0, 0, 572, height);
         frame->show();
         settleUi();
         control->moveBoundary(2, 30);

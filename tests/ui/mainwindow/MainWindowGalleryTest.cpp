@@ -1,20 +1,34 @@
 #include "LogTestSupport.h"
 
+#include "Platform/analytics/testing/RecordingAnalyticsClient.h"
+#include "core/Analytics.h"
+#include "recaps/RecapDataSource.h"
+#include "recaps/WeeklyRecapComputer.h"
 #include "support/AdwaitaIconTheme.h"
 #include "ui/design/CloseOnCommandWWindow.h"
+#include "ui/lab/ThinkingLabPage.h"
+#include "ui/lab/ThinkingLabView.h"
 #include "ui/mainwindow/ClickableChip.h"
+#include "ui/mainwindow/DailyRecapScrollView.h"
 #include "ui/mainwindow/LogPanelView.h"
 #include "ui/mainwindow/LogRowView.h"
 #include "ui/mainwindow/SidebarViewController.h"
+#include "ui/mainwindow/TileCanvasView.h"
+#include "ui/mainwindow/TodayRecapPage.h"
 #include "ui/mentor/RewritesView.h"
+#include "ui/panels/AccessibilityPage.h"
+#include "ui/panels/FeedbackPage.h"
+#include "ui/panels/SettingsPage.h"
 #include "ui/reports/MeasuresPage.h"
+#include "ui/reports/RecapDailyWallView.h"
+#include "ui/reports/WeeklyHistoryView.h"
 
 #include <QListView>
 #include <QTest>
 #include <gtest/gtest.h>
 
-// Pictures for people to look at (build/ui-gallery/mainwindow/): nothing is asserted but that the
-// views load and paint.
+// Pictures for people to look at (build/ui-gallery/mainwindow/), each through the gallery check:
+// nothing else is asserted but that the views load and paint.
 
 namespace {
 
@@ -33,6 +47,7 @@ protected:
         clock->jumpTo(local(2026, 3, 4, 16, 20));
     }
 
+    // Scored prompts over three days of this week and two of the last completed one, and two rewrites.
     void fillStore() {
         const struct {
             QDateTime at;
@@ -40,6 +55,10 @@ protected:
             const char* text;
             const char* dimension;
         } prompts[] = {
+            {local(2026, 2, 24, 10, 15), "com.openai.chat", "Outline a test plan for the export feature.",
+             "task_management"},
+            {local(2026, 2, 26, 14, 40), "com.google.Chrome", "Compare three ways to cache the search results.",
+             "breadth_of_approach"},
             {local(2026, 3, 2, 9, 12), "com.google.Chrome",
              "Summarise the three options we discussed for the caching layer.", "information_management"},
             {local(2026, 3, 3, 11, 40), "com.openai.codex",
@@ -61,8 +80,14 @@ protected:
         };
         for (const auto& p : prompts) {
             const std::int64_t id = prompt(p.at, QString::fromUtf8(p.text), QLatin1String(p.source));
-            if (p.dimension)
-                store.setTopDimension(id, QLatin1String(p.dimension), std::nullopt, std::nullopt);
+            if (!p.dimension)
+                continue;
+            QMap<QString, int> scores{{QStringLiteral("information_management"), 2},
+                                      {QStringLiteral("task_management"), 2},
+                                      {QStringLiteral("breadth_of_approach"), 1},
+                                      {QStringLiteral("quantitative"), 1}};
+            scores[QLatin1String(p.dimension)] = 4;
+            store.setTopDimension(id, QLatin1String(p.dimension), QStringLiteral("names its steps"), scores);
         }
         StoreFixtures::RawDb raw(store.fileURL(), QString::fromLatin1(Database::testKey));
         const QString sql =
@@ -75,6 +100,18 @@ protected:
                 .arg(Iso8601::velmor().string(local(2026, 3, 3, 14, 10)),
                      Iso8601::velmor().string(local(2026, 3, 4, 9, 5)));
         raw.exec(sql.toUtf8().constData());
+    }
+
+    SettingsPanelView::Services settingsServices() {
+        SettingsPanelView::Services s;
+        s.currentVersionDisplay = [] { return QStringLiteral("v1.4.2 (57)"); };
+        s.isSignedIn = [] { return true; };
+        s.user = [this] { return account; };
+        s.store = &store;
+        s.now = [this] { return clock->now(); };
+        s.analytics = &analytics;
+        s.capturePause = &pause;
+        return s;
     }
 
     std::unique_ptr<MainWindowController> makeWindow() {
@@ -93,6 +130,25 @@ protected:
             r.database = &store;
             return std::make_unique<RewritesView>(r);
         });
+        // Every other section as the program registers it, over this test's store and clock.
+        window->setTodayPageFactory([this](const QString& today, std::function<void()> share) {
+            return makeTodayRecapPage(today, std::move(share), store);
+        });
+        window->setPageFactory(Section::weekly, [this] {
+            return std::make_unique<WeeklyHistoryView>(
+                WeeklyRecapComputer::mostRecentCompletedWeekEndingISO(clock->now().toLocalTime())
+                    .value_or(QString()),
+                [this](const QString& ending) { return RecapDataSource::weekly(ending, store); });
+        });
+        window->setPageFactory(Section::thinkingLab, [this] {
+            return makeThinkingLabPage([this] {
+                return new ThinkingLabView(
+                    labDefaults, [this] { return clock->now(); }, QTimeZone::systemTimeZone(), store, analytics);
+            });
+        });
+        window->setPageFactory(Section::settings, [this] { return makeSettingsPage(settingsServices()); });
+        window->setPageFactory(Section::feedback, [] { return makeFeedbackPage(); });
+        window->setAccessibilityPageFactory([] { return makeAccessibilityPage(); });
         return window;
     }
 
@@ -110,12 +166,18 @@ protected:
             eventually([log] { return !log->logView()->loading(); });
         if (auto* rewrites = dynamic_cast<RewritesView*>(page))
             eventually([rewrites] { return !rewrites->loading(); });
+        // Today's wall settled, not a frame of its fade.
+        if (auto* today = page ? dynamic_cast<DailyRecapScrollView*>(page->view()) : nullptr)
+            today->wallView()->canvas()->setSettleProgress(1);
         settleUi();
     }
 
     AdwaitaIconTheme pin;
     UserDefaults frameDefaults;
+    UserDefaults labDefaults;
     std::optional<AuthUser> account;
+    Config config{Config::Values::compiledDefaults()};
+    Analytics analytics{std::make_shared<RecordingAnalyticsClient>(), config};
 };
 
 TEST_F(Gallery, TheWindowOnEverySection) {

@@ -3,6 +3,7 @@
 #include "support/AdwaitaIconTheme.h"
 #include "ui/design/BrandSymbols.h"
 #include "ui/design/Layer.h"
+#include "ui/design/PaintedTexts.h"
 #include "ui/design/QuorrinBrand.h"
 #include "ui/mainwindow/LogPromptText.h"
 #include "ui/mainwindow/LogRowPainter.h"
@@ -390,6 +391,56 @@ TEST_F(PromptLog, TextIsPlainAndOnlyTheRowUnderThePointerIsAWidget) {
     QApplication::sendEvent(viewport, &leave);
     EXPECT_EQ(view->liveRow(), nullptr);
     EXPECT_LE(view->findChildren<LogRowView*>().size(), 1);
+}
+
+// The rows the log paints list their texts where they are painted: each header, and each prompt
+// row's time, prompt and pill; a prompt longer than two lines is listed whole and shown cut. The live
+// row under the pointer lists the texts it paints beside its label.
+TEST_F(PromptLog, ItsPaintedRowsListTheirTextsWhereTheyArePainted) {
+    const QString longPrompt =
+        QStringLiteral("Estimate how many support tickets we should expect in April ") +
+        QStringLiteral("and show every assumption behind the estimate. ").repeated(6);
+    prompt(local(2026, 3, 3, 17, 5), QStringLiteral("What would change if the budget were halved?"),
+           QStringLiteral("com.anthropic.claudefordesktop"));
+    prompt(local(2026, 3, 4, 8, 55), longPrompt);
+    makeView(700, 400);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    load();
+    QListView* list = view->listView();
+    const auto* delegate = dynamic_cast<const PaintedItemTextSource*>(list->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const QImage picture = grabImage(list->viewport());
+    std::vector<PaintedText> texts;
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        const QModelIndex index = view->model()->index(row);
+        for (const PaintedText& t : delegate->paintedTexts(list, list->visualRect(index), index))
+            texts.push_back(t);
+    }
+    QStringList listed;
+    for (const PaintedText& t : texts)
+        listed << t.text;
+    ASSERT_EQ(listed.size(), 8) << listed.join(" | ").toStdString();
+    EXPECT_TRUE(listed[0].startsWith("TODAY")) << listed[0].toStdString();
+    EXPECT_EQ(listed.mid(1, 3), (QStringList{"08:55", longPrompt, "ChatGPT"}));
+    EXPECT_TRUE(listed[4].startsWith("YESTERDAY")) << listed[4].toStdString();
+    EXPECT_EQ(listed.mid(5),
+              (QStringList{"17:05", "What would change if the budget were halved?", "Claude Desktop"}));
+    EXPECT_TRUE(texts[2].shown.endsWith(QChar(0x2026))) << texts[2].shown.toStdString();
+    EXPECT_EQ(texts[6].shown, texts[6].text) << "a short prompt shows whole";
+    EXPECT_EQ(textsWithoutTheirInk(picture, texts), QStringList());
+
+    const QModelIndex second = view->model()->index(3);
+    QTest::mouseMove(list->viewport(), list->visualRect(second).center());
+    settle();
+    LogRowView* live = view->liveRow();
+    ASSERT_NE(live, nullptr);
+    QStringList painted;
+    for (const PaintedText& t : live->paintedTexts())
+        painted << t.text;
+    EXPECT_EQ(painted, (QStringList{"17:05", "Claude Desktop"})) << "its prompt is a label";
+    EXPECT_EQ(textsWithoutTheirInk(grabImage(live), live->paintedTexts()), QStringList());
 }
 
 TEST_F(PromptLog, ToolbarSymbolsTheirTipsAndTheirFallbacks) {

@@ -62,6 +62,25 @@ TEST_F(RecapMural, AnOffDayShowsTheDashAndOffEvenWithTiles) {
         << "the off face is built in";
 }
 
+// What a block paints it lists where it paints it: the weekday and date, the dash of a day without
+// tiles, and the count ("off" on an off day).
+TEST_F(RecapMural, ABlockListsTheTextsItPaintsWhereItPaintsThem) {
+    for (const bool off : {true, false}) {
+        SCOPED_TRACE(off);
+        DayBlockView view(block(off ? 0 : 4, off));
+        view.resize(100, 152);
+        const std::vector<PaintedText> texts = view.paintedTexts();
+        QStringList listed;
+        for (const PaintedText& t : texts)
+            listed << t.text;
+        EXPECT_EQ(listed,
+                  off ? QStringList({"Tue", "14", "\u2014", "off"}) : QStringList({"Tue", "14", "4"}));
+        EXPECT_EQ(textsWithoutTheirInk(grabImage(&view), texts), QStringList());
+        for (const PaintedText& t : texts)
+            EXPECT_TRUE(QRectF(view.rect()).contains(t.rect)) << t.text.toStdString();
+    }
+}
+
 TEST_F(RecapMural, ItsHeightFollowsItsWidth) {
     RecapWeeklyMuralView mural;
     EXPECT_EQ(mural.heightForWidth(800), 200) << "no blocks";

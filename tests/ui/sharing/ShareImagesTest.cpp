@@ -281,7 +281,7 @@ TEST_F(ShareImages, TheBrandMarkFromAFileAndWithoutOne) {
         const int before = logLinesWith(missing);
         const QImage still =
             saveSharePicture([&] { return paintStaticImage(dayOf(3), portraitWidth, h); },
-                             QStringLiteral("daily-static"), QStringLiteral("no-brand-mark"));
+                             QStringLiteral("daily-static"), QStringLiteral("brand-mark-from-the-bundle"));
         EXPECT_PIXEL(still, 72 + 32, h - 140 + 38 + 32, QColor(200, 20, 30));
         EXPECT_PIXEL(still, 72 + 32, h - 140 + 38 - 3, frameBackground());
         EXPECT_EQ(logLinesWith(missing), before);

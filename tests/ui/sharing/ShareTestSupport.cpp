@@ -82,13 +82,8 @@ QImage saveSharePicture(const std::function<QImage()>& paint, const QString& pro
     });
     const QImage image = paint();
     ShareText::Testing::setRunRecorder({});
-    QString build = qEnvironmentVariable("PONDREL_BUILD_DIR");
-    if (build.isEmpty())
-        build = QStringLiteral(PONDREL_BUILD_DIR);
-    const QString folder = build + QStringLiteral("/ui-gallery/share");
-    QDir().mkpath(folder);
     const QString picture = product + QLatin1Char('-') + name;
-    const QString path = folder + QLatin1Char('/') + picture + QStringLiteral(".png");
+    const QString path = galleryPicturePath(QStringLiteral("share"), picture);
     EXPECT_TRUE(image.save(path)) << path.toStdString();
     reportGalleryCheck(inspectGalleryTexts(texts, image, QStringLiteral("share"), picture));
     return image;

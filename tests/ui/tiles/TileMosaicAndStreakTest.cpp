@@ -62,6 +62,22 @@ TEST_F(TileMosaicTest, RowsFollowTheDaysFirstAppearance) {
     EXPECT_TRUE(view.shapes().isEmpty());
 }
 
+// The day labels it paints it lists where it paints them, kept in their gutter.
+TEST_F(TileMosaicTest, ItListsTheDayLabelsItPaintsWhereItPaintsThem) {
+    TileMosaicView view;
+    view.resize(500, 10);
+    view.setPrompts({prompt(1, 0), prompt(2, 1)}, {{"Mon", "Mar 10"}, {"Tue", "Mar 11"}});
+    const std::vector<PaintedText> texts = view.paintedTexts();
+    QStringList listed;
+    for (const PaintedText& t : texts) {
+        listed << t.text;
+        EXPECT_LE(t.rect.right(), TileMosaicView::leftGutter) << t.text.toStdString();
+        EXPECT_FALSE(t.room.isEmpty()) << "drawn into its rectangle, which clips it";
+    }
+    EXPECT_EQ(listed, (QStringList{"Mon", "Mar 10", "Tue", "Mar 11"}));
+    EXPECT_EQ(textsWithoutTheirInk(grabImage(&view), texts), QStringList());
+}
+
 TEST_F(TileMosaicTest, DayIndicesWithoutALabelGetTilesOnly) {
     TileMosaicView view;
     view.setPrompts({prompt(1, 5), prompt(2, -1)}, {{"Mon", "Mar 10"}});

@@ -5,16 +5,17 @@
 #include "support/AtspiReader.h"
 #include "support/GalleryCheck.h"
 #include "support/RequiredPrograms.h"
+#include "support/ScreenGallery.h"
 #include "support/SignedInPondrel.h"
 
 #include <QDBusArgument>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -64,15 +65,16 @@ TEST_P(ReadableTextsDesktop, ATextInALightTokenReadsOnTheScreen) {
     const QRect area = at->adjusted(-160, -60, 320, 60) & QRect(0, 0, 4096, 4096);
     const QImage screen = pondrel.screen(area);
     ASSERT_FALSE(screen.isNull()) << "no root grab";
-    const QString folder = QStringLiteral(PONDREL_BUILD_DIR "/ui-gallery/running");
-    QDir().mkpath(folder);
-    screen.save(folder + QLatin1Char('/') + QString::fromLatin1(page.section) + QStringLiteral(".png"));
-    const GalleryCheckResult result =
-        inspectGalleryTexts({{text, text, QRectF(at->translated(-area.topLeft())), QColor()}}, screen,
-                            QStringLiteral("running"), QString::fromLatin1(page.section));
-    reportGalleryCheck(result);
-    ASSERT_TRUE(result.lowestContrast);
-    EXPECT_GE(*result.lowestContrast, 3.0);
+    // Every text the picture holds is checked; this one must be among them and read.
+    const std::vector<PaintedText> texts = screenTexts(atspi, *app, area);
+    const auto found =
+        std::find_if(texts.begin(), texts.end(), [&](const PaintedText& t) { return t.text == text; });
+    ASSERT_NE(found, texts.end()) << "\"" << page.text << "\" is not among the texts on the screen";
+    saveScreenGallery(screen, texts, QStringLiteral("running"), QString::fromLatin1(page.section));
+    const GalleryCheckResult alone =
+        inspectGalleryTexts({*found}, screen, QStringLiteral("running"), QString::fromLatin1(page.section));
+    ASSERT_TRUE(alone.lowestContrast);
+    EXPECT_GE(*alone.lowestContrast, 3.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,9 +1,9 @@
 #include "support/AtspiReader.h"
 #include "support/RequiredPrograms.h"
+#include "support/ScreenGallery.h"
 #include "support/SignedInPondrel.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -101,12 +101,12 @@ TEST(SidebarIconsDesktop, EveryRowDrawsItsIconWhereTheDesktopConfiguresNoIconThe
         }
         for (const auto& [name, rect] : rows)
             EXPECT_GE(inkInIcon(screen, rect), 12) << "no icon on the row \"" << name.toStdString() << "\"";
-        // The sidebar as the screen shows it, for people to look at.
-        const QString gallery = QStringLiteral(PONDREL_BUILD_DIR "/ui-gallery/mainwindow");
-        QDir().mkpath(gallery);
-        if (const auto sidebar = atspi.extents(*sections))
-            screen.copy(*sidebar).save(gallery + QStringLiteral("/sidebar-") + QLatin1String(desktop.file) +
-                                       QStringLiteral(".png"));
+        // The sidebar as the screen shows it, for people to look at, its rows' texts checked there.
+        const auto sidebar = atspi.extents(*sections);
+        ASSERT_TRUE(sidebar) << "no place on the screen for the sidebar";
+        const QRect area = *sidebar & screen.rect();
+        saveScreenGallery(screen.copy(area), screenTexts(atspi, *app, area), QStringLiteral("mainwindow"),
+                          QStringLiteral("sidebar-") + QLatin1String(desktop.file));
         EXPECT_EQ(pondrel.quit(), 0) << pondrel.standardError().right(3000).toStdString();
     }
 }

@@ -1,19 +1,21 @@
 // The built Pondrel, signed in on the test desktop at the largest text size, its popover opened by the
 // desktop's own handler of "quorrin-velmorith://open": today's card and the "what we see" teaser read
-// whole on the screen itself, as a user sees them. (A popup is no child of its application on the
-// accessibility bus, so the texts are found in the screen's own pixels.)
+// whole on the screen itself, as a user sees them, found in the screen's own pixels; and every text
+// the popover shows passes the gallery check there (a popup is no child of its application on the
+// accessibility bus: it is found as it shows).
 #include "ui/design/QuorrinBrand.h"
 
 #include "Platform/foundation/Iso8601.h"
 #include "core/Config.h"
 #include "store/Database.h"
+#include "support/AtspiReader.h"
 #include "support/RequiredPrograms.h"
+#include "support/ScreenGallery.h"
 #include "support/SignedInPondrel.h"
 
 #include "PopoverWindow.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QProcess>
@@ -122,6 +124,11 @@ TEST(PopoverLargestTextDesktop, TodaysCardAndTheTeaserReadWholeOnTheScreen) {
     SignedInPondrel pondrel(std::move(options));
     ASSERT_TRUE(pondrel.start()) << pondrel.failure().toStdString();
     ASSERT_TRUE(pondrel.waitForLog(QStringLiteral("url-scheme: registered"))) << pondrel.log().toStdString();
+    AtspiReader atspi;
+    ASSERT_TRUE(atspi.isConnected()) << atspi.error().toStdString();
+    const auto app = atspi.application(pondrel.pid(), 20000);
+    ASSERT_TRUE(app) << "the program never appeared on the accessibility bus";
+    atspi.watchShowing();
 
     EXPECT_EQ(pondrel.runInDesktop(QStringLiteral("xdg-open"), {QStringLiteral("quorrin-velmorith://open")}),
               0);
@@ -133,9 +140,8 @@ TEST(PopoverLargestTextDesktop, TodaysCardAndTheTeaserReadWholeOnTheScreen) {
     ASSERT_TRUE(popover) << "no 360 x 600 window of the program on screen";
     const QImage screen = pondrel.screen(*popover);
     ASSERT_FALSE(screen.isNull()) << "no root grab";
-    const QString folder = QStringLiteral(PONDREL_BUILD_DIR "/ui-gallery/running");
-    QDir().mkpath(folder);
-    screen.save(folder + QStringLiteral("/popover-largest.png"));
+    saveScreenGallery(screen, screenTexts(atspi, *app, *popover), QStringLiteral("running"),
+                      QStringLiteral("popover-largest"));
 
     // The fonts and colours the program draws these texts in: this process reads its preferences.
     ASSERT_EQ(Config::shared().textScaleOverride(), Config::TextScaleOverride::largest);

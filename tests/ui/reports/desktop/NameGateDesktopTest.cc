@@ -2,10 +2,10 @@
 #include "store/Database.h"
 #include "support/AtspiReader.h"
 #include "support/RequiredPrograms.h"
+#include "support/ScreenGallery.h"
 #include "support/SignedInPondrel.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QThread>
@@ -131,7 +131,6 @@ TEST(NameGateDesktop, TheDailyRecapQuotesAPromptThatNamesOnlyProductsNeverOneTha
     QThread::msleep(500);
     const QImage screen = pondrel.screen();
     ASSERT_FALSE(screen.isNull()) << "the screen could not be grabbed";
-    const QString dir = qEnvironmentVariable("PONDREL_BUILD_DIR") + QStringLiteral("/ui-gallery/reports");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(screen.save(dir + QStringLiteral("/name-gate-daily-recap.png")));
+    saveScreenGallery(screen, screenTexts(atspi, *app, screen.rect()), QStringLiteral("reports"),
+                      QStringLiteral("name-gate-daily-recap"));
 }

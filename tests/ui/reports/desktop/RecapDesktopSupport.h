@@ -8,14 +8,16 @@
 #include "recaps/WeeklyRecapComputer.h"
 #include "store/Database.h"
 #include "support/AtspiReader.h"
+#include "support/ScreenGallery.h"
 
 #include <QDBusArgument>
 #include <QDeadlineTimer>
-#include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QThread>
 #include <QTimeZone>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
@@ -151,14 +153,14 @@ inline std::optional<QRect> shownPopup(qint64 pid) {
     return std::nullopt;
 }
 
-// A picture of part of the screen for people to look at: build/ui-gallery/reports/<name>.png.
-inline void saveScreen(const QRect& rect, const QString& name) {
-    const QString dir = qEnvironmentVariable("PONDREL_BUILD_DIR") + QStringLiteral("/ui-gallery/reports");
-    QDir().mkpath(dir);
-    runX(QStringLiteral("import"),
-         {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
-          QStringLiteral("%1x%2+%3+%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y()),
-          dir + QLatin1Char('/') + name + QStringLiteral(".png")});
+// A picture of part of the screen for people to look at, build/ui-gallery/reports/<name>.png, through
+// the gallery check: the texts of the program's windows and of the popups it opened since
+// `atspi.watchShowing()`, measured on the screen's own pixels.
+inline void saveScreen(AtspiReader& atspi, const AtspiObject& app, const QRect& rect, const QString& name) {
+    const QImage screen = testScreen();
+    ASSERT_FALSE(screen.isNull()) << "the screen could not be grabbed";
+    const QRect area = rect & screen.rect();
+    saveScreenGallery(screen.copy(area), screenTexts(atspi, app, area), QStringLiteral("reports"), name);
 }
 
 } // namespace recapdesktop

@@ -85,18 +85,31 @@ protected:
         x->key(keyEscape, false);
         x->sync();
     }
+    // The screen around a share and its menu for people to look at, through the gallery check: the
+    // texts of the program's window and of the menu that showed since the button was found.
+    void saveScreen(const QRect& rect, const QString& name) {
+        ASSERT_TRUE(app) << "no program on the accessibility bus to read the picture's texts from";
+        recapdesktop::saveScreen(atspi, *app, rect, name);
+    }
     struct ShareButton {
         AtspiObject object;
         QRect rect; // on the screen
     };
-    // The page's share button, once the main window shows the page under `heading`.
+    // The page's share button, once the main window shows the page under `heading`; from then on the
+    // reader watches for the share menu to show.
     std::optional<ShareButton> shareButton(SignedInPondrel& pondrel, const QString& heading,
                                            const QString& title) {
-        const auto app = atspi.application(pondrel.pid(), 20000);
+        // A page shown before the name data was there is built again once it is: its button is found
+        // on the page that stays.
+        EXPECT_TRUE(pondrel.waitForLog(QStringLiteral("name tagger: name data loaded")))
+            << pondrel.log().toStdString();
+        QThread::msleep(500);
+        app = atspi.application(pondrel.pid(), 20000);
         if (!app) {
             ADD_FAILURE() << "the program never appeared on the accessibility bus";
             return std::nullopt;
         }
+        atspi.watchShowing();
         const auto window = findShowing(atspi, *app, QStringLiteral("Pondrel"));
         if (!window) {
             ADD_FAILURE() << "no main window on screen\n" << pondrel.log().toStdString();
@@ -164,6 +177,7 @@ protected:
     const SeededDays days;
     std::unique_ptr<XTestDriver> x;
     QProcess other;
+    std::optional<AtspiObject> app; // the program's, once its share button was found
 };
 
 TEST_F(RecapShareDesktop, WithoutATrayTodaysShareOpensItsMenuAtThePressedButton) {
