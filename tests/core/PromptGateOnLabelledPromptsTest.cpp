@@ -1,10 +1,11 @@
 // The personal-data gate on prompts written and labelled by someone who did not write the gate: each
 // line names a person or a place ("name"), names neither ("none"), or could not be decided ("skip",
-// left out). At least 95 % of each kind must be judged right.
+// left out). Each kind has its floor of prompts judged right.
 #include "Platform/tagging/LexiconNameTagger.h"
 #include "core/PromptCallbackSelector.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@ struct Labelled {
     QString prompt;
 };
 
-std::vector<Labelled> labelledPrompts() {
-    QFile file(QStringLiteral(GATE_PROMPTS_PATH));
+std::vector<Labelled> labelledPrompts(const QString& path) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     std::vector<Labelled> out;
@@ -32,9 +33,10 @@ std::vector<Labelled> labelledPrompts() {
 
 } // namespace
 
-TEST(PromptCallbackSelector, FailsPromptsNamingAPersonOrAPlaceAndPassesTheRestOnLabelledPrompts) {
-    const std::vector<Labelled> prompts = labelledPrompts();
-    ASSERT_GE(prompts.size(), 600u) << GATE_PROMPTS_PATH;
+// The share of prompts naming someone that fail and of the rest that pass, each at least its floor.
+void expectRates(const QString& path, std::size_t atLeast, double nameFloor, double otherFloor) {
+    const std::vector<Labelled> prompts = labelledPrompts(path);
+    ASSERT_GE(prompts.size(), atLeast) << path.toStdString();
     NameTagger::setShared(std::make_shared<LexiconNameTagger>(NameLexicon::loadBuiltIn()));
     int names = 0, failedNames = 0, others = 0, passedOthers = 0;
     QStringList wrong;
@@ -63,10 +65,21 @@ TEST(PromptCallbackSelector, FailsPromptsNamingAPersonOrAPlaceAndPassesTheRestOn
     const double nameRate = double(failedNames) / names;
     const double otherRate = double(passedOthers) / others;
     std::printf(
-        "gate on labelled prompts: %d of %d naming someone fail (%.1f %%), %d of %d naming no one pass "
-        "(%.1f %%)\n",
-        failedNames, names, 100 * nameRate, passedOthers, others, 100 * otherRate);
+        "gate on labelled prompts (%s): %d of %d naming someone fail (%.1f %%), %d of %d naming no one "
+        "pass (%.1f %%)\n",
+        qPrintable(QFileInfo(path).fileName()), failedNames, names, 100 * nameRate, passedOthers, others,
+        100 * otherRate);
     // The prompts judged wrong, with what the tagger found in each, say where the gate errs.
-    EXPECT_GE(nameRate, 0.95) << wrong.join(u'\n').toStdString();
-    EXPECT_GE(otherRate, 0.95) << wrong.join(u'\n').toStdString();
+    EXPECT_GE(nameRate, nameFloor) << wrong.join(u'\n').toStdString();
+    EXPECT_GE(otherRate, otherFloor) << wrong.join(u'\n').toStdString();
+}
+
+TEST(PromptCallbackSelector, FailsPromptsNamingAPersonOrAPlaceAndPassesTheRestOnLabelledPrompts) {
+    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts.tsv"), 600, 0.95, 0.95);
+}
+
+// Prompts by another writer that the gate was not tuned on when they were first measured (85.1 % and
+// 93.9 %): short of the 95 % it aims at, held here so that it does not fall further.
+TEST(PromptCallbackSelector, OnPromptsItWasNotTunedOnItFailsMostNamingSomeoneAndPassesMostOthers) {
+    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-unseen.tsv"), 480, 0.85, 0.935);
 }
