@@ -218,6 +218,19 @@ void AppDelegate::openStoreInBackground(std::function<void(std::optional<QString
 
 // Launch.
 
+std::function<void()> AppDelegate::queuedQuit() {
+    QPointer<AppDelegate> self(this);
+    return [self] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (self)
+                    self->requestQuit();
+            },
+            Qt::QueuedConnection);
+    };
+}
+
 void AppDelegate::applicationDidFinishLaunching() {
     // A quit that came first (a signal right at the start) leaves nothing to launch.
     if (launched_ || terminationPending_)
@@ -235,16 +248,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
 
     if (deps_.makeUpdater) {
-        QPointer<AppDelegate> self(this);
-        updater_ = deps_.makeUpdater([self] {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self] {
-                    if (self)
-                        self->requestQuit();
-                },
-                Qt::QueuedConnection);
-        });
+        updater_ = deps_.makeUpdater(queuedQuit());
         Logger::log(QStringLiteral("updater: initialized (") + updater_->currentVersionDisplay() +
                     QStringLiteral(", beta=") +
                     (defaults().boolForKey(QStringLiteral("com.quorrin.velmorith.updates.betaChannel"))
@@ -545,15 +549,7 @@ void AppDelegate::legalGate() {
                 self->releaseLater(std::move(self->legalAcceptanceController_));
                 self->continuePostLegalAcceptance();
             },
-            [self] {
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [self] {
-                        if (self)
-                            self->requestQuit();
-                    },
-                    Qt::QueuedConnection);
-            });
+            queuedQuit());
         legalAcceptanceController_->present();
         return;
     }

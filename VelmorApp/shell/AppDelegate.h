@@ -267,6 +267,8 @@ public:
     static bool applicationShouldTerminateAfterLastWindowClosed() { return false; }
     // A quit request (menu, signal, session end).
     void requestQuit() { applicationShouldTerminate(); }
+    // A quit request that another object may make from inside its own call: it runs on a later turn.
+    std::function<void()> queuedQuit();
     // The event loop ended without a confirmed quit: runs the quit to its end in a loop of its own.
     void finishQuitAfterEventLoopEnded();
     // Background work that may wait for the keyring or the network is still running.
