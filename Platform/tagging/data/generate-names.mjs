@@ -220,6 +220,8 @@ for (const country of readJson(path.join(moduleDir('country-region-data'), 'data
             if (!everydayEnglish(name))
                 add(name, 'R');
 
+// The names of cities of CITY_POPULATION or more, which no brand's name takes away.
+const cityNames = new Set();
 // GeoNames' places of 500 people or more: towns by their main and plain names, the districts of
 // cities, and the other names (local, translated) of large cities.
 for (const f of geonames) {
@@ -228,18 +230,23 @@ for (const f of geonames) {
     if (district ? population < DISTRICT_POPULATION : population < TOWN_POPULATION)
         continue;
     const keep = (n) => population >= CITY_POPULATION || !everydayAnywhere(n);
+    const city = (n) => {
+        add(n, 'T');
+        if (population >= CITY_POPULATION && !district)
+            cityNames.add(n.normalize('NFC'));
+    };
     for (const n of new Set([name, ascii]))
         if (n && keep(n))
-            add(n, 'T');
+            city(n);
     if (/ City$/.test(name) && keep(name.replace(/ City$/, '')))
-        add(name.replace(/ City$/, ''), 'T');
+        city(name.replace(/ City$/, ''));
     if (population < ALTERNATE_NAME_POPULATION || district)
         continue;
     for (const other of alternates.split(',')) {
         const letters = words(other).join('');
         if (letters.length >= 4 && latinOnly(other) && /^\p{Lu}/u.test(other) && other !== other.toUpperCase() &&
             !everydayAnywhere(other))
-            add(other, 'T');
+            city(other);
     }
 }
 
@@ -401,12 +408,41 @@ for (const row of counted.split('\n')) {
 // A product that is also a given name keeps that: it is a person where the text speaks of one. A
 // given name few children had ("Porsche", "Ferrari") does not make a product a person.
 const RARE_GIVEN_NAME_BIRTHS = 1000;
-for (const name of readOwnList('not-names.txt').get('') ?? []) {
+function notName(name) {
     add(name, 'X');
-    const flags = entries.get(name);
+    const flags = entries.get(name.normalize('NFC'));
+    if (!flags)
+        return;
     const given = fakerGiven.has(name) || (births.get(name) ?? 0) >= RARE_GIVEN_NAME_BIRTHS;
     flags.forEach((f) => f !== 'X' && ((f !== 'G' && f !== 'F') || !given) && flags.delete(f));
 }
+// Brands and products (Simple Icons' titles and the other names it gives them) of one to three words,
+// written as the tagger reads words ("Node.js", "AT&T" are not). A brand spelt like a country, a
+// region, a city of CITY_POPULATION or more or one of places.txt stays that place, and one spelt like
+// a surname ("Müller", "Castro") stays a surname: a list this long is not read name by name, and
+// not-names.txt says where a brand wins. The tagger looks names up folded: "IKEA" is "Ikea" to it.
+const BRAND_WORDS = 3;
+const lookupKey = (name) => words(name).map(fold).join(' ');
+const namesByKey = new Map();
+for (const name of entries.keys())
+    namesByKey.set(lookupKey(name), [...(namesByKey.get(lookupKey(name)) ?? []), name]);
+const keptKeys = new Set([...cityNames, ...[...ownPlaces.values()].flat()].map(lookupKey));
+for (const [name, flags] of entries)
+    if (flags.has('C') || flags.has('R') || flags.has('S'))
+        keptKeys.add(lookupKey(name));
+for (const icon of readJson(path.join(moduleDir('simple-icons'), 'data', 'simple-icons.json'))) {
+    for (const brand of [icon.title, ...(icon.aliases?.aka ?? [])]) {
+        const name = brand.normalize('NFC');
+        const ws = words(name);
+        if (!ws.length || ws.length > BRAND_WORDS || ws.join(' ') !== name || keptKeys.has(lookupKey(name)))
+            continue;
+        for (const known of namesByKey.get(lookupKey(name)) ?? [name])
+            notName(known);
+    }
+}
+// Our own list wins over every list above.
+for (const name of readOwnList('not-names.txt').get('') ?? [])
+    notName(name);
 // Names of languages ("German", "Thai", "Dutch") in the languages the tagger reads are no names.
 for (const locale of ['en', 'de', 'fr', 'es', 'it']) {
     const file = path.join(moduleDir('cldr-localenames-full'), 'main', locale, 'languages.json');
