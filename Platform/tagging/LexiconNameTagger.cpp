@@ -31,6 +31,10 @@ struct Word {
     bool commaBefore = false; // a comma in the gap before it
     bool atBefore = false;    // "@" right before it
     bool grave = false;       // the French "à", which folds to the English "a"
+    bool inPath = false;      // a full stop or a slash right before or after it: a file name, an address
+    bool headline = false;    // one of four or more capitalised words in a row, one a short word ("For")
+    mutable std::int8_t unknown = -1; // neither a name of the lists nor an everyday word: see isUnknown
+    std::uint8_t cues = 0;            // what it says of the word after it (Cue)
     bool possessive() const { return bareLength < keyLength; }
 };
 
@@ -61,58 +65,132 @@ bool isOneOf(std::u16string_view w, std::initializer_list<std::u16string_view> l
     return false;
 }
 
-// A set of folded words, looked up by hash: the lists below are asked for most words of a prompt.
+// A set of folded words in one flat table: the lists below are asked for most words of a prompt, and
+// most words are in none of them, so a miss must cost one hash and a probe or two.
 class WordSet {
 public:
-    WordSet(std::initializer_list<std::u16string_view> words) : words_(words) {}
-    bool contains(std::u16string_view w) const { return words_.find(w) != words_.end(); }
+    WordSet(std::initializer_list<std::u16string_view> words) : WordSet(std::vector(words)) {}
+    explicit WordSet(const std::vector<std::u16string_view>& words, std::uint8_t bits = 1) {
+        std::vector<std::pair<std::u16string_view, std::uint8_t>> tagged;
+        for (std::u16string_view w : words)
+            tagged.emplace_back(w, bits);
+        build(tagged);
+    }
+    // Words with bits of what they are; a word listed twice gets both.
+    explicit WordSet(const std::vector<std::pair<std::u16string_view, std::uint8_t>>& tagged) {
+        build(tagged);
+    }
+
+    bool contains(std::u16string_view w) const { return bits(w) != 0; }
+    std::uint8_t bits(std::u16string_view w) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash(w) & mask;; i = (i + 1) & mask) {
+            if (slots_[i].word.data() == nullptr)
+                return 0;
+            if (slots_[i].word == w)
+                return slots_[i].bits;
+        }
+    }
 
 private:
-    std::unordered_set<std::u16string_view> words_;
+    struct Slot {
+        std::u16string_view word;
+        std::uint8_t bits = 0;
+    };
+    void build(const std::vector<std::pair<std::u16string_view, std::uint8_t>>& tagged) {
+        std::size_t capacity = 16;
+        while (capacity < tagged.size() * 3)
+            capacity *= 2;
+        slots_.resize(capacity);
+        for (const auto& [w, bits] : tagged)
+            for (std::size_t i = hash(w) & (capacity - 1);; i = (i + 1) & (capacity - 1)) {
+                if (slots_[i].word.data() == nullptr || slots_[i].word == w) {
+                    slots_[i].word = w;
+                    slots_[i].bits |= bits;
+                    break;
+                }
+            }
+    }
+    static std::size_t hash(std::u16string_view w) {
+        std::uint32_t h = 2166136261u;
+        for (char16_t c : w)
+            h = (h ^ c) * 16777619u;
+        return h ^ (h >> 15);
+    }
+    std::vector<Slot> slots_;
 };
 
 // Words that address a person: the word after one is a person when the lists hold it as a given
 // name, even where it is also an everyday word ("ask Will", "thanks maria", "frag Rose").
+const std::u16string_view strongAddressWords[] = {
+    u"ask",        u"tell",        u"remind",     u"thank",      u"thanks",       u"thx",
+    u"email",      u"e-mail",      u"mail",       u"call",       u"cc",           u"bcc",
+    u"message",    u"ping",        u"text",       u"dm",         u"hi",           u"hey",
+    u"hello",      u"dear",        u"meet",       u"invite",     u"congratulate", u"frag",
+    u"frage",      u"fragen",      u"sag",        u"sage",       u"erinnere",     u"danke",
+    u"hallo",      u"liebe",       u"lieber",     u"gratuliere", u"demande",      u"dis",
+    u"rappelle",   u"merci",       u"bonjour",    u"salut",      u"cher",         u"chere",
+    u"felicite",   u"pregunta",    u"preguntale", u"dile",       u"recuerda",     u"recuerdale",
+    u"gracias",    u"hola",        u"querido",    u"querida",    u"felicita",     u"escribele",
+    u"llama",      u"llamale",     u"telling",    u"asking",     u"reminding",    u"emailing",
+    u"calling",    u"texting",     u"messaging",  u"pinging",    u"thanking",     u"inviting",
+    u"meeting",    u"fragen",      u"anrufen",    u"erinner",    u"erinnern",     u"appelle",
+    u"appeler",    u"remercie",    u"remercier",  u"demander",   u"rappeler",     u"llamar",
+    u"preguntar",  u"preguntarle", u"escribirle", u"decirle",    u"dile",         u"recordar",
+    u"recordarle", u"avisa",       u"avisar",     u"avisale",    u"contestar",    u"contestarle",
+    u"responder",  u"responderle", u"contesta",   u"responde",   u"answer",       u"answering",
+    u"repondre",   u"reponds",     u"antworte",   u"antworten"};
 bool addressesStrongly(std::u16string_view w) {
     static const WordSet words{
-        u"ask",      u"tell",         u"remind",     u"thank",    u"thanks",    u"thx",        u"email",
-        u"e-mail",   u"mail",         u"call",       u"cc",       u"bcc",       u"message",    u"ping",
-        u"text",     u"dm",           u"hi",         u"hey",      u"hello",     u"dear",       u"meet",
-        u"invite",   u"congratulate", u"frag",       u"frage",    u"fragen",    u"sag",        u"sage",
-        u"erinnere", u"danke",        u"hallo",      u"liebe",    u"lieber",    u"gratuliere", u"demande",
-        u"dis",      u"rappelle",     u"merci",      u"bonjour",  u"salut",     u"cher",       u"chere",
-        u"felicite", u"pregunta",     u"preguntale", u"dile",     u"recuerda",  u"recuerdale", u"gracias",
-        u"hola",     u"querido",      u"querida",    u"felicita", u"escribele", u"llama",      u"llamale"};
+        std::vector<std::u16string_view>(std::begin(strongAddressWords), std::end(strongAddressWords))};
     return words.contains(w);
 }
 
 // Words for a relative, a friend or a colleague: the name after one is theirs ("my son ben").
+const std::u16string_view kinWords[] = {
+    u"son",           u"daughter",    u"wife",         u"husband",   u"mom",        u"mum",
+    u"mother",        u"dad",         u"father",       u"sister",    u"brother",    u"friend",
+    u"boss",          u"colleague",   u"coworker",     u"manager",   u"partner",    u"girlfriend",
+    u"boyfriend",     u"aunt",        u"auntie",       u"uncle",     u"grandma",    u"grandpa",
+    u"granny",        u"grandmother", u"grandfather",  u"cousin",    u"niece",      u"nephew",
+    u"neighbour",     u"neighbor",    u"roommate",     u"flatmate",  u"oma",        u"opa",
+    u"tante",         u"onkel",       u"sohn",         u"tochter",   u"freund",     u"freundin",
+    u"chef",          u"chefin",      u"kollege",      u"kollegin",  u"schwester",  u"bruder",
+    u"mutter",        u"vater",       u"cousine",      u"nachbar",   u"nachbarin",  u"fils",
+    u"fille",         u"mari",        u"ami",          u"amie",      u"copain",     u"copine",
+    u"frere",         u"soeur",       u"mere",         u"pere",      u"oncle",      u"collegue",
+    u"voisin",        u"voisine",     u"hijo",         u"hija",      u"esposa",     u"esposo",
+    u"marido",        u"amigo",       u"amiga",        u"hermano",   u"hermana",    u"madre",
+    u"padre",         u"abuela",      u"abuelo",       u"tia",       u"tio",        u"primo",
+    u"prima",         u"jefe",        u"jefa",         u"companero", u"companera",  u"vecino",
+    u"vecina",        u"novio",       u"novia",        u"figlio",    u"figlia",     u"nonna",
+    u"nonno",         u"zia",         u"zio",          u"mate",      u"buddy",      u"pal",
+    u"bestie",        u"teammate",    u"classmate",    u"housemate", u"landlord",   u"landlady",
+    u"tenant",        u"intern",      u"tutor",        u"nanny",     u"babysitter", u"grandson",
+    u"granddaughter", u"stepson",     u"stepdaughter", u"fiance",    u"fiancee",    u"mentor",
+    u"mentee",        u"kid",         u"kumpel",       u"lehrer",    u"lehrerin",   u"enkel",
+    u"enkelin",       u"pote",        u"patron",       u"patronne",  u"neveu",      u"niece",
+    u"profe",         u"sobrino",     u"sobrina",      u"nieto",     u"nieta",      u"suegra",
+    u"suegro",        u"cunado",      u"cunada",       u"compi",     u"bandmate",   u"guitarist",
+    u"drummer",       u"singer",      u"bassist",      u"coach",     u"student",    u"pupil",
+    u"patient",       u"guest",       u"colleagues"};
 bool namesAKin(std::u16string_view w) {
-    static const WordSet words{
-        u"son",      u"daughter", u"wife",      u"husband",    u"mom",         u"mum",         u"mother",
-        u"dad",      u"father",   u"sister",    u"brother",    u"friend",      u"boss",        u"colleague",
-        u"coworker", u"manager",  u"partner",   u"girlfriend", u"boyfriend",   u"aunt",        u"auntie",
-        u"uncle",    u"grandma",  u"grandpa",   u"granny",     u"grandmother", u"grandfather", u"cousin",
-        u"niece",    u"nephew",   u"neighbour", u"neighbor",   u"roommate",    u"flatmate",    u"oma",
-        u"opa",      u"tante",    u"onkel",     u"sohn",       u"tochter",     u"freund",      u"freundin",
-        u"chef",     u"chefin",   u"kollege",   u"kollegin",   u"schwester",   u"bruder",      u"mutter",
-        u"vater",    u"cousine",  u"nachbar",   u"nachbarin",  u"fils",        u"fille",       u"mari",
-        u"ami",      u"amie",     u"copain",    u"copine",     u"frere",       u"soeur",       u"mere",
-        u"pere",     u"oncle",    u"collegue",  u"voisin",     u"voisine",     u"hijo",        u"hija",
-        u"esposa",   u"esposo",   u"marido",    u"amigo",      u"amiga",       u"hermano",     u"hermana",
-        u"madre",    u"padre",    u"abuela",    u"abuelo",     u"tia",         u"tio",         u"primo",
-        u"prima",    u"jefe",     u"jefa",      u"companero",  u"companera",   u"vecino",      u"vecina",
-        u"novio",    u"novia",    u"figlio",    u"figlia",     u"nonna",       u"nonno",       u"zia",
-        u"zio"};
+    static const WordSet words{std::vector<std::u16string_view>(std::begin(kinWords), std::end(kinWords))};
     return words.contains(w);
 }
 
 // Verbs whose object is a person ("owe jess", "invite Rose").
+const std::u16string_view personVerbs[] = {
+    u"owe",         u"owes",        u"pay",      u"paid",         u"lend",      u"give",       u"send",
+    u"show",        u"teach",       u"help",     u"invite",       u"visit",     u"visiting",   u"hire",
+    u"interview",   u"introduce",   u"wish",     u"congratulate", u"miss",      u"blame",      u"blaming",
+    u"blamed",      u"praise",      u"thank",    u"forgive",      u"hug",       u"date",       u"dating",
+    u"marry",       u"married",     u"promote",  u"promoted",     u"onboard",   u"onboarding", u"welcome",
+    u"welcoming",   u"introducing", u"convince", u"warn",         u"mentoring", u"coaching",   u"babysit",
+    u"babysitting", u"surprise"};
 bool takesAPerson(std::u16string_view w) {
-    static const WordSet words{u"owe",       u"owes",  u"pay",          u"paid",  u"lend",
-                               u"give",      u"send",  u"show",         u"teach", u"help",
-                               u"invite",    u"visit", u"visiting",     u"hire",  u"interview",
-                               u"introduce", u"wish",  u"congratulate", u"miss"};
+    static const WordSet words{
+        std::vector<std::u16string_view>(std::begin(personVerbs), std::end(personVerbs))};
     return words.contains(w);
 }
 
@@ -138,14 +216,17 @@ bool isFunctionWord(std::u16string_view w) {
         u"je",    u"il",    u"elle",  u"nous",   u"vous",  u"el",    u"los",  u"las",   u"una",   u"y",
         u"o",     u"pero",  u"yo",    u"tu",     u"su",    u"sus",   u"wie",  u"was",   u"wo",    u"how",
         u"what",  u"why",   u"who",   u"when",   u"where", u"which", u"que",  u"qui",   u"quoi",  u"como",
-        u"donde", u"no",    u"not",   u"nicht",  u"pas",   u"all",   u"any",  u"some",  u"every"};
+        u"donde", u"no",    u"not",   u"nicht",  u"pas",   u"all",   u"any",  u"some",  u"every", u"de",
+        u"si",    u"se",    u"en",    u"al",     u"lo",    u"ya",    u"te",   u"ce"};
     return w.size() <= 6 && words.contains(w);
 }
 
 // Capitalised words that make the next capitalised word a place ("Lake Como", "Mount Fuji").
 bool leadsAPlace(std::u16string_view w) {
-    static const WordSet words{u"lake",  u"mount", u"mt",  u"isle",   u"cape", u"lago",   u"lac", u"mont",
-                               u"monte", u"isla",  u"ile", u"sierra", u"rio",  u"puerto", u"bad"};
+    static const WordSet words{u"lake", u"mount",  u"mt",     u"isle",         u"cape",   u"lago",  u"lac",
+                               u"mont", u"monte",  u"isla",   u"ile",          u"sierra", u"rio",   u"puerto",
+                               u"bad",  u"loch",   u"lough",  u"nationalpark", u"laguna", u"cerro", u"pico",
+                               u"piz",  u"pointe", u"volcan", u"volcano"};
     return words.contains(w);
 }
 
@@ -162,15 +243,28 @@ bool endsAPlace(std::u16string_view w) {
 // word no list holds names a place ("a cottage near Tenby").
 bool isTravelWord(std::u16string_view w) {
     static const WordSet words{
-        u"trip",       u"travel",      u"travelling", u"traveling", u"holiday",   u"holidays", u"vacation",
-        u"stay",       u"staying",     u"stayed",     u"hotel",     u"hotels",    u"hostel",   u"cottage",
-        u"villa",      u"apartment",   u"visit",      u"visiting",  u"flight",    u"flights",  u"weekend",
-        u"honeymoon",  u"wedding",     u"born",       u"grew",      u"hike",      u"hiking",   u"beach",
-        u"itinerary",  u"tour",        u"road",       u"urlaub",    u"reise",     u"ferien",   u"wohnung",
-        u"wohnen",     u"wohnt",       u"hochzeit",   u"wandern",   u"vacances",  u"voyage",   u"sejour",
-        u"hotel",      u"loge",        u"logement",   u"mariage",   u"randonnee", u"habite",   u"viaje",
-        u"vacaciones", u"alojamiento", u"vive",       u"vivo",      u"boda",      u"noche",    u"excursion",
-        u"ruta",       u"escapada",    u"b&b",        u"airbnb",    u"camping",   u"campsite", u"cabin"};
+        u"trip",        u"travel",        u"travelling",   u"traveling",   u"holiday",   u"holidays",
+        u"vacation",    u"stay",          u"staying",      u"stayed",      u"hotel",     u"hotels",
+        u"hostel",      u"cottage",       u"villa",        u"apartment",   u"visit",     u"visiting",
+        u"flight",      u"flights",       u"weekend",      u"honeymoon",   u"wedding",   u"born",
+        u"grew",        u"hike",          u"hiking",       u"beach",       u"itinerary", u"tour",
+        u"road",        u"urlaub",        u"reise",        u"ferien",      u"wohnung",   u"wohnen",
+        u"wohnt",       u"hochzeit",      u"wandern",      u"vacances",    u"voyage",    u"sejour",
+        u"hotel",       u"loge",          u"logement",     u"mariage",     u"randonnee", u"habite",
+        u"viaje",       u"vacaciones",    u"alojamiento",  u"vive",        u"vivo",      u"boda",
+        u"noche",       u"excursion",     u"ruta",         u"escapada",    u"b&b",       u"airbnb",
+        u"camping",     u"campsite",      u"cabin",        u"photos",      u"pictures",  u"climb",
+        u"climbed",     u"climbing",      u"hiked",        u"trek",        u"trekking",  u"ferry",
+        u"island",      u"walk",          u"walks",        u"ski",         u"skiing",    u"surf",
+        u"surfing",     u"diving",        u"cruise",       u"backpacking", u"lodge",     u"guesthouse",
+        u"campervan",   u"ferrata",       u"canoe",        u"kayak",       u"temples",   u"beaches",
+        u"sightseeing", u"appart",        u"appartement",  u"quartier",    u"louer",     u"location",
+        u"semaine",     u"piso",          u"barrio",       u"alquilar",    u"casa",      u"playa",
+        u"plage",       u"velo",          u"bici",         u"moving",      u"move",      u"relocating",
+        u"commute",     u"neighbourhood", u"neighborhood", u"district",    u"town",      u"village",
+        u"mudamos",     u"mudarnos",      u"demenager",    u"demenage",    u"lives",     u"live",
+        u"living",      u"lived",         u"villages",     u"week-end",    u"subir",     u"escalar",
+        u"monter",      u"grimper",       u"towns"};
     return words.contains(w);
 }
 
@@ -182,10 +276,24 @@ bool isStreetWord(std::u16string_view w) {
                                u"gardens", u"grove", u"row",      u"mews",      u"parkway"};
     return words.contains(w);
 }
+const std::u16string_view streetLeaders[] = {u"rue",     u"avenue", u"boulevard", u"chemin", u"allee",
+                                             u"impasse", u"calle",  u"avenida",   u"plaza",  u"paseo",
+                                             u"carrer",  u"via",    u"viale",     u"piazza", u"corso"};
 bool leadsAStreet(std::u16string_view w) {
-    static const WordSet words{u"rue",     u"avenue", u"boulevard", u"chemin", u"allee",
-                               u"impasse", u"calle",  u"avenida",   u"plaza",  u"paseo",
-                               u"carrer",  u"via",    u"viale",     u"piazza", u"corso"};
+    static const WordSet words{
+        std::vector<std::u16string_view>(std::begin(streetLeaders), std::end(streetLeaders))};
+    return words.contains(w);
+}
+
+// French and Spanish words for a kind of place, written small before its name ("el lago Titicaca").
+const std::u16string_view placeKinds[] = {
+    u"lac",   u"lago",  u"mont",   u"monte",  u"isla",    u"ile",    u"rio",   u"sierra",
+    u"cerro", u"pico",  u"volcan", u"laguna", u"golfe",   u"golfo",  u"baie",  u"bahia",
+    u"cap",   u"cabo",  u"pic",    u"massif", u"valle",   u"vallee", u"val",   u"playa",
+    u"plage", u"isola", u"fiume",  u"fleuve", u"riviere", u"monts",  u"islas", u"iles"};
+bool isPlaceKind(std::u16string_view w) {
+    static const WordSet words{
+        std::vector<std::u16string_view>(std::begin(placeKinds), std::end(placeKinds))};
     return words.contains(w);
 }
 bool endsLikeAStreet(std::u16string_view w) {
@@ -206,13 +314,18 @@ bool addressesWeakly(std::u16string_view w) {
 // Verbs of speech: after one of these a product that is also a given name is a person ("Maya said").
 bool speaks(std::u16string_view w) {
     static const WordSet words{
-        u"said",      u"says",      u"asked",   u"asks",     u"told",       u"tells",     u"thinks",
-        u"thought",   u"wrote",     u"writes",  u"replied",  u"replies",    u"mentioned", u"mentions",
-        u"suggested", u"suggests",  u"agreed",  u"agrees",   u"complained", u"claims",    u"claimed",
-        u"promised",  u"explained", u"sagt",    u"sagte",    u"meint",      u"meinte",    u"fragt",
-        u"fragte",    u"schreibt",  u"schrieb", u"dit",      u"disait",     u"demande",   u"pense",
-        u"ecrit",     u"dice",      u"dijo",    u"pregunta", u"pregunto",   u"piensa",    u"cree",
-        u"escribio",  u"comenta",   u"comento"};
+        u"said",      u"says",      u"asked",    u"asks",     u"told",       u"tells",      u"thinks",
+        u"thought",   u"wrote",     u"writes",   u"replied",  u"replies",    u"mentioned",  u"mentions",
+        u"suggested", u"suggests",  u"agreed",   u"agrees",   u"complained", u"claims",     u"claimed",
+        u"promised",  u"explained", u"sagt",     u"sagte",    u"meint",      u"meinte",     u"fragt",
+        u"fragte",    u"schreibt",  u"schrieb",  u"dit",      u"disait",     u"demande",    u"pense",
+        u"ecrit",     u"dice",      u"dijo",     u"pregunta", u"pregunto",   u"piensa",     u"cree",
+        u"escribio",  u"comenta",   u"comento",  u"reckons",  u"reckoned",   u"insists",    u"insisted",
+        u"argues",    u"argued",    u"swears",   u"swore",    u"hopes",      u"hoped",      u"expects",
+        u"figures",   u"admits",    u"admitted", u"warns",    u"warned",     u"recommends", u"recommended",
+        u"noted",     u"notes",     u"texted",   u"emailed",  u"messaged",   u"behauptet",  u"erzahlt",
+        u"erzahlte",  u"findet",    u"glaubt",   u"affirme",  u"raconte",    u"croit",      u"trouve",
+        u"opina",     u"asegura",   u"cuenta",   u"conto",    u"insiste"};
     return words.contains(w);
 }
 
@@ -257,6 +370,128 @@ bool personState(std::u16string_view w) {
     return (w.size() > 4 && w.substr(w.size() - 3) == u"ing") || words.contains(w);
 }
 
+// Nouns after which a name is a thing's: software, a method, a dish ("a Stan model", "the Phoenix
+// framework", "Monte Carlo simulations", "Caesar dressing").
+bool namesAThing(std::u16string_view w) {
+    static const WordSet words{
+        u"framework",   u"frameworks", u"library",   u"lib",       u"model",      u"models",    u"plugin",
+        u"plugins",     u"package",    u"packages",  u"module",    u"crate",      u"gem",       u"sdk",
+        u"api",         u"cli",        u"pipeline",  u"pipelines", u"config",     u"template",  u"theme",
+        u"extension",   u"driver",     u"runtime",   u"engine",    u"compiler",   u"operator",  u"chart",
+        u"dag",         u"dags",       u"workflow",  u"workflows", u"adapter",    u"connector", u"bindings",
+        u"wrapper",     u"syntax",     u"scheduler", u"dashboard", u"dashboards", u"plugin's",  u"simulation",
+        u"simulations", u"method",     u"algorithm", u"theorem",   u"dressing",   u"salad",     u"pizza",
+        u"sauce",       u"cocktail",   u"sandwich"};
+    return words.contains(w);
+}
+
+// Teams and places of work a person belongs to ("Claude from finance").
+bool isDepartment(std::u16string_view w) {
+    static const WordSet words{u"hr",
+                               u"finance",
+                               u"accounting",
+                               u"accounts",
+                               u"sales",
+                               u"marketing",
+                               u"legal",
+                               u"it",
+                               u"ops",
+                               u"operations",
+                               u"support",
+                               u"engineering",
+                               u"design",
+                               u"payroll",
+                               u"procurement",
+                               u"purchasing",
+                               u"compliance",
+                               u"security",
+                               u"admin",
+                               u"reception",
+                               u"management",
+                               u"logistics",
+                               u"warehouse",
+                               u"office",
+                               u"team",
+                               u"accountancy",
+                               u"research",
+                               u"qa",
+                               u"devops",
+                               u"billing",
+                               u"facilities",
+                               u"next",
+                               u"upstairs",
+                               u"downstairs",
+                               u"school",
+                               u"church",
+                               u"work",
+                               u"gym",
+                               u"vertrieb",
+                               u"buchhaltung",
+                               u"einkauf",
+                               u"personal",
+                               u"personalabteilung",
+                               u"marketingabteilung",
+                               u"it-abteilung",
+                               u"empfang",
+                               u"lager",
+                               u"compta",
+                               u"comptabilite",
+                               u"rh",
+                               u"ventes",
+                               u"achats",
+                               u"contabilidad",
+                               u"ventas",
+                               u"rrhh",
+                               u"compras",
+                               u"recepcion",
+                               u"almacen",
+                               u"oficina",
+                               u"class",
+                               u"club",
+                               u"choir",
+                               u"course",
+                               u"group",
+                               u"lab",
+                               u"kindergarten",
+                               u"nursery",
+                               u"daycare",
+                               u"yoga",
+                               u"klasse",
+                               u"kurs",
+                               u"verein",
+                               u"chor",
+                               u"classe",
+                               u"cours",
+                               u"clase",
+                               u"curso",
+                               u"league",
+                               u"committee",
+                               u"board",
+                               u"band",
+                               u"troop",
+                               u"scouts",
+                               u"parish",
+                               u"council",
+                               u"pta",
+                               u"association",
+                               u"neighbourhood",
+                               u"neighborhood",
+                               u"street",
+                               u"building"};
+    return words.contains(w);
+}
+
+// Adverbs that sit between a person and what they do ("Destiny just said").
+bool isAdverbOfTime(std::u16string_view w) {
+    static const WordSet words{u"just",    u"also",     u"already",  u"really",    u"still",      u"never",
+                               u"always",  u"finally",  u"now",      u"actually",  u"apparently", u"probably",
+                               u"usually", u"often",    u"recently", u"literally", u"kindly",     u"only",
+                               u"even",    u"suddenly", u"schon",    u"auch",      u"noch",       u"gerade",
+                               u"immer",   u"endlich",  u"aussi",    u"deja",      u"toujours",   u"encore",
+                               u"ya",      u"tambien",  u"siempre",  u"todavia",   u"nunca",      u"ahora"};
+    return words.contains(w);
+}
+
 bool isConjunction(std::u16string_view w) {
     static const WordSet words{u"and", u"or", u"und", u"oder", u"et", u"ou", u"y", u"e", u"o", u"&"};
     return words.contains(w);
@@ -265,30 +500,76 @@ bool isConjunction(std::u16string_view w) {
 // Titles that name a person in any text, so the capitalised word after one is a name even when it is a
 // product or a company ("Mr Swift", "Dr. Porsche"). Other titles of the lists ("Bay", "Pan") are also
 // everyday words, and count only before a name of the lists.
+const std::u16string_view titleWords[] = {
+    u"mr",        u"mrs",       u"ms",           u"miss",       u"mx",         u"dr",          u"doctor",
+    u"prof",      u"professor", u"sir",          u"dame",       u"lord",       u"lady",        u"madam",
+    u"herr",      u"herrn",     u"frau",         u"fraulein",   u"doktor",     u"mme",         u"mlle",
+    u"monsieur",  u"madame",    u"mademoiselle", u"sr",         u"sra",        u"srta",        u"senor",
+    u"senora",    u"senorita",  u"don",          u"dona",       u"dra",        u"profesor",    u"profesora",
+    u"sig",       u"signor",    u"signora",      u"signorina",  u"dott",       u"dottor",      u"dottoressa",
+    u"dhr",       u"mevr",      u"docteur",      u"docteure",   u"professeur", u"professeure", u"maitre",
+    u"ingeniero", u"ingeniera", u"licenciado",   u"licenciada", u"doktorin"};
 bool isTitleOfAnyText(std::u16string_view w) {
     static const WordSet words{
-        u"mr",       u"mrs",       u"ms",           u"miss",      u"mx",     u"dr",       u"doctor",
-        u"prof",     u"professor", u"sir",          u"dame",      u"lord",   u"lady",     u"madam",
-        u"herr",     u"herrn",     u"frau",         u"fraulein",  u"doktor", u"mme",      u"mlle",
-        u"monsieur", u"madame",    u"mademoiselle", u"sr",        u"sra",    u"srta",     u"senor",
-        u"senora",   u"senorita",  u"don",          u"dona",      u"dra",    u"profesor", u"profesora",
-        u"sig",      u"signor",    u"signora",      u"signorina", u"dott",   u"dottor",   u"dottoressa",
-        u"dhr",      u"mevr"};
+        std::vector<std::u16string_view>(std::begin(titleWords), std::end(titleWords))};
     return words.contains(w);
+}
+
+// What a word says of the word after it, looked up once for each word of a text: most words say nothing,
+// and the rules that read the word before a name ask this first.
+enum Cue : std::uint8_t {
+    MayAddress = 1, // a person may follow: "ask", "my son", "to"
+    Naming = 2,     // a name may follow: "is" (of "his name is"), "called", "se llama"
+    TitleCue = 4,   // a title of any text, in small letters too ("mr", "profesora")
+    PlaceCue = 8,   // it leads a place in small letters: "rue", "lago", "parc"; "ee" of "EE. UU."
+};
+std::uint8_t cuesOf(std::u16string_view w) {
+    static const WordSet words = [] {
+        std::vector<std::pair<std::u16string_view, std::uint8_t>> all;
+        for (std::u16string_view w : strongAddressWords)
+            all.emplace_back(w, MayAddress);
+        for (std::u16string_view w : kinWords)
+            all.emplace_back(w, MayAddress);
+        for (std::u16string_view w : personVerbs)
+            all.emplace_back(w, MayAddress);
+        for (std::u16string_view weak :
+             {u"to", u"for", u"with", u"from", u"fur", u"mit", u"pour", u"avec", u"para", u"chez", u"an",
+              u"von", u"a", u"de", u"al", u"con", u"per", u"di"})
+            all.emplace_back(weak, MayAddress);
+        for (std::u16string_view naming : {u"is", u"was", u"name's", u"named", u"called", u"heisst", u"hiess",
+                                           u"s'appelle", u"m'appelle", u"llama", u"llamaba", u"llamo"})
+            all.emplace_back(naming, Naming);
+        for (std::u16string_view title : titleWords)
+            all.emplace_back(title, TitleCue);
+        for (std::u16string_view w : streetLeaders)
+            all.emplace_back(w, PlaceCue);
+        for (std::u16string_view w : placeKinds)
+            all.emplace_back(w, PlaceCue);
+        for (std::u16string_view w : {u"parc", u"parque", u"parco", u"ee"})
+            all.emplace_back(w, PlaceCue);
+        return WordSet(all);
+    }();
+    return words.bits(w);
 }
 
 // Nouns of things one sends or writes to a person, and of meeting one ("notes to", "a card for").
 bool isMessageNoun(std::u16string_view w) {
     static const WordSet words{
-        u"note",      u"notes",   u"message",    u"messages",  u"letter",    u"email",      u"e-mail",
-        u"mail",      u"card",    u"gift",       u"present",   u"poem",      u"invitation", u"invite",
-        u"reply",     u"thanks",  u"apology",    u"flowers",   u"toast",     u"speech",     u"slides",
-        u"deck",      u"minutes", u"draft",      u"summary",   u"report",    u"recap",      u"update",
-        u"feedback",  u"meeting", u"call",       u"lunch",     u"dinner",    u"notizen",    u"nachricht",
-        u"brief",     u"karte",   u"geschenk",   u"gedicht",   u"einladung", u"antwort",    u"entwurf",
-        u"bericht",   u"treffen", u"lettre",     u"carte",     u"cadeau",    u"poeme",      u"reponse",
-        u"brouillon", u"rapport", u"reunion",    u"notas",     u"mensaje",   u"carta",      u"tarjeta",
-        u"regalo",    u"poema",   u"invitacion", u"respuesta", u"borrador",  u"informe",    u"resumen"};
+        u"note",       u"notes",          u"message",  u"messages",     u"letter",     u"email",
+        u"e-mail",     u"mail",           u"card",     u"gift",         u"present",    u"poem",
+        u"invitation", u"invite",         u"reply",    u"thanks",       u"apology",    u"flowers",
+        u"toast",      u"speech",         u"slides",   u"deck",         u"minutes",    u"draft",
+        u"summary",    u"report",         u"recap",    u"update",       u"feedback",   u"meeting",
+        u"call",       u"lunch",          u"dinner",   u"notizen",      u"nachricht",  u"brief",
+        u"karte",      u"geschenk",       u"gedicht",  u"einladung",    u"antwort",    u"entwurf",
+        u"bericht",    u"treffen",        u"lettre",   u"carte",        u"cadeau",     u"poeme",
+        u"reponse",    u"brouillon",      u"rapport",  u"reunion",      u"notas",      u"mensaje",
+        u"carta",      u"tarjeta",        u"regalo",   u"poema",        u"invitacion", u"respuesta",
+        u"borrador",   u"informe",        u"resumen",  u"correo",       u"texto",      u"sms",
+        u"whatsapp",   u"courriel",       u"mot",      u"text",         u"bio",        u"profile",
+        u"reference",  u"recommendation", u"intro",    u"introduction", u"eulogy",     u"tribute",
+        u"farewell",   u"welcome",        u"shoutout", u"birthday",     u"lebenslauf", u"zeugnis",
+        u"biografia",  u"semblanza",      u"discours", u"biographie"};
     return words.contains(w);
 }
 
@@ -305,17 +586,38 @@ public:
 
     std::vector<NameTagger::Token> run() {
         splitWords();
+        markHeadlines();
         language_ = detectLanguage();
         std::vector<NameTagger::Token> tokens;
         const auto n = static_cast<qsizetype>(words_.size());
         for (qsizetype i = 0; i < n;) {
+            // A headline in title case names no one by its capitals alone.
+            if (words_[i].headline && !(words_[i].flags & L::Entry)) {
+                ++i;
+                continue;
+            }
+            // Most words of a prompt are small words no list holds, after a word that leads to no name:
+            // none of the rules below reads one.
+            if (plainWord(i)) {
+                ++i;
+                continue;
+            }
             const Match m = longestMatch(i);
             if ((m.flags & L::NotName) && !(m.flags & L::Given)) {
+                // "ping Jenkins, he owes me", "ask Cortana whether she's": a product no one is named
+                // after is a person only where a word addresses them and the text speaks of a person.
+                if (m.last == i && words_[i].shape == Shape::Capitalised &&
+                    addressedBefore(i) == Address::Strong && mentionsSomeone() && !isFunctionWord(key(i))) {
+                    i = emitRun(i, Match{i, 0}, Strength::Strong, true, tokens);
+                    continue;
+                }
                 i = m.last + 1;
                 continue;
             }
-            // "Tell Bill", "Call Jack": the word that addresses someone is not their name.
-            if (m.last == i && (m.flags & (L::CommonEn | commonHere())) && addressesStrongly(key(i))) {
+            // "Tell Bill", "Call Jack": the word that addresses someone is not their name (but "Sage
+            // wants" is someone).
+            if (m.last == i && (m.flags & (L::CommonEn | commonHere())) && addressesHere(key(i)) &&
+                !doesSomething(i, false)) {
                 ++i;
                 continue;
             }
@@ -332,14 +634,26 @@ public:
                 i = last + 1;
                 continue;
             }
+            // "his name is oisin", "a guy called Dermot", "mi hija se llama Ainhoa": whatever follows.
+            if (namedAs(i)) {
+                i = emitRun(i, Match{i, m.flags}, Strength::Strong, true, tokens);
+                continue;
+            }
             if (const qsizetype named = nameAfterTitle(i, m); named >= 0) {
                 i = emitRun(named, Match{named, words_[named].flags}, Strength::Strong, true, tokens);
                 continue;
             }
             const Strength strength = classify(i, m);
             if (strength == Strength::None) {
-                if (unlistedNameAddressed(i, m) || germanPossessive(i, m)) {
+                if (unlistedNameAddressed(i, m) || germanPossessive(i, m) || unlistedLowerAddressed(i)) {
                     i = emitRun(i, Match{i, 0}, Strength::Strong, true, tokens);
+                    continue;
+                }
+                if (unknownFullName(i)) {
+                    tokens.push_back({words_[i].start, words_[i + 1].end - words_[i].start,
+                                      NameTagger::Tag::PersonalName});
+                    lastPerson_ = i + 1;
+                    i += 2;
                     continue;
                 }
                 if (unlistedPlace(i, m)) {
@@ -407,6 +721,7 @@ private:
             anyLower_ = anyLower_ || lower;
             allLower_ = allLower_ && w.shape != Shape::Capitalised && w.shape != Shape::Capitals;
 
+            w.cues = cuesOf(k);
             w.flags = lex_.flags(k);
             w.prefix = w.flags & L::Prefix;
             if (!(w.flags & L::Entry) && w.possessive())
@@ -434,6 +749,10 @@ private:
                     ends = true;
             }
             w.atBefore = start > 0 && s[start - 1] == u'@';
+            const auto pathMark = [](char16_t c) { return c == u'.' || c == u'/' || c == u'\\'; };
+            w.inPath = (start > 0 && pathMark(s[start - 1]) && (start < 2 || isWordCharAt(s, start - 2))) ||
+                       (end + 1 < text_.size() && pathMark(s[end]) && isWordCharAt(s, end + 1)) ||
+                       (start == 1 && s[0] == u'.');
             w.grave = end - start == 1 && (s[start] == u'\u00e0' || s[start] == u'\u00c0');
             w.joined = !words_.empty() && !newline && !other && dots <= 1;
             // "Dr. Patel", "J. Smith": a full stop after a title or an initial ends no sentence.
@@ -446,6 +765,70 @@ private:
             words_.push_back(w);
         });
     }
+
+    // Neither a name of the lists nor an everyday word of the dictionary, looked up the first time it
+    // is asked (few words are).
+    bool isUnknown(const Word& w) const {
+        if (w.unknown < 0)
+            w.unknown = w.flags == 0 && w.bareLength >= 3 && !lex_.isEverydayWord(bareKey(w)) &&
+                        (!w.possessive() || !lex_.isEverydayWord(key(w)));
+        return w.unknown > 0;
+    }
+
+    // A capital first and small letters after it, with another capital inside ("KwaZulu-Natal").
+    bool looksMixedCase(const Word& w) const {
+        const char16_t* s = reinterpret_cast<const char16_t*>(text_.utf16());
+        if (w.end - w.start < 4 || !(kinds_[s[w.start]] & NameLexicon::UpperKind) ||
+            !(kinds_[s[w.start + 1]] & NameLexicon::LowerKind))
+            return false;
+        for (qsizetype c = w.start; c < w.end; ++c)
+            if (text_.at(c).isDigit())
+                return false;
+        return true;
+    }
+
+    bool plainWord(qsizetype i) const {
+        const Word& w = words_[i];
+        if (w.shape != Shape::Lower || w.flags || w.prefix || (w.cues & (TitleCue | PlaceCue)) || w.atBefore)
+            return false;
+        return i == 0 || !(words_[i - 1].grave || (words_[i - 1].cues & (MayAddress | Naming)));
+    }
+
+    static bool isWordCharAt(const char16_t* s, qsizetype at) { return NameLexicon::isWordChar(s[at]); }
+
+    // "a Title For My Talk About Migrating": four or more capitalised words in a row, one of them a short
+    // word no one writes capitalised mid-sentence but in title case.
+    void markHeadlines() {
+        const auto n = static_cast<qsizetype>(words_.size());
+        for (qsizetype first = 0; first < n;) {
+            qsizetype last = first;
+            bool small = false;
+            // "A" is written in capitals alone.
+            const auto capital = [&](qsizetype k) {
+                return words_[k].shape == Shape::Capitalised ||
+                       (k > first && words_[k].end - words_[k].start == 1 && key(k) == u"a" &&
+                        words_[k].shape == Shape::Other);
+            };
+            while (last < n && capital(last) &&
+                   (last == first || (words_[last].joined && !words_[last].opensSentence))) {
+                small =
+                    small || (last > first &&
+                              isOneOf(key(last),
+                                      {u"a",    u"an",   u"the", u"for",  u"to",   u"of",    u"and",  u"or",
+                                       u"in",   u"on",   u"at",  u"with", u"from", u"about", u"into", u"my",
+                                       u"your", u"our",  u"un",  u"une",  u"le",   u"la",    u"les",  u"pour",
+                                       u"sur",  u"vers", u"du",  u"des",  u"et",   u"der",   u"die",  u"das",
+                                       u"und",  u"fur",  u"mit", u"von",  u"zu",   u"el",    u"los",  u"las",
+                                       u"para", u"con",  u"por", u"y",    u"de",   u"del",   u"al"}));
+                ++last;
+            }
+            if (last - first >= 4 && small)
+                for (qsizetype k = first; k < last; ++k)
+                    words_[k].headline = true;
+            first = std::max(last, first + 1);
+        }
+    }
+    bool inHeadline(qsizetype i) const { return words_[i].headline; }
 
     // "Jean-Luc", "Smith-Jones": a hyphenated word whose every part is a given name or a surname.
     std::uint32_t hyphenatedName(std::u16string_view k) const {
@@ -566,7 +949,7 @@ private:
         const std::u16string_view before = wordBefore(i);
         if (before.empty())
             return Address::None;
-        if (addressesStrongly(before))
+        if (addressesHere(before))
             return Address::Strong;
         if (namesAKin(before) || takesAPerson(before))
             return Address::Kin;
@@ -579,16 +962,20 @@ private:
 
     static bool isDeterminer(std::u16string_view w) {
         static const WordSet words{
-            u"the", u"a",    u"an",    u"this",  u"that",  u"my",   u"your",  u"our",   u"their",
-            u"its", u"his",  u"her",   u"der",   u"die",   u"das",  u"den",   u"dem",   u"des",
-            u"ein", u"eine", u"einen", u"einem", u"einer", u"mein", u"meine", u"unser", u"unsere",
-            u"le",  u"la",   u"les",   u"un",    u"une",   u"du",   u"ce",    u"cette", u"mon",
-            u"ma",  u"el",   u"los",   u"las",   u"una",   u"mi",   u"il",    u"lo"};
+            u"the",  u"a",     u"an",    u"this",  u"that",  u"my",   u"your",  u"our",   u"their",
+            u"its",  u"his",   u"her",   u"der",   u"die",   u"das",  u"den",   u"dem",   u"des",
+            u"ein",  u"eine",  u"einen", u"einem", u"einer", u"mein", u"meine", u"unser", u"unsere",
+            u"le",   u"la",    u"les",   u"un",    u"une",   u"du",   u"ce",    u"cette", u"mon",
+            u"ma",   u"el",    u"los",   u"las",   u"una",   u"mi",   u"il",    u"lo",    u"este",
+            u"esta", u"estos", u"estas", u"ese",   u"esa",   u"eso",  u"esto",  u"aquel", u"aquella"};
         return words.contains(w);
     }
 
     // After the name ending at word `last`: a verb of speech (`speechOnly`) or of a person's doing.
     bool doesSomething(qsizetype last, bool speechOnly) const {
+        // "Destiny just said", "Gene also thinks": an adverb between the name and its verb.
+        if (isAdverbOfTime(wordAfter(last)) && !wordAfter(last, 2).empty())
+            ++last;
         std::u16string_view next = wordAfter(last);
         if (next.empty())
             return false;
@@ -605,6 +992,9 @@ private:
                                                   (romance && !isDeterminer(then))))))
                 return true;
         }
+        // "Ruby and I are opening a van"
+        if (isConjunction(next) && isOneOf(wordAfter(last, 2), {u"i", u"me", u"ich", u"moi", u"yo"}))
+            return true;
         if (speechOnly)
             return false;
         if (isOneOf(next, {u"is", u"was", u"ist", u"war", u"est", u"etait", u"esta", u"estaba"})) {
@@ -618,11 +1008,106 @@ private:
         return false;
     }
 
+    // After the name ending at word `last`: what software does not do: "wants to learn", "loves",
+    // "is turning 30".
+    bool wishesLikeAPerson(qsizetype last) const {
+        const std::u16string_view next = wordAfter(last), then = wordAfter(last, 2);
+        if (isOneOf(next, {u"wants", u"wanted", u"hopes", u"hoped", u"plans", u"planned"}))
+            return then == u"to";
+        if (isOneOf(next,
+                    {u"loves", u"loved", u"likes", u"hates", u"misses", u"adores", u"turns", u"turned"}))
+            return true;
+        if (!isOneOf(next, {u"is", u"was", u"will"}))
+            return false;
+        // "is joining our server" (but ivy "is taking over the wall")
+        return isOneOf(
+            then, {u"turning", u"pregnant", u"retiring", u"joining", u"leaving", u"visiting", u"moving"});
+    }
+
+    // After the name ending at word `last`: the team or the place of work it belongs to ("Claude from
+    // finance", "Alexa aus dem Vertrieb", "Luis de contabilidad").
+    bool ofATeam(qsizetype last) const {
+        if (!isOneOf(wordAfter(last),
+                     {u"from", u"in", u"at", u"on", u"aus", u"vom", u"von", u"de", u"du", u"del", u"chez"}))
+            return false;
+        qsizetype ahead = 2;
+        if (isDeterminer(wordAfter(last, ahead)) || isOneOf(wordAfter(last, ahead), {u"our", u"unserem"}))
+            ++ahead;
+        // "from the pottery class", "from my korean class"
+        return isDepartment(wordAfter(last, ahead)) || isDepartment(wordAfter(last, ahead + 1));
+    }
+
+    // The words before word i give a person's name: "his name is", "a boy named", "se llama".
+    bool namedAs(qsizetype i) const {
+        const Word& w = words_[i];
+        const std::u16string_view before = wordBefore(i);
+        if (i == 0 || !(words_[i - 1].cues & Naming) || before.empty() || w.opensSentence ||
+            w.shape == Shape::Other || w.shape == Shape::Capitals || w.bareLength < 2 ||
+            (w.flags & L::NotName) || isFunctionWord(key(i)) || isDeterminer(key(i)))
+            return false;
+        const std::u16string_view before2 = wordBefore(i, 2);
+        // "his name is", "my son's name is"; not "the file name is".
+        const auto whose = [&](std::u16string_view w) {
+            return isOneOf(w, {u"his", u"her", u"my", u"their", u"your", u"whose", u"our"}) ||
+                   (w.size() > 2 && w.substr(w.size() - 2) == u"'s");
+        };
+        if ((before == u"is" || before == u"was") && (before2 == u"name" || before2 == u"surname"))
+            return whose(wordBefore(i, 3));
+        if (before == u"name's")
+            return whose(before2);
+        if (isOneOf(before, {u"named", u"called"}))
+            return isOneOf(before2, {u"guy",      u"girl",     u"boy",     u"man",       u"woman",
+                                     u"lady",     u"friend",   u"kid",     u"son",       u"daughter",
+                                     u"baby",     u"someone",  u"person",  u"colleague", u"client",
+                                     u"customer", u"student",  u"teacher", u"cousin",    u"neighbour",
+                                     u"neighbor", u"coworker", u"chap",    u"bloke",     u"dude"});
+        if (isOneOf(before, {u"heisst", u"hiess"}))
+            return !isOneOf(before2, {u"das", u"es", u"was", u"wie"}) && !before2.empty();
+        if (before == u"s'appelle" || before == u"m'appelle")
+            return true;
+        if (isOneOf(before, {u"llama", u"llamaba", u"llamo"}) && before2 == u"se")
+            return true;
+        return false;
+    }
+
+    // A word that addresses a person in the language of the text: German "sag"/"sage" ("sage green")
+    // and French "dis" only in their language.
+    bool addressesHere(std::u16string_view w) const {
+        return addressesStrongly(w) &&
+               (language_ == Language::German || !isOneOf(w, {u"sag", u"sage", u"frag", u"frage"})) &&
+               (language_ == Language::French || w != u"dis");
+    }
+
+    // Word i follows a word of going to, being in or coming from a place ("to", "nach", "à", "en").
+    bool towardsAPlace(qsizetype i) const {
+        if (i > 0 && words_[i - 1].grave)
+            return true;
+        const std::u16string_view before = wordBefore(i);
+        switch (language_) {
+        case Language::German:
+            return isOneOf(before, {u"nach", u"in", u"auf", u"aus", u"bei", u"um"});
+        case Language::French:
+            return isOneOf(before, {u"en", u"dans", u"vers", u"pres", u"depuis"});
+        case Language::Spanish:
+        case Language::Italian:
+            return isOneOf(before, {u"a", u"en", u"desde", u"hacia", u"cerca", u"in", u"da"});
+        case Language::English:
+            break;
+        }
+        return isOneOf(before, {u"to", u"in", u"around", u"near", u"from", u"visit", u"visiting", u"for"});
+    }
+
     // Word i opens the text or a line and a comma follows it: "Bill, can you ...".
+    // Not the first of a list ("Basil, rosemary and thyme").
     bool addressesTheReader(qsizetype i, const Match& m) const {
         const auto n = static_cast<qsizetype>(words_.size());
-        return m.last == i && (words_[i].opensLine || words_[i].opensSentence) && i + 1 < n &&
-               words_[i + 1].commaBefore && !words_[i + 1].opensSentence;
+        if (!(m.last == i && (words_[i].opensLine || words_[i].opensSentence) && i + 1 < n &&
+              words_[i + 1].commaBefore && !words_[i + 1].opensSentence))
+            return false;
+        const bool listed = words_[i + 1].shape == Shape::Lower &&
+                            (isConjunction(key(i + 1)) ||
+                             (i + 2 < n && (isConjunction(key(i + 2)) || words_[i + 2].commaBefore)));
+        return !listed;
     }
 
     // Word i follows "and" or "or" after a person's name: "to Mark and Rose".
@@ -633,7 +1118,8 @@ private:
 
     // The words around word i speak of a person.
     bool personContext(qsizetype i, const Match& m, bool speechOnly) const {
-        if (addressedBefore(i) != Address::None || addressesTheReader(i, m) || joinsAPerson(i))
+        if (addressedBefore(i) != Address::None || addressesTheReader(i, m) || joinsAPerson(i) ||
+            ofATeam(m.last))
             return true;
         // "Dolores me pidió", "Claire m'a offert": a pronoun of the verb after the name.
         if (language_ == Language::French || language_ == Language::Spanish ||
@@ -657,11 +1143,16 @@ private:
             words_[i + 1].joined && !words_[i + 1].opensSentence && words_[i + 1].shape == Shape::Capitalised)
             return i + 1;
         // A title in lower case ("mrs kowalski", "el doctor Roca") counts where it names a person anywhere.
-        const bool lowerTitle = words_[i].shape == Shape::Lower && isTitleOfAnyText(key(i));
-        if (m.last != i || !(m.flags & L::Title) || (words_[i].shape != Shape::Capitalised && !lowerTitle))
+        const bool lowerTitle = words_[i].shape == Shape::Lower && (words_[i].cues & TitleCue);
+        if (m.last != i || !((m.flags & L::Title) || lowerTitle) ||
+            (words_[i].shape != Shape::Capitalised && !lowerTitle))
             return -1;
         if (lowerTitle && i + 1 < n && words_[i + 1].joined && words_[i + 1].shape == Shape::Lower) {
             const std::uint32_t named = words_[i + 1].flags;
+            // "mr gates": these titles are no other word, so any word after one is a name.
+            if (isOneOf(key(i), {u"mr", u"mrs", u"ms", u"mx", u"mme", u"mlle", u"sra", u"srta", u"dra"}) &&
+                !isFunctionWord(key(i + 1)) && !isDeterminer(key(i + 1)) && words_[i + 1].bareLength >= 2)
+                return i + 1;
             return (named & L::Person) && !(named & (L::AnyWord | L::NotName | L::AnyLanguageWord)) ? i + 1
                                                                                                     : -1;
         }
@@ -689,15 +1180,83 @@ private:
         const Word& w = words_[i];
         if (m.flags || w.flags || w.shape != Shape::Capitalised || !looksLikeAName(w))
             return false;
-        // "Aigerim asked me ...": an opener that speaks.
+        // "Aigerim asked me ...": an opener that speaks and is no word ("Customer says");
+        // "Aroha is running her first marathon".
         if (w.opensSentence)
-            return doesSomething(i, true);
+            return !isFunctionWord(key(i)) && isUnknown(w) &&
+                   (doesSomething(i, true) || (mentionsSomeone() && doesSomething(i, false)));
         const Address address = addressedBefore(i);
-        if (address == Address::Strong || address == Address::Kin)
+        if (address == Address::Strong || (address == Address::Kin && w.joined))
             return true;
         // German writes every noun capitalised: an unknown word there is a noun.
         if (address != Address::Weak || language_ == Language::German)
             return false;
+        // After "to" or "for" a word of the dictionary is none ("the meeting moved to Thursdays").
+        return isUnknown(w) && sendsSomething(i);
+    }
+
+    // A word in small letters that is neither a name of the lists nor a word, where a person is
+    // addressed: "ask babajide", "with aigerim: promotion", "for yerlan, he's turning 30".
+    bool unlistedLowerAddressed(qsizetype i) const {
+        const Word& w = words_[i];
+        if (w.shape != Shape::Lower || w.inPath || w.flags || (!w.joined && !w.atBefore) ||
+            (!w.atBefore && !(i > 0 && (words_[i - 1].grave || (words_[i - 1].cues & MayAddress)))) ||
+            isFunctionWord(key(i)) || (addressedBefore(i) == Address::None && !w.atBefore) || !isUnknown(w))
+            return false;
+        // Our dictionaries of other languages are small: there only after "@" or right after "llamar
+        // a", "frag".
+        if (language_ != Language::English) {
+            if (w.atBefore)
+                return true;
+            const std::u16string_view before = wordBefore(i);
+            return addressesStrongly(before) ||
+                   ((words_[i - 1].grave || isOneOf(before, {u"a", u"al", u"an"})) &&
+                    addressesStrongly(wordBefore(i, 2)));
+        }
+        const Address address = addressedBefore(i);
+        if (address == Address::Strong || address == Address::Kin)
+            return true;
+        return address == Address::Weak && (mentionsSomeone() || sendsSomething(i) || addressedAsAPerson(i));
+    }
+    // "with aigerim: ...", "1:1 with X": a meeting with someone.
+    bool addressedAsAPerson(qsizetype i) const {
+        for (qsizetype k = i - 2; k >= 0 && k >= i - 4; --k)
+            if (isOneOf(key(k), {u"1", u"meeting", u"call", u"lunch", u"dinner", u"chat", u"sync",
+                                 u"catch-up", u"coffee", u"date", u"interview"}))
+                return true;
+        return false;
+    }
+
+    // Two capitalised words in a row that are neither names of the lists nor words ("Wanjiru Kamau",
+    // "Tigist Bekele asked"): a person's name, in a text that writes nouns in small letters.
+    bool unknownFullName(qsizetype i) const {
+        const auto n = static_cast<qsizetype>(words_.size());
+        if (i + 1 >= n)
+            return false;
+        const Word& a = words_[i];
+        const Word& b = words_[i + 1];
+        const auto nameLike = [&](const Word& w) {
+            return w.shape == Shape::Capitalised && !w.headline && looksLikeAName(w) && isUnknown(w);
+        };
+        // "Wanjiru Kamau": the second may be a surname or a rare name of the lists.
+        const bool listedSecond = b.shape == Shape::Capitalised && looksLikeAName(b) &&
+                                  (b.flags & L::Person) &&
+                                  !(b.flags & (L::AnyWord | L::NotName | L::Place | L::Calendar));
+        if (!nameLike(a) || !(nameLike(b) || listedSecond) || !b.joined || b.opensSentence ||
+            isDeterminer(wordBefore(i)))
+            return false;
+        // A third such word makes it a brand's or a title's words more than a name.
+        if (i + 2 < n && words_[i + 2].joined && !words_[i + 2].opensSentence &&
+            words_[i + 2].shape == Shape::Capitalised)
+            return false;
+        // German writes nouns capitalised: there only "Tesfaye Bekele braucht ...".
+        if (language_ == Language::German)
+            return a.opensSentence && doesSomething(i + 1, false);
+        return !a.opensSentence || doesSomething(i + 1, false);
+    }
+
+    // Before word i, in its sentence, a thing one sends or writes to a person, or a verb of giving.
+    bool sendsSomething(qsizetype i) const {
         for (qsizetype k = i - 2; k >= 0; --k) {
             if (isMessageNoun(key(k)) || isGivingVerb(key(k)))
                 return true;
@@ -716,8 +1275,11 @@ private:
     bool mentionsSomeone() const {
         if (!mentionsSomeone_)
             mentionsSomeone_ = anyWord([](std::u16string_view w) {
-                return isOneOf(w, {u"she", u"he", u"her", u"him", u"his", u"hers", u"she's", u"he's", u"elle",
-                                   u"ella", u"lui"});
+                static const WordSet pronouns{u"she",   u"he",     u"her",    u"him",   u"his",   u"hers",
+                                              u"she's", u"he's",   u"elle",   u"ella",  u"lui",   u"er",
+                                              u"ihm",   u"ihn",    u"ihr",    u"ihre",  u"ihren", u"ihrem",
+                                              u"seine", u"seinen", u"seinem", u"seiner"};
+                return pronouns.contains(w);
             });
         return *mentionsSomeone_;
     }
@@ -756,7 +1318,14 @@ private:
         const bool where = (i > 0 && words_[i - 1].grave) ||
                            isOneOf(before, {u"in", u"near", u"at", u"around", u"outside", u"en", u"dans",
                                             u"pres", u"cerca", u"desde", u"vers"});
-        return where && travels();
+        // A word no dictionary holds after more ways of going somewhere: "photos from Rarotonga", "the
+        // hike up Snowdon", "à la Guillotière".
+        const bool whereUnknown =
+            isUnknown(w) && (isOneOf(before, {u"from", u"to", u"on", u"up", u"visit", u"visiting", u"explore",
+                                              u"exploring", u"across", u"towards", u"desde", u"hacia", u"por",
+                                              u"a", u"al", u"de", u"du", u"del"}) ||
+                             (before == u"la" && i > 1 && words_[i - 2].grave));
+        return (where || whereUnknown) && travels();
     }
 
     // A place its words make one: "Lake Como", "Zion National Park", "parc national des Calanques",
@@ -788,8 +1357,9 @@ private:
         if (w.shape == Shape::Capitalised && (capitalisedNext || digits(i + 1))) {
             if ((w.flags & L::NotName) || isFunctionWord(key(i)))
                 return {-1, -1};
-            // "Lake Como", "Mount Fuji"
-            if (leadsAPlace(key(i)) && joinedAt(i + 1) && capitalised(i + 1))
+            // "Lake Como", "Mount Fuji"; "Bad Ems" only in German ("502 Bad Gateway")
+            if (leadsAPlace(key(i)) && (key(i) != u"bad" || language_ == Language::German) &&
+                joinedAt(i + 1) && capitalised(i + 1) && !namesAThing(wordAfter(i + 1)))
                 return {i, i + 1};
             // "Zion National Park", "Snake River"
             for (qsizetype k = i + 1; k <= i + 3 && joinedAt(k) && capitalised(k); ++k) {
@@ -814,8 +1384,18 @@ private:
             if (const qsizetype k = afterParticles(i + 1); k >= 0)
                 return {k, k};
         }
+        // "le lac d'Annecy" aside, "el lago Titicaca", "la sierra de Gredos", "le mont Ventoux": French and
+        // Spanish write the kind of a place in small letters.
+        if (w.shape == Shape::Lower &&
+            (language_ == Language::French || language_ == Language::Spanish ||
+             language_ == Language::Italian) &&
+            isPlaceKind(key(i))) {
+            if (const qsizetype k = afterParticles(i + 1); k >= 0 && !(words_[k].flags & L::NotName))
+                return {k, k};
+        }
         // "parc national des Calanques", "parque nacional de Doñana"
-        if (w.shape == Shape::Lower && isOneOf(key(i), {u"parc", u"parque", u"parco"}) && joinedAt(i + 1) &&
+        if ((w.shape == Shape::Lower || w.shape == Shape::Capitalised) &&
+            isOneOf(key(i), {u"parc", u"parque", u"parco"}) && joinedAt(i + 1) &&
             isOneOf(key(i + 1), {u"national", u"nacional", u"nazionale", u"naturel", u"natural"})) {
             if (const qsizetype k = afterParticles(i + 2); k >= 0)
                 return {k, k};
@@ -823,7 +1403,8 @@ private:
         return {-1, -1};
     }
 
-    // One capital, then small letters: no product spelling ("GitHub", "iOS"), no digits.
+    // One capital, then small letters: no product spelling ("GitHub", "iOS"), no digits; a capital
+    // after a hyphen or an apostrophe ("Hay-on-Wye", "O'Neill").
     bool looksLikeAName(const Word& w) const {
         const char16_t* s = reinterpret_cast<const char16_t*>(text_.utf16());
         if (w.end - w.start < 3)
@@ -832,7 +1413,12 @@ private:
             const char16_t ch = s[c];
             if (ch == u'-' || ch == u'\'' || ch == u'\u2019')
                 continue;
-            if (!(kinds_[ch] & NameLexicon::LowerKind))
+            const char16_t before = s[c - 1];
+            // "Hay-on-Wye", "O'Neill"; not "A-Klasse"
+            const bool joinedCapital =
+                (kinds_[ch] & NameLexicon::UpperKind) &&
+                ((before == u'-' && c - w.start >= 3) || before == u'\'' || before == u'\u2019');
+            if (!(kinds_[ch] & NameLexicon::LowerKind) && !joinedCapital)
                 return false;
         }
         return true;
@@ -849,6 +1435,22 @@ private:
         if (!(f & (L::Person | L::Place)) || (m.last == i && isFunctionWord(key(i))))
             return Strength::None;
         const Word& w = words_[i];
+        // Part of a file name or an address ("travis.yml", "nginx/sites"), or of a headline written in
+        // title case.
+        if ((w.shape == Shape::Lower && w.inPath) || inHeadline(i))
+            return Strength::None;
+        // A thing named after someone or somewhere: "the Phoenix framework", "macOS Sonoma".
+        if (!w.opensSentence || m.last > i) {
+            const bool beforeAThing = namesAThing(wordAfter(m.last)) && addressedBefore(i) == Address::None;
+            const Word* previous = i > 0 ? &words_[i - 1] : nullptr;
+            const bool afterProduct = previous && w.joined && !w.opensSentence &&
+                                      w.shape == Shape::Capitalised &&
+                                      (previous->shape == Shape::Other ||
+                                       (previous->shape != Shape::Lower && (previous->flags & L::NotName) &&
+                                        !(previous->flags & L::Person)));
+            if (beforeAThing || afterProduct)
+                return Strength::None;
+        }
         const bool single = m.last == i;
         // A product that is also a given name ("Hugo", "Maya", "Claude").
         const bool product = f & L::NotName;
@@ -877,12 +1479,48 @@ private:
                     return Strength::Strong;
                 if (address == Address::Kin && (!word || doesSomething(m.last, false)))
                     return Strength::Strong;
-                if (address == Address::Weak && !word && (f & L::Frequent))
+                // "a poem for nneka, she loves ...", "correo para nahuel": a rarer name where the
+                // sentence speaks of a person or sends them something.
+                const bool everyday = f & (commonHere() | L::CommonEn);
+                if (address == Address::Weak &&
+                    ((!word && ((f & L::Frequent) || sendsSomething(i))) || (!everyday && mentionsSomeone())))
                     return Strength::Strong;
+                // "max, can u grab oat milk", "mark can you send me the minutes"
+                if (language_ == Language::English && (f & L::Frequent) && (w.opensLine || w.opensSentence) &&
+                    i + 2 < static_cast<qsizetype>(words_.size()) && words_[i + 1].joined &&
+                    isOneOf(key(i + 1), {u"can", u"could", u"would", u"will"}) &&
+                    isOneOf(key(i + 2), {u"you", u"u"}))
+                    return Strength::Strong;
+                if (language_ == Language::English && (f & L::Frequent) && addressesTheReader(i, m) &&
+                    isOneOf(key(i + 1),
+                            {u"can", u"could", u"please", u"pls", u"would", u"will", u"do", u"are"}))
+                    return Strength::Strong;
+                if (language_ == Language::English && !word) {
+                    // "hiroshi's question"
+                    if (single && w.possessive())
+                        return Strength::Strong;
+                    // "minjun kwon from my korean class asked"
+                    const qsizetype end =
+                        i + 1 < static_cast<qsizetype>(words_.size()) && words_[i + 1].joined &&
+                                words_[i + 1].shape == Shape::Lower &&
+                                (words_[i + 1].flags & L::Surname || isUnknown(words_[i + 1]))
+                            ? i + 1
+                            : m.last;
+                    if (ofATeam(end) || doesSomething(end, true))
+                        return Strength::Strong;
+                }
             }
+            // "la tarifa", "the reading": after an article it is a noun.
+            if (isDeterminer(wordBefore(i)) && !words_[i - 1].grave &&
+                (language_ == Language::English || wordBefore(i) != u"a"))
+                return Strength::None;
+            // "nach sylt", "around puglia", "à etretat": a place after a word of going or being there.
+            if (single && (f & L::Place) && !(f & wordHere) && !isFunctionWord(key(i)) && towardsAPlace(i))
+                return Strength::Strong;
             // Elsewhere only a name that is no word of any language counts, and only where the text
-            // would not have written a name capitalised (English, or a text in lower case).
-            if (language_ != Language::English && !allLower_)
+            // would not have written a name capitalised (English, or a text in lower case); our lists of
+            // other languages' words are too small to tell their towns from their words ("dura").
+            if (language_ != Language::English && (!allLower_ || (f & L::Place)))
                 return Strength::None;
             const bool place = f & (L::Country | L::City);
             const bool anyWord = f & (place || !single ? L::AnyCommon : L::AnyWord);
@@ -890,6 +1528,9 @@ private:
                        ? Strength::Strong
                        : Strength::None;
         }
+        // "KwaZulu-Natal", "DeKalb": a place of the lists spelt with a capital inside.
+        if (w.shape == Shape::Other && single && (f & L::Place) && !(f & L::Acronym) && looksMixedCase(w))
+            return Strength::Strong;
         if (w.shape != Shape::Capitalised)
             return Strength::None; // initials, numbers, product spellings
         // German writes nouns capitalised: one after an article or a number ("in der Kita", "180 Grad")
@@ -898,16 +1539,35 @@ private:
             !words_[i].opensSentence &&
             (isGermanArticle(key(i - 1)) || text_.at(words_[i - 1].start).isDigit()))
             return Strength::None;
-        if (single && (f & L::Calendar))
-            return addressedBefore(i) == Address::Strong ? Strength::Strong : Strength::Weak;
+        // "Klasse 6", "Kapitel 3": a German noun before its number.
+        if (language_ == Language::German && single && !(f & (L::Country | L::Region)) &&
+            i + 1 < static_cast<qsizetype>(words_.size()) && words_[i + 1].joined &&
+            text_.at(words_[i + 1].start).isDigit())
+            return Strength::None;
+        // A month that is also a given name ("June needs ... her new hires").
+        if (single && (f & L::Calendar)) {
+            const bool person = addressedBefore(i) == Address::Strong ||
+                                ((f & L::Given) && mentionsSomeone() && !isDeterminer(wordBefore(i)) &&
+                                 doesSomething(m.last, false));
+            return person ? Strength::Strong : Strength::Weak;
+        }
         if (product) {
-            const bool person = addressedBefore(i) == Address::Strong || addressesTheReader(i, m) ||
-                                (!isDeterminer(wordBefore(i)) && doesSomething(m.last, !mentionsSomeone()));
+            // "ask Hugo", "my neighbour Luigi", "Siri from HR", "Hugo's flight ... pick him up".
+            const Address address = addressedBefore(i);
+            const bool person = address == Address::Strong || address == Address::Kin ||
+                                addressesTheReader(i, m) || ofATeam(m.last) ||
+                                (w.possessive() && mentionsSomeone()) ||
+                                (!isDeterminer(wordBefore(i)) &&
+                                 (doesSomething(m.last, !mentionsSomeone()) || wishesLikeAPerson(m.last)));
             return person ? Strength::Strong : Strength::Weak;
         }
         if (f & L::Place) {
             if ((f & L::Given) && w.opensSentence && personContext(i, m, false))
                 return Strength::Strong;
+            // "Mach mir ...", "Hol mich ab": a verb telling someone to do something.
+            if (single && w.opensSentence && !(f & (L::Country | L::Region)) &&
+                isOneOf(wordAfter(i), {u"mir", u"mich", u"uns", u"dir", u"euch", u"moi", u"nous"}))
+                return Strength::None;
             if (w.opensSentence && !(f & L::Country) && (f & commonHere()))
                 return Strength::Weak;
             return Strength::Strong;
@@ -926,6 +1586,17 @@ private:
                               (single && (f & (L::CommonEn | commonHere())));
         if (!everyday)
             return Strength::Strong;
+        // French and Spanish write no noun capitalised: a given name mid-sentence there is one ("para que
+        // Itziar revise").
+        if (rare && !w.opensSentence && !isDeterminer(wordBefore(i)) &&
+            (language_ == Language::French || language_ == Language::Spanish ||
+             language_ == Language::Italian) &&
+            !(f & (commonHere() | L::CommonEn)))
+            return Strength::Strong;
+        // A rare name after "mit" or "with" alone is as likely a thing ("mit Login und Formularen").
+        if (rare && addressedBefore(i) == Address::Weak && !sendsSomething(i) && !mentionsSomeone() &&
+            !doesSomething(m.last, false) && !ofATeam(m.last) && !joinsAPerson(i) && !w.possessive())
+            return Strength::Weak;
         return personContext(i, m, false) ? Strength::Strong : Strength::Weak;
     }
 
@@ -942,6 +1613,7 @@ private:
         bool country = m.flags & (L::Country | L::City);
         bool surname = false; // a surname (listed or not) follows a given name: "Will Smith", "Dawn Ashworth"
         bool unlistedOnly = true; // every surname that followed is one the lists lack
+        bool unknownOnly = true;  // ... and no everyday word either ("Cliff Mbeki", not "Rose Quartz")
         // A product's name goes on with its model ("Nike Pegasus"), not with a name.
         const bool productFirst = (m.flags & L::NotName) && !titled;
         qsizetype last = m.last;
@@ -992,6 +1664,7 @@ private:
             // A surname the lists do not hold, after a given name or a title: "Priya Raghunathan".
             if ((titled || (m.flags & L::Given)) && !(next.flags & L::Entry) && looksLikeAName(w)) {
                 surname = surname || (m.flags & L::Given);
+                unknownOnly = unknownOnly && isUnknown(w);
                 ++nameWords;
                 last = k++;
                 continue;
@@ -1001,8 +1674,11 @@ private:
         // Everyday words in a row ("Bay Bridge", "Mark Down") are a name when one of them is no
         // everyday word, or when a given name is followed by a surname: one of the lists, or one they
         // lack where the words around speak of a person ("Dawn Ashworth asked").
-        const bool surnameCounts = surname && (!unlistedOnly || addressedBefore(first) != Address::None ||
-                                               doesSomething(last, false));
+        const bool unknownSurname =
+            unknownOnly && !productFirst && last == first + 1 && language_ != Language::German;
+        const bool surnameCounts =
+            surname && (!unlistedOnly || unknownSurname || addressedBefore(first) != Address::None ||
+                        doesSomething(last, false));
         const bool isName = titled || strong || (nameWords >= 2 && person && surnameCounts);
         if (!isName)
             return m.last + 1;

@@ -1,5 +1,7 @@
 #include "NameLexicon.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QLocale>
 
@@ -123,11 +125,13 @@ const LanguageWords languageWords[] = {
     {NameLexicon::WordFr,
      u"le la les et est une des du pour avec dans qui que ce cette je tu nous vous il elle "
      u"pas sur au aux mon ma mes écris explique peux comment pourquoi envoie merci bonjour fais "
-     u"donne moi mais très sans chez quand parce"},
+     u"donne moi mais très sans chez quand parce où aussi peut faut veux voudrais fait c'est j'ai "
+     u"quelle quelles quel quels lequel laquelle"},
     {NameLexicon::WordEs,
      u"el los las y es una del para con por que en como este esta yo tú nosotros usted "
      u"mi mis su sus escribe explica puedes cómo por qué pero más envía envia manda dile hola "
-     u"gracias hazme dame quiero necesito puedo tengo muy cuando donde porque"},
+     u"me gracias hazme dame quiero necesito puedo tengo muy cuando donde porque sin al ya hay qué "
+     u"ayúdame ayudame cuánto cuanto puede hace también algo nuestro nuestra"},
     {NameLexicon::WordIt,
      u"il lo gli e è una di della del per con che non sono questo questa io tu noi voi mio "
      u"mia scrivi spiega puoi come perché ma più"},
@@ -189,10 +193,17 @@ std::shared_ptr<const NameLexicon> NameLexicon::fromText(const QByteArray& utf8)
         const qsizetype tab = line.indexOf('\t');
         if (line.isEmpty() || line.front() == '#' || tab <= 0)
             continue;
+        const QString name = QString::fromUtf8(line.sliced(tab + 1));
+        // "K": an everyday word of a dictionary, no name: only whether the tagger has met it is kept.
+        if (line.first(tab) == "K") {
+            key.clear();
+            fold(name, key);
+            lexicon->everyday_.push_back(hashKey(key));
+            continue;
+        }
         std::uint32_t flags = 0;
         for (char letter : line.first(tab))
             flags |= flagOf(letter);
-        const QString name = QString::fromUtf8(line.sliced(tab + 1));
         key.clear();
         wordEnds.clear();
         forEachWord(name, [&](qsizetype start, qsizetype stop) {
@@ -211,19 +222,24 @@ std::shared_ptr<const NameLexicon> NameLexicon::fromText(const QByteArray& utf8)
         throw std::runtime_error("the name data holds no names");
 
     // Months and weekdays, in the languages whose prompts the tagger reads, as the locale names them.
-    for (QLocale::Language language : {QLocale::English, QLocale::German, QLocale::French, QLocale::Spanish,
-                                       QLocale::Italian, QLocale::Portuguese, QLocale::Dutch}) {
+    for (QLocale::Language language :
+         {QLocale::English, QLocale::German, QLocale::French, QLocale::Spanish, QLocale::Italian}) {
         const QLocale locale(language);
         QStringList names;
         for (int i = 1; i <= 12; ++i)
             names << locale.monthName(i, QLocale::LongFormat) << locale.standaloneMonthName(i);
-        for (int i = 1; i <= 7; ++i)
+        for (int i = 1; i <= 7; ++i) {
             names << locale.dayName(i, QLocale::LongFormat);
+            if (language == QLocale::English)
+                names << locale.dayName(i, QLocale::LongFormat) + u's'; // "on Tuesdays"
+        }
         for (const QString& name : names) {
             key.clear();
             fold(name, key);
             if (const std::size_t slot = lexicon->find(key); lexicon->slots_[slot].where)
                 lexicon->slots_[slot].flags |= Calendar;
+            else
+                lexicon->everyday_.push_back(hashKey(key)); // "Monday" is no unknown word
         }
     }
     for (const LanguageWords& language : languageWords)
@@ -236,6 +252,10 @@ std::shared_ptr<const NameLexicon> NameLexicon::fromText(const QByteArray& utf8)
     // Shrink to fit: the table as full as lookups stay fast, the arena exactly its length.
     lexicon->rehash(capacityFor(lexicon->count_));
     lexicon->arena_.shrink_to_fit();
+    std::sort(lexicon->everyday_.begin(), lexicon->everyday_.end());
+    lexicon->everyday_.erase(std::unique(lexicon->everyday_.begin(), lexicon->everyday_.end()),
+                             lexicon->everyday_.end());
+    lexicon->everyday_.shrink_to_fit();
     return lexicon;
 }
 
@@ -306,5 +326,10 @@ void NameLexicon::rehash(std::size_t capacity) {
 
 std::size_t NameLexicon::memoryBytes() const {
     return sizeof(*this) + arena_.capacity() * sizeof(char16_t) + slots_.capacity() * sizeof(Slot) +
-           sizeof(CharTables);
+           everyday_.capacity() * sizeof(std::uint32_t) + sizeof(CharTables);
+}
+
+bool NameLexicon::isEverydayWord(std::u16string_view foldedKey) const {
+    // Hashes alone: two words share one 32-bit hash about once in forty thousand dictionaries.
+    return std::binary_search(everyday_.begin(), everyday_.end(), hashKey(foldedKey));
 }

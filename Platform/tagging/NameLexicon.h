@@ -52,11 +52,15 @@ public:
 
     // The data compiled into the program. Throws std::runtime_error when it is missing or empty.
     static std::shared_ptr<const NameLexicon> loadBuiltIn();
-    // Data in the compiled-in format: "# comment" lines, else flag letters, a tab and a name.
+    // Data in the compiled-in format: "# comment" lines, else flag letters, a tab and a name; "K", a tab
+    // and a word for an everyday word that is no name.
     static std::shared_ptr<const NameLexicon> fromText(const QByteArray& utf8);
 
     // Flags of a folded key; 0 when the lexicon does not hold it.
     std::uint32_t flags(std::u16string_view foldedKey) const;
+    // Whether a folded word is an everyday word of the dictionaries the data carries ("quartz", "sleep"),
+    // which a capitalised word the name lists lack may still be.
+    bool isEverydayWord(std::u16string_view foldedKey) const;
     std::size_t size() const { return count_; }
     // Bytes the loaded lexicon holds (its arena, its table and the folding tables), counted exactly.
     std::size_t memoryBytes() const;
@@ -93,6 +97,7 @@ private:
     std::vector<char16_t> arena_;
     std::vector<Slot> slots_;
     std::size_t count_ = 0;
+    std::vector<std::uint32_t> everyday_; // sorted hashes of the "K" words
 };
 
 template <typename Visit> void NameLexicon::forEachWord(QStringView text, Visit&& visit) {

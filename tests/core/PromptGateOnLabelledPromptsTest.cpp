@@ -78,8 +78,20 @@ TEST(PromptCallbackSelector, FailsPromptsNamingAPersonOrAPlaceAndPassesTheRestOn
     expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts.tsv"), 600, 0.95, 0.95);
 }
 
-// Prompts by another writer that the gate was not tuned on when they were first measured (85.1 % and
-// 93.9 %): short of the 95 % it aims at, held here so that it does not fall further.
-TEST(PromptCallbackSelector, OnPromptsItWasNotTunedOnItFailsMostNamingSomeoneAndPassesMostOthers) {
-    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-unseen.tsv"), 480, 0.85, 0.935);
+// Prompts by five more writers. The gate was measured on each before it was tuned on it (85.1 % and
+// 93.9 % on the second set; 83.9 % and 90.2 % on the third; 89.9 % and 94.2 % on the fourth; 93.7 %
+// and 94.2 % on the fifth; 93.1 % and 94.8 % on the sixth), then mended where they showed it wrong.
+TEST(PromptCallbackSelector, OnPromptsByOtherWritersItFailsThoseNamingSomeoneAndPassesTheRest) {
+    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-second.tsv"), 480, 0.95, 0.95);
+    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-third.tsv"), 300, 0.95, 0.95);
+    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-fourth.tsv"), 300, 0.95, 0.95);
+    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-fifth.tsv"), 300, 0.95, 0.95);
+    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-sixth.tsv"), 300, 0.95, 0.95);
+}
+
+// Prompts by two more writers that the gate was never tuned on: it fails 91.8 % of those naming someone
+// and passes 93.0 % of the rest (as it was before it was tuned on the third to sixth sets: 80.8 % and
+// 88.2 %), short of the 95 % it aims at; held here so that it does not fall.
+TEST(PromptCallbackSelector, OnPromptsItWasNeverTunedOnItFailsMostNamingSomeoneAndPassesMostOthers) {
+    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-held-out.tsv"), 600, 0.915, 0.925);
 }

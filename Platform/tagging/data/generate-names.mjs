@@ -436,8 +436,11 @@ for (const icon of readJson(path.join(moduleDir('simple-icons'), 'data', 'simple
         const ws = words(name);
         if (!ws.length || ws.length > BRAND_WORDS || ws.join(' ') !== name || keptKeys.has(lookupKey(name)))
             continue;
+        // A given name many people have ("Max", "Rich", "Julia") stands for a person far more often
+        // than for a brand of this long list: only our own list makes one a product.
         for (const known of namesByKey.get(lookupKey(name)) ?? [name])
-            notName(known);
+            if (!entries.get(known)?.has('F'))
+                notName(known);
     }
 }
 // Our own list wins over every list above.
@@ -474,6 +477,15 @@ for (const [name, flags] of entries) {
 // --- output ---
 const order = 'GFSCRTPXAednfsiw';
 const lines = [...entries].map(([name, flags]) => [...flags].sort((a, b) => order.indexOf(a) - order.indexOf(b)).join('') + '\t' + name);
+// Everyday words of the dictionaries and every word of a product's name: a capitalised word that is none
+// of these and no name of the lists is a word the tagger has never met ("Mbeki", "Rarotonga"). Words
+// that are names of the lists already are left out (the tagger asks only of words the lists lack).
+const everyday = new Set([...englishLarge, ...Object.values(dicts).flatMap((d) => [...d]), ...germanNouns]);
+for (const [name, flags] of entries)
+    if (flags.has('X'))
+        words(name).forEach((w) => everyday.add(fold(w)));
+const singleNames = new Set([...entries.keys()].filter((n) => words(n).length === 1).map((n) => fold(n)));
+const everydayLines = [...everyday].filter((w) => w && !singleNames.has(w)).sort().map((w) => 'K\t' + w);
 lines.sort((a, b) => (a.split('\t')[1] < b.split('\t')[1] ? -1 : a.split('\t')[1] > b.split('\t')[1] ? 1 : 0));
 const npmInputs = Object.entries(pinnedNpm).map(([n, v]) => `${n}@${v}`).join(', ');
 const header = [
@@ -485,8 +497,9 @@ const header = [
     '#   R region or state, T city, P title, X not a name (with G: a product that is also a given name),',
     '#   A written in capitals; the name (every word of it) is an everyday lower-case word in e English,',
     '#   d German, f French, s Spanish, i Italian; n a German noun; w a word of the larger English lists.',
+    '# Lines "K", a tab and a word: an everyday word (folded) that is no name of the lists.',
 ];
-fs.writeFileSync(outFile, header.join('\n') + '\n' + lines.join('\n') + '\n');
+fs.writeFileSync(outFile, header.join('\n') + '\n' + lines.join('\n') + '\n' + everydayLines.join('\n') + '\n');
 const counts = {};
 for (const [, flags] of entries)
     for (const f of flags)
