@@ -304,13 +304,6 @@ bool endsLikeAStreet(std::u16string_view w) {
     return false;
 }
 
-// Words after which a name is someone something goes to or is done with ("to Mark", "für Rose").
-bool addressesWeakly(std::u16string_view w) {
-    static const WordSet words{u"to",  u"for", u"with", u"from", u"an",   u"fur", u"mit",
-                               u"von", u"a",   u"pour", u"avec", u"para", u"con", u"al"};
-    return words.contains(w);
-}
-
 // Verbs of speech: after one of these a product that is also a given name is a person ("Maya said").
 bool speaks(std::u16string_view w) {
     static const WordSet words{

@@ -15,7 +15,9 @@
 // is a name where the words around it speak of a person: after a word that addresses one ("ask",
 // "thanks", "to", "@"), before a verb of speech or of a person's doing, as a possessive, beside a
 // surname, or addressed at the start of a line; otherwise it is a word. A capitalised word the lists
-// lack is a name only where only a person can be meant ("Dear Aigerim", "a note for Aigerim").
+// lack is a name only where only a person can be meant ("Dear Aigerim", "a note for Aigerim"), or
+// where no dictionary holds it either and it stands beside a name, or in a text about a trip after a
+// word of going there ("Cliff Mbeki", "photos from Rarotonga").
 class LexiconNameTagger : public NameTagger {
 public:
     using Loader = std::function<std::shared_ptr<const NameLexicon>()>;
