@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <unordered_set>
@@ -70,6 +71,9 @@ bool isOneOf(std::u16string_view w, std::initializer_list<std::u16string_view> l
 class WordSet {
 public:
     WordSet(std::initializer_list<std::u16string_view> words) : WordSet(std::vector(words)) {}
+    template <std::size_t N>
+    explicit WordSet(const std::u16string_view (&words)[N])
+        : WordSet(std::vector(std::begin(words), std::end(words))) {}
     explicit WordSet(const std::vector<std::u16string_view>& words, std::uint8_t bits = 1) {
         std::vector<std::pair<std::u16string_view, std::uint8_t>> tagged;
         for (std::u16string_view w : words)
@@ -141,8 +145,7 @@ const std::u16string_view strongAddressWords[] = {
     u"responder",  u"responderle", u"contesta",   u"responde",   u"answer",       u"answering",
     u"repondre",   u"reponds",     u"antworte",   u"antworten"};
 bool addressesStrongly(std::u16string_view w) {
-    static const WordSet words{
-        std::vector<std::u16string_view>(std::begin(strongAddressWords), std::end(strongAddressWords))};
+    static const WordSet words{strongAddressWords};
     return words.contains(w);
 }
 
@@ -175,7 +178,7 @@ const std::u16string_view kinWords[] = {
     u"drummer",       u"singer",      u"bassist",      u"coach",     u"student",    u"pupil",
     u"patient",       u"guest",       u"colleagues"};
 bool namesAKin(std::u16string_view w) {
-    static const WordSet words{std::vector<std::u16string_view>(std::begin(kinWords), std::end(kinWords))};
+    static const WordSet words{kinWords};
     return words.contains(w);
 }
 
@@ -189,8 +192,7 @@ const std::u16string_view personVerbs[] = {
     u"welcoming",   u"introducing", u"convince", u"warn",         u"mentoring", u"coaching",   u"babysit",
     u"babysitting", u"surprise"};
 bool takesAPerson(std::u16string_view w) {
-    static const WordSet words{
-        std::vector<std::u16string_view>(std::begin(personVerbs), std::end(personVerbs))};
+    static const WordSet words{personVerbs};
     return words.contains(w);
 }
 
@@ -280,8 +282,7 @@ const std::u16string_view streetLeaders[] = {u"rue",     u"avenue", u"boulevard"
                                              u"impasse", u"calle",  u"avenida",   u"plaza",  u"paseo",
                                              u"carrer",  u"via",    u"viale",     u"piazza", u"corso"};
 bool leadsAStreet(std::u16string_view w) {
-    static const WordSet words{
-        std::vector<std::u16string_view>(std::begin(streetLeaders), std::end(streetLeaders))};
+    static const WordSet words{streetLeaders};
     return words.contains(w);
 }
 
@@ -291,9 +292,11 @@ const std::u16string_view placeKinds[] = {
     u"cerro", u"pico",  u"volcan", u"laguna", u"golfe",   u"golfo",  u"baie",  u"bahia",
     u"cap",   u"cabo",  u"pic",    u"massif", u"valle",   u"vallee", u"val",   u"playa",
     u"plage", u"isola", u"fiume",  u"fleuve", u"riviere", u"monts",  u"islas", u"iles"};
+// "parc national des Calanques", "Parque Nacional de Doñana"
+const std::u16string_view parkWords[] = {u"parc", u"parque", u"parco"};
+
 bool isPlaceKind(std::u16string_view w) {
-    static const WordSet words{
-        std::vector<std::u16string_view>(std::begin(placeKinds), std::end(placeKinds))};
+    static const WordSet words{placeKinds};
     return words.contains(w);
 }
 bool endsLikeAStreet(std::u16string_view w) {
@@ -502,11 +505,6 @@ const std::u16string_view titleWords[] = {
     u"sig",       u"signor",    u"signora",      u"signorina",  u"dott",       u"dottor",      u"dottoressa",
     u"dhr",       u"mevr",      u"docteur",      u"docteure",   u"professeur", u"professeure", u"maitre",
     u"ingeniero", u"ingeniera", u"licenciado",   u"licenciada", u"doktorin"};
-bool isTitleOfAnyText(std::u16string_view w) {
-    static const WordSet words{
-        std::vector<std::u16string_view>(std::begin(titleWords), std::end(titleWords))};
-    return words.contains(w);
-}
 
 // What a word says of the word after it, looked up once for each word of a text: most words say nothing,
 // and the rules that read the word before a name ask this first.
@@ -538,8 +536,9 @@ std::uint8_t cuesOf(std::u16string_view w) {
             all.emplace_back(w, PlaceCue);
         for (std::u16string_view w : placeKinds)
             all.emplace_back(w, PlaceCue);
-        for (std::u16string_view w : {u"parc", u"parque", u"parco", u"ee"})
+        for (std::u16string_view w : parkWords)
             all.emplace_back(w, PlaceCue);
+        all.emplace_back(u"ee", PlaceCue);
         return WordSet(all);
     }();
     return words.bits(w);
@@ -1158,7 +1157,7 @@ private:
         const std::uint32_t named = words_[k].flags;
         if (lowerTitle && (named & L::Calendar))
             return -1; // "see a doctor Monday"
-        if (isTitleOfAnyText(key(i)))
+        if (words_[i].cues & TitleCue)
             return k;
         // A title that is also an everyday word ("Bay", "Pan") names only a name of the lists.
         const bool listed =
@@ -1388,7 +1387,8 @@ private:
         }
         // "parc national des Calanques", "parque nacional de Doñana"
         if ((w.shape == Shape::Lower || w.shape == Shape::Capitalised) &&
-            isOneOf(key(i), {u"parc", u"parque", u"parco"}) && joinedAt(i + 1) &&
+            std::find(std::begin(parkWords), std::end(parkWords), key(i)) != std::end(parkWords) &&
+            joinedAt(i + 1) &&
             isOneOf(key(i + 1), {u"national", u"nacional", u"nazionale", u"naturel", u"natural"})) {
             if (const qsizetype k = afterParticles(i + 2); k >= 0)
                 return {k, k};
