@@ -33,8 +33,11 @@ struct Word {
     bool atBefore = false;    // "@" right before it
     bool grave = false;       // the French "à", which folds to the English "a"
     bool inPath = false;      // a full stop or a slash right before or after it: a file name, an address
+    bool inCode = false;      // glued to a bracket or a "!" of code or a product: "Vec<String>", "Fritz!Box"
+    bool elided = false;      // after an elided article: "d'abonnement", "l'Auvergne"
     bool headline = false;    // one of four or more capitalised words in a row, one a short word ("For")
     mutable std::int8_t unknown = -1; // neither a name of the lists nor an everyday word: see isUnknown
+    mutable std::int8_t address = -1; // how the words before it address a person: see addressedBefore
     std::uint8_t cues = 0;            // what it says of the word after it (Cue)
     bool possessive() const { return bareLength < keyLength; }
 };
@@ -143,40 +146,58 @@ const std::u16string_view strongAddressWords[] = {
     u"preguntar",  u"preguntarle", u"escribirle", u"decirle",    u"dile",         u"recordar",
     u"recordarle", u"avisa",       u"avisar",     u"avisale",    u"contestar",    u"contestarle",
     u"responder",  u"responderle", u"contesta",   u"responde",   u"answer",       u"answering",
-    u"repondre",   u"reponds",     u"antworte",   u"antworten"};
+    u"repondre",   u"reponds",     u"antworte",   u"antworten",  u"told",         u"asked",
+    u"reminded",   u"thanked",     u"emailed",    u"messaged",   u"pinged",       u"texted",
+    u"invited"};
 bool addressesStrongly(std::u16string_view w) {
     static const WordSet words{strongAddressWords};
     return words.contains(w);
 }
 
+// Verbs that address a person through "to" or "with" ("explain to Aroha", "talk with Sipho"), though
+// the word after one alone may be a thing ("explain Cassandra").
+bool addressesThrough(std::u16string_view w) {
+    static const WordSet words{
+        u"explain", u"explaining", u"reply",     u"replying", u"respond", u"talk",     u"talking",
+        u"speak",   u"speaking",   u"write",     u"writing",  u"say",     u"mention",  u"introduce",
+        u"forward", u"apologise",  u"apologize", u"hand",     u"pass",    u"show",     u"lend",
+        u"give",    u"send",       u"sending",   u"erklare",  u"schreib", u"schreibe", u"explique",
+        u"ecris",   u"explica",    u"explicale", u"escribe",  u"habla",   u"hablar"};
+    return words.contains(w);
+}
+
 // Words for a relative, a friend or a colleague: the name after one is theirs ("my son ben").
 const std::u16string_view kinWords[] = {
-    u"son",           u"daughter",    u"wife",         u"husband",   u"mom",        u"mum",
-    u"mother",        u"dad",         u"father",       u"sister",    u"brother",    u"friend",
-    u"boss",          u"colleague",   u"coworker",     u"manager",   u"partner",    u"girlfriend",
-    u"boyfriend",     u"aunt",        u"auntie",       u"uncle",     u"grandma",    u"grandpa",
-    u"granny",        u"grandmother", u"grandfather",  u"cousin",    u"niece",      u"nephew",
-    u"neighbour",     u"neighbor",    u"roommate",     u"flatmate",  u"oma",        u"opa",
-    u"tante",         u"onkel",       u"sohn",         u"tochter",   u"freund",     u"freundin",
-    u"chef",          u"chefin",      u"kollege",      u"kollegin",  u"schwester",  u"bruder",
-    u"mutter",        u"vater",       u"cousine",      u"nachbar",   u"nachbarin",  u"fils",
-    u"fille",         u"mari",        u"ami",          u"amie",      u"copain",     u"copine",
-    u"frere",         u"soeur",       u"mere",         u"pere",      u"oncle",      u"collegue",
-    u"voisin",        u"voisine",     u"hijo",         u"hija",      u"esposa",     u"esposo",
-    u"marido",        u"amigo",       u"amiga",        u"hermano",   u"hermana",    u"madre",
-    u"padre",         u"abuela",      u"abuelo",       u"tia",       u"tio",        u"primo",
-    u"prima",         u"jefe",        u"jefa",         u"companero", u"companera",  u"vecino",
-    u"vecina",        u"novio",       u"novia",        u"figlio",    u"figlia",     u"nonna",
-    u"nonno",         u"zia",         u"zio",          u"mate",      u"buddy",      u"pal",
-    u"bestie",        u"teammate",    u"classmate",    u"housemate", u"landlord",   u"landlady",
-    u"tenant",        u"intern",      u"tutor",        u"nanny",     u"babysitter", u"grandson",
-    u"granddaughter", u"stepson",     u"stepdaughter", u"fiance",    u"fiancee",    u"mentor",
-    u"mentee",        u"kid",         u"kumpel",       u"lehrer",    u"lehrerin",   u"enkel",
-    u"enkelin",       u"pote",        u"patron",       u"patronne",  u"neveu",      u"niece",
-    u"profe",         u"sobrino",     u"sobrina",      u"nieto",     u"nieta",      u"suegra",
-    u"suegro",        u"cunado",      u"cunada",       u"compi",     u"bandmate",   u"guitarist",
-    u"drummer",       u"singer",      u"bassist",      u"coach",     u"student",    u"pupil",
-    u"patient",       u"guest",       u"colleagues"};
+    u"son",           u"daughter",    u"wife",         u"husband",    u"mom",        u"mum",
+    u"mother",        u"dad",         u"father",       u"sister",     u"brother",    u"friend",
+    u"boss",          u"colleague",   u"coworker",     u"manager",    u"partner",    u"girlfriend",
+    u"boyfriend",     u"aunt",        u"auntie",       u"uncle",      u"grandma",    u"grandpa",
+    u"granny",        u"grandmother", u"grandfather",  u"cousin",     u"niece",      u"nephew",
+    u"neighbour",     u"neighbor",    u"roommate",     u"flatmate",   u"oma",        u"opa",
+    u"tante",         u"onkel",       u"sohn",         u"tochter",    u"freund",     u"freundin",
+    u"chef",          u"chefin",      u"kollege",      u"kollegin",   u"schwester",  u"bruder",
+    u"mutter",        u"vater",       u"cousine",      u"nachbar",    u"nachbarin",  u"fils",
+    u"fille",         u"mari",        u"ami",          u"amie",       u"copain",     u"copine",
+    u"frere",         u"soeur",       u"mere",         u"pere",       u"oncle",      u"collegue",
+    u"voisin",        u"voisine",     u"hijo",         u"hija",       u"esposa",     u"esposo",
+    u"marido",        u"amigo",       u"amiga",        u"hermano",    u"hermana",    u"madre",
+    u"padre",         u"abuela",      u"abuelo",       u"tia",        u"tio",        u"primo",
+    u"prima",         u"jefe",        u"jefa",         u"companero",  u"companera",  u"vecino",
+    u"vecina",        u"novio",       u"novia",        u"figlio",     u"figlia",     u"nonna",
+    u"nonno",         u"zia",         u"zio",          u"mate",       u"buddy",      u"pal",
+    u"bestie",        u"teammate",    u"classmate",    u"housemate",  u"landlord",   u"landlady",
+    u"tenant",        u"intern",      u"tutor",        u"nanny",      u"babysitter", u"grandson",
+    u"granddaughter", u"stepson",     u"stepdaughter", u"fiance",     u"fiancee",    u"mentor",
+    u"mentee",        u"kid",         u"kumpel",       u"lehrer",     u"lehrerin",   u"enkel",
+    u"enkelin",       u"pote",        u"patron",       u"patronne",   u"neveu",      u"niece",
+    u"profe",         u"sobrino",     u"sobrina",      u"nieto",      u"nieta",      u"suegra",
+    u"suegro",        u"cunado",      u"cunada",       u"compi",      u"bandmate",   u"guitarist",
+    u"drummer",       u"singer",      u"bassist",      u"coach",      u"student",    u"pupil",
+    u"patient",       u"guest",       u"colleagues",   u"apprentice", u"trainee",    u"foreman",
+    u"supervisor",    u"contractor",  u"polier",       u"azubi",      u"lehrling",   u"stagiaire",
+    u"becario",       u"becaria",     u"tita",         u"tito",       u"lola",       u"lolo",
+    u"kollegen",      u"kolleginnen", u"belle-soeur",  u"beau-frere", u"belle-mere", u"beau-pere",
+    u"caretaker",     u"janitor",     u"receptionist", u"nurse"};
 bool namesAKin(std::u16string_view w) {
     static const WordSet words{kinWords};
     return words.contains(w);
@@ -190,7 +211,8 @@ const std::u16string_view personVerbs[] = {
     u"blamed",      u"praise",      u"thank",    u"forgive",      u"hug",       u"date",       u"dating",
     u"marry",       u"married",     u"promote",  u"promoted",     u"onboard",   u"onboarding", u"welcome",
     u"welcoming",   u"introducing", u"convince", u"warn",         u"mentoring", u"coaching",   u"babysit",
-    u"babysitting", u"surprise"};
+    u"babysitting", u"surprise",    u"payer",    u"rembourser",   u"pagar",     u"pagarle",    u"bezahlen",
+    u"inviter",     u"invitar",     u"einladen"};
 bool takesAPerson(std::u16string_view w) {
     static const WordSet words{personVerbs};
     return words.contains(w);
@@ -219,16 +241,17 @@ bool isFunctionWord(std::u16string_view w) {
         u"o",     u"pero",  u"yo",    u"tu",     u"su",    u"sus",   u"wie",  u"was",   u"wo",    u"how",
         u"what",  u"why",   u"who",   u"when",   u"where", u"which", u"que",  u"qui",   u"quoi",  u"como",
         u"donde", u"no",    u"not",   u"nicht",  u"pas",   u"all",   u"any",  u"some",  u"every", u"de",
-        u"si",    u"se",    u"en",    u"al",     u"lo",    u"ya",    u"te",   u"ce"};
+        u"si",    u"se",    u"en",    u"al",     u"lo",    u"ya",    u"te",   u"ce",    u"cada"};
     return w.size() <= 6 && words.contains(w);
 }
 
 // Capitalised words that make the next capitalised word a place ("Lake Como", "Mount Fuji").
 bool leadsAPlace(std::u16string_view w) {
-    static const WordSet words{u"lake", u"mount",  u"mt",     u"isle",         u"cape",   u"lago",  u"lac",
-                               u"mont", u"monte",  u"isla",   u"ile",          u"sierra", u"rio",   u"puerto",
-                               u"bad",  u"loch",   u"lough",  u"nationalpark", u"laguna", u"cerro", u"pico",
-                               u"piz",  u"pointe", u"volcan", u"volcano"};
+    static const WordSet words{
+        u"lake",    u"mount",        u"mt",     u"isle",   u"cape",  u"lago",   u"lac",    u"mont",
+        u"monte",   u"isla",         u"ile",    u"sierra", u"rio",   u"puerto", u"bad",    u"loch",
+        u"lough",   u"nationalpark", u"laguna", u"cerro",  u"pico",  u"piz",    u"pointe", u"volcan",
+        u"volcano", u"val",          u"passo",  u"col",    u"colle", u"paso",   u"pizzo"};
     return words.contains(w);
 }
 
@@ -292,6 +315,11 @@ const std::u16string_view placeKinds[] = {
     u"cerro", u"pico",  u"volcan", u"laguna", u"golfe",   u"golfo",  u"baie",  u"bahia",
     u"cap",   u"cabo",  u"pic",    u"massif", u"valle",   u"vallee", u"val",   u"playa",
     u"plage", u"isola", u"fiume",  u"fleuve", u"riviere", u"monts",  u"islas", u"iles"};
+// English kinds of place before "of" ("the island of Vis", "the town of Ely").
+const std::u16string_view placesOf[] = {u"island", u"isle",     u"islands",      u"town",   u"village",
+                                        u"city",   u"region",   u"province",     u"county", u"valley",
+                                        u"canton", u"district", u"municipality", u"parish", u"hamlet",
+                                        u"river",  u"lake",     u"mount",        u"loch"};
 // "parc national des Calanques", "Parque Nacional de Doñana"
 const std::u16string_view parkWords[] = {u"parc", u"parque", u"parco"};
 
@@ -310,18 +338,19 @@ bool endsLikeAStreet(std::u16string_view w) {
 // Verbs of speech: after one of these a product that is also a given name is a person ("Maya said").
 bool speaks(std::u16string_view w) {
     static const WordSet words{
-        u"said",      u"says",      u"asked",    u"asks",     u"told",       u"tells",      u"thinks",
-        u"thought",   u"wrote",     u"writes",   u"replied",  u"replies",    u"mentioned",  u"mentions",
-        u"suggested", u"suggests",  u"agreed",   u"agrees",   u"complained", u"claims",     u"claimed",
-        u"promised",  u"explained", u"sagt",     u"sagte",    u"meint",      u"meinte",     u"fragt",
-        u"fragte",    u"schreibt",  u"schrieb",  u"dit",      u"disait",     u"demande",    u"pense",
-        u"ecrit",     u"dice",      u"dijo",     u"pregunta", u"pregunto",   u"piensa",     u"cree",
-        u"escribio",  u"comenta",   u"comento",  u"reckons",  u"reckoned",   u"insists",    u"insisted",
-        u"argues",    u"argued",    u"swears",   u"swore",    u"hopes",      u"hoped",      u"expects",
-        u"figures",   u"admits",    u"admitted", u"warns",    u"warned",     u"recommends", u"recommended",
-        u"noted",     u"notes",     u"texted",   u"emailed",  u"messaged",   u"behauptet",  u"erzahlt",
-        u"erzahlte",  u"findet",    u"glaubt",   u"affirme",  u"raconte",    u"croit",      u"trouve",
-        u"opina",     u"asegura",   u"cuenta",   u"conto",    u"insiste"};
+        u"said",        u"says",      u"asked",    u"asks",     u"told",       u"tells",      u"thinks",
+        u"thought",     u"wrote",     u"writes",   u"replied",  u"replies",    u"mentioned",  u"mentions",
+        u"suggested",   u"suggests",  u"agreed",   u"agrees",   u"complained", u"claims",     u"claimed",
+        u"promised",    u"explained", u"sagt",     u"sagte",    u"meint",      u"meinte",     u"fragt",
+        u"fragte",      u"schreibt",  u"schrieb",  u"dit",      u"disait",     u"demande",    u"pense",
+        u"ecrit",       u"dice",      u"dijo",     u"pregunta", u"pregunto",   u"piensa",     u"cree",
+        u"escribio",    u"comenta",   u"comento",  u"reckons",  u"reckoned",   u"insists",    u"insisted",
+        u"argues",      u"argued",    u"swears",   u"swore",    u"hopes",      u"hoped",      u"expects",
+        u"figures",     u"admits",    u"admitted", u"warns",    u"warned",     u"recommends", u"recommended",
+        u"noted",       u"notes",     u"texted",   u"emailed",  u"messaged",   u"behauptet",  u"erzahlt",
+        u"erzahlte",    u"findet",    u"glaubt",   u"affirme",  u"raconte",    u"croit",      u"trouve",
+        u"opina",       u"asegura",   u"cuenta",   u"conto",    u"insiste",    u"gesagt",     u"gefragt",
+        u"geschrieben", u"erzahlt"};
     return words.contains(w);
 }
 
@@ -353,16 +382,21 @@ bool acts(std::u16string_view w) {
         u"machte",   u"arbeitet",  u"wohnt",    u"fahrt",    u"fliegt",    u"ruft",     u"hilft",
         u"va",       u"fait",      u"peut",     u"doit",     u"part",      u"commence", u"travaille",
         u"cherche",  u"aime",      u"m'a",      u"t'a",      u"nous",      u"puede",    u"debe",
-        u"hace",     u"hizo",      u"trabaja",  u"busca",    u"cumple",    u"pidio",    u"fue"};
+        u"hace",     u"hizo",      u"trabaja",  u"busca",    u"cumple",    u"pidio",    u"fue",
+        u"empieza",  u"comienza",  u"empezo",   u"beginnt",  u"fangt",     u"bringt",   u"sucht",
+        u"plant",    u"feiert",    u"heiratet", u"zieht",    u"apporte",   u"organise", u"trae",
+        u"organiza", u"celebra",   u"lent",     u"lends",    u"borrowed",  u"retired",  u"retires"};
     return speaks(w) || words.contains(w);
 }
 
 // After "is" or "was" these say what a person is doing or where they are ("Harry is coming").
 bool personState(std::u16string_view w) {
-    static const WordSet words{u"out",     u"away",    u"back",      u"here",        u"sick",   u"late",
-                               u"off",     u"busy",    u"available", u"unavailable", u"around", u"free",
-                               u"in",      u"krank",   u"da",        u"weg",         u"malade", u"absent",
-                               u"enfermo", u"enferma", u"ausente"};
+    static const WordSet words{u"out",     u"away",     u"back",     u"here",      u"sick",
+                               u"late",    u"off",      u"busy",     u"available", u"unavailable",
+                               u"around",  u"free",     u"in",       u"krank",     u"da",
+                               u"weg",     u"malade",   u"absent",   u"enfermo",   u"enferma",
+                               u"ausente", u"allergic", u"pregnant", u"vegan",     u"vegetarian",
+                               u"ill",     u"diabetic", u"retired",  u"engaged",   u"married"};
     return (w.size() > 4 && w.substr(w.size() - 3) == u"ing") || words.contains(w);
 }
 
@@ -377,12 +411,21 @@ bool namesAThing(std::u16string_view w) {
         u"dag",         u"dags",       u"workflow",  u"workflows", u"adapter",    u"connector", u"bindings",
         u"wrapper",     u"syntax",     u"scheduler", u"dashboard", u"dashboards", u"plugin's",  u"simulation",
         u"simulations", u"method",     u"algorithm", u"theorem",   u"dressing",   u"salad",     u"pizza",
-        u"sauce",       u"cocktail",   u"sandwich"};
+        u"sauce",       u"cocktail",   u"sandwich",  u"toys",      u"toy",        u"jacket",    u"jackets",
+        u"boots",       u"shoes",      u"sneakers",  u"harness",   u"harnesses",  u"kibble",    u"stroller",
+        u"sensor",      u"sensors",    u"suv",       u"sedan",     u"hatchback",  u"fleece",    u"hoodie",
+        u"backpack",    u"laptop",     u"router",    u"firmware",  u"app",        u"bookcase",  u"sofa",
+        u"mixer",       u"boiler",     u"cleaner",   u"vacuum",    u"blender",    u"kettle",    u"battery",
+        u"batteries",   u"drill",      u"folder",    u"folders",   u"mustard",    u"update",    u"upgrade"};
     return words.contains(w);
 }
 
 // Teams and places of work a person belongs to ("Claude from finance").
 bool isDepartment(std::u16string_view w) {
+    // German compounds: "Segelverein", "Theatergruppe", "Vertriebsteam"
+    for (std::u16string_view end : {u"verein", u"gruppe", u"team", u"abteilung", u"club", u"chor"})
+        if (w.size() > end.size() + 2 && w.substr(w.size() - end.size()) == end)
+            return true;
     static const WordSet words{u"hr",
                                u"finance",
                                u"accounting",
@@ -403,6 +446,7 @@ bool isDepartment(std::u16string_view w) {
                                u"security",
                                u"admin",
                                u"reception",
+                               u"desk",
                                u"management",
                                u"logistics",
                                u"warehouse",
@@ -473,7 +517,19 @@ bool isDepartment(std::u16string_view w) {
                                u"neighbourhood",
                                u"neighborhood",
                                u"street",
-                               u"building"};
+                               u"building",
+                               u"guild",
+                               u"circle",
+                               u"society",
+                               u"crew",
+                               u"squad",
+                               u"department",
+                               u"dept",
+                               u"dispatch",
+                               u"section",
+                               u"ward",
+                               u"station",
+                               u"shift"};
     return words.contains(w);
 }
 
@@ -484,7 +540,8 @@ bool isAdverbOfTime(std::u16string_view w) {
                                u"usually", u"often",    u"recently", u"literally", u"kindly",     u"only",
                                u"even",    u"suddenly", u"schon",    u"auch",      u"noch",       u"gerade",
                                u"immer",   u"endlich",  u"aussi",    u"deja",      u"toujours",   u"encore",
-                               u"ya",      u"tambien",  u"siempre",  u"todavia",   u"nunca",      u"ahora"};
+                               u"ya",      u"tambien",  u"siempre",  u"todavia",   u"nunca",      u"ahora",
+                               u"no",      u"ne",       u"nicht"};
     return words.contains(w);
 }
 
@@ -504,7 +561,7 @@ const std::u16string_view titleWords[] = {
     u"senora",    u"senorita",  u"don",          u"dona",       u"dra",        u"profesor",    u"profesora",
     u"sig",       u"signor",    u"signora",      u"signorina",  u"dott",       u"dottor",      u"dottoressa",
     u"dhr",       u"mevr",      u"docteur",      u"docteure",   u"professeur", u"professeure", u"maitre",
-    u"ingeniero", u"ingeniera", u"licenciado",   u"licenciada", u"doktorin"};
+    u"ingeniero", u"ingeniera", u"licenciado",   u"licenciada", u"doktorin",   u"doctora"};
 
 // What a word says of the word after it, looked up once for each word of a text: most words say nothing,
 // and the rules that read the word before a name ask this first.
@@ -537,6 +594,8 @@ std::uint8_t cuesOf(std::u16string_view w) {
         for (std::u16string_view w : placeKinds)
             all.emplace_back(w, PlaceCue);
         for (std::u16string_view w : parkWords)
+            all.emplace_back(w, PlaceCue);
+        for (std::u16string_view w : placesOf)
             all.emplace_back(w, PlaceCue);
         all.emplace_back(u"ee", PlaceCue);
         return WordSet(all);
@@ -590,7 +649,7 @@ public:
             }
             // Most words of a prompt are small words no list holds, after a word that leads to no name:
             // none of the rules below reads one.
-            if (plainWord(i)) {
+            if (plainWord(i) || words_[i].inCode) {
                 ++i;
                 continue;
             }
@@ -598,8 +657,18 @@ public:
             if ((m.flags & L::NotName) && !(m.flags & L::Given)) {
                 // "ping Jenkins, he owes me", "ask Cortana whether she's": a product no one is named
                 // after is a person only where a word addresses them and the text speaks of a person.
+                const Address address = addressedBefore(i);
+                // "a guy named Django"
+                if (m.last == i && namedAs(i)) {
+                    i = emitRun(i, Match{i, 0}, Strength::Strong, true, tokens);
+                    continue;
+                }
                 if (m.last == i && words_[i].shape == Shape::Capitalised &&
-                    addressedBefore(i) == Address::Strong && mentionsSomeone() && !isFunctionWord(key(i))) {
+                    ((address == Address::Strong && mentionsSomeone()) ||
+                     (address == Address::Kin && namesAKin(wordBefore(i))) ||
+                     (ofATeam(i) &&
+                      isOneOf(wordAfter(i), {u"from", u"aus", u"vom", u"de", u"du", u"del"}))) &&
+                    !isFunctionWord(key(i))) {
                     i = emitRun(i, Match{i, 0}, Strength::Strong, true, tokens);
                     continue;
                 }
@@ -636,9 +705,19 @@ public:
                 continue;
             }
             const Strength strength = classify(i, m);
+            if (strength == Strength::Weak && germanPossessive(i, m)) {
+                i = emitRun(i, Match{i, 0}, Strength::Strong, true, tokens);
+                continue;
+            }
             if (strength == Strength::None) {
                 if (unlistedNameAddressed(i, m) || germanPossessive(i, m) || unlistedLowerAddressed(i)) {
                     i = emitRun(i, Match{i, 0}, Strength::Strong, true, tokens);
+                    continue;
+                }
+                if (familyByName(i)) {
+                    tokens.push_back(
+                        {words_[i].start, words_[i].end - words_[i].start, NameTagger::Tag::PersonalName});
+                    ++i;
                     continue;
                 }
                 if (unknownFullName(i)) {
@@ -678,8 +757,22 @@ private:
         words_.reserve(static_cast<std::size_t>(text_.size() / 5 + 1));
         folded_.reserve(static_cast<std::size_t>(text_.size()));
         qsizetype previousEnd = 0;
+        std::u16string whole;
         NameLexicon::forEachWord(text_, [&](qsizetype start, qsizetype end) {
+            // "l'Auvergne", "d'Annecy": the name after an elided article, unless the lists hold the
+            // whole ("L'Aquila", "d'Ivoire").
+            bool elided = false; // the article's two characters do not break the run of words
+            if (end - start > 4 && (s[start + 1] == u'\'' || s[start + 1] == u'\u2019') &&
+                (s[start] == u'l' || s[start] == u'L' || s[start] == u'd' || s[start] == u'D')) {
+                whole.clear();
+                NameLexicon::fold(QStringView(text_).sliced(start, end - start), whole);
+                if (!(lex_.flags(whole) & (L::Entry | L::Prefix))) {
+                    start += 2;
+                    elided = true;
+                }
+            }
             Word w;
+            w.elided = elided;
             w.start = start;
             w.end = end;
             w.keyStart = static_cast<std::uint32_t>(folded_.size());
@@ -726,16 +819,22 @@ private:
             int dots = 0;
             for (qsizetype c = previousEnd; c < start; ++c) {
                 const char16_t g = s[c];
+                if (elided && c >= start - 2)
+                    continue;
                 if (g == u' ' || g == u'\t' || g == u'\u00a0')
                     continue;
                 if (g == u'\n' || g == u'\r' || g == u'\u2029' || g == u'\u2028')
                     newline = true;
                 else if (g == u'.')
                     ++dots;
-                else
+                else if (g != u'&') // "Ben & Jerry's"
                     other = true;
                 if (g == u',')
                     w.commaBefore = true;
+                // An opening quote: "draft a text that starts 'Hope, can you ...'"
+                if (c == start - 1 && (g == u'\'' || g == u'"' || g == u'\u201c' || g == u'\u2018' ||
+                                       g == u'\u00ab' || g == u'\u201e'))
+                    ends = true;
                 if (g == u'.' || g == u'!' || g == u'?' || g == u':' || g == u';' || g == u'\u2022' ||
                     g == u'\u2026')
                     ends = true;
@@ -745,6 +844,11 @@ private:
             w.inPath = (start > 0 && pathMark(s[start - 1]) && (start < 2 || isWordCharAt(s, start - 2))) ||
                        (end + 1 < text_.size() && pathMark(s[end]) && isWordCharAt(s, end + 1)) ||
                        (start == 1 && s[0] == u'.');
+            const auto codeMark = [](char16_t c) {
+                return c == u'<' || c == u'(' || c == u'[' || c == u'{' || c == u'!' || c == u'=';
+            };
+            w.inCode = (end + 1 < text_.size() && codeMark(s[end]) && isWordCharAt(s, end + 1)) ||
+                       (start >= 2 && codeMark(s[start - 1]) && isWordCharAt(s, start - 2));
             w.grave = end - start == 1 && (s[start] == u'\u00e0' || s[start] == u'\u00c0');
             w.joined = !words_.empty() && !newline && !other && dots <= 1;
             // "Dr. Patel", "J. Smith": a full stop after a title or an initial ends no sentence.
@@ -762,9 +866,70 @@ private:
     // is asked (few words are).
     bool isUnknown(const Word& w) const {
         if (w.unknown < 0)
-            w.unknown = w.flags == 0 && w.bareLength >= 3 && !lex_.isEverydayWord(bareKey(w)) &&
-                        (!w.possessive() || !lex_.isEverydayWord(key(w)));
+            w.unknown = (w.flags & ~L::Prefix) == 0 && w.bareLength >= 3 &&
+                        !lex_.isEverydayWord(bareKey(w)) &&
+                        (!w.possessive() || !lex_.isEverydayWord(key(w))) && !isCompound(bareKey(w));
         return w.unknown > 0;
+    }
+    // Two everyday words run together, as products are named ("Smartsheet", "Greenhouse"). Not asked in
+    // German, which runs every noun together, nor of long words.
+    bool isCompound(std::u16string_view k) const {
+        if (language_ == Language::German || k.size() < 8 || k.size() > 16)
+            return false;
+        const auto word = [&](std::u16string_view part) {
+            return lex_.isEverydayWord(part) || (lex_.flags(part) & (L::AnyWord | L::NotName));
+        };
+        for (std::size_t cut = 4; cut + 4 <= k.size(); ++cut)
+            if (word(k.substr(0, cut)) && word(k.substr(cut)))
+                return true;
+        return false;
+    }
+
+    // No list holds the word, unless as the first of a longer name it does not start here, and then
+    // it is no everyday word either ("chuy" of "Chuy's", but not "State" of "State College").
+    bool unlisted(const Word& w) const { return (w.flags & ~L::Prefix) == 0 && (!w.prefix || isUnknown(w)); }
+
+    // After word `last`, a model's code of letters and digits: "Milwaukee M18", "Volvo XC90".
+    bool beforeAModel(qsizetype last) const {
+        const auto n = static_cast<qsizetype>(words_.size());
+        if (last + 1 >= n || !words_[last + 1].joined || words_[last + 1].opensSentence ||
+            words_[last + 1].shape == Shape::Lower || words_[last].possessive() ||
+            !(kinds_[text_.at(words_[last + 1].start).unicode()] & NameLexicon::UpperKind))
+            return false;
+        // "Phoenix LiveView": a product's spelling
+        if (words_[last + 1].shape == Shape::Other && words_[last + 1].end - words_[last + 1].start > 3 &&
+            !(words_[last + 1].flags & L::Person))
+            return true;
+        bool letter = false, digit = false;
+        for (qsizetype c = words_[last + 1].start; c < words_[last + 1].end; ++c) {
+            letter = letter || text_.at(c).isLetter();
+            digit = digit || text_.at(c).isDigit();
+        }
+        return letter && digit;
+    }
+
+    // "or", "vs" between word i and a product's name, before or after it.
+    bool weighedAgainstAProduct(qsizetype i) const {
+        const auto n = static_cast<qsizetype>(words_.size());
+        const auto product = [&](qsizetype k) {
+            return k >= 0 && k < n &&
+                   (words_[k].shape == Shape::Other ||
+                    (words_[k].shape != Shape::Lower && (words_[k].flags & L::NotName) &&
+                     !(words_[k].flags & (L::Person | L::Place))));
+        };
+        const auto weighs = [](std::u16string_view w) {
+            return isOneOf(w, {u"or", u"vs", u"versus", u"oder", u"ou", u"o"});
+        };
+        return (weighs(wordAfter(i)) && product(i + 2)) || (weighs(wordBefore(i)) && product(i - 2));
+    }
+
+    // Word k is a capitalised everyday word beside a comma (`comma`), as in a list of headings.
+    bool plainListWord(qsizetype k, bool comma) const {
+        if (!comma || k < 0 || k >= static_cast<qsizetype>(words_.size()))
+            return false;
+        const Word& w = words_[k];
+        return w.shape == Shape::Capitalised && !(w.flags & (L::Person | L::Place | L::NotName)) &&
+               ((w.flags & L::AnyCommon) || lex_.isEverydayWord(key(k)));
     }
 
     // A capital first and small letters after it, with another capital inside ("KwaZulu-Natal").
@@ -802,7 +967,8 @@ private:
                         words_[k].shape == Shape::Other);
             };
             while (last < n && capital(last) &&
-                   (last == first || (words_[last].joined && !words_[last].opensSentence))) {
+                   (last == first ||
+                    ((words_[last].joined || words_[last].commaBefore) && !words_[last].opensSentence))) {
                 small =
                     small || (last > first &&
                               isOneOf(key(last),
@@ -814,7 +980,11 @@ private:
                                        u"para", u"con",  u"por", u"y",    u"de",   u"del",   u"al"}));
                 ++last;
             }
-            if (last - first >= 4 && small)
+            // "Objet : Demande De Congé.", "Subject: Invoice Overdue Reminder": a subject line in title case.
+            const bool subject = first > 0 && words_[first].opensSentence && last - first >= 2 &&
+                                 isOneOf(key(first - 1), {u"subject", u"objet", u"asunto", u"betreff", u"re",
+                                                          u"titre", u"title", u"titulo", u"titel"});
+            if ((last - first >= 4 && small) || subject)
                 for (qsizetype k = first; k < last; ++k)
                     words_[k].headline = true;
             first = std::max(last, first + 1);
@@ -877,11 +1047,19 @@ private:
             return best;
         phrase_.assign(key(words_[i]));
         const auto n = static_cast<qsizetype>(words_.size());
+        const bool capitalised = words_[i].shape != Shape::Lower;
         for (qsizetype k = i + 1; k < n && k < i + 8 && words_[k].joined; ++k) {
+            // "Lunar Lake worth it": a capitalised name goes on in small letters only with its particles
+            // ("Isle of Wight", "Rio de Janeiro").
+            // (A product's name may: "Black Forest cake".)
             phrase_ += u' ';
             const std::size_t before = phrase_.size();
             phrase_ += key(words_[k]);
             const std::uint32_t f = lex_.flags(phrase_);
+            if (capitalised && words_[k].shape == Shape::Lower && !(f & L::NotName) && !isParticle(key(k)) &&
+                !isOneOf(key(k), {u"of", u"the", u"and", u"on", u"upon", u"y", u"et", u"sur", u"am", u"an",
+                                  u"im", u"bei", u"en", u"d'", u"des", u"les", u"los", u"las"}))
+                break;
             if (f & L::Entry)
                 best = {k, f};
             else if (words_[k].bareLength < words_[k].keyLength) {
@@ -936,19 +1114,38 @@ private:
     // How the words before word i address a person: "ask", "thanks", "@" (strongly), "to", "für",
     // "à" (weakly), "demande à", "pregunta a" (strongly).
     Address addressedBefore(qsizetype i) const {
+        // Many rules ask it of the same word.
+        if (words_[i].address < 0)
+            words_[i].address = static_cast<std::int8_t>(addressOf(i));
+        return static_cast<Address>(words_[i].address);
+    }
+    Address addressOf(qsizetype i) const {
         if (words_[i].atBefore)
             return Address::Strong;
         const std::u16string_view before = wordBefore(i);
         if (before.empty())
             return Address::None;
+        // "the email field", "an email address": a noun there.
         if (addressesHere(before))
-            return Address::Strong;
-        if (namesAKin(before) || takesAPerson(before))
+            return isDeterminer(wordBefore(i, 2)) && isOneOf(before, {u"email", u"e-mail", u"mail", u"text",
+                                                                      u"message", u"call", u"dm", u"meeting"})
+                       ? Address::None
+                       : Address::Strong;
+        // Not across a comma: "for coding help, Claude or Gemini?"
+        if ((namesAKin(before) || takesAPerson(before)) && !words_[i].commaBefore)
             return Address::Kin;
         if (weakPreposition(i - 1)) {
-            const std::u16string_view verb = wordBefore(i, 2);
-            return !verb.empty() && addressesStrongly(verb) ? Address::Strong : Address::Weak;
+            // "schreib bitte an jürgen", "write please to"
+            std::u16string_view verb = wordBefore(i, 2);
+            if (isOneOf(verb, {u"bitte", u"mal", u"kurz", u"please", u"pls", u"doch"}))
+                verb = wordBefore(i, 3);
+            return !verb.empty() && (addressesStrongly(verb) || addressesThrough(verb)) ? Address::Strong
+                                                                                        : Address::Weak;
         }
+        // "sag bitte jannik", "ask please Ana"
+        if (isOneOf(before, {u"bitte", u"mal", u"kurz", u"please", u"pls", u"doch"}) &&
+            addressesHere(wordBefore(i, 2)))
+            return Address::Strong;
         return Address::None;
     }
 
@@ -975,6 +1172,16 @@ private:
         if (ok(next))
             return true;
         // "Pierre a dit", "Rose hat gesagt", "Bill has asked": an auxiliary, then the verb.
+        // "Okafor still hasn't sent the drawings"
+        if (isOneOf(next, {u"hasn't", u"hadn't", u"haven't", u"didn't", u"won't", u"doesn't"})) {
+            const std::u16string_view then = wordAfter(last, 2);
+            if (speaks(then) ||
+                isOneOf(then,
+                        {u"sent",    u"send", u"replied", u"reply",  u"answered", u"answer",    u"responded",
+                         u"respond", u"paid", u"pay",     u"signed", u"sign",     u"confirmed", u"confirm",
+                         u"called",  u"call", u"emailed", u"texted", u"showed",   u"shown",     u"turned"}))
+                return true;
+        }
         if (isOneOf(next, {u"a", u"ha", u"hat", u"has", u"had", u"have", u"avait"})) {
             const std::u16string_view then = wordAfter(last, 2);
             const bool romance = language_ == Language::French || language_ == Language::Spanish ||
@@ -1000,15 +1207,44 @@ private:
         return false;
     }
 
+    // After the name ending at word `last`: "is my sister-in-law", "is my new language exchange partner".
+    bool isMyKin(qsizetype last) const {
+        if (!isOneOf(wordAfter(last), {u"is", u"was", u"ist", u"est", u"es"}) ||
+            !isOneOf(wordAfter(last, 2),
+                     {u"my", u"our", u"your", u"his", u"her", u"their", u"mein", u"meine", u"unser",
+                      u"unsere", u"mon", u"ma", u"notre", u"mi", u"nuestra", u"nuestro", u"su"}))
+            return false;
+        for (qsizetype ahead = 3; ahead <= 6; ++ahead) {
+            const std::u16string_view kin = wordAfter(last, ahead);
+            if (namesAKin(kin.substr(0, kin.find(u'-'))))
+                return true;
+        }
+        return false;
+    }
+
     // After the name ending at word `last`: what software does not do: "wants to learn", "loves",
     // "is turning 30".
     bool wishesLikeAPerson(qsizetype last) const {
         const std::u16string_view next = wordAfter(last), then = wordAfter(last, 2);
         if (isOneOf(next, {u"wants", u"wanted", u"hopes", u"hoped", u"plans", u"planned"}))
             return then == u"to";
+        // "Pascal veut qu'on rende le rapport", "Pascal will, dass"
+        if (isOneOf(next, {u"veut", u"voulait", u"quiere", u"queria", u"mochte"}) ||
+            (next == u"will" && language_ == Language::German))
+            return true;
         if (isOneOf(next,
                     {u"loves", u"loved", u"likes", u"hates", u"misses", u"adores", u"turns", u"turned"}))
             return true;
+        if (isMyKin(last))
+            return true;
+        // "Clio commence lundi comme serveuse", "Mercedes starts Monday as our cook"
+        if (isOneOf(next, {u"starts", u"started", u"begins", u"began", u"joins", u"commence", u"empieza",
+                           u"comienza", u"beginnt", u"fangt", u"rejoint"})) {
+            for (qsizetype ahead = 2; ahead <= 5; ++ahead)
+                if (isOneOf(wordAfter(last, ahead), {u"as", u"comme", u"como", u"als"}))
+                    return true;
+            return false;
+        }
         if (!isOneOf(next, {u"is", u"was", u"will"}))
             return false;
         // "is joining our server" (but ivy "is taking over the wall")
@@ -1032,10 +1268,15 @@ private:
     // The words before word i give a person's name: "his name is", "a boy named", "se llama".
     bool namedAs(qsizetype i) const {
         const Word& w = words_[i];
+        if (i == 0 || w.opensSentence)
+            return false;
         const std::u16string_view before = wordBefore(i);
-        if (i == 0 || !(words_[i - 1].cues & Naming) || before.empty() || w.opensSentence ||
+        // ("goes by", "known as" are asked of capitalised words only, which are never plain words)
+        if (before.empty() ||
+            !((words_[i - 1].cues & Naming) ||
+              (w.shape == Shape::Capitalised && isOneOf(before, {u"by", u"as"}))) ||
             w.shape == Shape::Other || w.shape == Shape::Capitals || w.bareLength < 2 ||
-            (w.flags & L::NotName) || isFunctionWord(key(i)) || isDeterminer(key(i)))
+            isFunctionWord(key(i)) || isDeterminer(key(i)))
             return false;
         const std::u16string_view before2 = wordBefore(i, 2);
         // "his name is", "my son's name is"; not "the file name is".
@@ -1047,6 +1288,15 @@ private:
             return whose(wordBefore(i, 3));
         if (before == u"name's")
             return whose(before2);
+        // "our coach goes by Smokey", "known as Bubba"
+        if ((before == u"by" && isOneOf(before2, {u"goes", u"go", u"went", u"going"})) ||
+            (before == u"as" && before2 == u"known"))
+            return w.shape == Shape::Capitalised;
+        // "my son's new friend is called Tāne"
+        if (isOneOf(before, {u"named", u"called"}) && isOneOf(before2, {u"is", u"was"}) &&
+            (namesAKin(wordBefore(i, 3)) ||
+             isOneOf(wordBefore(i, 3), {u"she", u"he", u"dog", u"cat", u"baby"})))
+            return true;
         if (isOneOf(before, {u"named", u"called"}))
             return isOneOf(before2, {u"guy",      u"girl",     u"boy",     u"man",       u"woman",
                                      u"lady",     u"friend",   u"kid",     u"son",       u"daughter",
@@ -1067,6 +1317,9 @@ private:
     bool addressesHere(std::u16string_view w) const {
         return addressesStrongly(w) &&
                (language_ == Language::German || !isOneOf(w, {u"sag", u"sage", u"frag", u"frage"})) &&
+               // German writes these nouns capitalised: "per Mail bekomme"
+               (language_ != Language::German || !isOneOf(w, {u"mail", u"email", u"e-mail", u"text",
+                                                              u"message", u"meeting", u"call", u"dm"})) &&
                (language_ == Language::French || w != u"dis");
     }
 
@@ -1074,15 +1327,23 @@ private:
     bool towardsAPlace(qsizetype i) const {
         if (i > 0 && words_[i - 1].grave)
             return true;
-        const std::u16string_view before = wordBefore(i);
+        std::u16string_view before = wordBefore(i);
+        // "an der mosel", "à la réunion": the article after the word of going
+        if (isOneOf(before, {u"der", u"dem", u"die", u"la", u"le", u"el", u"the"}) && i > 1) {
+            if (words_[i - 2].grave)
+                return true;
+            before = wordBefore(i, 2);
+        }
         switch (language_) {
         case Language::German:
-            return isOneOf(before, {u"nach", u"in", u"auf", u"aus", u"bei", u"um"});
+            return isOneOf(before, {u"nach", u"in", u"auf", u"aus", u"bei", u"um", u"zum", u"zur", u"von",
+                                    u"am", u"an"});
         case Language::French:
-            return isOneOf(before, {u"en", u"dans", u"vers", u"pres", u"depuis"});
+            // "a" for "à" where the accent was not typed ("je pars a marseille")
+            return isOneOf(before, {u"en", u"dans", u"vers", u"pres", u"depuis", u"a", u"entre"});
         case Language::Spanish:
         case Language::Italian:
-            return isOneOf(before, {u"a", u"en", u"desde", u"hacia", u"cerca", u"in", u"da"});
+            return isOneOf(before, {u"a", u"en", u"desde", u"hacia", u"cerca", u"in", u"da", u"entre"});
         case Language::English:
             break;
         }
@@ -1096,9 +1357,16 @@ private:
         if (!(m.last == i && (words_[i].opensLine || words_[i].opensSentence) && i + 1 < n &&
               words_[i + 1].commaBefore && !words_[i + 1].opensSentence))
             return false;
-        const bool listed = words_[i + 1].shape == Shape::Lower &&
-                            (isConjunction(key(i + 1)) ||
-                             (i + 2 < n && (isConjunction(key(i + 2)) || words_[i + 2].commaBefore)));
+        // "Sommer, Sonne, Sonnenbrand": a list of words, though not of people ("Sarah, Tom, can you").
+        const bool item = words_[i + 1].shape == Shape::Lower || !(words_[i + 1].flags & L::Person) ||
+                          (words_[i + 1].flags & L::AnyCommon);
+        // "Welcome, Treasurer's Report, New Members": a second comma a few words on.
+        bool listed = (words_[i + 1].shape == Shape::Lower && isConjunction(key(i + 1))) ||
+                      (item && i + 2 < n && (isConjunction(key(i + 2)) || words_[i + 2].commaBefore));
+        for (qsizetype k = i + 2; item && !listed && k < n && k <= i + 4 && !words_[k].opensSentence &&
+                                  words_[k].shape == Shape::Capitalised;
+             ++k)
+            listed = k + 1 < n && words_[k + 1].commaBefore && words_[k + 1].shape == Shape::Capitalised;
         return !listed;
     }
 
@@ -1108,23 +1376,51 @@ private:
                isConjunction(key(i - 1));
     }
 
+    // Word i and the capitalised word after "and" are the subject of a plural verb: "Adaeze and
+    // Chukwuemeka are getting married", "Hugo and Ruby are testing the beta" (`ing`: a verb in -ing
+    // after it, for words that may be things: "Ruby and Crystal are both compiled").
+    bool twoDoSomething(qsizetype i, bool ing) const {
+        const auto n = static_cast<qsizetype>(words_.size());
+        if (i + 2 >= n || !isOneOf(wordAfter(i), {u"and", u"und", u"et", u"y"}))
+            return false;
+        const Word& other = words_[i + 2];
+        if (other.shape != Shape::Capitalised || !other.joined || other.opensSentence ||
+            !((other.flags & L::Given) || isUnknown(other)))
+            return false;
+        if (!isOneOf(wordAfter(i, 3), {u"are", u"were", u"have", u"had", u"sind", u"haben", u"waren", u"sont",
+                                       u"ont", u"son", u"estan", u"han", u"will"}))
+            return false;
+        const std::u16string_view then = wordAfter(i, 4);
+        return !ing || (then.size() > 4 && then.substr(then.size() - 3) == u"ing");
+    }
+
     // The words around word i speak of a person.
     bool personContext(qsizetype i, const Match& m, bool speechOnly) const {
         if (addressedBefore(i) != Address::None || addressesTheReader(i, m) || joinsAPerson(i) ||
-            ofATeam(m.last))
+            ofATeam(m.last) || twoDoSomething(m.last, true))
             return true;
-        // "Dolores me pidió", "Claire m'a offert": a pronoun of the verb after the name.
+        // "Claire Boulanger demande un devis": a name and a word of a shop's name, then a verb of speech.
+        const auto n = static_cast<qsizetype>(words_.size());
+        if (m.last + 1 < n && words_[m.last + 1].shape == Shape::Capitalised && !wordAfter(m.last).empty() &&
+            doesSomething(m.last + 1, true))
+            return true;
+        // "Dolores me pidió", "Claire m'a offert", "Luz Herrero me preguntó": a pronoun of the verb
+        // after the name.
         if (language_ == Language::French || language_ == Language::Spanish ||
             language_ == Language::Italian) {
-            const std::u16string_view next = wordAfter(m.last);
-            if (isOneOf(next, {u"me", u"te", u"se", u"nos", u"le", u"les", u"lui", u"m'a", u"t'a", u"l'a",
-                               u"mi", u"ci"}))
+            const qsizetype last =
+                m.last + 1 < n && words_[m.last + 1].shape == Shape::Capitalised && !wordAfter(m.last).empty()
+                    ? m.last + 1
+                    : m.last;
+            if (isOneOf(wordAfter(last), {u"me", u"te", u"se", u"nos", u"le", u"les", u"lui", u"m'a", u"t'a",
+                                          u"l'a", u"mi", u"ci"}))
                 return true;
         }
         if (m.last == i && words_[i].possessive())
             return true;
+        // ("that" before a name and its verb joins a clause: "annoyed that Bartek took credit")
         const std::u16string_view before = wordBefore(i);
-        return !isDeterminer(before) && doesSomething(m.last, speechOnly);
+        return (!isDeterminer(before) || before == u"that") && doesSomething(m.last, speechOnly);
     }
 
     // After a title ("Dr.", "Ms", "Frau"), the index of the capitalised word it names; -1 if none.
@@ -1135,15 +1431,21 @@ private:
             words_[i + 1].joined && !words_[i + 1].opensSentence && words_[i + 1].shape == Shape::Capitalised)
             return i + 1;
         // A title in lower case ("mrs kowalski", "el doctor Roca") counts where it names a person anywhere.
-        const bool lowerTitle = words_[i].shape == Shape::Lower && (words_[i].cues & TitleCue);
+        // ("500 ms durante": after a number it is a unit)
+        const bool lowerTitle = words_[i].shape == Shape::Lower && (words_[i].cues & TitleCue) &&
+                                !(i > 0 && text_.at(words_[i - 1].start).isDigit());
         if (m.last != i || !((m.flags & L::Title) || lowerTitle) ||
             (words_[i].shape != Shape::Capitalised && !lowerTitle))
             return -1;
         if (lowerTitle && i + 1 < n && words_[i + 1].joined && words_[i + 1].shape == Shape::Lower) {
             const std::uint32_t named = words_[i + 1].flags;
             // "mr gates": these titles are no other word, so any word after one is a name.
-            if (isOneOf(key(i), {u"mr", u"mrs", u"ms", u"mx", u"mme", u"mlle", u"sra", u"srta", u"dra"}) &&
+            if ((isOneOf(key(i), {u"mr", u"mrs", u"ms", u"mx", u"mme", u"mlle", u"sra", u"srta", u"dra"}) ||
+                 (language_ == Language::German && isOneOf(key(i), {u"frau", u"herr", u"herrn"}))) &&
                 !isFunctionWord(key(i + 1)) && !isDeterminer(key(i + 1)) && words_[i + 1].bareLength >= 2)
+                return i + 1;
+            // "dr okafor": a word no list and no dictionary holds
+            if (isUnknown(words_[i + 1]) && !isFunctionWord(key(i + 1)))
                 return i + 1;
             return (named & L::Person) && !(named & (L::AnyWord | L::NotName | L::AnyLanguageWord)) ? i + 1
                                                                                                     : -1;
@@ -1170,15 +1472,55 @@ private:
     // or writes something to them ("Send the notes to Aigerim", "Write a note for Aigerim").
     bool unlistedNameAddressed(qsizetype i, const Match& m) const {
         const Word& w = words_[i];
-        if (m.flags || w.flags || w.shape != Shape::Capitalised || !looksLikeAName(w))
+        if (m.flags || !unlisted(w) || w.shape != Shape::Capitalised || !looksLikeAName(w))
             return false;
+        // "Wanjiru and Tesfaye are co-founding": the second of two people.
+        if (joinsAPerson(i) && isUnknown(w))
+            return true;
+        // "Okafor's team keeps missing": a possessive of a word no list and no dictionary holds (not a
+        // title's: "Baldur's Gate").
+        if (language_ == Language::English && w.possessive() && isUnknown(w) &&
+            !(i + 1 < static_cast<qsizetype>(words_.size()) && words_[i + 1].shape == Shape::Capitalised))
+            return true;
         // "Aigerim asked me ...": an opener that speaks and is no word ("Customer says");
         // "Aroha is running her first marathon".
         if (w.opensSentence)
             return !isFunctionWord(key(i)) && isUnknown(w) &&
-                   (doesSomething(i, true) || (mentionsSomeone() && doesSomething(i, false)));
+                   (doesSomething(i, true) || (mentionsSomeone() && doesSomething(i, false)) ||
+                    twoDoSomething(i, false) || wants(i) || isDoingSomething(i) || isOfAnAge(i) ||
+                    (language_ != Language::German && addressesTheReader(i, m)));
+        // Mid-sentence: "Haverkamp wants the citation", "es que Itziar necesita el presupuesto" (French
+        // and Spanish write no noun capitalised); "Did Okonjo play ... was he subbed off".
+        if (language_ != Language::German && isUnknown(w) && !w.headline) {
+            const bool romance = language_ == Language::French || language_ == Language::Spanish ||
+                                 language_ == Language::Italian;
+            if (romance ? doesSomething(i, false)
+                        : (doesSomething(i, true) || wants(i) ||
+                           isOneOf(wordAfter(i),
+                                   {u"found", u"fixed", u"sent", u"booked", u"shared", u"signed", u"approved",
+                                    u"paid", u"called", u"emailed", u"texted", u"took"}) ||
+                           isDoingSomething(i)))
+                return true;
+            // "annoyed that Bartek took credit", "because Priyesh told me": a clause's subject.
+            if (isOneOf(wordBefore(i), {u"that", u"because", u"since", u"when", u"if", u"while", u"although",
+                                        u"unless", u"until", u"whether", u"think"}) &&
+                isOneOf(wordAfter(i), {u"took", u"takes", u"told", u"asked", u"lent", u"borrowed", u"owes",
+                                       u"owed", u"promised", u"quit", u"resigned", u"left"}))
+                return true;
+            // "How should I address Aroha Te Rangi"
+            if (isOneOf(wordBefore(i), {u"address", u"pronounce", u"greet", u"introduce", u"introducing",
+                                        u"congratulate", u"nominate", u"connect", u"connecting"}))
+                return true;
+            if (mentionsSomeone() && words_[i - 1].opensSentence &&
+                isOneOf(key(i - 1), {u"did", u"does", u"has", u"will", u"can", u"could", u"would", u"should",
+                                     u"is", u"was"}))
+                return true;
+        }
         const Address address = addressedBefore(i);
-        if (address == Address::Strong || (address == Address::Kin && w.joined))
+        // Not a word of the dictionary after a capitalised opener: "Meeting Notes", "Dear Customer".
+        const bool heading = words_[i - 1].opensSentence && words_[i - 1].shape == Shape::Capitalised;
+        if ((address == Address::Strong || (address == Address::Kin && w.joined)) &&
+            (!heading || isUnknown(w)))
             return true;
         // German writes every noun capitalised: an unknown word there is a noun.
         if (address != Address::Weak || language_ == Language::German)
@@ -1191,7 +1533,8 @@ private:
     // addressed: "ask babajide", "with aigerim: promotion", "for yerlan, he's turning 30".
     bool unlistedLowerAddressed(qsizetype i) const {
         const Word& w = words_[i];
-        if (w.shape != Shape::Lower || w.inPath || w.flags || (!w.joined && !w.atBefore) ||
+        if (w.shape != Shape::Lower || w.inPath || w.elided || !unlisted(w) || (!w.joined && !w.atBefore) ||
+            key(i).find(u'-') != std::u16string_view::npos ||
             (!w.atBefore && !(i > 0 && (words_[i - 1].grave || (words_[i - 1].cues & MayAddress)))) ||
             isFunctionWord(key(i)) || (addressedBefore(i) == Address::None && !w.atBefore) || !isUnknown(w))
             return false;
@@ -1201,7 +1544,10 @@ private:
             if (w.atBefore)
                 return true;
             const std::u16string_view before = wordBefore(i);
-            return addressesStrongly(before) ||
+            // "rappelle-moi de payer ayaka", "sag bitte jannik"
+            return addressesStrongly(before) || takesAPerson(before) ||
+                   (isOneOf(before, {u"bitte", u"mal", u"kurz", u"doch"}) &&
+                    addressesHere(wordBefore(i, 2))) ||
                    ((words_[i - 1].grave || isOneOf(before, {u"a", u"al", u"an"})) &&
                     addressesStrongly(wordBefore(i, 2)));
         }
@@ -1217,6 +1563,72 @@ private:
                                  u"catch-up", u"coffee", u"date", u"interview"}))
                 return true;
         return false;
+    }
+
+    // "the Raghunathans", "the Okonkwos": a family by its surname.
+    bool familyByName(qsizetype i) const {
+        const Word& w = words_[i];
+        const std::u16string_view k = key(i);
+        if (w.shape != Shape::Capitalised || w.opensSentence || k.size() < 5 || k.back() != u's' ||
+            wordBefore(i) != u"the" || !unlisted(w))
+            return false;
+        for (const std::size_t cut : {std::size_t{1}, std::size_t{2}}) {
+            if (cut == 2 && k.substr(k.size() - 2) != u"es")
+                continue;
+            const std::u16string_view stem = k.substr(0, k.size() - cut);
+            const std::uint32_t f = lex_.flags(stem);
+            if ((f & L::Surname) && !(f & (L::NotName | L::Place | L::AnyWord)))
+                return true;
+            // "inviting the Raghunathans", "dinner with the Okonkwos"
+            const std::u16string_view verb = wordBefore(i, 2);
+            if (f == 0 && !lex_.isEverydayWord(stem) && !lex_.isEverydayWord(k) &&
+                (addressesStrongly(verb) || takesAPerson(verb) || isOneOf(verb, {u"with", u"for", u"visit"})))
+                return true;
+        }
+        return false;
+    }
+
+    // After the name ending at word `last`, a comma and a pronoun: "for Ruby, she's our junior dev".
+    bool pronounFollows(qsizetype last) const {
+        const auto n = static_cast<qsizetype>(words_.size());
+        return last + 1 < n && words_[last + 1].commaBefore && !words_[last + 1].opensSentence &&
+               isOneOf(key(last + 1), {u"she", u"he", u"she's", u"he's", u"who", u"who's", u"elle", u"il",
+                                       u"ella", u"el", u"sie", u"er"});
+    }
+
+    // After word i, "is still fixing", "was visiting": a person at something.
+    bool isDoingSomething(qsizetype i) const {
+        if (!isOneOf(wordAfter(i), {u"is", u"was"}))
+            return false;
+        qsizetype ahead = 2;
+        const std::u16string_view adverb = wordAfter(i, ahead);
+        if (isAdverbOfTime(adverb) || (adverb.size() > 4 && adverb.substr(adverb.size() - 2) == u"ly"))
+            ++ahead;
+        const std::u16string_view then = wordAfter(i, ahead);
+        return then.size() > 4 && then.substr(then.size() - 3) == u"ing";
+    }
+
+    // After word i, an age: "Aroha is 7 and obsessed with volcanoes", "Yui is 9".
+    bool isOfAnAge(qsizetype i) const {
+        const auto n = static_cast<qsizetype>(words_.size());
+        if (!isOneOf(wordAfter(i), {u"is", u"was", u"turns", u"ist", u"wird", u"a", u"tiene", u"cumple"}) ||
+            wordAfter(i, 2).empty() || !text_.at(words_[i + 2].start).isDigit())
+            return false;
+        for (qsizetype c = words_[i + 2].start; c < words_[i + 2].end; ++c)
+            if (!text_.at(c).isDigit())
+                return false;
+        const std::u16string_view then =
+            i + 3 < n && words_[i + 3].joined ? key(i + 3) : std::u16string_view();
+        return then.empty() || words_[i + 3].opensSentence ||
+               isOneOf(then,
+                       {u"and", u"years", u"year", u"now", u"today", u"und", u"jahre", u"ans", u"anos"});
+    }
+
+    // After word i, what a person wants or needs.
+    bool wants(qsizetype i) const {
+        return isOneOf(wordAfter(i),
+                       {u"wants", u"wanted", u"needs", u"needed", u"veut", u"quiere", u"necesita"}) &&
+               !isOneOf(wordAfter(i, 2), {u"be", u"not", u"fail", u"crash"});
     }
 
     // Two capitalised words in a row that are neither names of the lists nor words ("Wanjiru Kamau",
@@ -1244,7 +1656,10 @@ private:
         // German writes nouns capitalised: there only "Tesfaye Bekele braucht ...".
         if (language_ == Language::German)
             return a.opensSentence && doesSomething(i + 1, false);
-        return !a.opensSentence || doesSomething(i + 1, false);
+        // "Wiremu Tawhiri, a soil scientist"
+        const bool apposition = i + 2 < n && words_[i + 2].commaBefore &&
+                                isOneOf(key(i + 2), {u"a", u"an", u"our", u"my", u"the"});
+        return !a.opensSentence || doesSomething(i + 1, false) || isMyKin(i + 1) || apposition;
     }
 
     // Before word i, in its sentence, a thing one sends or writes to a person, or a verb of giving.
@@ -1284,7 +1699,12 @@ private:
     // "Lindes Hochzeit": a German genitive of a given name.
     bool germanPossessive(qsizetype i, const Match& m) const {
         const Word& w = words_[i];
-        if (language_ != Language::German || m.flags || w.flags || w.shape != Shape::Capitalised ||
+        // "Rosas Zeugnis": also where the lists hold the spelling as a surname only, before a noun.
+        const bool surnameOnly = (w.flags & L::Person) == L::Surname &&
+                                 !(w.flags & (L::AnyWord | L::Place)) &&
+                                 i + 1 < static_cast<qsizetype>(words_.size()) && words_[i + 1].joined &&
+                                 words_[i + 1].shape == Shape::Capitalised;
+        if (language_ != Language::German || (w.flags && !surnameOnly) || w.shape != Shape::Capitalised ||
             w.keyLength < 4)
             return false;
         const std::u16string_view k = key(w);
@@ -1297,7 +1717,7 @@ private:
     // A capitalised word no list holds, after "in" or "near", in a text about a trip or a stay.
     bool unlistedPlace(qsizetype i, const Match& m) const {
         const Word& w = words_[i];
-        if (m.flags || w.flags || w.shape != Shape::Capitalised || w.opensSentence || !looksLikeAName(w))
+        if (m.flags || !unlisted(w) || w.shape != Shape::Capitalised || w.opensSentence || !looksLikeAName(w))
             return false;
         // "a town called Marfa"
         if (isOneOf(wordBefore(i), {u"called", u"named"}) &&
@@ -1313,11 +1733,28 @@ private:
         // A word no dictionary holds after more ways of going somewhere: "photos from Rarotonga", "the
         // hike up Snowdon", "à la Guillotière".
         const bool whereUnknown =
-            isUnknown(w) && (isOneOf(before, {u"from", u"to", u"on", u"up", u"visit", u"visiting", u"explore",
-                                              u"exploring", u"across", u"towards", u"desde", u"hacia", u"por",
-                                              u"a", u"al", u"de", u"du", u"del"}) ||
-                             (before == u"la" && i > 1 && words_[i - 2].grave));
-        return (where || whereUnknown) && travels();
+            isUnknown(w) &&
+            (isOneOf(before,
+                     {u"from",  u"to",       u"on",        u"up",     u"visit",   u"visiting", u"explore",
+                      u"reach", u"reaching", u"exploring", u"across", u"towards", u"desde",    u"hacia",
+                      u"por",   u"a",        u"al",        u"de",     u"du",      u"del"}) ||
+             (before == u"la" && i > 1 && words_[i - 2].grave) ||
+             (isOneOf(before, {u"la", u"el"}) && isOneOf(wordBefore(i, 2), {u"a", u"desde", u"hacia"}) &&
+              language_ == Language::Spanish));
+        if ((where || whereUnknown) && travels() && !lex_.isEverydayWord(bareKey(w)))
+            return true;
+        // Elsewhere a word no dictionary holds after "in" or "near", or "in the", "en la": "the school
+        // roof in Ambohimanga", "a reunion in the Lötschental".
+        // Not where the word is a tool's or a unit's: "In Ableton, how do I", "Fahrenheit in Celsius",
+        // "in T-bills".
+        const bool inThe = isOneOf(before, {u"the", u"la", u"le", u"el"}) &&
+                           isOneOf(wordBefore(i, 2), {u"in", u"near", u"en", u"dans", u"cerca"});
+        const qsizetype at = inThe ? i - 2 : i - 1;
+        if (!(inThe || isOneOf(before, {u"in", u"near", u"en", u"dans", u"cerca", u"reach", u"reaching"})) ||
+            words_[at].opensSentence || words_[at - 1].shape != Shape::Lower ||
+            key(i).find(u'-') != std::u16string_view::npos)
+            return false;
+        return isUnknown(w);
     }
 
     // A place its words make one: "Lake Como", "Zion National Park", "parc national des Calanques",
@@ -1365,11 +1802,30 @@ private:
             if (joinedAt(i + 1) && digits(i + 1) && endsLikeAStreet(key(i)))
                 return {i, i};
         }
+        // "Passo di Gavia", "Col du Galibier"
+        if (w.shape == Shape::Capitalised && joinedAt(i + 1) && words_[i + 1].shape == Shape::Lower &&
+            leadsAPlace(key(i)) && key(i) != u"bad" && particle(i + 1)) {
+            if (const qsizetype k = afterParticles(i + 1); k >= 0 && !(words_[k].flags & L::NotName))
+                return {i, k};
+        }
         // "14 Elm Crescent"
         if (w.shape == Shape::Other && digits(i)) {
             for (qsizetype k = i + 1; k <= i + 4 && joinedAt(k) && capitalised(k); ++k)
                 if (k > i + 1 && isStreetWord(key(k)))
                     return {i + 1, k};
+        }
+        // "Rue des Tanneurs 8", "la calle Almendro 5": a street's word, then its name
+        if ((w.cues & PlaceCue) &&
+            (w.shape == Shape::Capitalised || (w.shape == Shape::Lower && language_ != Language::English)) &&
+            leadsAStreet(key(i))) {
+            qsizetype k = particle(i + 1) && joinedAt(i + 1)      ? afterParticles(i + 1)
+                          : joinedAt(i + 1) && capitalised(i + 1) ? i + 1
+                                                                  : -1;
+            if (k >= 0 && !(words_[k].flags & L::NotName)) {
+                while (joinedAt(k + 1) && capitalised(k + 1))
+                    ++k;
+                return {i, k};
+            }
         }
         // "12 rue de Rivoli", "Calle de Alcalá 20" after its number
         if (digits(i - 1) && leadsAStreet(key(i))) {
@@ -1384,6 +1840,20 @@ private:
             isPlaceKind(key(i))) {
             if (const qsizetype k = afterParticles(i + 1); k >= 0 && !(words_[k].flags & L::NotName))
                 return {k, k};
+        }
+        // "on the river Wharfe", "climbing mount Kenya": an English kind of place in small letters.
+        if ((w.cues & PlaceCue) && w.shape == Shape::Lower && joinedAt(i + 1) && capitalised(i + 1) &&
+            isOneOf(key(i), {u"river", u"lake", u"mount", u"loch"}) && !(words_[i + 1].flags & L::NotName) &&
+            (isUnknown(words_[i + 1]) || (words_[i + 1].flags & L::Place)))
+            return {i + 1, i + 1};
+        // "the island of Vis", "the town of Hebden Bridge"
+        if ((w.cues & PlaceCue) && w.shape == Shape::Lower && joinedAt(i + 1) && key(i + 1) == u"of" &&
+            joinedAt(i + 2) && capitalised(i + 2) && !(words_[i + 2].flags & L::NotName) &&
+            std::find(std::begin(placesOf), std::end(placesOf), key(i)) != std::end(placesOf)) {
+            qsizetype k = i + 2;
+            while (joinedAt(k + 1) && capitalised(k + 1))
+                ++k;
+            return {i + 2, k};
         }
         // "parc national des Calanques", "parque nacional de Doñana"
         if ((w.shape == Shape::Lower || w.shape == Shape::Capitalised) &&
@@ -1433,23 +1903,37 @@ private:
         if ((w.shape == Shape::Lower && w.inPath) || inHeadline(i))
             return Strength::None;
         // A thing named after someone or somewhere: "the Phoenix framework", "macOS Sonoma".
-        if (!w.opensSentence || m.last > i) {
-            const bool beforeAThing = namesAThing(wordAfter(m.last)) && addressedBefore(i) == Address::None;
+        // An opener only with the thing's word capitalised as part of a name ("Apollo Router is dropping").
+        const bool thingCapitalised = m.last + 1 < static_cast<qsizetype>(words_.size()) &&
+                                      words_[m.last + 1].shape == Shape::Capitalised;
+        if (!w.opensSentence || m.last > i || thingCapitalised || namesAThing(wordAfter(m.last))) {
+            const bool beforeAThing = namesAThing(wordAfter(m.last)) && addressedBefore(i) == Address::None &&
+                                      !words_[m.last].possessive();
             const Word* previous = i > 0 ? &words_[i - 1] : nullptr;
-            const bool afterProduct = previous && w.joined && !w.opensSentence &&
-                                      w.shape == Shape::Capitalised &&
-                                      (previous->shape == Shape::Other ||
-                                       (previous->shape != Shape::Lower && (previous->flags & L::NotName) &&
-                                        !(previous->flags & L::Person)));
+            // "Chevy Tahoe": a place no one is called, after a product's name.
+            const bool afterProduct =
+                previous && w.joined && !w.opensSentence && w.shape == Shape::Capitalised &&
+                (previous->shape == Shape::Other ||
+                 (previous->shape == Shape::Capitals && !(previous->flags & L::Place) && m.last == i &&
+                  !(f & L::Person)) ||
+                 (previous->shape != Shape::Lower && (previous->flags & L::NotName) &&
+                  (!(previous->flags & L::Person) || (m.last == i && !(f & L::Person) && !w.possessive()))));
             if (beforeAThing || afterProduct)
                 return Strength::None;
         }
+        if (beforeAModel(m.last) && addressedBefore(i) == Address::None)
+            return Strength::None;
         const bool single = m.last == i;
         // A product that is also a given name ("Hugo", "Maya", "Claude").
         const bool product = f & L::NotName;
         if (w.shape == Shape::Capitals) {
-            // After a number it is a unit ("3 GB", "20 LA"), never the place it also spells.
-            const bool afterNumber = i > 0 && text_.at(words_[i - 1].start).isDigit();
+            // After a number it is a unit ("3 GB", "20 LA"), never the place it also spells; nor before
+            // a unit or a convention ("US gallons", "UK sizes").
+            const bool afterNumber =
+                (i > 0 && text_.at(words_[i - 1].start).isDigit()) ||
+                isOneOf(wordAfter(m.last), {u"gallon", u"gallons", u"dollars", u"dollar", u"cents", u"pints",
+                                            u"pint", u"cups", u"size", u"sizes", u"english", u"spelling",
+                                            u"units", u"customary", u"keyboard", u"format"});
             return single && (f & L::Acronym) && anyLower_ && !afterNumber ? Strength::Strong
                                                                            : Strength::None;
         }
@@ -1457,17 +1941,29 @@ private:
             for (qsizetype k = i; k <= m.last; ++k)
                 if (words_[k].shape != Shape::Lower)
                     return Strength::None;
+            // "june or september": a month, unless someone is addressed by it.
+            if (single && (f & L::Calendar))
+                return addressedBefore(i) == Address::Strong ? Strength::Strong : Strength::None;
+            // "my husband dev wants to go": a product's name after a relative, doing something.
             if (product)
-                return w.atBefore ? Strength::Strong : Strength::None;
+                return w.atBefore || (namesAKin(wordBefore(i)) && doesSomething(m.last, false))
+                           ? Strength::Strong
+                           : Strength::None;
             // Lower case says little, except after a word that addresses someone: any given name after
             // "ask" or "@"; after "my son" or "to" one that is no word of the text's language (or, after
             // a relative, one that does something: "my son ben won't eat").
             const std::uint32_t wordHere =
                 commonHere() | L::CommonEn | (language_ == Language::English ? L::RareEn : 0u);
             const bool word = f & (single ? wordHere : (commonHere() | L::CommonEn));
+            // "to skip the greeting": a verb; "call tomorrow": a day.
+            const bool verb = (wordBefore(i) == u"to" && isDeterminer(wordAfter(i))) ||
+                              isOneOf(key(i), {u"tomorrow", u"today", u"tonight"});
             if ((f & L::Given) && !(f & L::AnyLanguageWord) && !isDeterminer(key(i)) &&
-                !isFunctionWord(key(i))) {
-                const Address address = addressedBefore(i);
+                !isFunctionWord(key(i)) && !verb) {
+                Address address = addressedBefore(i);
+                // "de alta", "von oben": "of" before a small word makes it a noun's.
+                if (address == Address::Weak && isOneOf(wordBefore(i), {u"de", u"du", u"di", u"del", u"von"}))
+                    address = Address::None;
                 if (w.atBefore || address == Address::Strong)
                     return Strength::Strong;
                 if (address == Address::Kin && (!word || doesSomething(m.last, false)))
@@ -1477,6 +1973,10 @@ private:
                 const bool everyday = f & (commonHere() | L::CommonEn);
                 if (address == Address::Weak &&
                     ((!word && ((f & L::Frequent) || sendsSomething(i))) || (!everyday && mentionsSomeone())))
+                    return Strength::Strong;
+                // "hazel says two of the poles are bent"
+                if (language_ == Language::English && (w.opensLine || w.opensSentence) && m.last == i &&
+                    doesSomething(m.last, true))
                     return Strength::Strong;
                 // "max, can u grab oat milk", "mark can you send me the minutes"
                 if (language_ == Language::English && (f & L::Frequent) && (w.opensLine || w.opensSentence) &&
@@ -1503,12 +2003,17 @@ private:
                         return Strength::Strong;
                 }
             }
+            // "my boss kowalczyk": a surname that is no word, after a relative or a colleague.
+            if (single && (f & L::Surname) &&
+                !(f & (L::Given | L::AnyWord | L::AnyLanguageWord | L::NotName | L::Place)) && w.joined &&
+                (namesAKin(wordBefore(i)) || addressedBefore(i) == Address::Strong))
+                return Strength::Strong;
             // "la tarifa", "the reading": after an article it is a noun.
             if (isDeterminer(wordBefore(i)) && !words_[i - 1].grave &&
                 (language_ == Language::English || wordBefore(i) != u"a"))
                 return Strength::None;
             // "nach sylt", "around puglia", "à etretat": a place after a word of going or being there.
-            if (single && (f & L::Place) && !(f & wordHere) && !isFunctionWord(key(i)) && towardsAPlace(i))
+            if ((f & L::Place) && !(f & wordHere) && !isFunctionWord(key(i)) && towardsAPlace(i))
                 return Strength::Strong;
             // Elsewhere only a name that is no word of any language counts, and only where the text
             // would not have written a name capitalised (English, or a text in lower case); our lists of
@@ -1516,7 +2021,8 @@ private:
             if (language_ != Language::English && (!allLower_ || (f & L::Place)))
                 return Strength::None;
             const bool place = f & (L::Country | L::City);
-            const bool anyWord = f & (place || !single ? L::AnyCommon : L::AnyWord);
+            // ("two lattes a day": a town's name that is also a word of the larger lists)
+            const bool anyWord = f & (place && !(f & L::RareEn) || !single ? L::AnyCommon : L::AnyWord);
             return ((f & L::Frequent) || place) && !anyWord && (m.last > i || w.bareLength >= 3)
                        ? Strength::Strong
                        : Strength::None;
@@ -1528,9 +2034,15 @@ private:
             return Strength::None; // initials, numbers, product spellings
         // German writes nouns capitalised: one after an article or a number ("in der Kita", "180 Grad")
         // is a noun, unless it names a country or a region.
-        if (language_ == Language::German && single && !(f & (L::Country | L::Region)) && i > 0 &&
-            !words_[i].opensSentence &&
-            (isGermanArticle(key(i - 1)) || text_.at(words_[i - 1].start).isDigit()))
+        // Also after an article and an adjective ("das günstige Gerät"), and a region that is also a
+        // German noun ("Der Zug hatte Verspätung").
+        const bool germanArticleBefore =
+            i > 0 && (isGermanArticle(key(i - 1)) ||
+                      (i > 1 && words_[i - 1].shape == Shape::Lower && words_[i - 1].joined &&
+                       !words_[i - 1].opensSentence && isGermanArticle(key(i - 2))));
+        if (language_ == Language::German && single &&
+            (!(f & (L::Country | L::Region)) || ((f & L::NounDe) && !(f & L::Country))) && i > 0 &&
+            !words_[i].opensSentence && (germanArticleBefore || text_.at(words_[i - 1].start).isDigit()))
             return Strength::None;
         // "Klasse 6", "Kapitel 3": a German noun before its number.
         if (language_ == Language::German && single && !(f & (L::Country | L::Region)) &&
@@ -1544,12 +2056,66 @@ private:
                                  doesSomething(m.last, false));
             return person ? Strength::Strong : Strength::Weak;
         }
+        // "my Arduino", "a Pavlova", "the Mercedes Sprinter": after "a" or "my" a given name, and after
+        // "a" a surname, is a thing's; after "the" only before a model's name ("the Shannon" is a river).
+        // Not before a surname ("a John Smith") or where it is a family's ("a Jones family reunion").
+        static const WordSet articles{
+            u"a",     u"an",       u"un",      u"une",     u"una",    u"ein",   u"eine",       u"einen",
+            u"my",    u"your",     u"our",     u"their",   u"mon",    u"ma",    u"mi",         u"mein",
+            u"meine", u"meinen",   u"the",     u"used",    u"new",    u"old",   u"secondhand", u"second-hand",
+            u"cheap", u"electric", u"vintage", u"classic", u"leased", u"rented"};
+        if (single && !(f & (L::Place | L::Title)) && !w.possessive() && !w.opensSentence &&
+            articles.contains(wordBefore(i)) && addressedBefore(i) == Address::None &&
+            !(language_ == Language::German && (f & L::AnyCommon))) {
+            std::u16string_view before = wordBefore(i);
+            // "a used Mercedes", "my old Harley"
+            if (isOneOf(before, {u"used", u"new", u"old", u"secondhand", u"second-hand", u"cheap",
+                                 u"electric", u"vintage", u"classic", u"leased", u"rented"}))
+                before = wordBefore(i, 2);
+            const auto n = static_cast<qsizetype>(words_.size());
+            const bool capitalisedNext = i + 1 < n && words_[i + 1].joined && !words_[i + 1].opensSentence &&
+                                         words_[i + 1].shape != Shape::Lower;
+            const bool named =
+                capitalisedNext && (words_[i + 1].flags & L::Person) && !(words_[i + 1].flags & L::NotName);
+            const bool article =
+                isOneOf(before, {u"a", u"an", u"un", u"une", u"una", u"ein", u"eine", u"einen"}) ||
+                ((f & L::Given) && (isOneOf(before, {u"my", u"your", u"our", u"their", u"mon", u"ma", u"mi",
+                                                     u"mein", u"meine", u"meinen"}) ||
+                                    (before == u"the" && capitalisedNext)));
+            if (article && !named &&
+                !isOneOf(wordAfter(i), {u"family", u"family's", u"families", u"household", u"twins", u"kids",
+                                        u"wedding", u"house"}))
+                return Strength::None;
+        }
+        // "bei Otto bestellt": a shop where one orders or buys.
+        if (single && language_ == Language::German && wordBefore(i) == u"bei") {
+            for (qsizetype ahead = 1; ahead <= 5; ++ahead)
+                if (isOneOf(wordAfter(m.last, ahead), {u"bestellt", u"bestellen", u"bestelle", u"gekauft",
+                                                       u"kaufen", u"kaufe", u"einkaufen", u"bestellte"}))
+                    return Strength::None;
+        }
+        // "ensalada César", "crêpes Suzette", "pizza Margherita": a dish named after someone.
+        static const WordSet dishes{u"ensalada", u"salade",   u"pizza",  u"crepes", u"eggs",      u"beef",
+                                    u"poulet",   u"pollo",    u"tarte",  u"pasta",  u"spaghetti", u"peach",
+                                    u"peche",    u"cocktail", u"coctel", u"sauce",  u"salsa"};
+        if (single && dishes.contains(wordBefore(i)) && addressedBefore(i) == Address::None)
+            return Strength::None;
+        // "Cody vs Copilot", "Mollie or Stripe": a given name weighed against a product is one too.
+        if (single && !(f & L::Place) && weighedAgainstAProduct(i) && addressedBefore(i) == Address::None)
+            return Strength::None;
+        // "Problema, Solución, Mercado, Métricas": an everyday word among a list of everyday words.
+        if (single && (f & (L::CommonEn | commonHere())) && !(f & L::Place) && !w.opensSentence &&
+            (plainListWord(i - 1, w.commaBefore) ||
+             plainListWord(i + 1,
+                           i + 1 < static_cast<qsizetype>(words_.size()) && words_[i + 1].commaBefore)))
+            return Strength::None;
         if (product) {
             // "ask Hugo", "my neighbour Luigi", "Siri from HR", "Hugo's flight ... pick him up".
             const Address address = addressedBefore(i);
             const bool person = address == Address::Strong || address == Address::Kin ||
                                 addressesTheReader(i, m) || ofATeam(m.last) ||
-                                (w.possessive() && mentionsSomeone()) ||
+                                (w.possessive() && mentionsSomeone()) || twoDoSomething(m.last, true) ||
+                                joinsAPerson(i) || pronounFollows(m.last) ||
                                 (!isDeterminer(wordBefore(i)) &&
                                  (doesSomething(m.last, !mentionsSomeone()) || wishesLikeAPerson(m.last)));
             return person ? Strength::Strong : Strength::Weak;
@@ -1559,7 +2125,9 @@ private:
                 return Strength::Strong;
             // "Mach mir ...", "Hol mich ab": a verb telling someone to do something.
             if (single && w.opensSentence && !(f & (L::Country | L::Region)) &&
-                isOneOf(wordAfter(i), {u"mir", u"mich", u"uns", u"dir", u"euch", u"moi", u"nous"}))
+                isOneOf(wordAfter(i), {u"mir",   u"mich",  u"uns", u"dir",    u"euch",  u"moi",  u"nous",
+                                       u"aus",   u"das",   u"den", u"die",    u"es",    u"ein",  u"eine",
+                                       u"einen", u"bitte", u"mal", u"daraus", u"draus", u"davon"}))
                 return Strength::None;
             if (w.opensSentence && !(f & L::Country) && (f & commonHere()))
                 return Strength::Weak;
@@ -1590,7 +2158,10 @@ private:
         if (rare && addressedBefore(i) == Address::Weak && !sendsSomething(i) && !mentionsSomeone() &&
             !doesSomething(m.last, false) && !ofATeam(m.last) && !joinsAPerson(i) && !w.possessive())
             return Strength::Weak;
-        return personContext(i, m, false) ? Strength::Strong : Strength::Weak;
+        // A German noun after "mit" or "für" alone is a thing ("mit Hang").
+        if (germanNoun && addressedBefore(i) == Address::Weak && !sendsSomething(i) && !mentionsSomeone())
+            return Strength::Weak;
+        return personContext(i, m, germanNoun && !w.opensSentence) ? Strength::Strong : Strength::Weak;
     }
 
     // Grows a name from its first match over the name words that follow it, and adds it to `tokens`
@@ -1667,8 +2238,8 @@ private:
         // Everyday words in a row ("Bay Bridge", "Mark Down") are a name when one of them is no
         // everyday word, or when a given name is followed by a surname: one of the lists, or one they
         // lack where the words around speak of a person ("Dawn Ashworth asked").
-        const bool unknownSurname =
-            unknownOnly && !productFirst && last == first + 1 && language_ != Language::German;
+        const bool unknownSurname = unknownOnly && (!productFirst || (m.flags & L::Given)) &&
+                                    last == first + 1 && language_ != Language::German;
         const bool surnameCounts =
             surname && (!unlistedOnly || unknownSurname || addressedBefore(first) != Address::None ||
                         doesSomething(last, false));

@@ -78,20 +78,30 @@ TEST(PromptCallbackSelector, FailsPromptsNamingAPersonOrAPlaceAndPassesTheRestOn
     expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts.tsv"), 600, 0.95, 0.95);
 }
 
-// Prompts by five more writers. The gate was measured on each before it was tuned on it (85.1 % and
-// 93.9 % on the second set; 83.9 % and 90.2 % on the third; 89.9 % and 94.2 % on the fourth; 93.7 %
-// and 94.2 % on the fifth; 93.1 % and 94.8 % on the sixth), then mended where they showed it wrong.
+// Prompts by seventeen more writers, two or so to a file. The gate was measured on each set before it
+// was tuned on it, and then mended where it showed the gate wrong. Naming someone that fail, and
+// naming no one that pass: 85.1 % and 93.9 % on the second set; 83.9 % and 90.2 % on the third; 89.9 %
+// and 94.2 % on the fourth; 93.7 % and 94.2 % on the fifth; 93.1 % and 94.8 % on the sixth; 91.8 % and
+// 93.0 % on the seventh; 94.3 % and 93.0 % on the eighth; 91.5 % and 94.6 % on the ninth; 95.9 % and
+// 86.6 % on the tenth (writers asked for many brands named like people and places); 93.5 % and 92.9 %
+// on the eleventh; 95.3 % and 94.6 % on the twelfth.
 TEST(PromptCallbackSelector, OnPromptsByOtherWritersItFailsThoseNamingSomeoneAndPassesTheRest) {
     expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-second.tsv"), 480, 0.95, 0.95);
     expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-third.tsv"), 300, 0.95, 0.95);
     expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-fourth.tsv"), 300, 0.95, 0.95);
     expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-fifth.tsv"), 300, 0.95, 0.95);
     expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-sixth.tsv"), 300, 0.95, 0.95);
+    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-seventh.tsv"), 600, 0.95, 0.95);
+    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-eighth.tsv"), 600, 0.95, 0.95);
+    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-ninth.tsv"), 600, 0.95, 0.95);
+    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-tenth.tsv"), 600, 0.95, 0.95);
+    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-eleventh.tsv"), 600, 0.95, 0.95);
+    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-twelfth.tsv"), 600, 0.95, 0.95);
 }
 
-// Prompts by two more writers that the gate was never tuned on: it fails 91.8 % of those naming someone
-// and passes 93.0 % of the rest (as it was before it was tuned on the third to sixth sets: 80.8 % and
-// 88.2 %), short of the 95 % it aims at; held here so that it does not fall.
+// Prompts by three more writers that the gate was never tuned on: it fails 94.5 % of those naming
+// someone and passes 94.6 % of the rest (as it was at the start of this round of mending: 92.0 % and
+// 92.3 %), just short of the 95 % it aims at; held here so that it does not fall.
 TEST(PromptCallbackSelector, OnPromptsItWasNeverTunedOnItFailsMostNamingSomeoneAndPassesMostOthers) {
-    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-held-out.tsv"), 600, 0.915, 0.925);
+    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-held-out.tsv"), 900, 0.94, 0.94);
 }
