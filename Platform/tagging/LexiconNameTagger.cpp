@@ -385,7 +385,8 @@ bool acts(std::u16string_view w) {
         u"hace",     u"hizo",      u"trabaja",  u"busca",    u"cumple",    u"pidio",    u"fue",
         u"empieza",  u"comienza",  u"empezo",   u"beginnt",  u"fangt",     u"bringt",   u"sucht",
         u"plant",    u"feiert",    u"heiratet", u"zieht",    u"apporte",   u"organise", u"trae",
-        u"organiza", u"celebra",   u"lent",     u"lends",    u"borrowed",  u"retired",  u"retires"};
+        u"organiza", u"celebra",   u"lent",     u"lends",    u"borrowed",  u"retired",  u"retires",
+        u"invited",  u"covered"};
     return speaks(w) || words.contains(w);
 }
 
@@ -416,7 +417,8 @@ bool namesAThing(std::u16string_view w) {
         u"sensor",      u"sensors",    u"suv",       u"sedan",     u"hatchback",  u"fleece",    u"hoodie",
         u"backpack",    u"laptop",     u"router",    u"firmware",  u"app",        u"bookcase",  u"sofa",
         u"mixer",       u"boiler",     u"cleaner",   u"vacuum",    u"blender",    u"kettle",    u"battery",
-        u"batteries",   u"drill",      u"folder",    u"folders",   u"mustard",    u"update",    u"upgrade"};
+        u"batteries",   u"drill",      u"folder",    u"folders",   u"mustard",    u"update",    u"upgrade",
+        u"lights",      u"bulbs",      u"bulb"};
     return words.contains(w);
 }
 
@@ -666,6 +668,7 @@ public:
                 if (m.last == i && words_[i].shape == Shape::Capitalised &&
                     ((address == Address::Strong && mentionsSomeone()) ||
                      (address == Address::Kin && namesAKin(wordBefore(i))) ||
+                     (words_[i].possessive() && mentionsSomeone()) ||
                      (ofATeam(i) &&
                       isOneOf(wordAfter(i), {u"from", u"aus", u"vom", u"de", u"du", u"del"}))) &&
                     !isFunctionWord(key(i))) {
@@ -780,7 +783,10 @@ private:
             w.keyLength = static_cast<std::uint32_t>(folded_.size()) - w.keyStart;
             w.bareLength = w.keyLength;
             const std::u16string_view k = key(w);
-            if (k.size() > 3 && k.substr(k.size() - 2) == u"'s")
+            // ("he's", "it's" are no one's)
+            if (k.size() > 3 && k.substr(k.size() - 2) == u"'s" &&
+                !isOneOf(k, {u"he's", u"she's", u"it's", u"that's", u"what's", u"there's", u"here's",
+                             u"who's", u"let's", u"where's", u"how's"}))
                 w.bareLength -= 2;
 
             const auto isLower = [this](char16_t c) { return (kinds_[c] & NameLexicon::LowerKind) != 0; };
@@ -928,8 +934,10 @@ private:
         if (!comma || k < 0 || k >= static_cast<qsizetype>(words_.size()))
             return false;
         const Word& w = words_[k];
+        // (German nouns the dictionary lacks are listed as well: "Begrüßung, Essen, Wichteln")
         return w.shape == Shape::Capitalised && !(w.flags & (L::Person | L::Place | L::NotName)) &&
-               ((w.flags & L::AnyCommon) || lex_.isEverydayWord(key(k)));
+               ((w.flags & L::AnyCommon) || lex_.isEverydayWord(key(k)) ||
+                (language_ == Language::German && (w.flags & ~L::Prefix) == 0));
     }
 
     // A capital first and small letters after it, with another capital inside ("KwaZulu-Natal").
@@ -963,8 +971,8 @@ private:
             // "A" is written in capitals alone.
             const auto capital = [&](qsizetype k) {
                 return words_[k].shape == Shape::Capitalised ||
-                       (k > first && words_[k].end - words_[k].start == 1 && key(k) == u"a" &&
-                        words_[k].shape == Shape::Other);
+                       (k > first && words_[k].end - words_[k].start == 1 &&
+                        isOneOf(key(k), {u"a", u"y", u"e", u"o"}) && words_[k].shape == Shape::Other);
             };
             while (last < n && capital(last) &&
                    (last == first ||
@@ -1005,7 +1013,14 @@ private:
             person &= lex_.flags(k.substr(from, to - from)) & L::Person;
             from = to + 1;
         }
-        return parts >= 2 && person ? (person | L::Entry) : 0;
+        if (parts >= 2 && person)
+            return person | L::Entry;
+        // "Köln-Ehrenfeld", "Berlin-Mitte": a district after its city
+        const std::size_t dash = k.find(u'-');
+        const std::uint32_t city = lex_.flags(k.substr(0, dash));
+        return parts == 2 && (city & L::City) && !(city & (L::AnyWord | L::NotName)) && dash + 4 <= k.size()
+                   ? (L::City | L::Entry)
+                   : 0;
     }
 
     Language detectLanguage() const {
@@ -1248,8 +1263,8 @@ private:
         if (!isOneOf(next, {u"is", u"was", u"will"}))
             return false;
         // "is joining our server" (but ivy "is taking over the wall")
-        return isOneOf(
-            then, {u"turning", u"pregnant", u"retiring", u"joining", u"leaving", u"visiting", u"moving"});
+        return isOneOf(then, {u"turning", u"pregnant", u"retiring", u"joining", u"leaving", u"visiting",
+                              u"moving", u"starting"});
     }
 
     // After the name ending at word `last`: the team or the place of work it belongs to ("Claude from
@@ -1488,7 +1503,7 @@ private:
             return !isFunctionWord(key(i)) && isUnknown(w) &&
                    (doesSomething(i, true) || (mentionsSomeone() && doesSomething(i, false)) ||
                     twoDoSomething(i, false) || wants(i) || isDoingSomething(i) || isOfAnAge(i) ||
-                    (language_ != Language::German && addressesTheReader(i, m)));
+                    isMyKin(i) || (language_ != Language::German && addressesTheReader(i, m)));
         // Mid-sentence: "Haverkamp wants the citation", "es que Itziar necesita el presupuesto" (French
         // and Spanish write no noun capitalised); "Did Okonjo play ... was he subbed off".
         if (language_ != Language::German && isUnknown(w) && !w.headline) {
@@ -1506,6 +1521,8 @@ private:
                                         u"unless", u"until", u"whether", u"think"}) &&
                 isOneOf(wordAfter(i), {u"took", u"takes", u"told", u"asked", u"lent", u"borrowed", u"owes",
                                        u"owed", u"promised", u"quit", u"resigned", u"left"}))
+                return true;
+            if (kinFollows(i))
                 return true;
             // "How should I address Aroha Te Rangi"
             if (isOneOf(wordBefore(i), {u"address", u"pronounce", u"greet", u"introduce", u"introducing",
@@ -1588,6 +1605,14 @@ private:
         return false;
     }
 
+    // After the name ending at word `last`, a comma and a relative or colleague: "with Kostas, my manager".
+    bool kinFollows(qsizetype last) const {
+        const auto n = static_cast<qsizetype>(words_.size());
+        return last + 2 < n && words_[last + 1].commaBefore &&
+               isOneOf(key(last + 1), {u"my", u"our", u"his", u"her"}) &&
+               (namesAKin(key(last + 2)) || (last + 3 < n && namesAKin(key(last + 3))));
+    }
+
     // After the name ending at word `last`, a comma and a pronoun: "for Ruby, she's our junior dev".
     bool pronounFollows(qsizetype last) const {
         const auto n = static_cast<qsizetype>(words_.size());
@@ -1612,7 +1637,13 @@ private:
     bool isOfAnAge(qsizetype i) const {
         const auto n = static_cast<qsizetype>(words_.size());
         if (!isOneOf(wordAfter(i), {u"is", u"was", u"turns", u"ist", u"wird", u"a", u"tiene", u"cumple"}) ||
-            wordAfter(i, 2).empty() || !text_.at(words_[i + 2].start).isDigit())
+            wordAfter(i, 2).empty())
+            return false;
+        // "Ruby is eight and wants a hamster"
+        if (isOneOf(wordAfter(i, 2), {u"two", u"three", u"four", u"five", u"six", u"seven", u"eight", u"nine",
+                                      u"ten", u"eleven", u"twelve"}))
+            return isOneOf(wordAfter(i, 3), {u"and", u"years", u"now", u"today"}) || wordAfter(i, 3).empty();
+        if (!text_.at(words_[i + 2].start).isDigit())
             return false;
         for (qsizetype c = words_[i + 2].start; c < words_[i + 2].end; ++c)
             if (!text_.at(c).isDigit())
@@ -2104,7 +2135,8 @@ private:
         if (single && !(f & L::Place) && weighedAgainstAProduct(i) && addressedBefore(i) == Address::None)
             return Strength::None;
         // "Problema, Solución, Mercado, Métricas": an everyday word among a list of everyday words.
-        if (single && (f & (L::CommonEn | commonHere())) && !(f & L::Place) && !w.opensSentence &&
+        if (single && (f & (L::CommonEn | commonHere())) && (!(f & L::Place) || (f & L::NounDe)) &&
+            !w.opensSentence &&
             (plainListWord(i - 1, w.commaBefore) ||
              plainListWord(i + 1,
                            i + 1 < static_cast<qsizetype>(words_.size()) && words_[i + 1].commaBefore)))
@@ -2115,7 +2147,7 @@ private:
             const bool person = address == Address::Strong || address == Address::Kin ||
                                 addressesTheReader(i, m) || ofATeam(m.last) ||
                                 (w.possessive() && mentionsSomeone()) || twoDoSomething(m.last, true) ||
-                                joinsAPerson(i) || pronounFollows(m.last) ||
+                                joinsAPerson(i) || pronounFollows(m.last) || isOfAnAge(m.last) ||
                                 (!isDeterminer(wordBefore(i)) &&
                                  (doesSomething(m.last, !mentionsSomeone()) || wishesLikeAPerson(m.last)));
             return person ? Strength::Strong : Strength::Weak;
@@ -2156,7 +2188,8 @@ private:
             return Strength::Strong;
         // A rare name after "mit" or "with" alone is as likely a thing ("mit Login und Formularen").
         if (rare && addressedBefore(i) == Address::Weak && !sendsSomething(i) && !mentionsSomeone() &&
-            !doesSomething(m.last, false) && !ofATeam(m.last) && !joinsAPerson(i) && !w.possessive())
+            !doesSomething(m.last, false) && !ofATeam(m.last) && !joinsAPerson(i) && !w.possessive() &&
+            !kinFollows(m.last))
             return Strength::Weak;
         // A German noun after "mit" or "für" alone is a thing ("mit Hang").
         if (germanNoun && addressedBefore(i) == Address::Weak && !sendsSomething(i) && !mentionsSomeone())

@@ -78,13 +78,13 @@ TEST(PromptCallbackSelector, FailsPromptsNamingAPersonOrAPlaceAndPassesTheRestOn
     expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts.tsv"), 600, 0.95, 0.95);
 }
 
-// Prompts by seventeen more writers, two or so to a file. The gate was measured on each set before it
+// Prompts by twenty more writers, two or three to a file. The gate was measured on each set before it
 // was tuned on it, and then mended where it showed the gate wrong. Naming someone that fail, and
 // naming no one that pass: 85.1 % and 93.9 % on the second set; 83.9 % and 90.2 % on the third; 89.9 %
 // and 94.2 % on the fourth; 93.7 % and 94.2 % on the fifth; 93.1 % and 94.8 % on the sixth; 91.8 % and
 // 93.0 % on the seventh; 94.3 % and 93.0 % on the eighth; 91.5 % and 94.6 % on the ninth; 95.9 % and
 // 86.6 % on the tenth (writers asked for many brands named like people and places); 93.5 % and 92.9 %
-// on the eleventh; 95.3 % and 94.6 % on the twelfth.
+// on the eleventh; 95.3 % and 94.6 % on the twelfth; 94.5 % and 94.6 % on the thirteenth.
 TEST(PromptCallbackSelector, OnPromptsByOtherWritersItFailsThoseNamingSomeoneAndPassesTheRest) {
     expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-second.tsv"), 480, 0.95, 0.95);
     expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-third.tsv"), 300, 0.95, 0.95);
@@ -97,11 +97,12 @@ TEST(PromptCallbackSelector, OnPromptsByOtherWritersItFailsThoseNamingSomeoneAnd
     expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-tenth.tsv"), 600, 0.95, 0.95);
     expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-eleventh.tsv"), 600, 0.95, 0.95);
     expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-twelfth.tsv"), 600, 0.95, 0.95);
+    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-thirteenth.tsv"), 900, 0.95, 0.95);
 }
 
-// Prompts by three more writers that the gate was never tuned on: it fails 94.5 % of those naming
-// someone and passes 94.6 % of the rest (as it was at the start of this round of mending: 92.0 % and
-// 92.3 %), just short of the 95 % it aims at; held here so that it does not fall.
-TEST(PromptCallbackSelector, OnPromptsItWasNeverTunedOnItFailsMostNamingSomeoneAndPassesMostOthers) {
-    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-held-out.tsv"), 900, 0.94, 0.94);
+// Prompts by three more writers that the gate was never tuned on: it fails 96.6 % of those naming
+// someone and passes 95.1 % of the rest (as it was at the start of this round of mending: 93.5 % and
+// 92.5 %).
+TEST(PromptCallbackSelector, OnPromptsItWasNeverTunedOnItFailsThoseNamingSomeoneAndPassesTheRest) {
+    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-held-out.tsv"), 900, 0.95, 0.95);
 }

@@ -439,6 +439,20 @@ TEST(LexiconNameTagger, TellsEachFamilyOfNamesFromTheOrdinaryPromptBesideIt) {
         {"draft a reply to dr okafor about thursday", {"okafor=P"}, "draft a reply about thursday"},
         {"email field about the invoice", {"field=P"}, "Add an email field to the signup form"},
         {"Flights to Phoenix next week", {"Phoenix=L"}, "Phoenix LiveView form does not update"},
+        {"Ruby is eight and wants a hamster", {"Ruby=P"}, "Ruby is a language for scripting"},
+        {"Review talking points with Kostas, my manager",
+         {"Kostas=P"},
+         "Review talking points with Slack, my team's chat"},
+        {"Wir ziehen nach Köln-Ehrenfeld im Mai",
+         {"Köln-Ehrenfeld=L"},
+         "Wir suchen eine Köln-basierte Agentur"},
+        {"Should I feed my puppy twice a day? He's 14 weeks old.",
+         {},
+         "Escribe un Título Para Mi Canal De Recetas Fáciles Y Baratas Para Estudiantes"},
+        {"Essen am Samstag: wer kommt mit?",
+         {"Essen=L"},
+         "Erstelle einen Ablaufplan für unsere Weihnachtsfeier: Begrüßung, Essen, Wichteln, Musik. Beginn 18 "
+         "Uhr."},
     };
     for (const Pair& p : pairs) {
         EXPECT_EQ(tagged(builtInTagger(), p.naming).join(" | ").toStdString(),
