@@ -547,6 +547,19 @@ bool isAdverbOfTime(std::u16string_view w) {
     return words.contains(w);
 }
 
+// Words between a word of addressing and the name that change nothing ("sag bitte jannik").
+bool isPoliteFiller(std::u16string_view w) {
+    static const WordSet words{u"bitte", u"mal", u"kurz", u"please", u"pls", u"doch"};
+    return words.contains(w);
+}
+
+// Adjectives between an article and a product's name: "a used Mercedes", "my old Harley".
+bool isOfAThing(std::u16string_view w) {
+    static const WordSet words{u"used",     u"new",     u"old",     u"secondhand", u"second-hand", u"cheap",
+                               u"electric", u"vintage", u"classic", u"leased",     u"rented"};
+    return words.contains(w);
+}
+
 bool isConjunction(std::u16string_view w) {
     static const WordSet words{u"and", u"or", u"und", u"oder", u"et", u"ou", u"y", u"e", u"o", u"&"};
     return words.contains(w);
@@ -1152,16 +1165,16 @@ private:
         if (weakPreposition(i - 1)) {
             // "schreib bitte an jürgen", "write please to"
             std::u16string_view verb = wordBefore(i, 2);
-            if (isOneOf(verb, {u"bitte", u"mal", u"kurz", u"please", u"pls", u"doch"}))
+            if (isPoliteFiller(verb))
                 verb = wordBefore(i, 3);
             return !verb.empty() && (addressesStrongly(verb) || addressesThrough(verb)) ? Address::Strong
                                                                                         : Address::Weak;
         }
-        // "sag bitte jannik", "ask please Ana"
-        if (isOneOf(before, {u"bitte", u"mal", u"kurz", u"please", u"pls", u"doch"}) &&
-            addressesHere(wordBefore(i, 2)))
-            return Address::Strong;
-        return Address::None;
+        return politelyAddressed(i) ? Address::Strong : Address::None;
+    }
+    // "sag bitte jannik", "ask please Ana": a word of addressing, a filler, the name.
+    bool politelyAddressed(qsizetype i) const {
+        return isPoliteFiller(wordBefore(i)) && addressesHere(wordBefore(i, 2));
     }
 
     static bool isDeterminer(std::u16string_view w) {
@@ -1562,9 +1575,7 @@ private:
                 return true;
             const std::u16string_view before = wordBefore(i);
             // "rappelle-moi de payer ayaka", "sag bitte jannik"
-            return addressesStrongly(before) || takesAPerson(before) ||
-                   (isOneOf(before, {u"bitte", u"mal", u"kurz", u"doch"}) &&
-                    addressesHere(wordBefore(i, 2))) ||
+            return addressesStrongly(before) || takesAPerson(before) || politelyAddressed(i) ||
                    ((words_[i - 1].grave || isOneOf(before, {u"a", u"al", u"an"})) &&
                     addressesStrongly(wordBefore(i, 2)));
         }
@@ -2090,18 +2101,14 @@ private:
         // "my Arduino", "a Pavlova", "the Mercedes Sprinter": after "a" or "my" a given name, and after
         // "a" a surname, is a thing's; after "the" only before a model's name ("the Shannon" is a river).
         // Not before a surname ("a John Smith") or where it is a family's ("a Jones family reunion").
-        static const WordSet articles{
-            u"a",     u"an",       u"un",      u"une",     u"una",    u"ein",   u"eine",       u"einen",
-            u"my",    u"your",     u"our",     u"their",   u"mon",    u"ma",    u"mi",         u"mein",
-            u"meine", u"meinen",   u"the",     u"used",    u"new",    u"old",   u"secondhand", u"second-hand",
-            u"cheap", u"electric", u"vintage", u"classic", u"leased", u"rented"};
+        static const WordSet articles{u"a",     u"an",   u"un",    u"une",    u"una",   u"ein", u"eine",
+                                      u"einen", u"my",   u"your",  u"our",    u"their", u"mon", u"ma",
+                                      u"mi",    u"mein", u"meine", u"meinen", u"the"};
         if (single && !(f & (L::Place | L::Title)) && !w.possessive() && !w.opensSentence &&
-            articles.contains(wordBefore(i)) && addressedBefore(i) == Address::None &&
-            !(language_ == Language::German && (f & L::AnyCommon))) {
+            (articles.contains(wordBefore(i)) || isOfAThing(wordBefore(i))) &&
+            addressedBefore(i) == Address::None && !(language_ == Language::German && (f & L::AnyCommon))) {
             std::u16string_view before = wordBefore(i);
-            // "a used Mercedes", "my old Harley"
-            if (isOneOf(before, {u"used", u"new", u"old", u"secondhand", u"second-hand", u"cheap",
-                                 u"electric", u"vintage", u"classic", u"leased", u"rented"}))
+            if (isOfAThing(before))
                 before = wordBefore(i, 2);
             const auto n = static_cast<qsizetype>(words_.size());
             const bool capitalisedNext = i + 1 < n && words_[i + 1].joined && !words_[i + 1].opensSentence &&

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -86,18 +87,13 @@ TEST(PromptCallbackSelector, FailsPromptsNamingAPersonOrAPlaceAndPassesTheRestOn
 // 86.6 % on the tenth (writers asked for many brands named like people and places); 93.5 % and 92.9 %
 // on the eleventh; 95.3 % and 94.6 % on the twelfth; 94.5 % and 94.6 % on the thirteenth.
 TEST(PromptCallbackSelector, OnPromptsByOtherWritersItFailsThoseNamingSomeoneAndPassesTheRest) {
-    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-second.tsv"), 480, 0.95, 0.95);
-    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-third.tsv"), 300, 0.95, 0.95);
-    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-fourth.tsv"), 300, 0.95, 0.95);
-    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-fifth.tsv"), 300, 0.95, 0.95);
-    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-sixth.tsv"), 300, 0.95, 0.95);
-    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-seventh.tsv"), 600, 0.95, 0.95);
-    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-eighth.tsv"), 600, 0.95, 0.95);
-    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-ninth.tsv"), 600, 0.95, 0.95);
-    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-tenth.tsv"), 600, 0.95, 0.95);
-    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-eleventh.tsv"), 600, 0.95, 0.95);
-    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-twelfth.tsv"), 600, 0.95, 0.95);
-    expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-thirteenth.tsv"), 900, 0.95, 0.95);
+    const std::pair<const char*, std::size_t> sets[] = {
+        {"second", 480}, {"third", 300},    {"fourth", 300},  {"fifth", 300},
+        {"sixth", 300},  {"seventh", 600},  {"eighth", 600},  {"ninth", 600},
+        {"tenth", 600},  {"eleventh", 600}, {"twelfth", 600}, {"thirteenth", 900}};
+    for (const auto& [name, atLeast] : sets)
+        expectRates(QStringLiteral(GATE_PROMPTS_DIR "/prompts-%1.tsv").arg(QLatin1String(name)), atLeast,
+                    0.95, 0.95);
 }
 
 // Prompts by three more writers that the gate was never tuned on: it fails 96.6 % of those naming
